@@ -1,0 +1,62 @@
+// The one fatal-error path of every program: error codes, the log file
+// "KELPDAY.LOG" and the way out of the process.
+//
+// A program registers its name, the log file and two optional hooks with
+// error_init; error_exit then logs "NAME: message" (for a nonzero code),
+// lets the display hook show it, runs the clean-up hook and ends the process
+// with the code as exit status. Until error_init has run, error_exit only
+// ends the process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelpday {
+
+using CleanupHook = std::function<void()>;
+using DisplayHook = std::function<void(const std::string& line)>;
+
+// The message tables of the three programs, indexed by code.
+extern const std::vector<std::string> kKelpdayMessages;  // codes 0-3
+extern const std::vector<std::string> kKdycvtMessages;   // codes 0-3
+extern const std::vector<std::string> kKdypackMessages;  // codes 0-1
+
+void error_init(std::string_view program_name, std::string_view log_file,
+                CleanupHook cleanup_hook, DisplayHook display_hook,
+                std::uint16_t log_switch, std::int16_t highest_code,
+                const std::vector<std::string>& messages);
+
+// Logs (nonzero code), shows, cleans up and ends the process. Never returns.
+[[noreturn]] void error_exit(std::int16_t code);
+
+// Appends one line (CR LF added) to the log and hands it to the display hook;
+// nothing when the log switch is off.
+void log_append(const std::string& line);
+
+// The line error_exit would log for a code: prefix and message.
+std::string error_line(std::int16_t code);
+
+// Switches the log on (nonzero) or off after error_init.
+void error_set_log_switch(std::uint16_t on);
+
+// Module state, for tests and for the command-line modes.
+struct ErrorState {
+  std::string prefix;          // program name and ": ", at most 39 characters
+  std::string log_file;        // at most 11 characters
+  CleanupHook cleanup_hook;
+  DisplayHook display_hook;
+  std::uint16_t log_switch = 0;
+  std::int16_t highest_code = 0;
+  std::vector<std::string> messages;
+  // How the process ends; tests replace it to observe error_exit. It must
+  // not return.
+  std::function<void(int)> terminate;
+};
+ErrorState& error_state();
+// Back to the state before error_init.
+void error_reset();
+
+}  // namespace kelpday

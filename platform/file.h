@@ -1,0 +1,113 @@
+// File services of the system: the stand-in for the DOS file functions.
+//
+// Files are named by DOS names (see dos_path.h). Operations report success or
+// failure; the OS's reason (errno) is kept so that command-line modes can
+// tell the user which file failed and why.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelpday {
+
+// The reason for the last failure of a file operation, for messages:
+// "NAME: reason". Empty name when nothing has failed yet.
+struct IoFailure {
+  std::string name;   // the DOS name as the system formed it
+  int err = 0;        // errno, or 0 when the reason is in `detail`
+  std::string detail; // set when the reason is not an errno (ambiguous name)
+  std::string message() const;  // "NAME: reason"
+};
+const IoFailure& last_io_failure();
+void clear_io_failure();
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  // Modes as C's fopen, binary: "rb", "rb+", "wb", "wb+", "ab".
+  // Returns false (and records the failure) when the file cannot be opened.
+  bool open(std::string_view dos_name, const char* mode);
+  bool is_open() const { return fd_ >= 0; }
+
+  // Reads up to n bytes; fewer at end of file or on error (see failed()).
+  std::size_t read(void* buf, std::size_t n);
+  // Writes up to n bytes; returns how many were written.
+  std::size_t write(const void* buf, std::size_t n);
+  bool seek(std::uint64_t offset);
+  // Length of the file (the position of its end); nullopt on error.
+  std::optional<std::uint64_t> size() const;
+  // Flushes the file's data to the disk.
+  bool sync();
+  // Closes; false when the close reported an error. Closing a closed file is
+  // a no-op that returns true.
+  bool close();
+
+  // errno of the last failed operation on this file, 0 if none.
+  int error() const { return err_; }
+  const std::string& name() const { return name_; }
+  const std::string& host_path() const { return host_; }
+
+ private:
+  void fail(int err);
+  int fd_ = -1;
+  int err_ = 0;
+  std::string name_;
+  std::string host_;
+};
+
+// DOS delete: 0 on success, 1 on failure.
+int delete_file(std::string_view dos_name);
+// DOS rename: fails when the new name exists. 0 on success, 1 on failure.
+int rename_file(std::string_view from, std::string_view to);
+// Rename that replaces an existing target atomically (POSIX rename).
+int replace_file(std::string_view from, std::string_view to);
+// Size of a file by name (the find-first stand-in); nullopt when not found.
+std::optional<std::uint64_t> file_size(std::string_view dos_name);
+// Whether a name resolves to an existing file.
+bool file_exists(std::string_view dos_name);
+// Appends text to a file, creating it when missing, opened with O_APPEND for
+// this one write and closed again. false when it cannot be opened or written.
+bool append_text(std::string_view dos_name, std::string_view text);
+// Flushes the directory that holds a file, so a rename is on disk.
+bool sync_parent_dir(std::string_view dos_name);
+
+// Writes a new version of a file beside it and renames it into place, so the
+// destination is at every moment either the old file or the complete new one.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ~ReplacementFile();  // an uncommitted temporary file is removed
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Creates the temporary file in the destination's directory. Fails (false)
+  // as creating the destination would: missing directory, no permission, or
+  // an existing destination that may not be written (read-only file).
+  bool begin(std::string_view dos_dest);
+  std::size_t write(const void* buf, std::size_t n);
+  // Flushes, closes and renames over the destination (an existing
+  // destination keeps its host name). false and no change on failure.
+  bool commit();
+  // Removes the temporary file; the destination stays as it was.
+  void abort();
+  int error() const { return err_; }
+
+ private:
+  File tmp_;
+  std::string dest_name_;
+  std::string dest_host_;
+  std::string tmp_host_;
+  int err_ = 0;
+  bool active_ = false;
+};
+
+}  // namespace kelpday
