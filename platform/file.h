@@ -23,6 +23,14 @@ struct IoFailure {
 };
 const IoFailure& last_io_failure();
 void clear_io_failure();
+// Puts back a failure saved earlier, so that work done after a failure (the
+// log line of a fatal error) does not hide the failure that caused it.
+void set_io_failure(IoFailure failure);
+
+// A file whose mode has no write bit at all stands for a file with the DOS
+// read-only attribute: it cannot be opened for writing, replaced or deleted,
+// also by root, which the host's permission checks would let through.
+bool has_read_only_attribute(const std::string& host_path);
 
 class File {
  public:
@@ -33,7 +41,8 @@ class File {
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
 
-  // Modes as C's fopen, binary: "rb", "rb+", "wb", "wb+", "ab".
+  // Modes as C's fopen, binary: "rb", "rb+", "wb", "wb+", "ab" (the "b" may
+  // be left out). A directory cannot be opened as a file.
   // Returns false (and records the failure) when the file cannot be opened.
   bool open(std::string_view dos_name, const char* mode);
   bool is_open() const { return fd_ >= 0; }
@@ -95,14 +104,19 @@ class ReplacementFile {
   bool begin(std::string_view dos_dest);
   std::size_t write(const void* buf, std::size_t n);
   // Flushes, closes and renames over the destination (an existing
-  // destination keeps its host name). false and no change on failure.
+  // destination keeps its host name), then flushes the directory. false on
+  // failure: the destination is unchanged, except when only the final flush
+  // of the directory failed (the rename has then been made).
   bool commit();
   // Removes the temporary file; the destination stays as it was.
   void abort();
   int error() const { return err_; }
+  // Host path of the temporary file while one is open (for tests).
+  const std::string& temp_host_path() const { return tmp_host_; }
 
  private:
-  File tmp_;
+  void fail(int err);
+  int fd_ = -1;
   std::string dest_name_;
   std::string dest_host_;
   std::string tmp_host_;

@@ -1,0 +1,52 @@
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+namespace kelpday {
+namespace {
+
+TEST(MakeDate, WeekdayAndDayOfYear) {
+  struct Case {
+    int year, month, day, weekday, yday;
+  };
+  const Case cases[] = {
+      {1990, 1, 1, 1, 0},     // Monday
+      {2000, 2, 29, 2, 59},   // leap day, Tuesday
+      {2000, 3, 1, 3, 60},
+      {1900, 3, 1, 4, 59},    // 1900 is no leap year
+      {2024, 12, 31, 2, 365},
+      {2027, 1, 4, 1, 3},
+      {2026, 12, 22, 2, 355},
+      {1980, 1, 6, 0, 5},     // Sunday
+      {2038, 1, 19, 2, 18},
+  };
+  for (const Case& c : cases) {
+    CivilDate d = make_date(c.year, c.month, c.day);
+    SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
+    EXPECT_EQ(d.year, c.year);
+    EXPECT_EQ(d.month, c.month);
+    EXPECT_EQ(d.day, c.day);
+    EXPECT_EQ(d.weekday, c.weekday);
+    EXPECT_EQ(d.yday, c.yday);
+  }
+}
+
+TEST(FixedClock, ReturnsWhatWasSet) {
+  FixedClock clock(make_date(2027, 1, 4));
+  EXPECT_EQ(clock.today().weekday, 1);
+  clock.set(make_date(2027, 1, 9));
+  EXPECT_EQ(clock.today().day, 9);
+  EXPECT_EQ(clock.today().weekday, 6);
+}
+
+TEST(SystemClock, GivesAConsistentDate) {
+  CivilDate d = SystemClock().today();
+  CivilDate again = make_date(d.year, d.month, d.day);
+  EXPECT_EQ(d.weekday, again.weekday);
+  EXPECT_EQ(d.yday, again.yday);
+  EXPECT_GE(d.month, 1);
+  EXPECT_LE(d.month, 12);
+}
+
+}  // namespace
+}  // namespace kelpday

@@ -1,0 +1,277 @@
+#include "platform/file.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/scratch_dir.h"
+
+namespace kelpday {
+namespace {
+
+using testing::ScratchDir;
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clear_io_failure(); }
+  void make_read_only(std::string_view name) { ASSERT_EQ(::chmod(dir_.at(name).c_str(), 0444), 0); }
+  ScratchDir dir_;
+};
+
+TEST_F(FileTest, WriteSeekReadRoundTrip) {
+  File f;
+  ASSERT_TRUE(f.open("Kelpday.Dat", "wb+"));
+  EXPECT_TRUE(dir_.exists("Kelpday.Dat"));  // created under the formed name
+  EXPECT_EQ(f.write("abcdefgh", 8), 8u);
+  ASSERT_TRUE(f.seek(2));
+  char buf[8] = {};
+  EXPECT_EQ(f.read(buf, 8), 6u);  // short at the end, not an error
+  EXPECT_EQ(std::string(buf, 6), "cdefgh");
+  EXPECT_EQ(f.error(), 0);
+  EXPECT_EQ(f.size(), 8u);
+  ASSERT_TRUE(f.seek(100));  // beyond the end: a read gets nothing
+  EXPECT_EQ(f.read(buf, 1), 0u);
+  EXPECT_FALSE(f.seek(UINT64_MAX));
+  EXPECT_TRUE(f.sync());
+  EXPECT_TRUE(f.close());
+  EXPECT_TRUE(f.close());
+  EXPECT_FALSE(f.is_open());
+}
+
+TEST_F(FileTest, ModesTruncateAppendAndUpdate) {
+  dir_.write("F.BIN", "0123456789");
+  struct Case {
+    const char* mode;
+    std::string write;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"rb+", "ab", "ab23456789"},
+      {"wb", "ab", "ab"},
+      {"wb+", "xyz", "xyz"},
+      {"ab", "cd", "0123456789cd"},
+      {"r+", "Q", "Q123456789"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    dir_.write("F.BIN", "0123456789");
+    File f;
+    ASSERT_TRUE(f.open("f.bin", c.mode));
+    EXPECT_EQ(f.write(c.write.data(), c.write.size()), c.write.size());
+    ASSERT_TRUE(f.close());
+    EXPECT_EQ(dir_.read("F.BIN"), c.after);
+  }
+}
+
+TEST_F(FileTest, FailuresKeepNameAndReason) {
+  dir_.mkdir("SUB");
+  dir_.write("RO.DAT", "keep");
+  make_read_only("RO.DAT");
+  struct Case {
+    const char* name;
+    const char* mode;
+    int err;
+  };
+  const Case cases[] = {
+      {"MISSING.DAT", "rb", ENOENT},
+      {"MISSING.DAT", "rb+", ENOENT},
+      {"NODIR\\NEW.DAT", "wb", ENOENT},
+      {"SUB", "rb", EISDIR},
+      {"SUB", "wb", EISDIR},
+      {"RO.DAT", "rb+", EACCES},
+      {"RO.DAT", "wb", EACCES},
+      {"RO.DAT", "ab", EACCES},
+      {"RO.DAT", "rb", 0},
+      {"X.DAT", "rq", EINVAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.mode);
+    clear_io_failure();
+    File f;
+    EXPECT_EQ(f.open(c.name, c.mode), c.err == 0);
+    EXPECT_EQ(f.error(), c.err);
+    if (c.err != 0) {
+      EXPECT_EQ(last_io_failure().name, c.name);
+      EXPECT_EQ(last_io_failure().err, c.err);
+      EXPECT_EQ(last_io_failure().message(), std::string(c.name) + ": " + std::strerror(c.err));
+    }
+  }
+  EXPECT_EQ(dir_.read("RO.DAT"), "keep");
+  EXPECT_FALSE(dir_.exists("MISSING.DAT"));
+}
+
+TEST_F(FileTest, UnmappedDriveFailureSaysWhichVariable) {
+  testing::ScopedEnv drive("KELPDAY_DRIVE_Q", std::nullopt);
+  File f;
+  EXPECT_FALSE(f.open("Q:\\KELPDAY.DAT", "rb"));
+  EXPECT_EQ(last_io_failure().name, "Q:\\KELPDAY.DAT");
+  EXPECT_NE(last_io_failure().message().find("KELPDAY_DRIVE_Q"), std::string::npos);
+}
+
+TEST_F(FileTest, WriteToFullDeviceFails) {
+  File f;
+  ASSERT_TRUE(f.open("\\dev\\full", "wb"));
+  EXPECT_EQ(f.write("abc", 3), 0u);
+  EXPECT_EQ(f.error(), ENOSPC);
+  EXPECT_EQ(last_io_failure().name, "\\dev\\full");
+}
+
+TEST_F(FileTest, MovedFileKeepsItsHandle) {
+  File a;
+  ASSERT_TRUE(a.open("A.DAT", "wb"));
+  File b(std::move(a));
+  EXPECT_FALSE(a.is_open());
+  EXPECT_EQ(b.write("x", 1), 1u);
+  File c;
+  c = std::move(b);
+  EXPECT_EQ(c.name(), "A.DAT");
+  EXPECT_TRUE(c.close());
+  EXPECT_EQ(dir_.read("A.DAT"), "x");
+}
+
+TEST_F(FileTest, DeleteAndSize) {
+  dir_.write("news.bbs", "12345");
+  dir_.write("RO.BBS", "r");
+  make_read_only("RO.BBS");
+  dir_.mkdir("SUB");
+  EXPECT_EQ(file_size("NEWS.BBS"), 5u);
+  EXPECT_TRUE(file_exists("News.Bbs"));
+  EXPECT_FALSE(file_size("SUB").has_value());
+  EXPECT_FALSE(file_exists("NONE.BBS"));
+
+  EXPECT_EQ(delete_file("RO.BBS"), 1);  // read-only attribute, also for root
+  EXPECT_EQ(last_io_failure().err, EACCES);
+  EXPECT_TRUE(dir_.exists("RO.BBS"));
+  EXPECT_EQ(delete_file("NONE.BBS"), 1);
+  EXPECT_EQ(delete_file("SUB"), 1);
+  EXPECT_EQ(delete_file("NEWS.BBS"), 0);
+  EXPECT_FALSE(dir_.exists("news.bbs"));
+}
+
+TEST_F(FileTest, RenameRefusesAnExistingTarget) {
+  dir_.write("A.TXT", "a");
+  dir_.write("b.txt", "b");
+  EXPECT_EQ(rename_file("A.TXT", "B.TXT"), 1);
+  EXPECT_EQ(last_io_failure().err, EEXIST);
+  EXPECT_EQ(dir_.read("b.txt"), "b");
+  EXPECT_EQ(rename_file("NONE.TXT", "C.TXT"), 1);
+  EXPECT_EQ(rename_file("a.txt", "C.TXT"), 0);
+  EXPECT_FALSE(dir_.exists("A.TXT"));
+  EXPECT_EQ(dir_.read("C.TXT"), "a");
+}
+
+TEST_F(FileTest, ReplaceKeepsTheTargetsHostName) {
+  dir_.write("NEW.TMP", "new");
+  dir_.write("kelpday.dat", "old");
+  EXPECT_EQ(replace_file("NEW.TMP", "KELPDAY.DAT"), 0);
+  EXPECT_EQ(dir_.read("kelpday.dat"), "new");
+  EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
+  EXPECT_FALSE(dir_.exists("NEW.TMP"));
+
+  dir_.write("NEW.TMP", "newer");
+  make_read_only("kelpday.dat");
+  EXPECT_EQ(replace_file("NEW.TMP", "KELPDAY.DAT"), 1);
+  EXPECT_EQ(last_io_failure().err, EACCES);
+  EXPECT_EQ(dir_.read("kelpday.dat"), "new");
+  EXPECT_TRUE(dir_.exists("NEW.TMP"));
+  EXPECT_EQ(replace_file("GONE.TMP", "KELPDAY.DAT"), 1);
+}
+
+TEST_F(FileTest, AppendTextCreatesAndGrows) {
+  EXPECT_TRUE(append_text("KELPDAY.LOG", "one\r\n"));
+  EXPECT_TRUE(append_text("kelpday.log", "two\r\n"));
+  EXPECT_EQ(dir_.read("KELPDAY.LOG"), "one\r\ntwo\r\n");
+  EXPECT_FALSE(append_text("NODIR\\X.LOG", "x"));
+  EXPECT_FALSE(append_text("\\dev\\full", "x"));
+  EXPECT_TRUE(sync_parent_dir("KELPDAY.LOG"));
+}
+
+TEST_F(FileTest, SavedFailureCanBePutBack) {
+  File f;
+  EXPECT_FALSE(f.open("FIRST.DAT", "rb"));
+  IoFailure saved = last_io_failure();
+  EXPECT_FALSE(f.open("SECOND.DAT", "rb"));
+  set_io_failure(saved);
+  EXPECT_EQ(last_io_failure().name, "FIRST.DAT");
+}
+
+class ReplacementFileTest : public FileTest {};
+
+TEST_F(ReplacementFileTest, OldFileStaysUntilCommit) {
+  dir_.write("news.bbs", "old");
+  ASSERT_EQ(::chmod(dir_.at("news.bbs").c_str(), 0640), 0);
+  {
+    ReplacementFile r;
+    ASSERT_TRUE(r.begin("NEWS.BBS"));
+    EXPECT_EQ(std::filesystem::canonical(r.temp_host_path()).parent_path(),
+              std::filesystem::canonical(dir_.path()));  // same directory
+    EXPECT_EQ(r.write("brand new", 9), 9u);
+    EXPECT_EQ(dir_.read("news.bbs"), "old");
+    ASSERT_TRUE(r.commit());
+  }
+  EXPECT_EQ(dir_.read("news.bbs"), "brand new");
+  EXPECT_FALSE(dir_.exists("NEWS.BBS"));
+  struct stat st;
+  ASSERT_EQ(::stat(dir_.at("news.bbs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(ReplacementFileTest, CreatesAMissingFileUnderTheFormedName) {
+  ReplacementFile r;
+  ASSERT_TRUE(r.begin("MENU.CLR"));
+  EXPECT_EQ(r.write("m", 1), 1u);
+  ASSERT_TRUE(r.commit());
+  EXPECT_EQ(dir_.read("MENU.CLR"), "m");
+}
+
+TEST_F(ReplacementFileTest, AbortAndDestructionLeaveNoTrace) {
+  dir_.write("NEWS.BBS", "old");
+  std::string temp;
+  {
+    ReplacementFile r;
+    ASSERT_TRUE(r.begin("NEWS.BBS"));
+    temp = r.temp_host_path();
+    EXPECT_EQ(r.write("x", 1), 1u);
+    struct stat st;
+    EXPECT_EQ(::stat(temp.c_str(), &st), 0);
+  }
+  struct stat st;
+  EXPECT_NE(::stat(temp.c_str(), &st), 0);
+  ReplacementFile r;
+  ASSERT_TRUE(r.begin("NEWS.BBS"));
+  temp = r.temp_host_path();
+  r.abort();
+  EXPECT_NE(::stat(temp.c_str(), &st), 0);
+  EXPECT_FALSE(r.commit());
+  EXPECT_EQ(dir_.read("NEWS.BBS"), "old");
+}
+
+TEST_F(ReplacementFileTest, RefusesWhatDosWouldNotCreate) {
+  dir_.write("RO.BBS", "keep");
+  make_read_only("RO.BBS");
+  dir_.mkdir("SUB");
+  struct Case {
+    const char* name;
+    int err;
+  };
+  const Case cases[] = {
+      {"RO.BBS", EACCES},
+      {"SUB", EISDIR},
+      {"NODIR\\X.BBS", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplacementFile r;
+    EXPECT_FALSE(r.begin(c.name));
+    EXPECT_EQ(r.error(), c.err);
+    EXPECT_EQ(last_io_failure().name, c.name);
+  }
+  EXPECT_EQ(dir_.read("RO.BBS"), "keep");
+}
+
+}  // namespace
+}  // namespace kelpday
