@@ -51,8 +51,9 @@ struct ErrorState {
   std::uint16_t log_switch = 0;
   std::int16_t highest_code = 0;
   std::vector<std::string> messages;
-  // How the process ends; tests replace it to observe error_exit. It must
-  // not return.
+  // How the process ends. Unset: stdio is flushed and std::exit ends the
+  // process with the code. Tests set it to observe error_exit; it must not
+  // return (throw instead), else the process ends as when unset.
   std::function<void(int)> terminate;
 };
 ErrorState& error_state();

@@ -22,7 +22,7 @@ TEST(MakeDate, WeekdayAndDayOfYear) {
   };
   for (const Case& c : cases) {
     CivilDate d = make_date(c.year, c.month, c.day);
-    SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day);
+    SCOPED_TRACE(::testing::Message() << c.year << "-" << c.month << "-" << c.day);
     EXPECT_EQ(d.year, c.year);
     EXPECT_EQ(d.month, c.month);
     EXPECT_EQ(d.day, c.day);

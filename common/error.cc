@@ -1,0 +1,90 @@
+#include "common/error.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/file.h"
+
+namespace kelpday {
+namespace {
+
+constexpr std::size_t kProgramNameMax = 37;  // with ": " the prefix holds 39
+constexpr std::size_t kLogFileNameMax = 11;
+constexpr const char* kUndefined = "Undefined Error.";
+
+ErrorState& state() {
+  static ErrorState s;
+  return s;
+}
+
+}  // namespace
+
+const std::vector<std::string> kKelpdayMessages = {"", "Out of Memory", "File I/O Error",
+                                                   "Windowing Error"};
+const std::vector<std::string> kKdycvtMessages = {"", "Out of Memory", "File I/O Error",
+                                                  "Windowing Error"};
+const std::vector<std::string> kKdypackMessages = {"", "File I/O Error"};
+
+ErrorState& error_state() { return state(); }
+
+void error_reset() { state() = ErrorState{}; }
+
+void error_init(std::string_view program_name, std::string_view log_file,
+                CleanupHook cleanup_hook, DisplayHook display_hook,
+                std::uint16_t log_switch, std::int16_t highest_code,
+                const std::vector<std::string>& messages) {
+  ErrorState& s = state();
+  s.prefix = std::string(program_name.substr(0, kProgramNameMax)) + ": ";
+  s.log_file = std::string(log_file.substr(0, kLogFileNameMax));
+  s.cleanup_hook = std::move(cleanup_hook);
+  s.display_hook = std::move(display_hook);
+  s.log_switch = log_switch;
+  s.highest_code = highest_code;
+  s.messages = messages;
+}
+
+std::string error_line(std::int16_t code) {
+  const ErrorState& s = state();
+  const char* message = kUndefined;
+  if (code >= 0 && code <= s.highest_code && static_cast<std::size_t>(code) < s.messages.size()) {
+    message = s.messages[static_cast<std::size_t>(code)].c_str();
+  }
+  return s.prefix + message;
+}
+
+void error_set_log_switch(std::uint16_t on) { state().log_switch = on; }
+
+void log_append(const std::string& line) {
+  ErrorState& s = state();
+  if (s.log_switch == 0) return;
+  if (!s.log_file.empty()) {
+    // The log line must not hide the failure that led to it.
+    IoFailure cause = last_io_failure();
+    append_text(s.log_file, line + "\r\n");
+    set_io_failure(std::move(cause));
+  }
+  if (s.display_hook) {
+    try {
+      s.display_hook(line);
+    } catch (...) {
+      // Nothing may keep a fatal error from ending the program.
+    }
+  }
+}
+
+void error_exit(std::int16_t code) {
+  ErrorState& s = state();
+  if (code != 0) log_append(error_line(code));
+  if (s.cleanup_hook) {
+    try {
+      s.cleanup_hook();
+    } catch (...) {
+    }
+  }
+  if (s.terminate) s.terminate(code);
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+}  // namespace kelpday
