@@ -1,0 +1,209 @@
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+extern char** environ;
+
+namespace kelpday {
+
+std::uint16_t printer_ok = 1;
+
+namespace {
+
+// Writes all bytes to fd. A pipe whose reader has gone gives EPIPE instead
+// of ending the program with SIGPIPE: the signal is blocked for the write
+// and a SIGPIPE it raised is taken off again.
+bool write_all(int fd, std::string_view bytes) {
+  sigset_t pipe_set;
+  sigset_t old_mask;
+  sigemptyset(&pipe_set);
+  sigaddset(&pipe_set, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_set, &old_mask);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+
+  bool ok = true;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    if (w == 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+
+  if (!ok && errno == EPIPE && !was_pending) {
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&pipe_set, nullptr, &no_wait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  return ok;
+}
+
+// A file or device, opened for appending.
+class PathPort : public PrinterPort {
+ public:
+  explicit PathPort(const std::string& path) {
+    // O_NONBLOCK only for the open: a FIFO without a reader fails at once
+    // instead of holding the screen; the writes themselves block as usual.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      int flags = ::fcntl(fd_, F_GETFL);
+      if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    }
+  }
+  ~PathPort() override { finish(); }
+
+  bool write(std::string_view bytes) override { return fd_ >= 0 && write_all(fd_, bytes); }
+
+  bool finish() override {
+    if (done_) return result_;
+    done_ = true;
+    result_ = fd_ >= 0 && ::close(fd_) == 0;
+    fd_ = -1;
+    return result_;
+  }
+
+ private:
+  int fd_ = -1;
+  bool done_ = false;
+  bool result_ = false;
+};
+
+// Waits up to wait_ms for the child to end. true with its status when it
+// ended, false when it still runs.
+bool wait_child(pid_t pid, int wait_ms, int& status) {
+  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    int rc;
+    while ((rc = ::poll(&p, 1, wait_ms)) < 0 && errno == EINTR) {
+    }
+    ::close(pidfd);
+    if (rc == 0) return false;
+  } else {
+    // Without pidfds: look every 10 ms.
+    for (int waited = 0;; waited += 10) {
+      pid_t r = ::waitpid(pid, &status, WNOHANG);
+      if (r == pid) return true;
+      if (r < 0 && errno != EINTR) return false;
+      if (waited >= wait_ms) return false;
+      const timespec tick{0, 10'000'000};
+      ::nanosleep(&tick, nullptr);
+    }
+  }
+  pid_t r;
+  while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  return r == pid;
+}
+
+// A command run through /bin/sh, the output on its standard input.
+class CommandPort : public PrinterPort {
+ public:
+  CommandPort(const std::string& command, int wait_ms) : wait_ms_(wait_ms) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::string sh = "sh";
+    std::string dash_c = "-c";
+    std::string cmd = command;
+    char* argv[] = {sh.data(), dash_c.data(), cmd.data(), nullptr};
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    if (rc != 0) {
+      ::close(fds[1]);
+      return;
+    }
+    pid_ = pid;
+    fd_ = fds[1];
+  }
+  ~CommandPort() override { finish(); }
+
+  bool write(std::string_view bytes) override { return fd_ >= 0 && write_all(fd_, bytes); }
+
+  bool finish() override {
+    if (done_) return result_;
+    done_ = true;
+    if (fd_ < 0) return result_ = false;
+    bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    int status = 0;
+    // A command that is still busy after the wait is left to finish on its
+    // own: nothing says it failed.
+    if (!wait_child(pid_, wait_ms_, status)) return result_ = closed;
+    result_ = closed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result_;
+  }
+
+ private:
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  int wait_ms_;
+  bool done_ = false;
+  bool result_ = false;
+};
+
+}  // namespace
+
+std::string printer_target() {
+  const char* v = std::getenv(kPrinterVariable);
+  if (v == nullptr || *v == '\0') return kDefaultPrinter;
+  return v;
+}
+
+std::unique_ptr<PrinterPort> open_printer_port(std::string_view target, int command_wait_ms) {
+  if (!target.empty() && target.front() == '|') {
+    return std::make_unique<CommandPort>(std::string(target.substr(1)), command_wait_ms);
+  }
+  return std::make_unique<PathPort>(std::string(target));
+}
+
+std::string printer_bytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+Printer::~Printer() { finish(); }
+
+void Printer::print(std::string_view text) {
+  if (!port_->write(printer_bytes(text))) printer_ok = 0;
+}
+
+void Printer::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (!port_->finish()) printer_ok = 0;
+}
+
+}  // namespace kelpday

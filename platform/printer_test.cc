@@ -1,0 +1,118 @@
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/scratch_dir.h"
+
+namespace kelpday {
+namespace {
+
+using testing::ScopedEnv;
+using testing::ScratchDir;
+
+TEST(PrinterBytesTest, LineFeedsGoOutAsCarriageReturnLineFeed) {
+  struct Case {
+    const char* text;
+    const char* bytes;
+  } cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"a\n", "a\r\n"},
+      {"\n\n", "\r\n\r\n"},
+      {"x\ny\n\f", "x\r\ny\r\n\f"},
+      {"\r", "\r"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(printer_bytes(c.text), c.bytes) << "text: " << c.text;
+  }
+}
+
+TEST(PrinterTargetTest, VariableOrLp) {
+  {
+    ScopedEnv env(kPrinterVariable, std::nullopt);
+    EXPECT_EQ(printer_target(), "|lp");
+  }
+  {
+    ScopedEnv env(kPrinterVariable, "");
+    EXPECT_EQ(printer_target(), "|lp");
+  }
+  {
+    ScopedEnv env(kPrinterVariable, "|lp -d office");
+    EXPECT_EQ(printer_target(), "|lp -d office");
+  }
+}
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { printer_ok = 1; }
+  // Prints two texts and a form feed to the target; printer_ok tells.
+  void print_job(const std::string& target, int wait_ms = 10000) {
+    Printer p(open_printer_port(target, wait_ms));
+    p.print("one\n");
+    p.print("two\n\f");
+    p.finish();
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(PrinterTest, FileIsAppendedByteForByte) {
+  dir_.write("out.prn", "old\n");
+  print_job(dir_.at("out.prn"));
+  EXPECT_EQ(printer_ok, 1);
+  EXPECT_EQ(dir_.read("out.prn"), "old\none\r\ntwo\r\n\f");
+}
+
+TEST_F(PrinterTest, CommandGetsTheBytesOnItsInput) {
+  print_job("|cat > '" + dir_.at("piped.prn") + "'; echo noise; echo noise >&2");
+  EXPECT_EQ(printer_ok, 1);
+  // finish waited for the command, so its output is complete.
+  EXPECT_EQ(dir_.read("piped.prn"), "one\r\ntwo\r\n\f");
+}
+
+TEST_F(PrinterTest, FaultsClearPrinterOk) {
+  const std::string targets[] = {
+      "/dev/full",                                   // every write fails
+      dir_.at("no-such-dir/out.prn"),                // cannot be opened
+      "|cat > /dev/null; exit 3",                    // ends with a failure
+      "|kelpday-no-such-command-anywhere",           // not found: status 127
+  };
+  for (const std::string& t : targets) {
+    printer_ok = 1;
+    print_job(t);
+    EXPECT_EQ(printer_ok, 0) << "target: " << t;
+  }
+}
+
+TEST_F(PrinterTest, ReaderGoneIsAFaultNotASignal) {
+  Printer p(open_printer_port("|exec true"));
+  // More than a pipe holds: the writes meet the closed pipe.
+  p.print(std::string(1 << 20, 'x'));
+  EXPECT_EQ(printer_ok, 0);
+  p.finish();
+  EXPECT_EQ(printer_ok, 0);
+}
+
+TEST_F(PrinterTest, FifoWithoutReaderFailsAtOnce) {
+  ASSERT_EQ(::mkfifo(dir_.at("fifo").c_str(), 0600), 0);
+  print_job(dir_.at("fifo"));
+  EXPECT_EQ(printer_ok, 0);
+}
+
+TEST_F(PrinterTest, CommandStillRunningAfterTheWaitIsNoFault) {
+  ASSERT_EQ(::mkfifo(dir_.at("hold").c_str(), 0600), 0);
+  // The command waits for the test to open the FIFO after finish returned.
+  print_job("|cat > /dev/null; read x < '" + dir_.at("hold") + "'", 0);
+  EXPECT_EQ(printer_ok, 1);
+  int fd = ::open(dir_.at("hold").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace kelpday
