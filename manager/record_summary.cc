@@ -1,0 +1,74 @@
+#include "manager/record_summary.h"
+
+#include <array>
+#include <cstdio>
+
+namespace kelpday {
+namespace {
+
+// Numbers are shown as the 16-bit signed integers they are on DOS.
+int as_int(std::uint16_t v) { return static_cast<std::int16_t>(v); }
+
+std::string format(const char* fmt, int a, int b = 0) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, a, b);
+  return buf;
+}
+
+}  // namespace
+
+std::string_view weekday_name(int weekday) {
+  static constexpr std::array<std::string_view, 7> kNames = {
+      "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  if (weekday < 0 || weekday > 6) return {};
+  return kNames[static_cast<std::size_t>(weekday)];
+}
+
+std::string record_summary(const ScheduleRecord& r) {
+  std::string s = "SF File: " + name_text(r.display_name) + " KDY File: " +
+                  name_text(r.source_name) + "\n";
+  s += r.bbs_only != 0 ? "BWonly: Yes.\n" : "BWonly: No.\n";
+  const int month = as_int(r.last_run_or_month);
+  const int day = as_int(r.day);
+  switch (r.kind) {
+    case 1: {
+      s += "Rotating File\n\n";
+      s += format("Contains %d files\n", as_int(r.file_count));
+      const int arg = as_int(r.rotation_arg);
+      if (r.rotation_mode == 1) {
+        s += format("Activates Every %d Days\n", arg);
+      } else if (r.rotation_mode == 2) {
+        std::string_view name = weekday_name(arg);
+        if (name.empty()) {
+          // The due rules never fire on a weekday outside 0 to 6.
+          s += format("Never Activates (weekday %d)\n", arg);
+        } else {
+          s += "Activates on " + std::string(name) + "\n";
+        }
+      } else {
+        s += "Activates Every Day\n";
+      }
+      break;
+    }
+    case 2:
+      s += "Move Online File\n\n" + format("Moves on %2.2d/%2.2d\n", month, day);
+      break;
+    case 3:
+      s += "Copy Online File\n\n" + format("Goes online on %2.2d/%2.2d\n", month, day);
+      break;
+    case 4:
+      s += "Delete Offline File\n\n" + format("Offline on %2.2d/%2.2d\n", month, day);
+      break;
+    default:
+      break;
+  }
+  return s;
+}
+
+std::string picker_line(std::uint64_t index, const ScheduleRecord& r) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%3.3llu  File: ", static_cast<unsigned long long>(index));
+  return buf + name_text(r.display_name);
+}
+
+}  // namespace kelpday

@@ -1,0 +1,33 @@
+// The record summary: the few text lines that describe one schedule record.
+// The record panel of Edit, the View window and the printer all show the
+// same lines; a line feed ends each line and "\n\n" leaves an empty one.
+//
+//   SF File: WELCOME KDY File: WELC
+//   BWonly: Yes.
+//   Rotating File
+//
+//   Contains 3 files
+//   Activates Every 2 Days
+//
+// Also the lines of the record picker: "%3.3d  File: " and the display name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/record.h"
+
+namespace kelpday {
+
+// All summary lines of a record. Kinds other than 1 to 4 (0 is a deleted
+// record) get the first two lines only.
+std::string record_summary(const ScheduleRecord& r);
+
+// "Sunday" to "Saturday" for 0 to 6; empty for anything else.
+std::string_view weekday_name(int weekday);
+
+// The record picker's line for the record at an index.
+std::string picker_line(std::uint64_t index, const ScheduleRecord& r);
+
+}  // namespace kelpday
