@@ -1,0 +1,28 @@
+// KDYPACK: rewrites the schedule data file "KELPDAY.DAT" without its deleted
+// records (kind 0).
+//
+// The kept records go, byte for byte and in their order, into "KDYTEMP.220",
+// which is flushed to disk and renamed over the data file: at every moment
+// the directory holds a complete KELPDAY.DAT, the old one or the new one.
+#pragma once
+
+#include <cstdio>
+
+#include "common/record.h"
+
+namespace kelpday {
+
+constexpr const char* kPackTempFileName = "KDYTEMP.220";
+constexpr const char* kPackBanner = "KDYPACK - Packs KELPDAY Data File.\n";
+// Exit status when the packed file cannot take the data file's name.
+constexpr int kPackRenameFailed = 255;
+
+// Deleted records are dropped; any other kind, also unknown ones, is kept.
+inline bool pack_keeps(const ScheduleRecord& r) { return r.kind != 0; }
+
+// The whole run in the current directory, the banner printed on `out`.
+// Returns 0 when the data file was replaced, kPackRenameFailed when the
+// rename failed; a file error ends the run through error_exit(1).
+int run_pack(std::FILE* out);
+
+}  // namespace kelpday
