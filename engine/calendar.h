@@ -1,0 +1,25 @@
+// Calendar values of the schedule: the day stamp that every-N-days rotations
+// store, and checks of calendar dates.
+//
+// day_stamp counts days: 0 on 1 January 1990, one more each day, kept in 16
+// bits (it wraps past 65535). For every date of 1990 it equals the stamp of
+// the DOS programs (the day of the year); unlike theirs it keeps growing
+// across 31 December, so every-N-days rotations go on in the new year.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace kelpday {
+
+std::uint16_t day_stamp(const CivilDate& date);
+
+// Days in a month of a year (proleptic Gregorian); 0 for a month outside 1-12.
+int days_in_month(int year, int month);
+bool is_valid_date(int year, int month, int day);
+
+// "Sunday" ... "Saturday"; nullptr for a value outside 0-6.
+const char* weekday_name(int weekday);
+
+}  // namespace kelpday

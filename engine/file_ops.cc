@@ -1,0 +1,57 @@
+#include "engine/file_ops.h"
+
+#include <cerrno>
+#include <optional>
+
+#include "common/error.h"
+#include "platform/file.h"
+
+namespace kelpday {
+
+bool try_copy_file(std::string_view source, std::string_view destination, CopyReport* report) {
+  File in;
+  if (!in.open(source, "rb")) return false;
+  ReplacementFile out;
+  if (!out.begin(destination)) return false;
+
+  const std::optional<std::uint64_t> size = in.size();
+  if (!size) {
+    set_io_failure(IoFailure{std::string(source), errno, {}});
+    return false;
+  }
+  const std::size_t piece =
+      *size > kCopyPieceMax ? kCopyPieceMax : static_cast<std::size_t>(*size);
+  std::vector<unsigned char> buffer(piece);
+
+  std::uint64_t left = *size;
+  while (left != 0) {
+    const std::size_t want = left < piece ? static_cast<std::size_t>(left) : piece;
+    const std::size_t got = in.read(buffer.data(), want);
+    if (in.error() != 0) return false;
+    if (got == 0) break;  // the source ended before its size
+    if (out.write(buffer.data(), got) < got) return false;
+    if (report != nullptr) {
+      report->pieces.push_back(got);
+      report->bytes += got;
+    }
+    left -= got;
+    if (got < want) break;
+  }
+  return out.commit();
+}
+
+void copy_file(std::string_view source, std::string_view destination) {
+  if (!try_copy_file(source, destination)) error_exit(2);
+}
+
+MoveResult move_file(std::string_view source, std::string_view destination) {
+  if (!file_exists(source)) return MoveResult::source_missing;
+  if (replace_file(source, destination) == 0) return MoveResult::moved;
+  if (last_io_failure().err != EXDEV) return MoveResult::failed;
+  if (!try_copy_file(source, destination)) return MoveResult::failed;
+  // The destination is in place; a source that cannot be removed only stays.
+  delete_file(source);
+  return MoveResult::moved;
+}
+
+}  // namespace kelpday
