@@ -1,0 +1,50 @@
+#include "kit/keys.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace kelpday::kit {
+namespace {
+
+// Scan codes of the US keyboard, by key; the shifted characters share them.
+struct KeyRow {
+  std::uint8_t first_scan;
+  const char* plain;
+  const char* shifted;
+};
+constexpr KeyRow kRows[] = {
+    {0x02, "1234567890-=", "!@#$%^&*()_+"},
+    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+};
+
+std::uint8_t scan_of(char c) {
+  if (c == ' ') return 0x39;
+  for (const KeyRow& row : kRows) {
+    for (const char* set : {row.plain, row.shifted}) {
+      const char* p = std::strchr(set, c);
+      if (p != nullptr) return static_cast<std::uint8_t>(row.first_scan + (p - set));
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+Key bios_char_key(unsigned char c) {
+  switch (c) {
+    case 0x08: case 0x7F: return kKeyBackspace;
+    case 0x09: return kKeyTab;
+    case 0x0A: return kKeyCtrlEnter;
+    case 0x0D: return kKeyEnter;
+    case 0x1B: return kKeyEsc;
+    default: break;
+  }
+  if (c >= 0x01 && c <= 0x1A)   // Ctrl-A .. Ctrl-Z: the letter's key
+    return static_cast<Key>((scan_of(static_cast<char>('a' + c - 1)) << 8) | c);
+  if (c >= 0x20 && c < 0x7F) return static_cast<Key>((scan_of(static_cast<char>(c)) << 8) | c);
+  return c;
+}
+
+}  // namespace kelpday::kit
