@@ -43,6 +43,8 @@ void ScratchDir::write(std::string_view name, std::string_view bytes) const {
 }
 
 std::optional<std::string> ScratchDir::read(std::string_view name) const {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(at(name), ec)) return std::nullopt;
   std::ifstream in(at(name), std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream s;

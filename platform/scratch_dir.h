@@ -23,7 +23,8 @@ class ScratchDir {
   std::string at(std::string_view name) const;
   // Writes a file (relative to the directory) with the given bytes.
   void write(std::string_view name, std::string_view bytes) const;
-  // The bytes of a file, nullopt when it cannot be read.
+  // The bytes of a regular file, nullopt when there is none or it cannot
+  // be read.
   std::optional<std::string> read(std::string_view name) const;
   bool exists(std::string_view name) const;
   void mkdir(std::string_view name) const;

@@ -1,0 +1,230 @@
+// kdycvt run as a program: output, files, exit status and log after each
+// situation, write failures made for real.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "platform/scratch_dir.h"
+#include "tests/tools/program.h"
+#include "tests/tools/records.h"
+
+namespace kelpday::testing {
+namespace {
+
+const std::string kBanner = "KELPDAY Conversion Program.\n";
+const std::string kUsage =
+    "\nKDYCVT Command Line usage:\n"
+    "[d:][dir][...]KDYCVT[.EXE] -spath -l[y|n]\n"
+    "\n"
+    " -spath : Specifies the new KELPDAY Display files directory\n"
+    " -l[y|n]: Specifies whether you would like the log file turned on or off\n"
+    "\n"
+    "Example:\n"
+    " KDYCVT -s\\KELPDAY\\DISP -lY\n"
+    "This specifies the directory \\KELPDAY\\DISP as the data directory\n"
+    "and that the log file is turned on.";
+const std::string kLogLine = "KDYCVT: File I/O Error\r\n";
+
+std::vector<std::string> kdycvt(std::vector<std::string> args) {
+  args.insert(args.begin(), KDYCVT_PATH);
+  return args;
+}
+
+std::string config_bytes(const std::string& display, const std::string& data, std::uint16_t log_on) {
+  return field(display, 61) + field(data, 61) + u16(log_on);
+}
+
+std::string progress(const std::string& name) { return "\rConverting record for " + name + "         "; }
+
+// A rotated file, a type that is not converted, and a period.
+const Legacy kNews{1, 4, 2, 1, "NEWSSRC", "C:\\SF\\OLD", 0, 0, "NEWS", 0, 0};
+const Legacy kSkip{3, 9, 9, 9, "SKIPSRC", "C:\\SF\\SKIP", 1, 1, "SKIP", 1, 1};
+const Legacy kXmas{2, 0, 0, 0, "XMASSRC", "E:\\SF\\DISP  ", 24, 12, "XMAS", 27, 12};
+
+const std::string kLegacyFile = kNews.bytes() + kSkip.bytes() + kXmas.bytes();
+
+// NEWS rotates every run; XMAS is copied online on 12/24 and deleted on
+// 12/27. Fields a record does not set keep the record before's values.
+const std::string kConverted =
+    field("NEWS", 9) + field("NEWSSRC", 9) + u16(1) + u16(0) + u16(0) + u16(0) + u16(0) + u16(1) +
+    u16(4) + u16(2) +
+    field("XMAS", 9) + field("XMASSRC", 9) + u16(3) + u16(0) + u16(0) + u16(12) + u16(24) + u16(0) +
+    u16(4) + u16(2) +
+    field("XMAS", 9) + field("XMASSRC", 9) + u16(4) + u16(0) + u16(0) + u16(12) + u16(27) + u16(0) +
+    u16(4) + u16(2);
+
+const std::string kDone = kBanner + progress("NEWS") + progress("SKIP") + progress("XMAS") +
+                          "\nKDYCVT is Done.\n";
+
+TEST(Kdycvt, ConvertsTheLegacySchedule) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string data_path;
+    std::uint16_t log_on;
+  };
+  const Case cases[] = {
+      {{"-sD:\\KDAT", "-lY"}, "D:\\KDAT\\", 1},
+      {{"-ly", "-sD:\\KDAT\\"}, "D:\\KDAT\\", 1},
+      {{"/sD:\\KDAT", "-ln"}, "D:\\KDAT\\", 0},
+      {{"-s", "-l"}, "\\", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    ScratchDir dir;
+    dir.write("KELPDAY.CFG", kLegacyFile);
+    dir.write("KELPDAY.DAT", std::string(1000, 'o'));
+    Outcome o = run_program(kdycvt(c.args));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.output, kDone);
+    EXPECT_EQ(dir.read("KELPDAY.DAT"), kConverted);
+    EXPECT_EQ(dir.read("KELPDAY.CFG"), config_bytes("E:\\SF\\DISP\\", c.data_path, c.log_on));
+    EXPECT_FALSE(dir.exists("KELPDAY.LOG"));
+  }
+}
+
+TEST(Kdycvt, EmptyAndIncompleteLegacyFiles) {
+  struct Case {
+    const char* what;
+    std::string legacy;
+    std::string data;
+    std::string display_path;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"empty", "", "", "\\", kBanner + "\nKDYCVT is Done.\n"},
+      {"incomplete last record", kNews.bytes() + kXmas.bytes().substr(0, 69),
+       kConverted.substr(0, 34), "C:\\SF\\OLD\\", kBanner + progress("NEWS") + "\nKDYCVT is Done.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("kelpday.cfg", c.legacy);  // found without regard to case
+    EXPECT_EQ(run_program(kdycvt({"-sD:\\KDAT", "-lY"})).output, c.output);
+    EXPECT_EQ(dir.read("KELPDAY.DAT"), c.data);
+    EXPECT_EQ(dir.read("kelpday.cfg"), config_bytes(c.display_path, "D:\\KDAT\\", 1));
+  }
+}
+
+TEST(Kdycvt, UsageTouchesNoFile) {
+  const std::string long_path = "-sC:\\" + std::string(55, 'P') + "\\X";  // 61 after normalising
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-sD:\\KDAT"},
+      {"-sD:\\KDAT", "-lY", "-lN"},
+      {"-sD:\\KDAT", "-sE:\\KDAT"},
+      {"-lY", "-lN"},
+      {"-SD:\\KDAT", "-lY"},
+      {long_path, "-lY"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.size());
+    ScratchDir dir;
+    dir.write("KELPDAY.CFG", kLegacyFile);
+    Outcome o = run_program(kdycvt(args));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.output, kBanner + kUsage);
+    EXPECT_EQ(dir.read("KELPDAY.CFG"), kLegacyFile);
+    EXPECT_FALSE(dir.exists("KELPDAY.DAT"));
+    EXPECT_FALSE(dir.exists("KELPDAY.LOG"));
+  }
+}
+
+TEST(Kdycvt, LongestDataPathFits) {
+  ScratchDir dir;
+  dir.write("KELPDAY.CFG", "");
+  const std::string sixty = "C:\\" + std::string(56, 'P') + "\\";
+  EXPECT_EQ(run_program(kdycvt({"-s" + sixty.substr(0, 59), "-lY"})).status, 0);
+  EXPECT_EQ(dir.read("KELPDAY.CFG"), config_bytes("\\", sixty, 1));
+}
+
+enum class Needs { kNothing, kStrace };
+
+TEST(Kdycvt, FileErrorsKeepTheLegacySchedule) {
+  struct Case {
+    const char* what;
+    Needs needs;
+    std::function<void(ScratchDir&)> setup;
+    std::function<std::vector<std::string>()> command;
+    std::optional<std::string> legacy;  // KELPDAY.CFG afterwards
+    bool data_created;
+  };
+  const std::vector<std::string> args = {"-sD:\\KDAT", "-lY"};
+  const auto legacy = [](ScratchDir& d) { d.write("KELPDAY.CFG", kLegacyFile); };
+  const Case cases[] = {
+      {"legacy file missing", Needs::kNothing, [](ScratchDir&) {}, [&] { return kdycvt(args); },
+       std::nullopt, false},
+      {"data file cannot be created", Needs::kNothing,
+       [&](ScratchDir& d) {
+         legacy(d);
+         d.mkdir("KELPDAY.DAT");
+       },
+       [&] { return kdycvt(args); }, kLegacyFile, true},
+      {"configuration file is read-only", Needs::kNothing,
+       [&](ScratchDir& d) {
+         legacy(d);
+         ::chmod(d.at("KELPDAY.CFG").c_str(), 0444);
+       },
+       [&] { return kdycvt(args); }, kLegacyFile, true},
+      {"a record write fails", Needs::kStrace, legacy,
+       [&] { return under_strace("write,pwrite64", "ENOSPC", "2", "KELPDAY.DAT", kdycvt(args)); },
+       kLegacyFile, true},
+      {"read error inside the legacy file", Needs::kStrace, legacy,
+       [&] { return under_strace("read", "EIO", "2", "KELPDAY.CFG", kdycvt(args)); }, kLegacyFile,
+       true},
+      {"data file cannot be flushed", Needs::kStrace, legacy,
+       [&] { return under_strace("fsync", "EIO", "1", "KELPDAY.DAT", kdycvt(args)); }, kLegacyFile,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs == Needs::kStrace && !strace_works()) {
+      ADD_FAILURE() << "strace cannot trace here";
+      continue;
+    }
+    ScratchDir dir;
+    c.setup(dir);
+    Outcome o = run_program(c.command());
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(dir.read("KELPDAY.CFG"), c.legacy);
+    EXPECT_EQ(dir.exists("KELPDAY.DAT"), c.data_created);
+    EXPECT_EQ(dir.read("KELPDAY.LOG"), kLogLine);
+    EXPECT_EQ(o.output.find("KDYCVT is Done."), std::string::npos);
+  }
+}
+
+TEST(Kdycvt, ReadsPastTheOldLegacyLimit) {
+  // 1,000 legacy records: more than a 16-bit offset reaches.
+  ScratchDir dir;
+  std::string legacy_file;
+  for (int i = 0; i < 1000; ++i) {
+    Legacy l = kNews;
+    l.next_index = static_cast<std::uint16_t>(i);
+    legacy_file += l.bytes();
+  }
+  dir.write("KELPDAY.CFG", legacy_file);
+  EXPECT_EQ(run_program(kdycvt({"-sD:\\KDAT", "-lY"})).status, 0);
+  std::optional<std::string> data = dir.read("KELPDAY.DAT");
+  ASSERT_TRUE(data.has_value());
+  ASSERT_EQ(data->size(), 1000u * 34);
+  EXPECT_EQ(data->substr(999 * 34 + 32, 2), u16(999));
+}
+
+TEST(Kdycvt, FullDiskKeepsTheLegacySchedule) {
+  if (!small_disk_works()) GTEST_SKIP() << "no private mount namespace here";
+  ScratchDir dir;
+  // 7,000 bytes of legacy records fill an 8 KiB disk: the data file has no room.
+  std::string legacy_file;
+  for (int i = 0; i < 100; ++i) legacy_file += kNews.bytes();
+  dir.mkdir("input");
+  dir.write("input/KELPDAY.CFG", legacy_file);
+  Outcome o = run_program(on_small_disk(8, shell_quote(KDYCVT_PATH) + " -sD:\\\\KDAT -lY"));
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(dir.read("result/KELPDAY.CFG"), legacy_file);
+  EXPECT_EQ(dir.read("result/KELPDAY.LOG").value_or(""), "");  // no room for it either
+}
+
+}  // namespace
+}  // namespace kelpday::testing

@@ -1,0 +1,166 @@
+// kdypack run as a program: files, exit status and log after each situation,
+// write failures made for real.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "platform/scratch_dir.h"
+#include "tests/tools/program.h"
+#include "tests/tools/records.h"
+
+namespace kelpday::testing {
+namespace {
+
+const std::string kBanner = "KDYPACK - Packs KELPDAY Data File.\n";
+const std::string kLogLine = "KDYPACK: File I/O Error\r\n";
+
+const std::string kData = data_record(1, 'a') + data_record(0, 'b') + data_record(4, 'c') +
+                          data_record(0, 'd') + data_record(0xffff, 'e') + data_record(7, 'f');
+const std::string kPacked =
+    data_record(1, 'a') + data_record(4, 'c') + data_record(0xffff, 'e') + data_record(7, 'f');
+
+enum class Needs { kNothing, kStrace };
+
+struct Case {
+  const char* what;
+  Needs needs;
+  std::function<void(ScratchDir&)> setup;
+  std::function<std::vector<std::string>()> command;
+  int status;
+  std::optional<std::string> data;  // nullopt: no KELPDAY.DAT
+  std::optional<std::string> temp;  // nullopt: no KDYTEMP.220
+  std::string log;                  // "" : no KELPDAY.LOG
+};
+
+std::vector<std::string> kdypack(std::vector<std::string> args = {}) {
+  args.insert(args.begin(), KDYPACK_PATH);
+  return args;
+}
+
+void data_file(ScratchDir& d) { d.write("KELPDAY.DAT", kData); }
+
+TEST(Kdypack, EverySituation) {
+  const Case cases[] = {
+      {"packs", Needs::kNothing, data_file, [] { return kdypack(); }, 0, kPacked, std::nullopt, ""},
+      {"arguments are ignored", Needs::kNothing, data_file,
+       [] { return kdypack({"-x", "KELPDAY.DAT", "/?"}); }, 0, kPacked, std::nullopt, ""},
+      {"empty data file", Needs::kNothing, [](ScratchDir& d) { d.write("KELPDAY.DAT", ""); },
+       [] { return kdypack(); }, 0, "", std::nullopt, ""},
+      {"all deleted",
+       Needs::kNothing,
+       [](ScratchDir& d) { d.write("KELPDAY.DAT", data_record(0, 'a') + data_record(0, 'b')); },
+       [] { return kdypack(); }, 0, "", std::nullopt, ""},
+      {"incomplete last record dropped", Needs::kNothing,
+       [](ScratchDir& d) { d.write("KELPDAY.DAT", kData + data_record(2, 'z').substr(0, 30)); },
+       [] { return kdypack(); }, 0, kPacked, std::nullopt, ""},
+      {"old temporary file overwritten", Needs::kNothing,
+       [](ScratchDir& d) {
+         data_file(d);
+         d.write("KDYTEMP.220", std::string(500, 'x'));
+       },
+       [] { return kdypack(); }, 0, kPacked, std::nullopt, ""},
+      {"missing data file", Needs::kNothing, [](ScratchDir&) {}, [] { return kdypack(); }, 1,
+       std::nullopt, "", kLogLine},
+      {"log grows by one line", Needs::kNothing,
+       [](ScratchDir& d) { d.write("KELPDAY.LOG", "KELPDAY 2.20: File I/O Error\r\n"); },
+       [] { return kdypack(); }, 1, std::nullopt, "",
+       "KELPDAY 2.20: File I/O Error\r\n" + kLogLine},
+      {"temporary file cannot be created", Needs::kNothing,
+       [](ScratchDir& d) {
+         data_file(d);
+         d.mkdir("KDYTEMP.220");
+       },
+       [] { return kdypack(); }, 1, kData, std::nullopt, kLogLine},
+      {"read-only data file", Needs::kNothing,
+       [](ScratchDir& d) {
+         data_file(d);
+         ::chmod(d.at("KELPDAY.DAT").c_str(), 0444);
+       },
+       [] { return kdypack(); }, 255, kData, kPacked, ""},
+      {"second record write fails", Needs::kStrace, data_file,
+       [] { return under_strace("write", "ENOSPC", "2", "KDYTEMP.220", kdypack()); }, 1, kData,
+       data_record(1, 'a'), kLogLine},
+      {"flush to disk fails", Needs::kStrace, data_file,
+       [] { return under_strace("fsync", "EIO", "1", "KDYTEMP.220", kdypack()); }, 1, kData,
+       kPacked, kLogLine},
+      {"read error inside the data file", Needs::kStrace, data_file,
+       [] { return under_strace("read", "EIO", "3", "KELPDAY.DAT", kdypack()); }, 1, kData,
+       data_record(1, 'a'), kLogLine},
+      {"final rename fails", Needs::kStrace, data_file,
+       [] { return under_strace("rename,renameat,renameat2", "EIO", "1", "", kdypack()); }, 255,
+       kData, kPacked, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs == Needs::kStrace && !strace_works()) {
+      ADD_FAILURE() << "strace cannot trace here";
+      continue;
+    }
+    ScratchDir dir;
+    c.setup(dir);
+    Outcome o = run_program(c.command());
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.output, kBanner);
+    EXPECT_EQ(dir.read("KELPDAY.DAT"), c.data);
+    EXPECT_EQ(dir.read("KDYTEMP.220"), c.temp);
+    EXPECT_EQ(dir.read("KELPDAY.LOG").value_or(""), c.log);
+  }
+}
+
+TEST(Kdypack, LowerCaseDataFileKeepsItsName) {
+  ScratchDir dir;
+  dir.write("kelpday.dat", kData);
+  EXPECT_EQ(run_program(kdypack()).status, 0);
+  EXPECT_EQ(dir.read("kelpday.dat"), kPacked);
+  EXPECT_FALSE(dir.exists("KELPDAY.DAT"));
+}
+
+TEST(Kdypack, UnwritableLogStillEndsWithTheCode) {
+  ScratchDir dir;
+  dir.mkdir("KELPDAY.LOG");
+  Outcome o = run_program(kdypack());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.output, kBanner);
+}
+
+TEST(Kdypack, ReadsPastTheOldRecordLimit) {
+  // 2,000 records: more than a 16-bit offset reaches.
+  ScratchDir dir;
+  std::string data, packed;
+  for (int i = 0; i < 2000; ++i) {
+    std::string r = data_record(i % 3 == 0 ? 0 : 1, static_cast<char>('A' + i % 26));
+    r[0] = static_cast<char>(i & 0xff);
+    r[1] = static_cast<char>(i >> 8);
+    data += r;
+    if (i % 3 != 0) packed += r;
+  }
+  dir.write("KELPDAY.DAT", data);
+  EXPECT_EQ(run_program(kdypack()).status, 0);
+  EXPECT_EQ(dir.read("KELPDAY.DAT"), packed);
+}
+
+TEST(Kdypack, FullDiskLeavesTheDataFile) {
+  if (!small_disk_works()) GTEST_SKIP() << "no private mount namespace here";
+  ScratchDir dir;
+  // 40 KiB of records on a 64 KiB disk: the packed copy does not fit.
+  std::string data;
+  for (int i = 0; i < 1200; ++i) data += data_record(1, static_cast<char>('a' + i % 26));
+  dir.mkdir("input");
+  dir.write("input/KELPDAY.DAT", data);
+  Outcome o = run_program(on_small_disk(64, shell_quote(KDYPACK_PATH)));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.output, kBanner);
+  EXPECT_EQ(dir.read("result/KELPDAY.DAT"), data);
+  // The full disk has no room for the log line either.
+  EXPECT_EQ(dir.read("result/KELPDAY.LOG").value_or(""), "");
+  std::optional<std::string> temp = dir.read("result/KDYTEMP.220");
+  ASSERT_TRUE(temp.has_value());
+  EXPECT_LT(temp->size(), data.size());
+  EXPECT_EQ(*temp, data.substr(0, temp->size()));
+}
+
+}  // namespace
+}  // namespace kelpday::testing

@@ -1,0 +1,99 @@
+#include "tests/tools/program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace kelpday::testing {
+
+Outcome run_program(const std::vector<std::string>& argv) {
+  Outcome outcome;
+  int pipe_fds[2];
+  if (argv.empty() || ::pipe(pipe_fds) != 0) return outcome;
+  pid_t pid = ::fork();
+  if (pid < 0) return outcome;
+  if (pid == 0) {
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+    int null_fd = ::open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) ::dup2(null_fd, STDERR_FILENO);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    outcome.output.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(pipe_fds[0]);
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return outcome;
+}
+
+bool strace_works() {
+  static const bool works = run_program({"strace", "-f", "-o", "/dev/null", "true"}).status == 0;
+  return works;
+}
+
+std::vector<std::string> under_strace(const std::string& calls, const std::string& error,
+                                      const std::string& when, const std::string& path,
+                                      const std::vector<std::string>& argv) {
+  std::vector<std::string> cmd = {"strace", "-f", "-o", "/dev/null"};
+  if (!path.empty()) {
+    // strace names a file by its resolved path.
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path);
+    std::filesystem::path dir = std::filesystem::canonical(p.parent_path(), ec);
+    cmd.push_back("-P");
+    cmd.push_back(ec ? p.string() : (dir / p.filename()).string());
+  }
+  cmd.push_back("-e");
+  cmd.push_back("trace=" + calls);
+  cmd.push_back("-e");
+  cmd.push_back("inject=" + calls + ":error=" + error + ":when=" + when);
+  cmd.insert(cmd.end(), argv.begin(), argv.end());
+  return cmd;
+}
+
+std::string shell_quote(const std::string& word) {
+  std::string q = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+std::vector<std::string> on_small_disk(int kbytes, const std::string& script) {
+  const std::string wrapper =
+      "set -e; mkdir -p disk result; "
+      "mount -t tmpfs -o size=" + std::to_string(kbytes) + "k tmpfs disk; "
+      "cp -a input/. disk/; cd disk; set +e; ( " + script + " ); rc=$?; cd ..; "
+      "cp -a disk/. result/; umount disk; exit $rc";
+  return {"unshare", "-rm", "sh", "-c", wrapper};
+}
+
+bool small_disk_works() {
+  static const bool works =
+      run_program({"unshare", "-rm", "sh", "-c", "mount -t tmpfs -o size=8k tmpfs /mnt"}).status == 0;
+  return works;
+}
+
+}  // namespace kelpday::testing

@@ -1,0 +1,46 @@
+// Bytes of the system's files, built by hand so that the end-to-end tests
+// do not share the programs' own codecs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kelpday::testing {
+
+inline std::string u16(std::uint16_t v) {
+  return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
+}
+
+// A text in a NUL-padded field of `size` bytes.
+inline std::string field(const std::string& text, std::size_t size) {
+  std::string f = text.substr(0, size);
+  f.resize(size, '\0');
+  return f;
+}
+
+// A 34-byte schedule record; the tag makes every record's bytes different.
+inline std::string data_record(std::uint16_t kind, char tag) {
+  return field(std::string(8, tag), 9) + field(std::string(1, tag), 9) + u16(kind) +
+         u16(1) + u16(static_cast<std::uint16_t>(tag)) + u16(0xbeef) + u16(12) + u16(1) +
+         u16(5) + u16(static_cast<std::uint16_t>(tag * 7));
+}
+
+struct Legacy {
+  std::uint16_t type = 1;
+  std::uint16_t file_count = 0;
+  std::uint16_t next_index = 0;
+  std::uint16_t bbs_only = 0;
+  std::string source_name;
+  std::string display_path;
+  signed char on_day = 0, on_month = 0;
+  std::string display_name;
+  signed char off_day = 0, off_month = 0;
+
+  std::string bytes() const {
+    return u16(type) + u16(file_count) + u16(next_index) + u16(bbs_only) + field(source_name, 9) +
+           field(display_path, 40) + static_cast<char>(on_day) + static_cast<char>(on_month) +
+           field(display_name, 9) + static_cast<char>(off_day) + static_cast<char>(off_month);
+  }
+};
+
+}  // namespace kelpday::testing
