@@ -31,7 +31,7 @@ TEST(TerminalTest, TypedKeysReachTheProgram) {
 }
 
 TEST(TerminalTest, SizeAndResizeReachTheProgram) {
-  Terminal t({"/bin/sh", "-c", "stty size; trap 'stty size; exit 0' WINCH; sleep 5 & wait"});
+  Terminal t({"/bin/sh", "-c", "trap 'stty size; exit 0' WINCH; stty size; sleep 5 & wait"});
   ASSERT_TRUE(t.wait_for_text("25 80"));
   t.resize(30, 100);
   EXPECT_EQ(t.wait_exit(), 0);
