@@ -53,6 +53,12 @@ std::vector<std::string> under_strace(const std::string& calls, const std::strin
                                       const std::string& when, const std::string& path,
                                       const std::vector<std::string>& argv) {
   std::vector<std::string> cmd = {"strace", "-f", "-o", "/dev/null"};
+  // LeakSanitizer cannot run under ptrace and would end a sanitized program
+  // with status 1.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  cmd.push_back("-E");
+  cmd.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                "detect_leaks=0");
   if (!path.empty()) {
     // strace names a file by its resolved path.
     std::error_code ec;
