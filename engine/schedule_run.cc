@@ -27,9 +27,9 @@ bool handles_clr() { return current_record.bbs_only == 0; }
 
 bool perform_rotation(std::uint64_t index, const Clock& clock, ScheduleActions& actions) {
   const std::string n = std::to_string(current_record.next_index);
-  for (const Variant& v : {kClr, kBbs}) {
-    if (&v == &kClr && !handles_clr()) continue;
-    if (!actions.copy(prepared_file_name(v.alternative + n), display_file_name(v.extension))) {
+  for (const Variant* v : {&kClr, &kBbs}) {
+    if (v == &kClr && !handles_clr()) continue;
+    if (!actions.copy(prepared_file_name(v->alternative + n), display_file_name(v->extension))) {
       return false;
     }
   }
