@@ -380,36 +380,29 @@ bool ReplacementFile::begin(std::string_view dos_dest) {
     fail(err);
     return false;
   }
-  fd_ = fd;
+  // Failures of the temporary file are reported under the destination's name.
+  tmp_.fd_ = fd;
+  tmp_.err_ = 0;
+  tmp_.name_ = dest_name_;
+  tmp_.host_ = tmpl;
   tmp_host_ = tmpl;
   active_ = true;
   return true;
 }
 
 std::size_t ReplacementFile::write(const void* buf, std::size_t n) {
-  if (fd_ < 0) {
-    fail(EBADF);
-    return 0;
-  }
-  int err = 0;
-  std::size_t done = write_all(fd_, buf, n, err);
-  if (done < n) fail(err);
+  std::size_t done = tmp_.write(buf, n);
+  if (done < n) err_ = tmp_.error();
   return done;
 }
 
 bool ReplacementFile::commit() {
-  if (!active_ || fd_ < 0) {
+  if (!active_ || !tmp_.is_open()) {
     fail(EBADF);
     return false;
   }
-  if (::fsync(fd_) != 0) {
-    fail(errno);
-    abort();
-    return false;
-  }
-  int rc = ::close(std::exchange(fd_, -1));
-  if (rc != 0 && errno != EINTR) {
-    fail(errno);
+  if (!tmp_.sync() || !tmp_.close()) {
+    err_ = tmp_.error();
     abort();
     return false;
   }
@@ -428,7 +421,7 @@ bool ReplacementFile::commit() {
 }
 
 void ReplacementFile::abort() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  tmp_.close();
   if (active_) {
     ::unlink(tmp_host_.c_str());
     active_ = false;

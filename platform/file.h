@@ -66,6 +66,7 @@ class File {
   const std::string& host_path() const { return host_; }
 
  private:
+  friend class ReplacementFile;  // adopts the temporary file it creates
   void fail(int err);
   int fd_ = -1;
   int err_ = 0;
@@ -116,7 +117,7 @@ class ReplacementFile {
 
  private:
   void fail(int err);
-  int fd_ = -1;
+  File tmp_;
   std::string dest_name_;
   std::string dest_host_;
   std::string tmp_host_;
