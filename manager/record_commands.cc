@@ -1,0 +1,125 @@
+#include "manager/record_commands.h"
+
+#include <string>
+
+#include "common/error.h"
+#include "common/record.h"
+#include "kit/error_popup.h"
+#include "kit/picklist.h"
+#include "kit/window.h"
+#include "manager/record_forms.h"
+#include "manager/record_picker.h"
+#include "manager/record_summary.h"
+
+namespace kelpday {
+namespace {
+
+// A write or read of the data file that failed is said so: the sysop must
+// not take the record for stored or deleted.
+constexpr const char* kWriteFailed = "Error writing KELPDAY.DAT";
+constexpr const char* kReadFailed = "Error reading KELPDAY.DAT";
+
+// The record panel of Edit, open while Edit runs.
+kit::WindowHandle record_panel = 0;
+
+// Reads a record and writes its summary into the record panel, leaving the
+// current window as it was. Returns record_read's result; on a failed read
+// the summary shows what current_record holds.
+int record_summary_display(std::uint64_t index) {
+  const kit::WindowHandle previous = kit::window_current();
+  kit::window_activate(record_panel);
+  kit::window_clear(0x71);
+  const int result = record_read(index);
+  kit::window_puts(record_summary(current_record));
+  kit::window_activate(previous);
+  return result;
+}
+
+void upper_trimmed(NameField& field) {
+  std::string s = name_text(field);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  set_name_text(field, s);
+}
+
+}  // namespace
+
+void add_command() {
+  if (kit::window_open(9, 28, 11, 50, 2, 0x71, 0x70) == 0) error_exit(3);
+  kit::window_shadow();
+  kit::window_puts(" Enter Record Type");
+  const int chosen = kit::pick_list({.top = 12,
+                                     .left = 35,
+                                     .bottom = 17,
+                                     .right = -1,
+                                     .border = 2,
+                                     .border_attr = 0x71,
+                                     .attr = 0x70,
+                                     .bar_attr = 0x07,
+                                     .entries = {"Rotate", "Move", "Copy", "Delete"},
+                                     .start = 1,
+                                     .open_action = [] { kit::window_shadow(); }});
+  if (chosen < 0) {
+    kit::window_close();
+    return;
+  }
+  // A new record starts from nothing: it carries no field of the record
+  // read last.
+  current_record = ScheduleRecord{};
+  current_record.kind = static_cast<std::uint16_t>(chosen + 1);
+  kit::window_close();
+
+  run_record_form(current_record.kind, FormMode::kAdd);
+  if (form_cancelled) return;
+
+  // Appended after the last whole record, over an incomplete tail.
+  bool stored = record_write(record_count()) == 0;
+  // Closing and reopening puts the new length in the directory entry.
+  stored = data_file.close() && stored;
+  if (!data_file_open_update()) error_exit(2);
+  if (!stored) kit::error_popup(kWriteFailed);
+}
+
+void edit_command() {
+  record_panel = kit::window_open(6, 18, 14, 60, 2, 0x74, 0x71);
+  if (record_panel == 0) error_exit(3);
+  kit::window_shadow();
+  for (;;) {
+    record_picker();
+    if (picked_index < 0) break;
+    const auto index = static_cast<std::uint64_t>(picked_index);
+    if (record_summary_display(index) != 0) {
+      // The buffer holds another record: a form on it would write that
+      // record over this one.
+      kit::error_popup(kReadFailed);
+      continue;
+    }
+    if (!run_record_form(current_record.kind, FormMode::kEdit)) continue;
+    if (form_cancelled) continue;
+    upper_trimmed(current_record.display_name);
+    upper_trimmed(current_record.source_name);
+    const bool stored = record_write(index) == 0;
+    record_summary_display(index);
+    if (!stored) kit::error_popup(kWriteFailed);
+  }
+  kit::window_activate(record_panel);
+  kit::window_close();
+  record_panel = 0;
+}
+
+void delete_command() {
+  record_picker();
+  if (picked_index < 0) return;
+  const auto index = static_cast<std::uint64_t>(picked_index);
+  if (record_read(index) != 0) {
+    kit::error_popup(kReadFailed);
+    return;
+  }
+  current_record.kind = 0;
+  set_name_text(current_record.display_name, "deleted");
+  if (record_write(index) != 0) kit::error_popup(kWriteFailed);
+}
+
+}  // namespace kelpday

@@ -1,0 +1,272 @@
+#include "manager/record_forms.h"
+
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "common/record.h"
+#include "kit/cp437.h"
+#include "kit/field.h"
+#include "kit/form.h"
+#include "kit/help.h"
+#include "kit/window.h"
+
+namespace kelpday {
+
+std::uint16_t form_cancelled = 0;
+
+namespace {
+
+using kit::Conversion;
+
+// The templates as they look on the screen; the box characters are turned
+// into their CP437 bytes when a form is drawn.
+constexpr std::string_view kNamesTop =
+    "                ┌──────────┐                ┌──────────┐             ┌───┐\n"
+    " Spitfire Name: │          │  KELPDAY Name: │          │  .BBS Only: │   │\n"
+    "                └──────────┘                └──────────┘             └───┘\n";
+
+constexpr std::string_view kRotateBottom =
+    "                ┌───┐                        ┌────┐                ┌─────┐\n"
+    " Rotation Type: │   │         Rotation Data: │    │        Amount: │     │\n"
+    "                └───┘                        └────┘                └─────┘";
+
+constexpr std::string_view kDateTop = "                ┌────┐                       ┌────┐\n";
+constexpr std::string_view kDateLabels = " Month to Move: │    │          Day to Move: │    │";
+constexpr std::string_view kDateBottom = "\n                └────┘                       └────┘";
+
+constexpr std::string_view kDeleteTop =
+    "                ┌──────────┐                                         ┌───┐\n"
+    " Spitfire Name: │          │                              .BBS Only: │   │\n"
+    "                └──────────┘                                         └───┘\n";
+
+// UTF-8 text to CP437 bytes; every character used here has one.
+std::string to_cp437(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    char32_t cp = b;
+    std::size_t len = 1;
+    if (b >= 0xE0) {
+      cp = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+           (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      len = 3;
+    } else if (b >= 0xC0) {
+      cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+      len = 2;
+    }
+    out.push_back(static_cast<char>(kit::unicode_to_cp437(cp).value_or('?')));
+    i += len;
+  }
+  return out;
+}
+
+// The record field a form field feeds.
+enum class Target { kDisplayName, kSourceName, kBbsOnly, kMode, kArg, kCount, kMonth, kDay };
+
+struct FieldSpec {
+  int row;
+  int col;
+  const char* mask;
+  Conversion add_conversion;
+  Conversion edit_conversion;
+  Target target;
+};
+
+constexpr FieldSpec kSpitfireName{1, 18, "FFFFFFFF", Conversion::kUpper, Conversion::kUpper,
+                                  Target::kDisplayName};
+constexpr FieldSpec kKelpdayName{1, 46, "FFFFFFFF", Conversion::kUpper, Conversion::kUpper,
+                                 Target::kSourceName};
+constexpr FieldSpec kBbsOnly{1, 71, "Y", Conversion::kUpper, Conversion::kUpper, Target::kBbsOnly};
+constexpr FieldSpec kMonth{4, 18, "##", Conversion::kNumeric, Conversion::kNumeric, Target::kMonth};
+constexpr FieldSpec kDay{4, 47, "##", Conversion::kNumeric, Conversion::kNumeric, Target::kDay};
+
+struct FormSpec {
+  int help;
+  std::vector<FieldSpec> fields;
+};
+
+const FormSpec& form_spec(std::uint16_t kind) {
+  static const FormSpec kRotate{
+      12,
+      {kSpitfireName, kKelpdayName, kBbsOnly,
+       {4, 18, "#", Conversion::kNumeric, Conversion::kNumeric, Target::kMode},
+       {4, 47, "##", Conversion::kNumeric, Conversion::kNumeric, Target::kArg},
+       {4, 69, "###", Conversion::kNumeric, Conversion::kNumeric, Target::kCount}}};
+  static const FormSpec kMove{13, {kSpitfireName, kKelpdayName, kBbsOnly, kMonth, kDay}};
+  static const FormSpec kCopy{14, {kSpitfireName, kKelpdayName, kBbsOnly, kMonth, kDay}};
+  // The dates of a new delete-offline record are taken as typed: two digits.
+  static const FormSpec kDelete{
+      15,
+      {kSpitfireName, kBbsOnly,
+       {4, 18, "##", Conversion::kNone, Conversion::kNumeric, Target::kMonth},
+       {4, 47, "##", Conversion::kNone, Conversion::kNumeric, Target::kDay}}};
+  switch (kind) {
+    case 1: return kRotate;
+    case 2: return kMove;
+    case 3: return kCopy;
+    default: return kDelete;
+  }
+}
+
+std::uint16_t& number_field(ScheduleRecord& r, Target t) {
+  switch (t) {
+    case Target::kMode: return r.rotation_mode;
+    case Target::kArg: return r.rotation_arg;
+    case Target::kCount: return r.file_count;
+    case Target::kMonth: return r.last_run_or_month;
+    case Target::kDay: return r.day;
+    default: return r.bbs_only;
+  }
+}
+
+bool is_name(Target t) { return t == Target::kDisplayName || t == Target::kSourceName; }
+
+NameField& name_field(ScheduleRecord& r, Target t) {
+  return t == Target::kDisplayName ? r.display_name : r.source_name;
+}
+
+// A number as the DOS program formatted its 16-bit fields: "%d".
+std::string number_text(std::uint16_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d", static_cast<int>(static_cast<std::int16_t>(v)));
+  return buf;
+}
+
+// Decimal digits after leading blanks, up to the first other character;
+// nothing when there is no digit.
+std::optional<std::uint16_t> parse_number(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i == text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+  unsigned value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    value = (value * 10 + static_cast<unsigned>(text[i] - '0')) & 0xFFFFu;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+// The text a field starts with in edit mode.
+std::string start_text(const FieldSpec& f, ScheduleRecord r) {
+  if (is_name(f.target)) return name_text(name_field(r, f.target));
+  if (f.target == Target::kBbsOnly) return r.bbs_only != 0 ? "Y" : "N";
+  return number_text(number_field(r, f.target));
+}
+
+std::string trim_upper(std::string_view text) {
+  std::string s(text);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+// Puts a completed form's texts into current_record.
+void store_texts(std::uint16_t kind, FormMode mode, const std::vector<FieldSpec>& fields,
+                 const std::vector<std::string>& texts, const std::vector<std::string>& starts) {
+  ScheduleRecord& r = current_record;
+  const bool edit = mode == FormMode::kEdit;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldSpec& f = fields[i];
+    const std::string& text = texts[i];
+    if (is_name(f.target)) {
+      set_name_text(name_field(r, f.target), edit ? trim_upper(text) : text);
+    } else if (f.target == Target::kBbsOnly) {
+      // An untouched field keeps the stored value, whatever nonzero it is.
+      if (edit && text == starts[i]) continue;
+      if (kind == 4 && edit) {
+        r.bbs_only = text == "Y" ? 1 : 0;
+      } else {
+        r.bbs_only = text == "N" ? 0 : 1;
+      }
+    } else {
+      std::optional<std::uint16_t> v = parse_number(text);
+      if (!v) continue;
+      // A value wider than its field is shown cut; the field left at what it
+      // showed keeps the stored value instead of the cut one.
+      if (edit && parse_number(kit::fit_width(starts[i], std::string_view(f.mask).size())) == v) {
+        continue;
+      }
+      number_field(r, f.target) = *v;
+    }
+  }
+  if (kind == 1 && !edit) r.next_index = 0;
+}
+
+void run_form(std::uint16_t kind, FormMode mode) {
+  const FormSpec& spec = form_spec(kind);
+  kit::help_push();
+  kit::help_set_category(spec.help);
+
+  if (kit::window_open(16, 0, 24, 79, 2, 0x74, 0x74) == 0) error_exit(3);
+
+  const bool edit = mode == FormMode::kEdit;
+  std::vector<std::string> starts(spec.fields.size());
+  if (edit) {
+    for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+      starts[i] = kit::fit_width(start_text(spec.fields[i], current_record),
+                                 std::string_view(spec.fields[i].mask).size());
+    }
+  }
+  std::vector<std::string> texts = starts;
+
+  kit::window_puts(record_form_template(kind));
+
+  kit::Form form(0x0e, 0x1e);
+  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    const FieldSpec& f = spec.fields[i];
+    form.define({.row = f.row,
+                 .col = f.col,
+                 .buffer = &texts[i],
+                 .mask = f.mask,
+                 .conversion = edit ? f.edit_conversion : f.add_conversion,
+                 .keep_contents = edit,
+                 .check = {},
+                 .help = spec.help});
+  }
+  const int result = form.run();
+  if (result == 0) store_texts(kind, mode, spec.fields, texts, starts);
+  kit::window_close();
+  form_cancelled = result == 0 ? 0 : 1;
+  kit::help_pop();
+}
+
+}  // namespace
+
+std::string record_form_template(std::uint16_t kind) {
+  switch (kind) {
+    case 1:
+      return to_cp437(std::string(kNamesTop) + std::string(kRotateBottom));
+    case 2:
+    case 3:
+      return to_cp437(std::string(kNamesTop) + std::string(kDateTop) + std::string(kDateLabels) +
+                      (kind == 2 ? "       Move Online Record" : "       Copy Online Record") +
+                      std::string(kDateBottom));
+    case 4:
+      return to_cp437(std::string(kDeleteTop) + std::string(kDateTop) + std::string(kDateLabels) +
+                      "    Delete Offline Record" + std::string(kDateBottom));
+    default:
+      return {};
+  }
+}
+
+bool run_record_form(std::uint16_t kind, FormMode mode) {
+  if (kind < 1 || kind > 4) return false;
+  run_form(kind, mode);
+  return true;
+}
+
+void rotate_form_add() { run_form(1, FormMode::kAdd); }
+void rotate_form_edit() { run_form(1, FormMode::kEdit); }
+void move_form_add() { run_form(2, FormMode::kAdd); }
+void move_form_edit() { run_form(2, FormMode::kEdit); }
+void copy_form_add() { run_form(3, FormMode::kAdd); }
+void copy_form_edit() { run_form(3, FormMode::kEdit); }
+void delete_form_add() { run_form(4, FormMode::kAdd); }
+void delete_form_edit() { run_form(4, FormMode::kEdit); }
+
+}  // namespace kelpday

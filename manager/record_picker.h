@@ -1,0 +1,30 @@
+// The record picker: a pick list of every record of the data file, one line
+// per record ("%3.3d  File: " and its display name, deleted records under the
+// name "deleted"), with which Edit and Delete choose a record.
+//
+//   record_picker();
+//   if (picked_index >= 0) record_read(picked_index);
+//
+// The list is built from the file each time; the incomplete tail of a file
+// whose length is not a multiple of 34 is not listed. The highlight starts
+// on the second line (on the only one when there is one record).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelpday {
+
+// The index of the record chosen, or -1 when nothing was (Esc, no records).
+extern std::int64_t picked_index;
+
+// Shows the picker and leaves its outcome in picked_index. Shows nothing
+// when the data file has no whole record. Reads every record, so
+// current_record holds the last one afterwards.
+void record_picker();
+
+// The picker's lines, read from the data file.
+std::vector<std::string> record_picker_lines();
+
+}  // namespace kelpday
