@@ -14,11 +14,11 @@ char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 
 // Lays one shown line out on row `row` of the page: carets become
 // cross-references (or a caret of the text when doubled), a carriage return
 // goes back to column 0, and whatever passes the right edge is cut.
-void lay_out(std::string_view text, int row, HelpPage& page) {
+void lay_out(std::string_view text, int row, int cols, HelpPage& page) {
   std::string shown;
   int c = 0;
   auto put = [&](char ch) {
-    if (c < kHelpTextCols) {
+    if (c < cols) {
       if (shown.size() <= static_cast<std::size_t>(c)) shown.resize(c + 1, ' ');
       shown[c] = ch;
     }
@@ -40,8 +40,8 @@ void lay_out(std::string_view text, int row, HelpPage& page) {
         ref.clear();
       } else {
         in_ref = false;
-        if (ref_col < kHelpTextCols) {
-          int end = std::min(ref_col + static_cast<int>(ref.size()), kHelpTextCols);
+        if (ref_col < cols) {
+          int end = std::min(ref_col + static_cast<int>(ref.size()), cols);
           page.refs.push_back({row, ref_col, end - ref_col, ref});
         }
       }
@@ -186,7 +186,7 @@ std::vector<HelpIndexRecord> HelpFile::index() {
   return all;
 }
 
-HelpPage HelpFile::read_page(std::uint64_t offset) {
+HelpPage HelpFile::read_page(std::uint64_t offset, int rows, int cols) {
   HelpPage page;
   pos_ = offset;
   at_line_start_ = true;
@@ -198,7 +198,7 @@ HelpPage HelpFile::read_page(std::uint64_t offset) {
       break;
     }
     if (line.control_end) break;
-    if (row < kHelpTextRows) lay_out(line.text, row, page);
+    if (row < rows) lay_out(line.text, row, cols, page);
     ++row;
   }
   return page;

@@ -92,8 +92,8 @@ struct HelpCrossRef {
   std::string name;             // the category name it jumps to
 };
 
-// One page as the window shows it: at most kHelpTextRows rows of at most
-// kHelpTextCols characters (rows and characters beyond are cut).
+// One page as the window shows it: at most as many rows and characters as
+// the text area holds (kHelpTextRows x kHelpTextCols in KELPDAY's window).
 struct HelpPage {
   std::vector<std::string> rows;
   std::vector<HelpCrossRef> refs;
@@ -117,8 +117,9 @@ class HelpFile {
   // Every entry of the index, in file order (empty without an index line).
   std::vector<HelpIndexRecord> index();
 
-  // The page whose first line is at offset.
-  HelpPage read_page(std::uint64_t offset);
+  // The page whose first line is at offset, laid out for a text area of
+  // rows x cols (rows and characters beyond it are cut).
+  HelpPage read_page(std::uint64_t offset, int rows = kHelpTextRows, int cols = kHelpTextCols);
   // Start of page n of the text at category_start: the start of the last
   // page when the text has fewer pages, page 0 for n <= 0.
   HelpPageStart find_page(std::uint64_t category_start, int n);

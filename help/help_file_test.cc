@@ -159,6 +159,15 @@ TEST(HelpFileRead, LongLinesAndLongPages) {
   EXPECT_TRUE(p.refs.empty());  // row 22 is cut
   EXPECT_FALSE(p.last);
 
+  // A smaller text area cuts rows, characters and cross-references.
+  Fixture h(build({{7, "A", "abcdefgh^Ref^\n0123456789^No^\nrow 3\n"}}));
+  p = h.file.read_page(*h.file.find_category(7), 2, 10);
+  EXPECT_EQ(p.rows, (std::vector<std::string>{"abcdefghRe", "0123456789"}));
+  ASSERT_EQ(p.refs.size(), 1u);
+  EXPECT_EQ(p.refs[0].col, 8);
+  EXPECT_EQ(p.refs[0].width, 2);
+  EXPECT_EQ(p.refs[0].name, "Ref");
+
   // A cross-reference that the split cuts in two shows as plain text.
   Fixture g(build({{7, "A", std::string(76, '.') + "^Far^\n"}}));
   p = g.page(7);
