@@ -5,16 +5,20 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kelpday {
 namespace {
 
 // Bytes a line can take in the file: 127 characters, and a carriage return
 // before the line feed that text mode folds into it.
 constexpr std::size_t kLineBytesMax = kViewerLineMax + 1;
-constexpr std::size_t kReadChunk = 1 << 20;
+constexpr std::size_t kReadChunk = 256 << 10;
 
 // Where the line that starts at `p` ends (the offset of the next line),
-// given `avail` bytes from p of which at least min(avail, 128) are there.
+// given the `avail` bytes from p, or 128 of them when there are more.
 std::size_t line_length(const char* p, std::size_t avail) {
   const std::size_t look = std::min(avail, kLineBytesMax);
   const void* lf = std::memchr(p, '\n', look);
@@ -30,35 +34,48 @@ std::size_t line_length(const char* p, std::size_t avail) {
 bool LineIndex::build(File& file) {
   clear();
   if (!file.seek(0)) return true;
-  std::vector<char> buf;
+  std::vector<unsigned char> buf;
   try {
     buf.resize(kReadChunk);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  std::uint64_t base = 0;  // file offset of buf[0]
-  std::size_t have = 0;    // bytes in buf
-  std::size_t pos = 0;     // start of the current line in buf
-  bool at_end = false;
-  try {
+    std::uint64_t base = 0;   // file offset of buf[0]
+    std::uint64_t start = 0;  // where the current line starts
+    bool cr_last = false;     // the byte before buf[0] was a carriage return
     while (true) {
-      if (!at_end && have - pos < kLineBytesMax) {
-        std::memmove(buf.data(), buf.data() + pos, have - pos);
-        base += pos;
-        have -= pos;
-        pos = 0;
-        while (have < buf.size()) {
-          std::size_t n = file.read(buf.data() + have, buf.size() - have);
-          if (n == 0) {
-            at_end = true;
-            break;
+      const std::size_t n = file.read(buf.data(), buf.size());
+      if (n == 0) break;
+      const unsigned char* p = buf.data();
+      std::size_t i = 0;
+#if defined(__SSE2__)
+      // Line feeds 64 bytes at a time; the bits of a mask are their places.
+      const __m128i lf_vec = _mm_set1_epi8('\n');
+      auto lf_bits = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf_vec))));
+      };
+      for (; i + 64 <= n; i += 64) {
+        std::uint64_t mask = lf_bits(i) | lf_bits(i + 16) << 16 | lf_bits(i + 32) << 32 | lf_bits(i + 48) << 48;
+        while (mask != 0) {
+          const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+          if (base + at - start < kViewerLineMax) {  // short: fits whatever ends it
+            push(start);
+            start = base + at + 1;
+          } else {
+            end_line(start, base + at, at > 0 ? p[at - 1] == '\r' : cr_last);
           }
-          have += n;
+          mask &= mask - 1;
         }
       }
-      if (pos >= have) break;
-      offsets_.push_back(base + pos);
-      pos += line_length(buf.data() + pos, have - pos);
+#endif
+      for (; i < n; ++i) {
+        if (p[i] == '\n') end_line(start, base + i, i > 0 ? p[i - 1] == '\r' : cr_last);
+      }
+      cr_last = p[n - 1] == '\r';
+      base += n;
+    }
+    // The last line has no line feed: pieces of 127 characters to the end.
+    while (start < base) {
+      push(start);
+      start += std::min<std::uint64_t>(kViewerLineMax, base - start);
     }
   } catch (const std::bad_alloc&) {
     clear();
@@ -67,7 +84,22 @@ bool LineIndex::build(File& file) {
   return true;
 }
 
-void LineIndex::clear() { std::deque<std::uint64_t>().swap(offsets_); }
+void LineIndex::start_group(std::uint64_t offset) {
+  if (fill_ == kChunkSize) {
+    chunks_.push_back(std::make_unique_for_overwrite<Chunk>());
+    chunk_ = chunks_.back().get();
+    fill_ = 0;
+  }
+  base_ = offset;
+  chunk_->base[fill_ >> kGroupBits] = offset;
+}
+
+void LineIndex::clear() {
+  std::vector<std::unique_ptr<Chunk>>().swap(chunks_);
+  chunk_ = nullptr;
+  fill_ = kChunkSize;
+  size_ = 0;
+}
 
 std::string read_line_at(File& file, std::uint64_t offset) {
   char buf[kLineBytesMax];

@@ -71,17 +71,28 @@ TEST(LineIndex, LineStarts) {
   }
 }
 
-TEST(LineIndex, MatchesLineByLineReadAcrossReadChunks) {
-  // Lines of random length with CRs in odd places, over several megabytes,
-  // so that lines straddle the pass's read buffer.
+TEST(LineIndex, MatchesLineByLineReadOnLargeFiles) {
+  // Lines of random length with CRs in odd places: long ones over several
+  // megabytes, so that lines straddle the pass's read buffer, and many
+  // short ones, so that the index spans several of its chunks.
+  struct Case {
+    std::size_t bytes;
+    std::size_t max_len;
+  } cases[] = {{3'500'000, 300}, {1'500'000, 12}};
   std::mt19937 rng(20240229);
-  std::string data;
-  while (data.size() < 3'500'000) {
-    std::size_t len = rng() % 300;
-    for (std::size_t i = 0; i < len; ++i) data += rng() % 40 == 0 ? '\r' : static_cast<char>('a' + rng() % 26);
-    data += rng() % 3 == 0 ? "\n" : "\r\n";
+  for (const Case& c : cases) {
+    std::string data;
+    while (data.size() < c.bytes) {
+      std::size_t len = rng() % c.max_len;
+      for (std::size_t i = 0; i < len; ++i) data += rng() % 40 == 0 ? '\r' : static_cast<char>('a' + rng() % 26);
+      data += rng() % 3 == 0 ? "\n" : "\r\n";
+    }
+    const std::vector<std::uint64_t> expected = reference_offsets(data);
+    EXPECT_EQ(index_of(data), expected) << "longest line " << c.max_len;
+    if (c.max_len < 20) {
+      EXPECT_GT(expected.size(), 3u * 65536);
+    }
   }
-  EXPECT_EQ(index_of(data), reference_offsets(data));
 }
 
 TEST(LineIndex, ReadLineAtGivesTextModeLine) {
