@@ -1,0 +1,337 @@
+#include "manager/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "common/config.h"
+#include "common/error_testing.h"
+#include "common/record.h"
+#include "platform/scratch_dir.h"
+
+namespace kelpday {
+namespace {
+
+using testing::ErrorExitTrap;
+
+TEST(ParseCommandLine, Table) {
+  struct Case {
+    std::vector<std::string> args;
+    CliAction action;
+    std::string error;  // empty: none; else a part of the message
+  } cases[] = {
+      {{"--run"}, CliAction::run, ""},
+      {{"--run", "--verbose"}, CliAction::run, ""},
+      {{"--dry-run", "--date", "2027-12-25"}, CliAction::dry_run, ""},
+      {{"--date=2028-02-29", "--dry-run"}, CliAction::dry_run, ""},
+      {{"--dry-run", "--verbose"}, CliAction::dry_run, ""},
+      {{"--help", "--frob"}, CliAction::help, ""},
+      {{"--run", "--version"}, CliAction::version, ""},
+      {{"--frob", "--help"}, CliAction::none, "unknown option '--frob'"},
+      {{"-v", "--run"}, CliAction::run, "unknown option '-v'"},
+      {{"--dry-run", "--date", "2027-02-30"}, CliAction::dry_run, "malformed date '2027-02-30'"},
+      {{"--dry-run", "--date", "2027-13-01"}, CliAction::dry_run, "malformed date"},
+      {{"--dry-run", "--date", "27-12-25"}, CliAction::dry_run, "malformed date"},
+      {{"--dry-run", "--date", "2027-1-5"}, CliAction::dry_run, "malformed date"},
+      {{"--dry-run", "--date", "2027-01-0x"}, CliAction::dry_run, "malformed date"},
+      {{"--dry-run", "--date", "0000-01-01"}, CliAction::dry_run, "malformed date"},
+      {{"--dry-run", "--date=tomorrow"}, CliAction::dry_run, "malformed date 'tomorrow'"},
+      {{"--dry-run", "--date"}, CliAction::dry_run, "'--date' needs an argument"},
+      {{"--run", "--date", "2027-01-01"}, CliAction::run, "--date goes with --dry-run only"},
+      {{"--run", "--dry-run"}, CliAction::run, "cannot go together"},
+      {{"--run", "-C"}, CliAction::run, "'-C' needs an argument"},
+      {{"-C", "/bbs"}, CliAction::none, "nothing to do"},
+      {{"--verbose"}, CliAction::none, "nothing to do"},
+      {{"--run", "extra"}, CliAction::run, "unexpected argument 'extra'"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    const CommandLine parsed = parse_command_line(c.args);
+    if (c.error.empty()) {
+      EXPECT_EQ(parsed.error, "") << joined;
+      EXPECT_EQ(parsed.action, c.action) << joined;
+    } else {
+      EXPECT_NE(parsed.error.find(c.error), std::string::npos) << joined << ": " << parsed.error;
+    }
+  }
+}
+
+TEST(ParseCommandLine, KeepsDirectoriesDateAndVerbose) {
+  const CommandLine c = parse_command_line({"-C", "/srv/bbs", "--dry-run", "-Ckelpday",
+                                            "--verbose", "--date", "2028-02-29"});
+  EXPECT_EQ(c.directories, (std::vector<std::string>{"/srv/bbs", "kelpday"}));
+  EXPECT_TRUE(c.verbose);
+  ASSERT_TRUE(c.date.has_value());
+  EXPECT_EQ(c.date->year, 2028);
+  EXPECT_EQ(c.date->month, 2);
+  EXPECT_EQ(c.date->day, 29);
+  EXPECT_EQ(c.date->weekday, 2);  // a Tuesday
+}
+
+TEST(WantsCommandLine, OnlyWithArguments) {
+  char name[] = "kelpday";
+  char run[] = "--run";
+  char* argv[] = {name, run, nullptr};
+  EXPECT_FALSE(wants_command_line(1, argv));
+  EXPECT_TRUE(wants_command_line(2, argv));
+}
+
+ScheduleRecord rotation(const char* name, std::uint16_t next_index) {
+  ScheduleRecord r;
+  set_name_text(r.display_name, name);
+  set_name_text(r.source_name, name);
+  r.kind = 1;
+  r.rotation_mode = 1;
+  r.rotation_arg = 7;
+  r.last_run_or_month = 100;
+  r.file_count = 3;
+  r.next_index = next_index;
+  return r;
+}
+
+ScheduleRecord dated(std::uint16_t kind, const char* name, std::uint16_t month, std::uint16_t day) {
+  ScheduleRecord r;
+  set_name_text(r.display_name, name);
+  set_name_text(r.source_name, name);
+  r.kind = kind;
+  r.last_run_or_month = month;
+  r.day = day;
+  r.bbs_only = 1;
+  return r;
+}
+
+// A BBS tree in a scratch directory: KELPDAY.CFG, KELPDAY.DAT, DISP, KDAT.
+class Cli : public ::testing::Test {
+ protected:
+  Cli() : clock_(make_date(2027, 12, 25)) {
+    dir_.mkdir("DISP");
+    dir_.mkdir("KDAT");
+  }
+  ~Cli() override {
+    record_reset();
+    config = ConfigRecord{};
+  }
+
+  void write_config(std::uint16_t log_on = 1) {
+    ConfigRecord c;
+    set_path_text(c.display_path, "DISP\\");
+    set_path_text(c.data_path, "KDAT\\");
+    c.log_on = log_on;
+    const auto bytes = encode_config(c);
+    dir_.write("KELPDAY.CFG", std::string(bytes.begin(), bytes.end()));
+  }
+  void write_records(const std::vector<ScheduleRecord>& records) {
+    std::string bytes;
+    for (const ScheduleRecord& r : records) {
+      const auto b = encode_record(r);
+      bytes.append(b.begin(), b.end());
+    }
+    dir_.write("KELPDAY.DAT", bytes);
+  }
+  ScheduleRecord stored(std::uint64_t index) {
+    const std::string bytes = dir_.read("KELPDAY.DAT").value();
+    return decode_record(reinterpret_cast<const std::uint8_t*>(bytes.data()) + index * kRecordSize);
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path())) {
+      names.push_back(std::filesystem::relative(e.path(), dir_.path()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Runs the command line; error_exit's code when it ends the program.
+  int run(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    int status = 0;
+    const int code = ErrorExitTrap::exit_code_of(
+        [&] { status = run_command_line(parse_command_line(args), clock_, out_, err_); });
+    return code == -1000 ? status : code;
+  }
+
+  testing::ScratchDir dir_;
+  ErrorExitTrap trap_;
+  FixedClock clock_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(Cli, UsageErrorsSayWhatAndTouchNothing) {
+  write_config();
+  write_records({rotation("WELCOME", 0)});
+  const auto before = entries();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--frob"}, {"--dry-run", "--date", "2027-02-30"},
+                                             {"--run", "--date", "2027-12-25"}, {"-C", "DISP"}}) {
+    EXPECT_EQ(run(args), kExitUsage) << args[0];
+    EXPECT_EQ(out_.str(), "");
+    const std::string err = err_.str();
+    EXPECT_EQ(err.rfind("kelpday: ", 0), 0u) << err;
+    EXPECT_NE(err.find("\nTry 'kelpday --help' for more information.\n"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  }
+  EXPECT_EQ(entries(), before);
+}
+
+TEST_F(Cli, HelpAndVersion) {
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(out_.str(), "KELPDAY 2.20\n");
+  EXPECT_EQ(run({"--help"}), 0);
+  for (const char* option : {"--run", "--dry-run", "--date", "--verbose", "-C DIR", "--version"}) {
+    EXPECT_NE(out_.str().find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(Cli, RunRotatesQuietly) {
+  write_config();
+  write_records({rotation("WELCOME", 1)});
+  dir_.write("KDAT/WELCOME.C1", "clr one");
+  dir_.write("KDAT/WELCOME.B1", "bbs one");
+  EXPECT_EQ(run({"--run"}), 0);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "clr one");
+  EXPECT_EQ(stored(0).next_index, 2);
+  EXPECT_EQ(stored(0).last_run_or_month, 13872);
+  EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+}
+
+TEST_F(Cli, VerboseRunTellsEveryOperation) {
+  write_config();
+  write_records({rotation("WELCOME", 0), dated(4, "GONE", 12, 25), dated(2, "XMAS", 12, 25),
+                 dated(3, "LATER", 12, 26)});
+  dir_.write("KDAT/WELCOME.C0", "0123456789");
+  dir_.write("KDAT/WELCOME.B0", "");
+  dir_.write("DISP/XMAS.BBS", "old");
+  EXPECT_EQ(run({"--run", "--verbose"}), 0);
+  EXPECT_EQ(out_.str(),
+            "#0 WELCOME: copied KDAT\\WELCOME.C0 to DISP\\WELCOME.CLR (10 bytes)\n"
+            "#0 WELCOME: copied KDAT\\WELCOME.B0 to DISP\\WELCOME.BBS (0 bytes)\n"
+            "#0 WELCOME: wrote record 0 back: next alternative 1, last rotation on day 13872\n"
+            "#1 GONE: DISP\\GONE.BBS is already gone\n"
+            "#2 XMAS: DISP\\XMAS.BBS stays as it is: KDAT\\XMAS.BBS is not there\n");
+  EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "old");
+}
+
+TEST_F(Cli, FileErrorEndsWithStatusTwoTheLogLineAndTheReason) {
+  for (std::uint16_t log_on : {1, 0}) {
+    write_config(log_on);
+    write_records({rotation("WELCOME", 1)});
+    dir_.write("DISP/WELCOME.CLR", "old");
+    EXPECT_EQ(run({"--run"}), kExitFileError);
+    EXPECT_NE(err_.str().find("kelpday: #0 WELCOME: cannot copy KDAT\\WELCOME.C1 to "
+                              "DISP\\WELCOME.CLR: KDAT\\WELCOME.C1: No such file or directory\n"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "old");
+    EXPECT_EQ(stored(0).next_index, 1);
+    if (log_on != 0) {
+      EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
+      EXPECT_NE(err_.str().find("KELPDAY 2.20: File I/O Error\n"), std::string::npos);
+    } else {
+      EXPECT_FALSE(dir_.exists("KELPDAY.LOG")) << "log_on 0";
+    }
+    std::filesystem::remove(dir_.at("KELPDAY.LOG"));
+    data_file.close();
+  }
+}
+
+TEST_F(Cli, MissingOrShortConfigurationIsAClearError) {
+  for (const char* what : {"missing", "short"}) {
+    if (std::string(what) == "short") dir_.write("KELPDAY.CFG", std::string(123, 'x'));
+    for (const char* action : {"--run", "--dry-run"}) {
+      EXPECT_EQ(run({action}), kExitFileError) << what << " " << action;
+      EXPECT_NE(err_.str().find(what == std::string("missing")
+                                    ? "KELPDAY.CFG: No such file or directory"
+                                    : "KELPDAY.CFG: shorter than 124 bytes"),
+                std::string::npos)
+          << err_.str();
+      EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+      EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
+    }
+  }
+}
+
+TEST_F(Cli, MissingDataFileIsARunOverNoRecords) {
+  write_config();
+  const auto before = entries();
+  EXPECT_EQ(run({"--run"}), 0);
+  EXPECT_EQ(run({"--dry-run"}), 0);
+  EXPECT_NE(out_.str().find("No KELPDAY.DAT"), std::string::npos);
+  EXPECT_EQ(entries(), before);
+}
+
+TEST_F(Cli, UnusableDataFileIsAFileError) {
+  write_config();
+  dir_.mkdir("KELPDAY.DAT");
+  EXPECT_EQ(run({"--run"}), kExitFileError);
+  EXPECT_NE(err_.str().find("KELPDAY.DAT: Is a directory"), std::string::npos) << err_.str();
+  EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
+}
+
+TEST_F(Cli, DryRunTellsRecordByRecordAndChangesNothing) {
+  write_config();
+  ScheduleRecord deleted = rotation("deleted", 0);
+  deleted.kind = 0;
+  ScheduleRecord monday = rotation("MENU", 2);
+  monday.rotation_mode = 2;
+  monday.rotation_arg = 1;
+  write_records({rotation("WELCOME", 1), deleted, dated(3, "XMAS", 12, 25), monday,
+                 dated(4, "OLD", 1, 2)});
+  dir_.write("KDAT/WELCOME.C1", "one");
+  dir_.write("KDAT/WELCOME.B1", "one");
+  dir_.write("KDAT/XMAS.BBS", "twelve bytes");
+  const auto before = entries();
+  const std::string data_before = dir_.read("KELPDAY.DAT").value();
+  EXPECT_EQ(run({"--dry-run"}), 0);
+  EXPECT_EQ(out_.str(),
+            "Dry run for Saturday 2027-12-25 (day 13872): nothing is changed.\n"
+            "#0 WELCOME: rotate every 7 days, last on day 100, alternative 1 next: due\n"
+            "    copy KDAT\\WELCOME.C1 to DISP\\WELCOME.CLR (3 bytes)\n"
+            "    copy KDAT\\WELCOME.B1 to DISP\\WELCOME.BBS (3 bytes)\n"
+            "    write record 0 back: next alternative 2, last rotation on day 13872\n"
+            "#1 deleted: deleted record: passed over\n"
+            "#2 XMAS: copy online on 12-25, .BBS only: due\n"
+            "    copy KDAT\\XMAS.BBS to DISP\\XMAS.BBS (12 bytes)\n"
+            "#3 MENU: rotate on Mondays, alternative 2 next: not due\n"
+            "#4 OLD: delete offline on 01-02, .BBS only: not due\n"
+            "5 records, 2 due.\n");
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), data_before);
+}
+
+TEST_F(Cli, DryRunOnAGivenDateAndWhereTheRunWouldEnd) {
+  write_config();
+  write_records({dated(4, "OLD", 1, 2), dated(3, "NEWYEAR", 1, 2), dated(4, "NEVER", 1, 2)});
+  dir_.write("DISP/OLD.BBS", "x");
+  EXPECT_EQ(run({"--dry-run", "--date", "2028-01-02"}), 0);
+  EXPECT_EQ(out_.str(),
+            "Dry run for Sunday 2028-01-02 (day 13880): nothing is changed.\n"
+            "#0 OLD: delete offline on 01-02, .BBS only: due\n"
+            "    delete DISP\\OLD.BBS\n"
+            "#1 NEWYEAR: copy online on 01-02, .BBS only: due\n"
+            "    cannot copy KDAT\\NEWYEAR.BBS to DISP\\NEWYEAR.BBS: KDAT\\NEWYEAR.BBS: No such "
+            "file or directory\n"
+            "    the run would end here, with exit status 2\n"
+            "2 records, 2 due; the run would end early.\n");
+  EXPECT_TRUE(dir_.exists("DISP/OLD.BBS"));
+  EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+}
+
+TEST_F(Cli, ChangesDirectoryFirst) {
+  dir_.mkdir("bbs/kelpday");
+  EXPECT_EQ(run({"-C", "bbs", "-C", "kelpday", "--dry-run"}), kExitFileError);
+  EXPECT_NE(err_.str().find("KELPDAY.CFG"), std::string::npos);
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir_.at("bbs/kelpday")));
+  std::filesystem::current_path(dir_.path());
+  EXPECT_EQ(run({"-C", "nowhere", "--run"}), kExitFileError);
+  EXPECT_EQ(err_.str(), "kelpday: -C nowhere: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace kelpday
