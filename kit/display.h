@@ -14,6 +14,9 @@ class Display {
   virtual void bell() = 0;
   // Whether the terminal has at least 80 x 25 cells.
   virtual bool big_enough() const = 0;
+  // The terminal's size.
+  virtual int rows() const = 0;
+  virtual int cols() const = 0;
 };
 
 }  // namespace kelpday::kit

@@ -75,6 +75,7 @@ class Form {
   };
   bool leave(std::size_t i, int& pos);
   void draw(std::size_t i, bool editing);
+  std::size_t nearest(std::size_t i, int dir) const;
 
   std::uint8_t rest_attr_;
   std::uint8_t edit_attr_;

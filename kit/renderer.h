@@ -74,8 +74,8 @@ class Renderer : public Display {
   void redraw(const Screen& screen);
   void bell() override;
   bool big_enough() const override;
-  int rows() const { return rows_; }
-  int cols() const { return cols_; }
+  int rows() const override { return rows_; }
+  int cols() const override { return cols_; }
   bool unicode() const { return unicode_; }
   bool color() const { return color_; }
 
@@ -106,6 +106,7 @@ class Renderer : public Display {
   bool suspended_ = false;
   bool valid_ = false;            // whether shown_ matches the terminal
   bool notice_ = false;           // the too-small notice is up
+  int mouse_level_ = 0;
   Screen shown_;
   short pairs_[256] = {};
   short next_pair_ = 1;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kit/display.h"
@@ -54,6 +55,9 @@ struct KitState {
   int status = 0;                    // the last nonzero status of an operation
   int menu_tag = 0;                  // see menu_current_tag()
   bool fail_screen_save = false;     // test seam: screen_save finds no memory
+  // Why a window was refused on a terminal smaller than 80 x 25; the
+  // terminal session prints it on standard error when it ends.
+  std::string too_small_reason;
 };
 
 KitState& kit_state();

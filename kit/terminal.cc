@@ -1,0 +1,179 @@
+#include "kit/terminal.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+
+#include "kit/state.h"
+#include "kit/terminal_keys.h"
+
+namespace kelpday::kit {
+namespace {
+
+std::unique_ptr<Renderer> g_renderer;
+std::unique_ptr<TerminalKeys> g_keys;
+termios g_saved_modes;
+bool g_have_modes = false;
+bool g_exit_registered = false;
+
+// What a signal handler writes to give the terminal back: it may not call
+// ncurses, so the bytes are put together at start.
+char g_restore[512];
+std::size_t g_restore_len = 0;
+
+volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_interrupted = 0;
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_old_fatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+struct sigaction g_old_int, g_old_winch;
+
+void add_restore(const char* s) {
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
+  std::size_t n = std::strlen(s);
+  if (g_restore_len + n >= sizeof g_restore) return;
+  std::memcpy(g_restore + g_restore_len, s, n);
+  g_restore_len += n;
+}
+
+void build_restore() {
+  g_restore_len = 0;
+  add_restore(tigetstr(const_cast<char*>("sgr0")));
+  add_restore("\033[?1000l\033[?1002l\033[?1006l");
+  add_restore(tigetstr(const_cast<char*>("rmkx")));
+  add_restore(tigetstr(const_cast<char*>("cnorm")));
+  add_restore(tigetstr(const_cast<char*>("rmcup")));
+}
+
+void restore_from_signal() {
+  if (g_restore_len > 0) {
+    ssize_t ignored = write(STDOUT_FILENO, g_restore, g_restore_len);
+    (void)ignored;
+  }
+  if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+}
+
+extern "C" void on_fatal(int sig) {
+  restore_from_signal();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+extern "C" void on_interrupt(int) { g_interrupted = 1; }
+extern "C" void on_resize(int) { g_resized = 1; }
+
+void install_handlers() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on_fatal;
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+    sigaction(kFatalSignals[i], &sa, &g_old_fatal[i]);
+  sa.sa_handler = on_interrupt;   // no SA_RESTART: the key wait wakes up
+  sigaction(SIGINT, &sa, &g_old_int);
+  sa.sa_handler = on_resize;
+  sigaction(SIGWINCH, &sa, &g_old_winch);
+}
+
+void remove_handlers() {
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+    sigaction(kFatalSignals[i], &g_old_fatal[i], nullptr);
+  sigaction(SIGINT, &g_old_int, nullptr);
+  sigaction(SIGWINCH, &g_old_winch, nullptr);
+}
+
+void take_resize() {
+  g_resized = 0;
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    g_renderer->resize(ws.ws_row, ws.ws_col, kit_state().screen);
+}
+
+bool on_signal(Event& e) {
+  if (g_resized) take_resize();
+  if (g_interrupted) {
+    g_interrupted = 0;
+    e = Event{.key = kKeyCtrlBreak};
+    return true;
+  }
+  return false;
+}
+
+void end_at_exit() { terminal_end(); }
+
+}  // namespace
+
+int terminal_start(const RendererOptions& options) {
+  if (g_renderer) return 0;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "The screen needs a terminal: standard input and output are not one.\n");
+    return 1;
+  }
+  std::setlocale(LC_CTYPE, "");
+  g_have_modes = tcgetattr(STDIN_FILENO, &g_saved_modes) == 0;
+  auto renderer = std::make_unique<Renderer>(options);
+  if (!renderer->ok()) {
+    std::fprintf(stderr, "The screen cannot use this terminal: %s.\n", renderer->reason().c_str());
+    return 1;
+  }
+  g_renderer = std::move(renderer);
+  build_restore();
+  install_handlers();
+  if (!g_exit_registered) {
+    std::atexit(end_at_exit);
+    g_exit_registered = true;
+  }
+  g_keys = std::make_unique<TerminalKeys>(STDIN_FILENO);
+  g_keys->on_signal = on_signal;
+  g_keys->on_hangup = [] { std::raise(SIGHUP); };
+
+  KitState& s = kit_state();
+  s.display = g_renderer.get();
+  s.keys = g_keys.get();
+  s.mouse_changed = [](int level) {
+    if (g_renderer) g_renderer->set_mouse(level);
+  };
+  if (s.mouse_level > 0) g_renderer->set_mouse(s.mouse_level);
+  g_renderer->update(s.screen);
+  return 0;
+}
+
+void terminal_end() {
+  if (!g_renderer) return;
+  KitState& s = kit_state();
+  if (s.display == g_renderer.get()) s.display = nullptr;
+  if (s.keys == g_keys.get()) s.keys = nullptr;
+  s.mouse_changed = nullptr;
+  g_keys.reset();
+  g_renderer.reset();
+  if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+  remove_handlers();
+  if (!s.too_small_reason.empty()) {
+    std::fprintf(stderr, "No window could be opened: %s.\n", s.too_small_reason.c_str());
+    s.too_small_reason.clear();
+  }
+}
+
+bool terminal_active() { return g_renderer != nullptr; }
+
+TerminalSuspended::TerminalSuspended() {
+  if (g_renderer) g_renderer->suspend();
+}
+
+TerminalSuspended::~TerminalSuspended() {
+  if (g_renderer) g_renderer->resume(kit_state().screen);
+}
+
+}  // namespace kelpday::kit

@@ -1,0 +1,60 @@
+#include "kit/terminal_keys.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "kit/key_decode.h"
+
+namespace kelpday::kit {
+
+TerminalKeys::TerminalKeys(int fd, int esc_wait_ms) : fd_(fd), esc_wait_ms_(esc_wait_ms) {}
+
+TerminalKeys::Read TerminalKeys::fill(int timeout_ms) {
+  pollfd p{fd_, POLLIN, 0};
+  int r = poll(&p, 1, timeout_ms);
+  if (r < 0) return errno == EINTR ? Read::kSignal : Read::kEnd;
+  if (r == 0) return Read::kTimeout;
+  char buf[256];
+  ssize_t n = read(fd_, buf, sizeof buf);
+  if (n < 0) return errno == EINTR || errno == EAGAIN ? Read::kSignal : Read::kEnd;
+  if (n == 0) return Read::kEnd;
+  pending_.append(buf, static_cast<std::size_t>(n));
+  return Read::kData;
+}
+
+Event TerminalKeys::next() {
+  for (;;) {
+    while (!pending_.empty()) {
+      Decoded d = decode_key(pending_, false);
+      if (d.kind == Decoded::kPartial) {
+        Read r = fill(esc_wait_ms_);
+        if (r == Read::kData) continue;
+        d = decode_key(pending_, true);
+      }
+      pending_.erase(0, d.used);
+      if (d.kind == Decoded::kEvent) return d.event;
+    }
+    switch (fill(-1)) {
+      case Read::kData:
+      case Read::kTimeout:
+        break;
+      case Read::kSignal: {
+        Event e;
+        if (on_signal && on_signal(e)) return e;
+        break;
+      }
+      case Read::kEnd:
+        if (on_hangup) on_hangup();
+        return Event{.key = kKeyEsc};
+    }
+  }
+}
+
+void TerminalKeys::drop_typed_ahead() {
+  pending_.clear();
+  while (fill(0) == Read::kData) pending_.clear();
+}
+
+}  // namespace kelpday::kit

@@ -1,0 +1,38 @@
+// Keys from a terminal's file descriptor: bytes read as they come and
+// decoded with decode_key.
+//
+// A lone ESC is Esc when no further byte follows within esc_wait_ms (25 ms
+// by default: sequences arrive in one piece, a person does not type that
+// fast). When a signal interrupts the wait, on_signal runs; it may hand out
+// an event (the session turns SIGINT into Ctrl-Break there) or deal with the
+// signal itself (a resize) and return false to go on waiting. End of input
+// runs on_hangup.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "kit/key_source.h"
+
+namespace kelpday::kit {
+
+class TerminalKeys : public KeySource {
+ public:
+  explicit TerminalKeys(int fd, int esc_wait_ms = 25);
+
+  Event next() override;
+  void drop_typed_ahead() override;
+
+  std::function<bool(Event&)> on_signal;
+  std::function<void()> on_hangup;
+
+ private:
+  enum class Read { kData, kTimeout, kSignal, kEnd };
+  Read fill(int timeout_ms);
+
+  int fd_;
+  int esc_wait_ms_;
+  std::string pending_;
+};
+
+}  // namespace kelpday::kit
