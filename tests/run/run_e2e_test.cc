@@ -1,0 +1,452 @@
+// kelpday --run and --dry-run as a program: display files, records, log,
+// output and exit status after each run, in scratch BBS trees. Write
+// failures are made for real (read-only files, a small private disk, strace
+// fault injection); dates are set with --date, or faketime for --run.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "platform/scratch_dir.h"
+#include "tests/tools/program.h"
+#include "tests/tools/records.h"
+
+namespace kelpday::testing {
+namespace {
+
+struct Rec {
+  std::string display, source;
+  std::uint16_t kind = 1, mode = 0, arg = 0, last_or_month = 0, day = 0, bbs_only = 0,
+                file_count = 3, next_index = 0;
+  std::string bytes() const {
+    return field(display, 9) + field(source, 9) + u16(kind) + u16(mode) + u16(arg) +
+           u16(last_or_month) + u16(day) + u16(bbs_only) + u16(file_count) + u16(next_index);
+  }
+};
+
+Rec rotation(const std::string& name, std::uint16_t next_index, std::uint16_t bbs_only = 0) {
+  return Rec{name, name, 1, 0, 0, 0, 0, bbs_only, 3, next_index};
+}
+Rec dated(std::uint16_t kind, const std::string& name, std::uint16_t month, std::uint16_t day) {
+  return Rec{name, name, kind, 0, 0, month, day, 0, 0, 0};
+}
+
+const std::string kLogLine = "KELPDAY 2.20: File I/O Error\r\n";
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A BBS tree: KELPDAY.CFG and KELPDAY.DAT here, display files in DISP,
+// prepared files in KDAT.
+class RunE2e : public ::testing::Test {
+ protected:
+  RunE2e() {
+    dir_.mkdir("DISP");
+    dir_.mkdir("KDAT");
+  }
+
+  void configure(const std::string& display = "DISP\\", const std::string& data = "KDAT\\",
+                 std::uint16_t log_on = 1) {
+    dir_.write("KELPDAY.CFG", field(display, 61) + field(data, 61) + u16(log_on));
+  }
+  void schedule(const std::vector<Rec>& records) {
+    std::string bytes;
+    for (const Rec& r : records) bytes += r.bytes();
+    dir_.write("KELPDAY.DAT", bytes);
+  }
+  std::string record(std::size_t index) const {
+    return dir_.read("KELPDAY.DAT").value().substr(index * 34, 34);
+  }
+  // Alternatives 0 to count-1 of a name, each holding its own name.
+  void prepare(const std::string& name, int count) {
+    for (int i = 0; i < count; ++i) {
+      for (const char* ext : {".C", ".B"}) {
+        const std::string file = name + ext + std::to_string(i);
+        dir_.write("KDAT/" + file, file);
+      }
+    }
+  }
+  std::map<std::string, std::string> tree() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path())) {
+      const std::string rel = std::filesystem::relative(e.path(), dir_.path());
+      if (rel == "stderr.txt") continue;
+      files[rel] = e.is_regular_file() ? dir_.read(rel).value() : "<dir>";
+    }
+    return files;
+  }
+
+  static std::vector<std::string> kelpday(std::vector<std::string> args) {
+    args.insert(args.begin(), KELPDAY_PATH);
+    return args;
+  }
+  // Runs argv with its standard error kept apart.
+  Result run(const std::vector<std::string>& argv) {
+    std::vector<std::string> cmd = {"sh", "-c", "exec \"$@\" 2>" + shell_quote(dir_.at("stderr.txt")),
+                                    "sh"};
+    cmd.insert(cmd.end(), argv.begin(), argv.end());
+    Outcome o = run_program(cmd);
+    return {o.status, o.output, dir_.read("stderr.txt").value_or("")};
+  }
+  static std::vector<std::string> at_time(const std::string& when, std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"faketime", when});
+    return argv;
+  }
+  static void need_faketime() {
+    if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime is not used in sanitizer builds";
+    if (run_program({"faketime", "2027-01-01 00:00:00", "true"}).status != 0) {
+      GTEST_SKIP() << "faketime does not work here";
+    }
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(RunE2e, RunRotatesAtMostThreeAlternatives) {
+  configure();
+  Rec five = rotation("WELCOME", 0);
+  five.file_count = 5;
+  schedule({five, rotation("MENU", 1, 1)});
+  prepare("WELCOME", 5);
+  prepare("MENU", 3);
+  dir_.write("DISP/MENU.CLR", "colour stays");
+  for (int i : {0, 1, 2, 0}) {
+    const Result r = run(kelpday({"--run"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELCOME.C" + std::to_string(i));
+    EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELCOME.B" + std::to_string(i));
+  }
+  // next_index is back at 1 after 0, 1, 2, 0; the .BBS-only record went
+  // 1, 2, 0, 1 and never touched its .CLR file.
+  EXPECT_EQ(record(0), (five.next_index = 1, five).bytes());
+  EXPECT_EQ(dir_.read("DISP/MENU.BBS"), "MENU.B1");
+  EXPECT_EQ(record(1), rotation("MENU", 2, 1).bytes());
+  EXPECT_EQ(dir_.read("DISP/MENU.CLR"), "colour stays");
+  EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+}
+
+TEST_F(RunE2e, RunIsFoundThroughDriveLettersAndWithoutRegardToCase) {
+  dir_.mkdir("d/BBS/disp");
+  dir_.write("d/BBS/disp/welcome.clr", "old");
+  configure("D:\\BBS\\DISP\\", "KDAT\\");
+  schedule({rotation("WELCOME ", 0), Rec{"deleted", "X", 0}, Rec{"NINE", "NINE", 9}});
+  dir_.write("KDAT/welcome.c0", std::string(12000, 'c'));
+  dir_.write("KDAT/WELCOME.b0", "");
+  std::rename(dir_.at("KELPDAY.DAT").c_str(), dir_.at("kelpday.dat").c_str());
+  const Result r = run({"env", "KELPDAY_DRIVE_D=" + dir_.at("d"), KELPDAY_PATH, "--run"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir_.read("d/BBS/disp/welcome.clr"), std::string(12000, 'c'));
+  EXPECT_EQ(dir_.read("d/BBS/disp/WELCOME.BBS"), "");
+  EXPECT_EQ(dir_.read("kelpday.dat")->substr(32, 2), u16(1));
+}
+
+TEST_F(RunE2e, UnmappedDriveIsAFileErrorThatNamesTheVariable) {
+  configure("Q:\\DISP\\", "KDAT\\");
+  schedule({rotation("WELCOME", 0)});
+  prepare("WELCOME", 1);
+  const Result r = run({"env", "-u", "KELPDAY_DRIVE_Q", KELPDAY_PATH, "--run"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("KELPDAY_DRIVE_Q"), std::string::npos) << r.err;
+  EXPECT_EQ(dir_.read("KELPDAY.LOG"), kLogLine);
+}
+
+TEST_F(RunE2e, DryRunSaysWhatARunWouldDoAndChangesNothing) {
+  configure();
+  Rec every7 = rotation("WELCOME", 2);
+  every7.mode = 1;
+  every7.arg = 7;
+  every7.last_or_month = 13866;  // 2027-12-19
+  schedule({every7, dated(2, "XMAS", 12, 25), dated(4, "GONE", 12, 25), dated(3, "NEWYEAR", 1, 1)});
+  prepare("WELCOME", 3);
+  dir_.write("KDAT/XMAS.CLR", "prepared");
+  dir_.write("DISP/XMAS.BBS", "old");
+  dir_.write("DISP/GONE.CLR", "to go");
+  const auto before = tree();
+  const Result r = run(kelpday({"--dry-run", "--date", "2027-12-25"}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Dry run for Saturday 2027-12-25 (day 13872): nothing is changed.\n"
+            "#0 WELCOME: rotate every 7 days, last on day 13866, alternative 2 next: not due\n"
+            "#1 XMAS: move online on 12-25: due\n"
+            "    move KDAT\\XMAS.CLR to DISP\\XMAS.CLR\n"
+            "    DISP\\XMAS.BBS stays as it is: KDAT\\XMAS.BBS is not there\n"
+            "#2 GONE: delete offline on 12-25: due\n"
+            "    delete DISP\\GONE.CLR\n"
+            "    DISP\\GONE.BBS is already gone\n"
+            "#3 NEWYEAR: copy online on 01-01: not due\n"
+            "4 records, 2 due.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(tree(), before);
+
+  const Result later = run(kelpday({"--dry-run", "--date=2027-12-26"}));
+  EXPECT_NE(later.out.find("#0 WELCOME: rotate every 7 days, last on day 13866, alternative 2 "
+                           "next: due\n    copy KDAT\\WELCOME.C2 to DISP\\WELCOME.CLR (10 bytes)\n"),
+            std::string::npos)
+      << later.out;
+  EXPECT_NE(later.out.find("write record 0 back: next alternative 0, last rotation on day 13873\n"),
+            std::string::npos)
+      << later.out;
+  EXPECT_EQ(tree(), before);
+}
+
+TEST_F(RunE2e, DatedRunsOnTheirDate) {
+  need_faketime();
+  configure();
+  schedule({dated(3, "XMAS", 12, 25), dated(2, "NEWS", 12, 25), dated(4, "OLD", 12, 25),
+            dated(3, "NEWYEAR", 1, 1)});
+  dir_.write("KDAT/XMAS.CLR", "xmas clr");
+  dir_.write("KDAT/XMAS.BBS", "xmas bbs");
+  dir_.write("KDAT/NEWS.BBS", "news bbs");
+  dir_.write("DISP/NEWS.CLR", "news stays");
+  dir_.write("DISP/OLD.CLR", "old");
+  dir_.write("DISP/OLD.BBS", "old");
+  const std::string data = dir_.read("KELPDAY.DAT").value();
+  for (int pass = 0; pass < 2; ++pass) {
+    const Result r = run(at_time("2027-12-25 12:00:00", kelpday({"--run", "--verbose"})));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir_.read("DISP/XMAS.CLR"), "xmas clr");
+    EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "news bbs");
+    EXPECT_EQ(dir_.read("DISP/NEWS.CLR"), "news stays");
+    EXPECT_FALSE(dir_.exists("KDAT/NEWS.BBS"));
+    EXPECT_FALSE(dir_.exists("DISP/OLD.CLR"));
+    EXPECT_FALSE(dir_.exists("DISP/OLD.BBS"));
+    EXPECT_FALSE(dir_.exists("DISP/NEWYEAR.CLR"));
+    EXPECT_EQ(dir_.read("KELPDAY.DAT"), data);
+    if (pass == 1) {
+      EXPECT_NE(r.out.find("#1 NEWS: DISP\\NEWS.BBS stays as it is: KDAT\\NEWS.BBS is not there\n"),
+                std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find("#2 OLD: DISP\\OLD.BBS is already gone\n"), std::string::npos) << r.out;
+    }
+  }
+}
+
+TEST_F(RunE2e, EveryNDaysGoesOnAcrossTheYearEnd) {
+  need_faketime();
+  configure();
+  Rec every7 = rotation("WELCOME", 0);
+  every7.mode = 1;
+  every7.arg = 7;
+  schedule({every7});
+  prepare("WELCOME", 3);
+  struct Step {
+    const char* when;
+    const char* installed;
+  } steps[] = {
+      {"2027-12-28 09:00:00", "WELCOME.C0"},  // stamp 0 is long past: due
+      {"2028-01-03 09:00:00", "WELCOME.C0"},  // six days later: not due
+      {"2028-01-04 09:00:00", "WELCOME.C1"},  // seven days later, in the new year
+  };
+  for (const Step& s : steps) {
+    const Result r = run(at_time(s.when, kelpday({"--run"})));
+    ASSERT_EQ(r.status, 0) << s.when << r.err;
+    EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), s.installed) << s.when;
+  }
+  Rec after = every7;
+  after.next_index = 2;
+  after.last_or_month = 13882;  // 2028-01-04
+  EXPECT_EQ(record(0), after.bytes());
+}
+
+TEST_F(RunE2e, MissingAlternativeEndsWithStatusTwoBeforeTheDisplayFileIsTouched) {
+  configure();
+  schedule({rotation("FIRST", 0), rotation("WELCOME", 1), rotation("LAST", 0)});
+  prepare("FIRST", 1);
+  prepare("LAST", 1);
+  dir_.write("KDAT/WELCOME.B1", "b1");
+  dir_.write("DISP/WELCOME.CLR", "old clr");
+  const Result r = run(kelpday({"--run"}));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "kelpday: #1 WELCOME: cannot copy KDAT\\WELCOME.C1 to DISP\\WELCOME.CLR: "
+            "KDAT\\WELCOME.C1: No such file or directory\n"
+            "KELPDAY 2.20: File I/O Error\n");
+  EXPECT_EQ(dir_.read("KELPDAY.LOG"), kLogLine);
+  EXPECT_EQ(dir_.read("DISP/FIRST.CLR"), "FIRST.C0");
+  EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "old clr");
+  EXPECT_FALSE(dir_.exists("DISP/WELCOME.BBS"));
+  EXPECT_EQ(record(1), rotation("WELCOME", 1).bytes());
+  EXPECT_FALSE(dir_.exists("DISP/LAST.CLR"));
+}
+
+// A failure while a display file is replaced: status 2, the log line, the
+// old display file intact and no temporary file left.
+TEST_F(RunE2e, WriteFailuresKeepTheOldDisplayFile) {
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDir&)> set_up;
+    std::function<std::vector<std::string>()> command;
+    const char* reason;  // in standard error
+    bool needs_strace;
+  };
+  const Case cases[] = {
+      {"read-only display file", [](const ScratchDir& d) { ::chmod(d.at("DISP/WELCOME.CLR").c_str(), 0444); },
+       [] { return kelpday({"--run"}); }, "DISP\\WELCOME.CLR: Permission denied", false},
+      {"disk full on write", [](const ScratchDir&) {},
+       [] { return under_strace("write", "ENOSPC", "1", "", kelpday({"--run"})); },
+       "DISP\\WELCOME.CLR: No space left on device", true},
+      {"flush to disk fails", [](const ScratchDir&) {},
+       [] { return under_strace("fsync", "EIO", "1", "", kelpday({"--run"})); },
+       "DISP\\WELCOME.CLR: Input/output error", true},
+      {"rename over the display file fails", [](const ScratchDir&) {},
+       [] { return under_strace("rename,renameat,renameat2", "EIO", "1", "", kelpday({"--run"})); },
+       "DISP\\WELCOME.CLR: Input/output error", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_strace && !strace_works()) {
+      ADD_FAILURE() << "strace cannot trace here";
+      continue;
+    }
+    std::filesystem::remove(dir_.at("KELPDAY.LOG"));
+    configure();
+    schedule({rotation("WELCOME", 0)});
+    prepare("WELCOME", 1);
+    dir_.write("DISP/WELCOME.CLR", "old clr");
+    c.set_up(dir_);
+    const Result r = run(c.command());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(dir_.read("KELPDAY.LOG"), kLogLine);
+    EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "old clr");
+    EXPECT_FALSE(dir_.exists("DISP/WELCOME.BBS"));
+    EXPECT_EQ(record(0), rotation("WELCOME", 0).bytes());
+    std::size_t in_disp = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.at("DISP"))) ++in_disp;
+    EXPECT_EQ(in_disp, 1u);
+    ::chmod(dir_.at("DISP/WELCOME.CLR").c_str(), 0644);
+  }
+}
+
+TEST_F(RunE2e, RecordThatCannotBeWrittenBackEndsWithStatusTwoAfterBothCopies) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  configure();
+  schedule({rotation("WELCOME", 0)});
+  prepare("WELCOME", 1);
+  const Result r = run(under_strace("write", "EIO", "1", "KELPDAY.DAT", kelpday({"--run"})));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot write record 0 back: KELPDAY.DAT: Input/output error"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELCOME.C0");
+  EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELCOME.B0");
+  EXPECT_EQ(record(0), rotation("WELCOME", 0).bytes());
+}
+
+TEST_F(RunE2e, SourceThatEndsBeforeItsSizeEndsTheCopy) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  configure();
+  schedule({rotation("BIG", 0, 1)});
+  dir_.write("KDAT/BIG.B0", std::string(12000, 'b'));
+  // Reads of the source after the first give end of file.
+  std::vector<std::string> cmd = under_strace("read", "EIO", "2+", "KDAT/BIG.B0", kelpday({"--run"}));
+  for (std::string& word : cmd) {
+    if (word.rfind("inject=", 0) == 0) word = "inject=read:retval=0:when=2+";
+  }
+  const Result r = run(cmd);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir_.read("DISP/BIG.BBS"), std::string(5120, 'b'));
+  EXPECT_EQ(record(0), (Rec{"BIG", "BIG", 1, 0, 0, 0, 0, 1, 3, 1}).bytes());
+}
+
+// The display directory on a 64 KiB tmpfs in a private mount namespace; the
+// prepared files stay on the scratch directory's file system, as drive K.
+class SmallDisk : public RunE2e {
+ protected:
+  void SetUp() override {
+    if (!small_disk_works()) GTEST_SKIP() << "no private mount namespace here";
+    dir_.mkdir("input/DISP");
+    dir_.write("input/KELPDAY.CFG", field("DISP\\", 61) + field("K:\\", 61) + u16(1));
+  }
+  // The shell words that run kelpday on the small disk with drive K set.
+  std::string kelpday_words(const std::string& args, const std::string& wrapper = "") const {
+    return "KELPDAY_DRIVE_K=" + shell_quote(dir_.at("KDAT")) + " " + wrapper +
+           shell_quote(KELPDAY_PATH) + " " + args;
+  }
+  std::size_t entries_in(const std::string& dir) const {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.at(dir))) ++n;
+    return n;
+  }
+};
+
+TEST_F(SmallDisk, FullDiskKeepsTheOldDisplayFile) {
+  dir_.write("input/KELPDAY.DAT", rotation("BIG", 0, 1).bytes());
+  dir_.write("input/DISP/BIG.BBS", "old big");
+  dir_.write("KDAT/BIG.B0", std::string(200 * 1024, 'x'));
+  const Result r = run(on_small_disk(64, kelpday_words("--run")));
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("DISP\\BIG.BBS: No space left on device"), std::string::npos) << r.err;
+  EXPECT_EQ(dir_.read("result/DISP/BIG.BBS"), "old big");
+  EXPECT_EQ(entries_in("result/DISP"), 1u);
+  EXPECT_EQ(dir_.read("result/KELPDAY.LOG"), kLogLine);
+  EXPECT_EQ(dir_.read("result/KELPDAY.DAT"), rotation("BIG", 0, 1).bytes());
+}
+
+TEST_F(SmallDisk, MoveAcrossFileSystemsIsACopyAndARemoval) {
+  need_faketime();
+  dir_.write("input/KELPDAY.DAT", dated(2, "NEWS", 12, 25).bytes());
+  dir_.write("input/DISP/NEWS.BBS", "old news");
+  dir_.write("input/DISP/NEWS.CLR", "old colour news");
+  dir_.write("KDAT/NEWS.BBS", "fresh news");
+  const Result r =
+      run(on_small_disk(64, kelpday_words("--run --verbose", "faketime '2027-12-25 12:00:00' ")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "#0 NEWS: DISP\\NEWS.CLR stays as it is: K:\\NEWS.CLR is not there\n"
+            "#0 NEWS: moved K:\\NEWS.BBS to DISP\\NEWS.BBS\n");
+  EXPECT_EQ(dir_.read("result/DISP/NEWS.BBS"), "fresh news");
+  EXPECT_EQ(dir_.read("result/DISP/NEWS.CLR"), "old colour news");
+  EXPECT_FALSE(dir_.exists("KDAT/NEWS.BBS"));
+  EXPECT_EQ(entries_in("result/DISP"), 2u);
+}
+
+TEST_F(RunE2e, UsageErrorsAndTheManagerBranchTouchNothing) {
+  configure();
+  schedule({rotation("WELCOME", 0)});
+  prepare("WELCOME", 1);
+  const auto before = tree();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--frob"}, {"--dry-run", "--date", "2027-02-29"}, {"--run", "--dry-run"}, {"-C"}}) {
+    const Result r = run(kelpday(args));
+    EXPECT_EQ(r.status, 64) << args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("\nTry 'kelpday --help' for more information.\n"), std::string::npos)
+        << r.err;
+  }
+  const Result none = run(kelpday({}));
+  EXPECT_EQ(none.status, 64);
+  EXPECT_NE(none.err.find("manager"), std::string::npos);
+  EXPECT_EQ(tree(), before);
+  const Result version = run(kelpday({"--version"}));
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "KELPDAY 2.20\n");
+}
+
+TEST_F(RunE2e, MissingConfigurationAndLogSwitchedOff) {
+  schedule({rotation("WELCOME", 0)});
+  const Result missing = run(kelpday({"-C", dir_.path(), "--run"}));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("KELPDAY.CFG: No such file or directory"), std::string::npos)
+      << missing.err;
+  EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+
+  configure("DISP\\", "KDAT\\", 0);
+  const Result off = run(kelpday({"--run"}));
+  EXPECT_EQ(off.status, 2);
+  EXPECT_NE(off.err.find("KDAT\\WELCOME.C0: No such file or directory"), std::string::npos)
+      << off.err;
+  EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+}
+
+}  // namespace
+}  // namespace kelpday::testing
