@@ -5,31 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "help/help_fixture.h"
+
 namespace kelpday {
 namespace {
 
-struct Topic {
-  int number;
-  std::string name;
-  std::string text;
-};
-
-// A help file: index line, one record per topic, the end record, the texts.
-std::string build(const std::vector<Topic>& topics, std::string index_line = "*I\n",
-                  bool end_record = true) {
-  std::size_t at = index_line.size() + (topics.size() + (end_record ? 1 : 0)) * kHelpIndexRecordSize;
-  std::string index, texts;
-  for (const Topic& t : topics) {
-    auto rec = encode_help_index({static_cast<std::int16_t>(t.number), t.name,
-                                  static_cast<std::uint32_t>(at + texts.size())});
-    index.append(rec.begin(), rec.end());
-    texts += t.text;
-  }
-  if (end_record) {
-    auto rec = encode_help_index({0, "", kHelpIndexEnd});
-    index.append(rec.begin(), rec.end());
-  }
-  return index_line + index + texts;
+std::string build(const std::vector<testing::HelpFixtureTopic>& topics,
+                  const std::string& index_line = "*I\n", bool end_record = true) {
+  return testing::build_help_file(topics, index_line, end_record);
 }
 
 struct Fixture {

@@ -22,6 +22,13 @@ constexpr const char* kTitle = "[ Help ]";
 constexpr int kPromptCol = 52;
 constexpr const char* kPressKey = "\nPress a key to continue.";
 
+// Where define_help said to look for the help file after the current
+// directory.
+std::vector<std::string>& search_dirs() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+
 char fold(unsigned char c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
 
 // Writes a message in the text attribute and waits for a key, dropping the
@@ -164,7 +171,7 @@ void show_category(const kit::HelpDefinition& def) {
     tell(def, "No help category defined.");
     return;
   }
-  std::optional<std::string> host = locate_help_file(def.file, default_help_dirs());
+  std::optional<std::string> host = locate_help_file(def.file, search_dirs());
   FileHelpSource source;
   if (!host || !source.open(*host)) {
     tell(def, "Help file not found:  " + def.file);
@@ -213,11 +220,14 @@ void show_help_window() {
   if (cursor_shown) kit::cursor_show();
 }
 
-int define_help(kit::HelpDefinition def) {
+kit::Key help_second_key() { return kit::bios_char_key(0x1C); }
+
+int define_help(kit::HelpDefinition def, std::vector<std::string> dirs) {
   const kit::Key hot_key = def.hot_key;
+  search_dirs() = std::move(dirs);
   int status = kit::help_define(std::move(def));
   kit::set_help_display(show_help_window);
-  if (status == 0) install_help_key_alias(kKeyHelpSecond, hot_key);
+  if (status == 0) install_help_key_alias(help_second_key(), hot_key);
   return status;
 }
 

@@ -20,18 +20,23 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "help/help_locate.h"
 
 #include "kit/help.h"
 #include "kit/keys.h"
 
 namespace kelpday {
 
-// Ctrl-\ as the keyboard BIOS reports it.
-inline constexpr kit::Key kKeyHelpSecond = 0x2B1C;
+// The second help key, Ctrl-\, as the kit's key reads report it.
+kit::Key help_second_key();
 
 // Stores the definition in the kit, installs the help window as its help
-// display and the second help key. 0 on success, as kit::help_define.
-int define_help(kit::HelpDefinition def);
+// display and the second help key. The help file is looked for in the
+// current directory, then in search_dirs (see help_locate.h). 0 on success,
+// as kit::help_define.
+int define_help(kit::HelpDefinition def, std::vector<std::string> search_dirs = default_help_dirs());
 
 // The help display itself (what the hot key runs through kit::help_show).
 void show_help_window();
