@@ -58,7 +58,8 @@ std::string to_cp437(std::string_view utf8) {
       cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
       len = 2;
     }
-    out.push_back(static_cast<char>(kit::unicode_to_cp437(cp).value_or('?')));
+    out.push_back(cp < 0x80 ? static_cast<char>(cp)
+                            : static_cast<char>(kit::unicode_to_cp437(cp).value_or('?')));
     i += len;
   }
   return out;
