@@ -99,11 +99,9 @@ class RunE2e : public ::testing::Test {
     argv.insert(argv.begin(), {"faketime", when});
     return argv;
   }
-  static void need_faketime() {
-    if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime is not used in sanitizer builds";
-    if (run_program({"faketime", "2027-01-01 00:00:00", "true"}).status != 0) {
-      GTEST_SKIP() << "faketime does not work here";
-    }
+  // faketime does not mix with the sanitizers' runtime.
+  static bool faketime_usable() {
+    return !KELPDAY_SANITIZED && run_program({"faketime", "2027-01-01 00:00:00", "true"}).status == 0;
   }
 
   ScratchDir dir_;
@@ -199,7 +197,7 @@ TEST_F(RunE2e, DryRunSaysWhatARunWouldDoAndChangesNothing) {
 }
 
 TEST_F(RunE2e, DatedRunsOnTheirDate) {
-  need_faketime();
+  if (!faketime_usable()) GTEST_SKIP() << "no faketime in this build";
   configure();
   schedule({dated(3, "XMAS", 12, 25), dated(2, "NEWS", 12, 25), dated(4, "OLD", 12, 25),
             dated(3, "NEWYEAR", 1, 1)});
@@ -231,7 +229,7 @@ TEST_F(RunE2e, DatedRunsOnTheirDate) {
 }
 
 TEST_F(RunE2e, EveryNDaysGoesOnAcrossTheYearEnd) {
-  need_faketime();
+  if (!faketime_usable()) GTEST_SKIP() << "no faketime in this build";
   configure();
   Rec every7 = rotation("WELCOME", 0);
   every7.mode = 1;
@@ -279,7 +277,8 @@ TEST_F(RunE2e, MissingAlternativeEndsWithStatusTwoBeforeTheDisplayFileIsTouched)
 }
 
 // A failure while a display file is replaced: status 2, the log line, the
-// old display file intact and no temporary file left.
+// old display file intact and no temporary file left. (A full disk on write
+// is SmallDisk's.)
 TEST_F(RunE2e, WriteFailuresKeepTheOldDisplayFile) {
   struct Case {
     const char* what;
@@ -291,9 +290,6 @@ TEST_F(RunE2e, WriteFailuresKeepTheOldDisplayFile) {
   const Case cases[] = {
       {"read-only display file", [](const ScratchDir& d) { ::chmod(d.at("DISP/WELCOME.CLR").c_str(), 0444); },
        [] { return kelpday({"--run"}); }, "DISP\\WELCOME.CLR: Permission denied", false},
-      {"disk full on write", [](const ScratchDir&) {},
-       [] { return under_strace("write", "ENOSPC", "1", "", kelpday({"--run"})); },
-       "DISP\\WELCOME.CLR: No space left on device", true},
       {"flush to disk fails", [](const ScratchDir&) {},
        [] { return under_strace("fsync", "EIO", "1", "", kelpday({"--run"})); },
        "DISP\\WELCOME.CLR: Input/output error", true},
@@ -393,7 +389,7 @@ TEST_F(SmallDisk, FullDiskKeepsTheOldDisplayFile) {
 }
 
 TEST_F(SmallDisk, MoveAcrossFileSystemsIsACopyAndARemoval) {
-  need_faketime();
+  if (!faketime_usable()) GTEST_SKIP() << "no faketime in this build";
   dir_.write("input/KELPDAY.DAT", dated(2, "NEWS", 12, 25).bytes());
   dir_.write("input/DISP/NEWS.BBS", "old news");
   dir_.write("input/DISP/NEWS.CLR", "old colour news");
