@@ -1,7 +1,10 @@
-// Help files for tests, byte by byte: an index line, one index record per
-// topic, the end record, and the texts as given (malformed ones included).
+// Help files for tests: built byte by byte (an index line, one index record
+// per topic, the end record, and the texts as given, malformed ones
+// included), or read whole from the build.
 #pragma once
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,14 @@ inline std::string build_help_file(const std::vector<HelpFixtureTopic>& topics,
     index.append(rec.begin(), rec.end());
   }
   return index_line + index + texts;
+}
+
+// The bytes of a file, empty when it cannot be read (the shipped help file).
+inline std::string read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 }  // namespace kelpday::testing

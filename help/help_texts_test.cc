@@ -3,21 +3,13 @@
 // somewhere.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "help/help_file.h"
+#include "help/help_fixture.h"
 
 namespace kelpday {
 namespace {
-
-std::string shipped() {
-  std::ifstream in(KELPDAY_HELP_FILE, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string page_text(const HelpPage& p) {
   std::string all;
@@ -26,7 +18,7 @@ std::string page_text(const HelpPage& p) {
 }
 
 TEST(ShippedHelp, EveryCategoryHasItsText) {
-  MemoryHelpSource src(shipped());
+  MemoryHelpSource src(testing::read_whole_file(KELPDAY_HELP_FILE));
   HelpFile file(src);
   ASSERT_TRUE(file.has_index()) << KELPDAY_HELP_FILE;
   // Each category and a phrase its first page must hold, so that a text
@@ -52,7 +44,7 @@ TEST(ShippedHelp, EveryCategoryHasItsText) {
 }
 
 TEST(ShippedHelp, EveryPageShowsAndEveryReferenceLeadsSomewhere) {
-  MemoryHelpSource src(shipped());
+  MemoryHelpSource src(testing::read_whole_file(KELPDAY_HELP_FILE));
   HelpFile file(src);
   auto index = file.index();
   ASSERT_GE(index.size(), 18u);
@@ -73,7 +65,7 @@ TEST(ShippedHelp, EveryPageShowsAndEveryReferenceLeadsSomewhere) {
 }
 
 TEST(ShippedHelp, NamesTheSecondHelpKey) {
-  MemoryHelpSource src(shipped());
+  MemoryHelpSource src(testing::read_whole_file(KELPDAY_HELP_FILE));
   HelpFile file(src);
   auto at = file.find_name("Using Help");
   ASSERT_TRUE(at.has_value());

@@ -3,11 +3,10 @@
 // it was.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "help/help_fixture.h"
 #include "platform/scratch_dir.h"
 #include "tests/harness/keys.h"
 #include "tests/harness/terminal.h"
@@ -17,13 +16,6 @@ namespace {
 
 constexpr const char* kCtrlBackslash = "\x1c";
 const std::string kBox = "\u2500";   // the border's horizontal line
-
-std::string shipped_help() {
-  std::ifstream in(KELPDAY_HELP_FILE, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string repeat(const std::string& s, int n) {
   std::string r;
@@ -43,7 +35,7 @@ class HelpTerminalTest : public ::testing::Test {
   // The demo screen with the shipped help file in the current directory,
   // under a lower-case name as a DOS disk may give it.
   std::unique_ptr<Terminal> start(int category) {
-    dir_.write("kelpday.hlp", shipped_help());
+    dir_.write("kelpday.hlp", read_whole_file(KELPDAY_HELP_FILE));
     auto t = std::make_unique<Terminal>(std::vector<std::string>{HELP_DEMO, std::to_string(category)},
                                         TerminalOptions{.cwd = dir_.path(), .env = {}});
     EXPECT_TRUE(t->wait_for_text("q to quit."));
