@@ -35,15 +35,6 @@ int record_summary_display(std::uint64_t index) {
   return result;
 }
 
-void upper_trimmed(NameField& field) {
-  std::string s = name_text(field);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  set_name_text(field, s);
-}
-
 }  // namespace
 
 void add_command() {
@@ -98,8 +89,8 @@ void edit_command() {
     }
     if (!run_record_form(current_record.kind, FormMode::kEdit)) continue;
     if (form_cancelled) continue;
-    upper_trimmed(current_record.display_name);
-    upper_trimmed(current_record.source_name);
+    set_name_text(current_record.display_name, edited_name(name_text(current_record.display_name)));
+    set_name_text(current_record.source_name, edited_name(name_text(current_record.source_name)));
     const bool stored = record_write(index) == 0;
     record_summary_display(index);
     if (!stored) kit::error_popup(kWriteFailed);

@@ -157,15 +157,6 @@ std::string start_text(const FieldSpec& f, ScheduleRecord r) {
   return number_text(number_field(r, f.target));
 }
 
-std::string trim_upper(std::string_view text) {
-  std::string s(text);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 // Puts a completed form's texts into current_record.
 void store_texts(std::uint16_t kind, FormMode mode, const std::vector<FieldSpec>& fields,
                  const std::vector<std::string>& texts, const std::vector<std::string>& starts) {
@@ -175,7 +166,7 @@ void store_texts(std::uint16_t kind, FormMode mode, const std::vector<FieldSpec>
     const FieldSpec& f = fields[i];
     const std::string& text = texts[i];
     if (is_name(f.target)) {
-      set_name_text(name_field(r, f.target), edit ? trim_upper(text) : text);
+      set_name_text(name_field(r, f.target), edit ? edited_name(text) : text);
     } else if (f.target == Target::kBbsOnly) {
       // An untouched field keeps the stored value, whatever nonzero it is.
       if (edit && text == starts[i]) continue;
@@ -237,6 +228,15 @@ void run_form(std::uint16_t kind, FormMode mode) {
 }
 
 }  // namespace
+
+std::string edited_name(std::string_view text) {
+  std::string s(text);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
 
 std::string record_form_template(std::uint16_t kind) {
   switch (kind) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kelpday {
 
@@ -38,6 +39,9 @@ void delete_form_edit();
 // Runs the form of a record kind (1 to 4) in a mode. false, with nothing
 // shown and form_cancelled untouched, for a kind that has no form.
 bool run_record_form(std::uint16_t kind, FormMode mode);
+
+// A name as edit mode stores it: trailing blanks removed, a-z raised.
+std::string edited_name(std::string_view text);
 
 // The screen template of a kind's form (1 to 4) as CP437 text: six lines
 // separated by line feeds. Empty for other kinds.
