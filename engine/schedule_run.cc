@@ -17,12 +17,6 @@ struct Variant {
 constexpr Variant kClr{".CLR", ".C"};
 constexpr Variant kBbs{".BBS", ".B"};
 
-std::string trimmed(const NameField& field) {
-  std::string name = name_text(field);
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
-}
-
 bool handles_clr() { return current_record.bbs_only == 0; }
 
 bool perform_rotation(std::uint64_t index, const Clock& clock, ScheduleActions& actions) {
@@ -58,12 +52,18 @@ void perform_delete(ScheduleActions& actions) {
 
 }  // namespace
 
+std::string trimmed_name(const NameField& field) {
+  std::string name = name_text(field);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
 std::string prepared_file_name(std::string_view extension) {
-  return path_text(config.data_path) + trimmed(current_record.source_name) + std::string(extension);
+  return path_text(config.data_path) + trimmed_name(current_record.source_name) + std::string(extension);
 }
 
 std::string display_file_name(std::string_view extension) {
-  return path_text(config.display_path) + trimmed(current_record.display_name) +
+  return path_text(config.display_path) + trimmed_name(current_record.display_name) +
          std::string(extension);
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/record.h"
 #include "engine/actions.h"
 #include "platform/clock.h"
 
@@ -49,6 +50,9 @@ void delete_offline(const Clock& clock, ScheduleActions& actions);
 // Whether the record in current_record is due by the rule of its kind; false
 // for kinds that the run passes over.
 bool record_due(const Clock& clock);
+
+// A base name without its trailing blanks.
+std::string trimmed_name(const NameField& field);
 
 // The names the operations use for the record in current_record.
 std::string prepared_file_name(std::string_view extension);  // in data_path

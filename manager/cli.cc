@@ -61,12 +61,6 @@ std::string printable(std::string text) {
   return text;
 }
 
-std::string trimmed_name(const NameField& field) {
-  std::string name = name_text(field);
-  name.erase(name.find_last_not_of(' ') + 1);
-  return printable(name);
-}
-
 std::string two_digits(unsigned v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02u", v);
@@ -152,7 +146,7 @@ class Report : public RunObserver {
       : out_(out), err_(err), dry_(dry), verbose_(verbose) {}
 
   void record(std::uint64_t index, const ScheduleRecord& r, bool due) override {
-    label_ = "#" + std::to_string(index) + " " + trimmed_name(r.display_name);
+    label_ = "#" + std::to_string(index) + " " + printable(trimmed_name(r.display_name));
     ++records_;
     if (due) ++due_;
     if (!dry_) return;
