@@ -46,10 +46,10 @@ struct FieldDef {
   int row = 0;                      // in the current window's interior
   int col = 0;
   std::string* buffer = nullptr;    // the text; its width is the mask's
-  std::string mask;
+  std::string mask{};
   Conversion conversion = Conversion::kNone;
   bool keep_contents = false;
-  FieldCheck check;
+  FieldCheck check{};
   int help = 0;                     // current while the field is edited; 0 none
 };
 
@@ -70,8 +70,8 @@ class Form {
  private:
   struct Field {
     FieldDef def;
-    std::string text;
-    std::string start;              // the text when defined, for Esc
+    std::string text{};
+    std::string start{};              // the text when defined, for Esc
   };
   bool leave(std::size_t i, int& pos);
   void draw(std::size_t i, bool editing);
@@ -80,7 +80,7 @@ class Form {
   std::uint8_t rest_attr_;
   std::uint8_t edit_attr_;
   int window_ = 0;
-  std::vector<Field> fields_;
+  std::vector<Field> fields_{};
 };
 
 }  // namespace kelpday::kit

@@ -27,9 +27,9 @@ struct PickList {
   std::uint8_t border_attr = 0;
   std::uint8_t attr = 0;          // interior and entries
   std::uint8_t bar_attr = 0;      // the selected entry
-  std::vector<std::string> entries;
+  std::vector<std::string> entries{};
   int start = 0;                  // first selection (clamped to the entries)
-  std::function<void()> open_action;
+  std::function<void()> open_action{};
 };
 
 // The right edge that right = -1 stands for.

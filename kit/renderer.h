@@ -30,7 +30,7 @@ enum class ColorMode { kAuto, kColor, kMono };
 struct RendererOptions {
   std::FILE* out = nullptr;       // nullptr: stdout
   std::FILE* in = nullptr;        // nullptr: stdin
-  std::string term;               // empty: $TERM
+  std::string term{};               // empty: $TERM
   Charset charset = Charset::kAuto;      // auto: UTF-8 locale or not
   ColorMode color = ColorMode::kAuto;    // auto: the terminal's, NO_COLOR
 };
@@ -97,7 +97,7 @@ class Renderer : public Display {
   struct ::screen* term_ = nullptr;
   std::FILE* out_ = nullptr;
   bool ok_ = false;
-  std::string reason_;
+  std::string reason_{};
   bool unicode_ = false;
   bool color_ = false;
   int colors_ = 0;

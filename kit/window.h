@@ -42,7 +42,7 @@ BorderChars border_chars(int style);
 // Text placed on a border, kept so that a move or resize redraws it.
 struct BorderText {
   int col = 0;                  // from the window's left edge
-  std::string text;
+  std::string text{};
   std::uint8_t attr = 0;
 };
 
@@ -59,10 +59,10 @@ struct Window {
   bool shadow = false;
   std::uint8_t shadow_attr = kShadowAttr;
   bool has_title = false;
-  BorderText title;             // col unused: centred
-  std::vector<BorderText> bottom_texts;
+  BorderText title{};             // col unused: centred
+  std::vector<BorderText> bottom_texts{};
   int help = 0;                 // help category recorded with the window
-  std::vector<Cell> cells;      // the whole rectangle, row by row
+  std::vector<Cell> cells{};      // the whole rectangle, row by row
 
   int height() const { return bottom - top + 1; }
   int width() const { return right - left + 1; }

@@ -1,0 +1,124 @@
+#include "kit/picklist.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "kit/input.h"
+#include "kit/kit_test_fixture.h"
+#include "kit/window.h"
+
+namespace kelpday::kit {
+namespace {
+
+class PickListTest : public KitTest {
+ protected:
+  // The record picker: lines "000  File: NAME" in rows 1-22 from column 28.
+  PickList records(int count) {
+    PickList p{.top = 1, .left = 28, .bottom = 22, .right = -1, .border = 2, .border_attr = 0x71,
+               .attr = 0x17, .bar_attr = 0x71, .start = 1};
+    for (int i = 0; i < count; ++i) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%3.3d  File: NEWS%d", i, i % 10);
+      p.entries.push_back(line);
+    }
+    return p;
+  }
+  PickList kinds() {
+    return PickList{.top = 12, .left = 35, .bottom = 17, .right = -1, .border = 2,
+                    .border_attr = 0x71, .attr = 0x70, .bar_attr = 0x07,
+                    .entries = {"Rotate", "Move", "Copy", "Delete"}, .start = 1,
+                    .open_action = [] { window_shadow(); }};
+  }
+};
+
+TEST_F(PickListTest, RightEdgeFitsTheLongestEntry) {
+  EXPECT_EQ(pick_list_right(kinds()), 42);
+  PickList p = kinds();
+  p.border = 5;
+  EXPECT_EQ(pick_list_right(p), 40);
+}
+
+TEST_F(PickListTest, DrawnWithItsAttributesAndShadow) {
+  std::vector<bool> seen;
+  set_help_display([&] {
+    seen.push_back(screen().has(12, 35, "\xD6\xC4\xC4\xC4\xC4\xC4\xC4\xB7", 0x71));
+    seen.push_back(screen().has(13, 36, "Rotate", 0x70));
+    seen.push_back(screen().has(14, 36, "Move  ", 0x07));
+    seen.push_back(screen().attr(13, 43) == 0x70);   // the shadow
+  });
+  help_define({.hot_key = kKeyF1});
+  keys.add({kKeyF1, kKeyEnter});
+  EXPECT_EQ(pick_list(kinds()), 1);
+  EXPECT_EQ(seen, (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(window_count(), 0);
+}
+
+TEST_F(PickListTest, KeysThatMoveAndChoose) {
+  struct Case {
+    std::vector<Key> keys;
+    int chosen;
+  } cases[] = {
+      {{kKeyEnter}, 1},
+      {{kKeyEsc}, -1},
+      {{kKeyUp, kKeyUp, kKeyEnter}, 0},            // stops at the top
+      {{kKeyEnd, kKeyDown, kKeyEnter}, 3},
+      {{kKeyHome, kKeyEnter}, 0},
+      {{bios_char_key('d'), kKeyEnter}, 3},        // first letter, either case
+      {{bios_char_key('C'), kKeyEnter}, 2},
+      {{bios_char_key('z'), kKeyEnter}, 1},        // no entry: stays
+  };
+  for (const Case& c : cases) {
+    for (Key k : c.keys) keys.add(k);
+    EXPECT_EQ(pick_list(kinds()), c.chosen);
+  }
+}
+
+TEST_F(PickListTest, FirstLetterGoesToTheNextEntryWithIt) {
+  PickList p{.top = 0, .left = 0, .bottom = 6, .right = -1, .border = 0,
+             .entries = {"apple", "banana", "avocado", "cherry", "apricot"}};
+  keys.add({bios_char_key('a'), bios_char_key('a'), bios_char_key('a'), kKeyEnter});
+  EXPECT_EQ(pick_list(p), 0) << "avocado, apricot, then around to apple";
+}
+
+TEST_F(PickListTest, LongerThanItsWindowScrolls) {
+  // 20 rows inside; 30 records. PgDn from 1 goes to 21, the view scrolls.
+  std::vector<std::string> top_rows;
+  help_define({.hot_key = kKeyF1});
+  set_help_display([&] { top_rows.push_back(text(2, 29, 3) + "/" + text(21, 29, 3)); });
+  keys.add({kKeyPgDn, kKeyF1, kKeyEnd, kKeyF1, kKeyPgUp, kKeyPgUp, kKeyF1, kKeyEnter});
+  EXPECT_EQ(pick_list(records(30)), 0);
+  EXPECT_EQ(top_rows, (std::vector<std::string>{"002/021", "010/029", "000/019"}));
+}
+
+TEST_F(PickListTest, StartClampedAndSingleEntry) {
+  keys.add(kKeyEnter);
+  EXPECT_EQ(pick_list(records(1)), 0);
+  keys.add(kKeyEnter);
+  PickList p = records(3);
+  p.start = 7;
+  EXPECT_EQ(pick_list(p), 2);
+  EXPECT_EQ(pick_list(records(0)), -1);
+}
+
+TEST_F(PickListTest, NoEntryLimit) {
+  keys.add({kKeyEnd, kKeyEnter});
+  EXPECT_EQ(pick_list(records(2000)), 1999);
+}
+
+TEST_F(PickListTest, MousePressChoosesAnEntry) {
+  set_mouse_level(2);
+  keys.click(0, 0);        // outside: nothing
+  keys.click(15, 37);      // the third entry
+  EXPECT_EQ(pick_list(kinds()), 2);
+}
+
+TEST_F(PickListTest, AWindowThatCannotOpenPicksNothing) {
+  PickList p = kinds();
+  p.bottom = 30;
+  EXPECT_EQ(pick_list(p), -1);
+  EXPECT_EQ(keys.remaining(), 0u);
+}
+
+}  // namespace
+}  // namespace kelpday::kit
