@@ -1,0 +1,154 @@
+#include "manager/config_screen.h"
+
+#include <cctype>
+#include <string>
+
+#include "common/config.h"
+#include "common/error.h"
+#include "kit/error_popup.h"
+#include "kit/field.h"
+#include "kit/form.h"
+#include "kit/help.h"
+#include "kit/input.h"
+#include "kit/status.h"
+#include "kit/window.h"
+
+namespace kelpday {
+namespace {
+
+constexpr int kHelpCategory = 7;
+constexpr std::size_t kPathWidth = 61;
+constexpr std::uint8_t kRestAttr = 0x0e;
+constexpr std::uint8_t kEditAttr = 0x1e;
+
+// CP437 single-line box characters.
+constexpr char kTL = '\xda', kH = '\xc4', kTR = '\xbf', kV = '\xb3', kBL = '\xc0', kBR = '\xd9';
+
+std::string box_top(std::string_view title, std::size_t width) {
+  std::string s = std::string(1, kTL) + kH + " " + std::string(title) + " ";
+  s += std::string(width - 1 - s.size(), kH);
+  return s + kTR;
+}
+
+std::string make_template() {
+  constexpr std::size_t kBox = 65;
+  const std::string middle = std::string(1, kV) + std::string(kBox - 2, ' ') + kV;
+  const std::string bottom = std::string(1, kBL) + std::string(kBox - 2, kH) + kBR;
+  std::string t;
+  t += box_top("Spitfire Display Path", kBox) + "\n" + middle + "\n" + bottom + "\n";
+  t += box_top("KELPDAY Data Path", kBox) + "\n" + middle + "\n" + bottom + "\n";
+  t += std::string(15, ' ') + kTL + std::string(3, kH) + kTR + "\n";
+  t += std::string("  Log File On: ") + kV + "   " + kV + "\n";
+  t += std::string(15, ' ') + kBL + std::string(3, kH) + kBR;
+  return t;
+}
+
+std::string normalized(std::string text) {
+  normalize_path(text);
+  return text;
+}
+
+struct ConfigBuffers {
+  std::string display;
+  std::string data;
+  std::string log;
+};
+
+// Opens the window and writes the template; a window that cannot be opened
+// ends the program.
+void open_config_window(bool shadow) {
+  if (kit::window_open(13, 5, 24, 73, 2, 0x74, 0x74) == 0) error_exit(3);
+  if (shadow) kit::window_shadow(0x70);
+  kit::window_puts(kConfigTemplate);
+}
+
+// Runs the form until it is abandoned (kEscape) or completed with both
+// paths storable (0). A path that cannot be stored is refused as its field
+// is left; one the sysop never entered (Ctrl-Enter from another field) is
+// refused here, and the form runs again with the texts as they stand.
+int run_config_form(ConfigBuffers& b, bool keep_contents) {
+  while (true) {
+    kit::Form form(kRestAttr, kEditAttr);
+    const std::string path_mask(kPathWidth, 'F');
+    form.define({.row = 1, .col = 2, .buffer = &b.display, .mask = path_mask,
+                 .conversion = kit::Conversion::kUpper, .keep_contents = keep_contents,
+                 .check = path_field_check});
+    form.define({.row = 4, .col = 2, .buffer = &b.data, .mask = path_mask,
+                 .conversion = kit::Conversion::kUpper, .keep_contents = keep_contents,
+                 .check = path_field_check});
+    form.define({.row = 7, .col = 17, .buffer = &b.log, .mask = "Y",
+                 .conversion = kit::Conversion::kUpper, .keep_contents = keep_contents,
+                 .check = nullptr});
+    const int r = form.run();
+    if (r != 0) return r;
+    if (normalized(b.display).size() <= kConfigPathMax && normalized(b.data).size() <= kConfigPathMax)
+      return 0;
+    kit::error_popup(kPathTooLong);
+    keep_contents = true;
+  }
+}
+
+void store(const ConfigBuffers& b) {
+  set_path_text(config.display_path, normalized(b.display));
+  set_path_text(config.data_path, normalized(b.data));
+  config.log_on = b.log == "Y" ? 1 : 0;
+  error_set_log_switch(config.log_on);
+}
+
+// A configuration that did not reach the disk is said so: the values hold
+// only until the program ends (and a first start asks again).
+void write_config_file() {
+  if (config_write() != 0) kit::error_popup(kConfigWriteFailed);
+}
+
+}  // namespace
+
+const std::string kConfigTemplate = make_template();
+const char* const kPathTooLong = "Path too long: at most 60 characters";
+const char* const kConfigWriteFailed = "Error writing KELPDAY.CFG";
+
+int path_field_check(const std::string& text) {
+  if (normalized(text).size() <= kConfigPathMax) return 0;
+  kit::error_popup(kPathTooLong);
+  // The cursor goes to the first character that does not fit: the 61st of
+  // a path that ends with its backslash, else the 60th, as the backslash
+  // still has to be added.
+  std::string trimmed = text;
+  while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
+  return static_cast<int>(trimmed.back() == '\\' ? kConfigPathMax + 1 : kConfigPathMax);
+}
+
+void edit_config() {
+  if (config_read() != 0) return;
+  kit::help_push();
+  kit::help_set_category(kHelpCategory);
+  ConfigBuffers b{path_text(config.display_path), path_text(config.data_path),
+                  config.log_on == 1 ? "Y" : "N"};
+  open_config_window(true);
+  const int r = run_config_form(b, true);
+  if (r == 0) {
+    store(b);
+    write_config_file();
+  }
+  kit::help_pop();
+  kit::window_close();
+}
+
+void first_start_config() {
+  kit::help_push();
+  kit::help_set_category(kHelpCategory);
+  open_config_window(false);
+  kit::set_esc_enabled(false);
+  ConfigBuffers b;
+  int r;
+  do {
+    r = run_config_form(b, false);
+  } while (r == kit::kEscape);
+  kit::set_esc_enabled(true);
+  if (r == 0) store(b);
+  kit::help_pop();
+  if (r == 0) write_config_file();
+  kit::window_close();
+}
+
+}  // namespace kelpday

@@ -1,0 +1,31 @@
+// The configuration screen: the form on which the sysop sets the Spitfire
+// display directory, KELPDAY's data directory and the log switch.
+//
+// edit_config is the Config command: it starts from the configuration file
+// and Esc leaves everything as it was. first_start_config is the form of a
+// first start: blank fields, Esc switched off. Both store the completed
+// form in config (paths through normalize_path) and write KELPDAY.CFG.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kelpday {
+
+// The nine lines written into the window, in CP437, '\n' between them.
+extern const std::string kConfigTemplate;
+
+// Said in the error popup when a path does not fit its field of the
+// configuration file.
+extern const char* const kPathTooLong;
+// Said when KELPDAY.CFG cannot be written.
+extern const char* const kConfigWriteFailed;
+
+// The 1-based position to put the cursor on when the text of a path field
+// cannot be stored (more than 60 characters once normalized), else 0.
+int path_field_check(const std::string& text);
+
+void edit_config();
+void first_start_config();
+
+}  // namespace kelpday

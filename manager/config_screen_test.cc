@@ -1,0 +1,263 @@
+#include "manager/config_screen.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/config.h"
+#include "common/error.h"
+#include "kit/error_popup.h"
+#include "kit/help.h"
+#include "kit/input.h"
+#include "kit/window.h"
+#include "manager/manager_fixture.h"
+
+namespace kelpday {
+namespace {
+
+using kit::kKeyCtrlEnter;
+using kit::kKeyDel;
+using kit::kKeyEnter;
+using kit::kKeyEsc;
+using kit::kKeyTab;
+
+// Screen places of the form: the window's interior starts at row 14,
+// column 6; the fields are at interior (1, 2), (4, 2) and (7, 17).
+constexpr int kDisplayRow = 15, kDataRow = 18, kLogRow = 21, kPathCol = 8, kLogCol = 23;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t nl = text.find('\n', start);
+    lines.push_back(text.substr(start, nl - start));
+    if (nl == std::string::npos) return lines;
+    start = nl + 1;
+  }
+}
+
+class ConfigScreenTest : public testing::ManagerTest {
+ protected:
+  std::string field(int row, int col, int width) const {
+    return screen_row(row).substr(static_cast<std::size_t>(col), static_cast<std::size_t>(width));
+  }
+};
+
+TEST_F(ConfigScreenTest, TemplateIsTheNineLinesOfBoxes) {
+  const std::vector<std::string> lines = lines_of(kConfigTemplate);
+  ASSERT_EQ(lines.size(), 9u);
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(lines[i].size(), i < 6 ? 65u : 20u) << i;
+  EXPECT_EQ(lines[0].substr(0, 26), "\xda\xc4 Spitfire Display Path \xc4");
+  EXPECT_EQ(lines[1], "\xb3" + std::string(63, ' ') + "\xb3");
+  EXPECT_EQ(lines[2], "\xc0" + std::string(63, '\xc4') + "\xd9");
+  EXPECT_EQ(lines[3].substr(0, 22), "\xda\xc4 KELPDAY Data Path \xc4");
+  EXPECT_EQ(lines[3].back(), '\xbf');
+  EXPECT_EQ(lines[6], std::string(15, ' ') + "\xda\xc4\xc4\xc4\xbf");
+  EXPECT_EQ(lines[7], "  Log File On: \xb3   \xb3");
+  EXPECT_EQ(lines[8], std::string(15, ' ') + "\xc0\xc4\xc4\xc4\xd9");
+}
+
+TEST_F(ConfigScreenTest, FirstStartStoresTheNormalizedAnswers) {
+  struct Case {
+    const char* display;
+    const char* data;
+    const char* log;
+    const char* want_display;
+    const char* want_data;
+    std::uint16_t log_on;
+  } cases[] = {
+      {"d:\\sf\\disp", "c:\\kdat\\", "y", "D:\\SF\\DISP\\", "C:\\KDAT\\", 1},
+      {"", "", "", "\\", "\\", 0},
+      {"   ", "rel dir  ", "n", "\\", "REL DIR\\", 0},
+      {"a*b/c?d;", "x", "Y", "ABCD\\", "X\\", 1},  // refused characters are not taken
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display);
+    keys_.add_text(c.display);
+    keys_.add(kKeyEnter);
+    keys_.add_text(c.data);
+    keys_.add(kKeyEnter);
+    keys_.add_text(c.log);
+    keys_.add(kKeyEnter);
+    first_start_config();
+    EXPECT_TRUE(keys_.done());
+    auto stored = stored_config();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(path_text(stored->display_path), c.want_display);
+    EXPECT_EQ(path_text(stored->data_path), c.want_data);
+    EXPECT_EQ(stored->log_on, c.log_on);
+    EXPECT_EQ(path_text(config.display_path), c.want_display);
+    EXPECT_EQ(error_state().log_switch, c.log_on);
+  }
+}
+
+TEST_F(ConfigScreenTest, FirstStartFormOnTheBareScreenWithEscOff) {
+  kit::help_set_category(25);
+  keys_.then([&] {
+    const kit::Window* w = kit::window_info();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(std::tie(w->top, w->left, w->bottom, w->right), std::make_tuple(13, 5, 24, 73));
+    EXPECT_EQ(w->border, 2);
+    EXPECT_EQ(w->border_attr, 0x74);
+    EXPECT_EQ(w->attr, 0x74);
+    EXPECT_FALSE(w->shadow);
+    EXPECT_EQ(kit::window_count(), 1);
+    EXPECT_EQ(kit::help_category(), 7);
+    EXPECT_EQ(field(14, 6, 26), "\xda\xc4 Spitfire Display Path \xc4");
+    EXPECT_EQ(field(21, 8, 13), "Log File On: ");
+    // Fields start blank; the one being edited in 0x1e, the others in 0x0e.
+    EXPECT_EQ(field(kDisplayRow, kPathCol, 61), std::string(61, ' '));
+    EXPECT_EQ(attr(kDisplayRow, kPathCol), 0x1e);
+    EXPECT_EQ(attr(kDataRow, kPathCol + 60), 0x0e);
+    EXPECT_EQ(attr(kLogRow, kLogCol), 0x0e);
+    EXPECT_EQ(attr(kDisplayRow, kPathCol + 61), 0x74);
+  });
+  keys_.add(kKeyEsc);  // does nothing here
+  keys_.add_text("x");
+  keys_.then([&] {
+    EXPECT_EQ(kit::window_count(), 1);
+    EXPECT_EQ(field(kDisplayRow, kPathCol, 2), "X ");
+  });
+  keys_.add(kKeyCtrlEnter);
+  first_start_config();
+  EXPECT_EQ(kit::window_count(), 0);
+  EXPECT_TRUE(kit::esc_enabled());
+  EXPECT_EQ(kit::help_category(), 25);
+  EXPECT_EQ(path_text(stored_config()->display_path), "X\\");
+}
+
+TEST_F(ConfigScreenTest, EditConfigStartsFromTheFile) {
+  struct Case {
+    const char* what;
+    std::function<void(testing::KeysAndChecks&)> keys;
+    const char* display;
+    const char* data;
+    std::uint16_t log_on;
+  } cases[] = {
+      {"completed at once keeps everything, the log switch too",
+       [](auto& k) { k.add(kKeyCtrlEnter); }, "D:\\OLD\\", "C:\\DATA\\", 1},
+      {"a first character replaces the old text",
+       [](auto& k) {
+         k.add_text("e:\\new");
+         k.add(kKeyCtrlEnter);
+       },
+       "E:\\NEW\\", "C:\\DATA\\", 1},
+      {"N switches the log off",
+       [](auto& k) {
+         k.add({kKeyTab, kKeyTab});
+         k.add_text("n");
+         k.add(kKeyEnter);
+       },
+       "D:\\OLD\\", "C:\\DATA\\", 0},
+      {"an editing key keeps the text", [](auto& k) {
+         k.add({kKeyTab, kit::kKeyEnd});
+         k.add_text("x");
+         k.add(kKeyCtrlEnter);
+       },
+       "D:\\OLD\\", "C:\\DATA\\X\\", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_config("D:\\OLD\\", "C:\\DATA\\", 1);
+    keys_.then([&] {
+      EXPECT_TRUE(kit::window_info()->shadow);
+      EXPECT_EQ(field(kDisplayRow, kPathCol, 8), "D:\\OLD\\ ");
+      EXPECT_EQ(field(kLogRow, kLogCol, 1), "Y");
+    });
+    c.keys(keys_);
+    edit_config();
+    EXPECT_TRUE(keys_.done());
+    auto stored = stored_config();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(path_text(stored->display_path), c.display);
+    EXPECT_EQ(path_text(stored->data_path), c.data);
+    EXPECT_EQ(stored->log_on, c.log_on);
+    EXPECT_EQ(kit::window_count(), 0);
+  }
+}
+
+TEST_F(ConfigScreenTest, EscInEditConfigChangesNothing) {
+  write_config("D:\\OLD\\", "C:\\DATA\\", 0);
+  const std::string before = dir_.read(kConfigFileName).value();
+  kit::help_set_category(8);
+  keys_.add_text("z:\\other");
+  keys_.add(kKeyEsc);
+  edit_config();
+  EXPECT_EQ(dir_.read(kConfigFileName).value(), before);
+  EXPECT_EQ(path_text(config.display_path), "D:\\OLD\\");
+  EXPECT_EQ(kit::help_category(), 8);
+  EXPECT_EQ(kit::window_count(), 0);
+}
+
+TEST_F(ConfigScreenTest, EditConfigWithoutAFileShowsNothing) {
+  for (const char* bytes : {static_cast<const char*>(nullptr), "short"}) {
+    if (bytes) dir_.write(kConfigFileName, bytes);
+    const kit::Screen::Cells before = kit::kit_state().screen.cells();
+    edit_config();  // no keys scripted: a form would run out of them
+    EXPECT_EQ(kit::kit_state().screen.cells(), before);
+  }
+}
+
+TEST_F(ConfigScreenTest, PathThatDoesNotFitIsRefusedInItsField) {
+  keys_.add_text(std::string(61, 'a'));  // the last position moves on: the check
+  keys_.then([&] { EXPECT_TRUE(shows(kPathTooLong)); });
+  keys_.add(kKeyEnter);  // dismisses the popup
+  keys_.then([&] {
+    EXPECT_FALSE(shows(kPathTooLong));
+    // Still in the display field, on the 60th character.
+    EXPECT_EQ(attr(kDisplayRow, kPathCol), 0x1e);
+    EXPECT_EQ(kit::kit_state().screen.cursor().row, kDisplayRow);
+    EXPECT_EQ(kit::kit_state().screen.cursor().col, kPathCol + 59);
+  });
+  keys_.add({kKeyDel, kKeyDel, kKeyCtrlEnter});
+  first_start_config();
+  EXPECT_EQ(path_text(stored_config()->display_path), std::string(59, 'A') + "\\");
+}
+
+TEST_F(ConfigScreenTest, PathFieldCheckTellsWhereThePathStopsFitting) {
+  struct Case {
+    std::string text;
+    int position;
+  } cases[] = {
+      {std::string(59, 'A'), 0},
+      {std::string(59, 'A') + "\\", 0},
+      {std::string(58, 'A') + "   ", 0},
+      {std::string(60, 'A'), 60},
+      {std::string(61, 'A'), 60},
+      {std::string(60, 'A') + "\\", 61},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    if (c.position != 0) keys_.add(kKeyEnter);  // for the popup
+    EXPECT_EQ(path_field_check(c.text), c.position) << c.text;
+    EXPECT_TRUE(keys_.done()) << c.text;
+  }
+}
+
+TEST_F(ConfigScreenTest, ConfigurationThatCannotBeWrittenIsSaid) {
+  struct Case {
+    const char* what;
+    void (*screen)();
+  } cases[] = {{"a read-only file", edit_config}, {"a directory in its place", first_start_config}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.screen == edit_config) {
+      write_config("D:\\OLD\\", "C:\\DATA\\", 1);
+      ::chmod(dir_.at(kConfigFileName).c_str(), 0444);  // the DOS read-only attribute
+    } else {
+      ::unlink(dir_.at(kConfigFileName).c_str());
+      dir_.mkdir(kConfigFileName);
+    }
+    keys_.add(kKeyCtrlEnter);
+    keys_.then([&] { EXPECT_TRUE(shows(kConfigWriteFailed)); });
+    keys_.add(kKeyEnter);
+    c.screen();
+    EXPECT_TRUE(keys_.done());
+    EXPECT_EQ(kit::window_count(), 0);
+    // The values hold in memory until the program ends.
+    EXPECT_EQ(config.log_on, c.screen == edit_config ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace kelpday

@@ -1,0 +1,55 @@
+#include "manager/file_commands.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "common/error.h"
+#include "common/record.h"
+#include "engine/schedule_run.h"
+#include "kit/error_popup.h"
+#include "kit/input.h"
+#include "kit/screen_save.h"
+#include "kit/terminal.h"
+#include "kit/window.h"
+#include "manager/viewer.h"
+#include "platform/child_process.h"
+
+namespace kelpday {
+
+void rotate_command(const Clock& clock) {
+  if (kit::window_open(9, 27, 11, 51, 2, 0x74, 0x71) == 0) error_exit(3);
+  kit::window_shadow();
+  kit::window_puts(" Working, Please Wait.");
+  kit::refresh();
+  run_schedule(clock);
+  kit::window_close();
+}
+
+std::vector<std::string> packer_command() {
+  const char* path_env = std::getenv("PATH");
+  std::string packer = locate_program("kdypack", self_directory(), path_env ? path_env : "");
+  if (packer.empty()) packer = "kdypack";
+  return {"/bin/sh", "-c", "exec \"$0\"", packer};
+}
+
+void pack_command(const std::vector<std::string>& command) {
+  std::unique_ptr<kit::SavedScreen> saved = kit::screen_save();
+  if (!saved) error_exit(1);
+  kit::screen_clear(0x00);
+  kit::refresh();
+  data_file.close();
+  ChildRun run;
+  {
+    kit::TerminalSuspended handed_over;
+    run = run_child(command);
+  }
+  kit::screen_restore(std::move(saved));
+  if (!data_file_open_update()) error_exit(2);
+  if (!run.started) kit::error_popup("Unable to Shell to DOS");
+}
+
+void view_log_command() {
+  view_file("KELPDAY.LOG", "[ KELPDAY Log File ]", 2, 0, 22, 79, 1, 0x1e, 0x1b, 0x70);
+}
+
+}  // namespace kelpday

@@ -1,0 +1,79 @@
+// Test fixture of the manager's screens: the record screens' fixture (a
+// scratch directory, the kit headless with scripted keys and checks,
+// error_exit trapped) with the configuration and the frame reset, and a
+// pause that only counts.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/config.h"
+#include "kit/display.h"
+#include "kit/screen.h"
+#include "manager/record_fixture.h"
+#include "manager/startup.h"
+
+namespace kelpday::testing {
+
+// A terminal stand-in that keeps every screen sent to it, to see what was
+// shown between key reads (a box up while work runs).
+class RecordingDisplay : public kit::Display {
+ public:
+  void update(const kit::Screen& screen) override { screens.push_back(screen); }
+  void bell() override {}
+  bool big_enough() const override { return true; }
+  int rows() const override { return kit::kRows; }
+  int cols() const override { return kit::kCols; }
+  // Whether any screen sent showed the text on a row.
+  bool showed(std::string_view text) const {
+    for (const kit::Screen& s : screens)
+      for (int r = 0; r < kit::kRows; ++r)
+        if (s.text(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<kit::Screen> screens;
+};
+
+class ManagerTest : public RecordScreenTest {
+ protected:
+  void SetUp() override {
+    RecordScreenTest::SetUp();
+    config = ConfigRecord{};
+    manager_frame_reset();
+    kit::kit_state().pause = [this](int ticks) {
+      paused_ticks_ += ticks;
+      if (on_pause_) on_pause_();
+    };
+  }
+  void TearDown() override {
+    config = ConfigRecord{};
+    manager_frame_reset();
+    RecordScreenTest::TearDown();
+  }
+
+  // Writes KELPDAY.CFG with the two paths and the log switch.
+  void write_config(std::string_view display, std::string_view data, std::uint16_t log_on) {
+    ConfigRecord c;
+    set_path_text(c.display_path, display);
+    set_path_text(c.data_path, data);
+    c.log_on = log_on;
+    auto bytes = encode_config(c);
+    dir_.write(kConfigFileName, std::string(bytes.begin(), bytes.end()));
+  }
+  // KELPDAY.CFG as the disk holds it; nullopt when it is missing or short.
+  std::optional<ConfigRecord> stored_config() const {
+    auto bytes = dir_.read(kConfigFileName);
+    if (!bytes || bytes->size() < kConfigSize) return std::nullopt;
+    return decode_config(reinterpret_cast<const std::uint8_t*>(bytes->data()));
+  }
+  std::string log_text() const { return dir_.read("KELPDAY.LOG").value_or(""); }
+  static int bells() { return kit::kit_state().bells; }
+
+  int paused_ticks_ = 0;
+  std::function<void()> on_pause_;
+};
+
+}  // namespace kelpday::testing

@@ -1,0 +1,159 @@
+#include "manager/startup.h"
+
+#include <cstdio>
+
+#include "common/config.h"
+#include "common/error.h"
+#include "common/record.h"
+#include "help/help_window.h"
+#include "kit/date_text.h"
+#include "kit/error_popup.h"
+#include "kit/input.h"
+#include "kit/menu.h"
+#include "kit/status.h"
+#include "kit/status_display.h"
+#include "kit/terminal.h"
+#include "manager/config_screen.h"
+#include "manager/main_menu.h"
+#include "platform/file.h"
+
+namespace kelpday {
+namespace {
+
+constexpr const char* kProgramName = "KELPDAY 2.20";
+constexpr const char* kLogFile = "KELPDAY.LOG";
+
+ManagerFrame g_frame;
+
+kit::WindowHandle open_or_fail(int top, int left, int bottom, int right, int border,
+                               std::uint8_t border_attr, std::uint8_t attr) {
+  const kit::WindowHandle w = kit::window_open(top, left, bottom, right, border, border_attr, attr);
+  if (w == 0) error_exit(3);
+  return w;
+}
+
+void open_main_windows(const CivilDate& today) {
+  ManagerFrame& f = g_frame;
+  f.backdrop = open_or_fail(0, 0, 24, 79, 5, 0x71, 0x71);
+  kit::window_fill(0, 0, 24, 79, 0xB2, 0x71);
+  f.title = open_or_fail(0, 0, 0, 79, 5, 0x70, 0x70);
+  kit::window_puts(title_line(today));
+  f.message = open_or_fail(23, 0, 24, 79, 5, 0x71, 0x71);
+  f.banner = open_or_fail(23, 0, 24, 79, 5, 0, 0x70);
+  kit::window_puts(banner_line());
+}
+
+// The help window fills rows 1-22, under the title line and over the banner.
+void place_help_window() {
+  kit::window_move(1, 0);
+  kit::window_resize(22, 79);
+}
+
+void define_manager_help() {
+  define_help({.file = "KELPDAY.HLP",
+               .hot_key = kit::kKeyF1,
+               .window_attr = 0x1b,
+               .text_attr = 0x1b,
+               .xref_attr = 0x1f,
+               .bar_attr = 0x71,
+               .open_hook = place_help_window});
+}
+
+std::string centred(std::string_view text, std::size_t width) {
+  std::string s((width - text.size()) / 2, ' ');
+  s += text;
+  return s;
+}
+
+}  // namespace
+
+ManagerFrame& manager_frame() { return g_frame; }
+void manager_frame_reset() { g_frame = ManagerFrame{}; }
+
+std::string title_line(const CivilDate& today) {
+  // The date in the middle, the help hint at the right end.
+  std::string line = kProgramName;
+  const std::string date = "Date: " + kit::date_text(today);
+  line.resize(40 - date.size() / 2, ' ');
+  line += date;
+  line.resize(72, ' ');
+  line += "F1=Help";
+  return line;
+}
+
+std::string banner_line() { return centred("KELPDAY Version 2.20", 80); }
+
+int startup_check() {
+  if (config_read() != 0) return 1;
+  if (!data_file_open_update()) return 2;
+  return 0;
+}
+
+void open_data_file() {
+  while (true) {
+    const int check = startup_check();
+    if (check == 0) return;
+    if (check == 1) {
+      manager_error_init();
+      first_start_config();
+      continue;
+    }
+    if (!data_file_create_empty()) {
+      // Error reporting may not be set up yet: the reason goes to standard
+      // error once the terminal is given back.
+      const IoFailure failure = last_io_failure();
+      if (error_state().prefix.empty() && kit::terminal_active()) {
+        kit::terminal_end();
+        std::fprintf(stderr, "kelpday: %s\n", failure.message().c_str());
+      }
+      error_exit(2);
+    }
+  }
+}
+
+void manager_error_init() {
+  error_init(kProgramName, kLogFile, manager_cleanup,
+             [](const std::string& line) {
+               kit::status_display(line, g_frame.message, g_frame.banner);
+             },
+             1, 3, kKelpdayMessages);
+}
+
+void manager_cleanup() {
+  kit::window_close_all();
+  data_file.close();
+  kit::cursor_show();
+  kit::cursor_set(g_frame.start_cursor.row, g_frame.start_cursor.col);
+  kit::refresh();
+}
+
+void ctrl_break() {
+  kit::error_popup("Ctrl-Break Pressed, Exiting.");
+  error_exit(0);
+}
+
+void manager_main(const Clock& clock) {
+  g_frame.start_cursor = kit::cursor_get();
+  kit::cursor_hide();
+  kit::set_break_hook(ctrl_break);
+  // Printer faults clear printer_ok where the printer output fails (see
+  // platform/printer.h); no prompt ever reaches the screen.
+  if (kit::terminal_active()) kit::set_mouse_level(3);
+  open_data_file();
+  manager_error_init();
+  // The sysop's "Log File On" answer switches the log.
+  error_set_log_switch(config.log_on != 0 ? 1 : 0);
+  open_main_windows(clock.today());
+  define_manager_help();
+  kit::Menu bar = build_main_menu(main_menu_actions(clock));
+  const int r = kit::menu_run(bar);
+  if (r != 0 && r != kit::kEscape) error_exit(3);
+  error_exit(0);
+}
+
+int run_manager(const Clock& clock) {
+  if (kit::terminal_start() != 0) return 3;
+  manager_main(clock);
+}
+
+}  // namespace kelpday

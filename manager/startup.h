@@ -1,0 +1,59 @@
+// KELPDAY's frame: start-up, the screen that stays behind every command,
+// Ctrl-Break, and the clean-up on every way out.
+//
+// run_manager is the full-screen manager: it takes the terminal, makes sure
+// KELPDAY.CFG and KELPDAY.DAT are in place (the first-start form, an empty
+// data file), builds the title line, backdrop, message and banner windows,
+// defines help and runs the main menu. It ends the process through
+// error_exit: 0 after Exit, Esc on the menu bar or Ctrl-Break.
+#pragma once
+
+#include <string>
+
+#include "kit/cursor.h"
+#include "kit/window.h"
+#include "platform/clock.h"
+
+namespace kelpday {
+
+// The program-wide state of the frame.
+struct ManagerFrame {
+  kit::CursorPos start_cursor;
+  kit::WindowHandle backdrop = 0;
+  kit::WindowHandle title = 0;
+  kit::WindowHandle message = 0;
+  kit::WindowHandle banner = 0;
+};
+ManagerFrame& manager_frame();
+void manager_frame_reset();
+
+// The title line at row 0 and the banner at row 23.
+std::string title_line(const CivilDate& today);
+std::string banner_line();
+
+// 0 both files in place (data_file open for update), 1 KELPDAY.CFG cannot
+// be read, 2 KELPDAY.DAT cannot be opened.
+int startup_check();
+// Runs startup_check until it gives 0: the first-start form while the
+// configuration cannot be read, an empty data file when it is missing (error
+// 2 when it cannot be created).
+void open_data_file();
+
+// error_init with the manager's values.
+void manager_error_init();
+// The clean-up hook: every window closed, the data file closed, the cursor
+// shown again where it was at start.
+void manager_cleanup();
+// What Ctrl-Break runs: the popup, then error_exit with code 0.
+void ctrl_break();
+
+// Steps of start-up after the terminal is set up, up to and including the
+// main menu's run and the final error_exit(0). Headless tests run it with
+// scripted keys.
+[[noreturn]] void manager_main(const Clock& clock);
+
+// The whole manager on the terminal; returns only when the terminal cannot
+// be used (status 3, the reason on standard error).
+int run_manager(const Clock& clock);
+
+}  // namespace kelpday
