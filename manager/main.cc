@@ -2,14 +2,11 @@
 #include <iostream>
 
 #include "manager/cli.h"
+#include "manager/startup.h"
 #include "platform/clock.h"
 
 int main(int argc, char** argv) {
-  if (!kelpday::wants_command_line(argc, argv)) {
-    std::cerr << "kelpday: the full-screen manager is not part of this build; "
-                 "see kelpday --help\n";
-    return kelpday::kExitUsage;
-  }
   kelpday::SystemClock clock;
+  if (!kelpday::wants_command_line(argc, argv)) return kelpday::run_manager(clock);
   return kelpday::run_command_line(argc, argv, clock, std::cout, std::cerr);
 }
