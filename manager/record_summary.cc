@@ -1,7 +1,8 @@
 #include "manager/record_summary.h"
 
-#include <array>
 #include <cstdio>
+
+#include "engine/calendar.h"
 
 namespace kelpday {
 namespace {
@@ -17,13 +18,6 @@ std::string format(const char* fmt, int a, int b = 0) {
 
 }  // namespace
 
-std::string_view weekday_name(int weekday) {
-  static constexpr std::array<std::string_view, 7> kNames = {
-      "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-  if (weekday < 0 || weekday > 6) return {};
-  return kNames[static_cast<std::size_t>(weekday)];
-}
-
 std::string record_summary(const ScheduleRecord& r) {
   std::string s = "SF File: " + name_text(r.display_name) + " KDY File: " +
                   name_text(r.source_name) + "\n";
@@ -38,12 +32,12 @@ std::string record_summary(const ScheduleRecord& r) {
       if (r.rotation_mode == 1) {
         s += format("Activates Every %d Days\n", arg);
       } else if (r.rotation_mode == 2) {
-        std::string_view name = weekday_name(arg);
-        if (name.empty()) {
+        const char* name = weekday_name(arg);
+        if (name == nullptr) {
           // The due rules never fire on a weekday outside 0 to 6.
           s += format("Never Activates (weekday %d)\n", arg);
         } else {
-          s += "Activates on " + std::string(name) + "\n";
+          s += std::string("Activates on ") + name + "\n";
         }
       } else {
         s += "Activates Every Day\n";

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "common/record.h"
 
@@ -23,9 +22,6 @@ namespace kelpday {
 // All summary lines of a record. Kinds other than 1 to 4 (0 is a deleted
 // record) get the first two lines only.
 std::string record_summary(const ScheduleRecord& r);
-
-// "Sunday" to "Saturday" for 0 to 6; empty for anything else.
-std::string_view weekday_name(int weekday);
 
 // The record picker's line for the record at an index.
 std::string picker_line(std::uint64_t index, const ScheduleRecord& r);

@@ -68,14 +68,6 @@ TEST(RecordSummaryTest, NamesAsStoredAndAnyNonzeroBbsOnly) {
   EXPECT_EQ(record_summary(r), "SF File: ABCDEFGHI KDY File: \nBWonly: Yes.\n");
 }
 
-TEST(RecordSummaryTest, WeekdayNames) {
-  EXPECT_EQ(weekday_name(0), "Sunday");
-  EXPECT_EQ(weekday_name(3), "Wednesday");
-  EXPECT_EQ(weekday_name(6), "Saturday");
-  EXPECT_EQ(weekday_name(7), "");
-  EXPECT_EQ(weekday_name(-1), "");
-}
-
 TEST(PickerLineTest, IndexWithAtLeastThreeDigits) {
   const ScheduleRecord r = make(1, "WELCOME ", "X");
   EXPECT_EQ(picker_line(0, r), "000  File: WELCOME ");
