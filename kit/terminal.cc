@@ -131,6 +131,8 @@ int terminal_start(const RendererOptions& options) {
   g_renderer = std::move(renderer);
   build_restore();
   install_handlers();
+  // The kit state must outlive the exit handler, so it is made first.
+  KitState& s = kit_state();
   if (!g_exit_registered) {
     std::atexit(end_at_exit);
     g_exit_registered = true;
@@ -139,7 +141,6 @@ int terminal_start(const RendererOptions& options) {
   g_keys->on_signal = on_signal;
   g_keys->on_hangup = [] { std::raise(SIGHUP); };
 
-  KitState& s = kit_state();
   s.display = g_renderer.get();
   s.keys = g_keys.get();
   s.mouse_changed = [](int level) {
