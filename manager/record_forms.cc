@@ -68,7 +68,7 @@ std::string to_cp437(std::string_view utf8) {
 // The record field a form field feeds.
 enum class Target { kDisplayName, kSourceName, kBbsOnly, kMode, kArg, kCount, kMonth, kDay };
 
-struct FieldSpec {
+struct FieldLayout {
   int row;
   int col;
   const char* mask;
@@ -77,30 +77,30 @@ struct FieldSpec {
   Target target;
 };
 
-constexpr FieldSpec kSpitfireName{1, 18, "FFFFFFFF", Conversion::kUpper, Conversion::kUpper,
+constexpr FieldLayout kSpitfireName{1, 18, "FFFFFFFF", Conversion::kUpper, Conversion::kUpper,
                                   Target::kDisplayName};
-constexpr FieldSpec kKelpdayName{1, 46, "FFFFFFFF", Conversion::kUpper, Conversion::kUpper,
+constexpr FieldLayout kKelpdayName{1, 46, "FFFFFFFF", Conversion::kUpper, Conversion::kUpper,
                                  Target::kSourceName};
-constexpr FieldSpec kBbsOnly{1, 71, "Y", Conversion::kUpper, Conversion::kUpper, Target::kBbsOnly};
-constexpr FieldSpec kMonth{4, 18, "##", Conversion::kNumeric, Conversion::kNumeric, Target::kMonth};
-constexpr FieldSpec kDay{4, 47, "##", Conversion::kNumeric, Conversion::kNumeric, Target::kDay};
+constexpr FieldLayout kBbsOnly{1, 71, "Y", Conversion::kUpper, Conversion::kUpper, Target::kBbsOnly};
+constexpr FieldLayout kMonth{4, 18, "##", Conversion::kNumeric, Conversion::kNumeric, Target::kMonth};
+constexpr FieldLayout kDay{4, 47, "##", Conversion::kNumeric, Conversion::kNumeric, Target::kDay};
 
-struct FormSpec {
+struct FormLayout {
   int help;
-  std::vector<FieldSpec> fields;
+  std::vector<FieldLayout> fields;
 };
 
-const FormSpec& form_spec(std::uint16_t kind) {
-  static const FormSpec kRotate{
+const FormLayout& form_layout(std::uint16_t kind) {
+  static const FormLayout kRotate{
       12,
       {kSpitfireName, kKelpdayName, kBbsOnly,
        {4, 18, "#", Conversion::kNumeric, Conversion::kNumeric, Target::kMode},
        {4, 47, "##", Conversion::kNumeric, Conversion::kNumeric, Target::kArg},
        {4, 69, "###", Conversion::kNumeric, Conversion::kNumeric, Target::kCount}}};
-  static const FormSpec kMove{13, {kSpitfireName, kKelpdayName, kBbsOnly, kMonth, kDay}};
-  static const FormSpec kCopy{14, {kSpitfireName, kKelpdayName, kBbsOnly, kMonth, kDay}};
+  static const FormLayout kMove{13, {kSpitfireName, kKelpdayName, kBbsOnly, kMonth, kDay}};
+  static const FormLayout kCopy{14, {kSpitfireName, kKelpdayName, kBbsOnly, kMonth, kDay}};
   // The dates of a new delete-offline record are taken as typed: two digits.
-  static const FormSpec kDelete{
+  static const FormLayout kDelete{
       15,
       {kSpitfireName, kBbsOnly,
        {4, 18, "##", Conversion::kNone, Conversion::kNumeric, Target::kMonth},
@@ -151,19 +151,19 @@ std::optional<std::uint16_t> parse_number(std::string_view text) {
 }
 
 // The text a field starts with in edit mode.
-std::string start_text(const FieldSpec& f, ScheduleRecord r) {
+std::string start_text(const FieldLayout& f, ScheduleRecord r) {
   if (is_name(f.target)) return name_text(name_field(r, f.target));
   if (f.target == Target::kBbsOnly) return r.bbs_only != 0 ? "Y" : "N";
   return number_text(number_field(r, f.target));
 }
 
 // Puts a completed form's texts into current_record.
-void store_texts(std::uint16_t kind, FormMode mode, const std::vector<FieldSpec>& fields,
+void store_texts(std::uint16_t kind, FormMode mode, const std::vector<FieldLayout>& fields,
                  const std::vector<std::string>& texts, const std::vector<std::string>& starts) {
   ScheduleRecord& r = current_record;
   const bool edit = mode == FormMode::kEdit;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const FieldSpec& f = fields[i];
+    const FieldLayout& f = fields[i];
     const std::string& text = texts[i];
     if (is_name(f.target)) {
       set_name_text(name_field(r, f.target), edit ? edited_name(text) : text);
@@ -190,18 +190,18 @@ void store_texts(std::uint16_t kind, FormMode mode, const std::vector<FieldSpec>
 }
 
 void run_form(std::uint16_t kind, FormMode mode) {
-  const FormSpec& spec = form_spec(kind);
+  const FormLayout& layout = form_layout(kind);
   kit::help_push();
-  kit::help_set_category(spec.help);
+  kit::help_set_category(layout.help);
 
   if (kit::window_open(16, 0, 24, 79, 2, 0x74, 0x74) == 0) error_exit(3);
 
   const bool edit = mode == FormMode::kEdit;
-  std::vector<std::string> starts(spec.fields.size());
+  std::vector<std::string> starts(layout.fields.size());
   if (edit) {
-    for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-      starts[i] = kit::fit_width(start_text(spec.fields[i], current_record),
-                                 std::string_view(spec.fields[i].mask).size());
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+      starts[i] = kit::fit_width(start_text(layout.fields[i], current_record),
+                                 std::string_view(layout.fields[i].mask).size());
     }
   }
   std::vector<std::string> texts = starts;
@@ -209,8 +209,8 @@ void run_form(std::uint16_t kind, FormMode mode) {
   kit::window_puts(record_form_template(kind));
 
   kit::Form form(0x0e, 0x1e);
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    const FieldSpec& f = spec.fields[i];
+  for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+    const FieldLayout& f = layout.fields[i];
     form.define({.row = f.row,
                  .col = f.col,
                  .buffer = &texts[i],
@@ -218,10 +218,10 @@ void run_form(std::uint16_t kind, FormMode mode) {
                  .conversion = edit ? f.edit_conversion : f.add_conversion,
                  .keep_contents = edit,
                  .check = {},
-                 .help = spec.help});
+                 .help = layout.help});
   }
   const int result = form.run();
-  if (result == 0) store_texts(kind, mode, spec.fields, texts, starts);
+  if (result == 0) store_texts(kind, mode, layout.fields, texts, starts);
   kit::window_close();
   form_cancelled = result == 0 ? 0 : 1;
   kit::help_pop();
