@@ -77,6 +77,8 @@ Renderer::Renderer(const RendererOptions& options) {
     color_ = true;
     colors_ = COLORS;
   }
+  const char* kmous = tigetstr(const_cast<char*>("kmous"));
+  has_mouse_ = kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && *kmous != '\0';
   getmaxyx(stdscr, rows_, cols_);
   ok_ = true;
 }

@@ -83,6 +83,8 @@ class Renderer : public Display {
   void resize(int rows, int cols, const Screen& screen);
   // Switches the terminal's mouse reports on (level > 0) or off.
   void set_mouse(int level);
+  // Whether the terminal can report the mouse at all.
+  bool has_mouse() const { return has_mouse_; }
   // Gives the terminal back as it was (for a child program, or at the end)
   // and takes it again; resume repaints.
   void suspend();
@@ -107,6 +109,7 @@ class Renderer : public Display {
   bool valid_ = false;            // whether shown_ matches the terminal
   bool notice_ = false;           // the too-small notice is up
   int mouse_level_ = 0;
+  bool has_mouse_ = false;
   Screen shown_;
   short pairs_[256] = {};
   short next_pair_ = 1;

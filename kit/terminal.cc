@@ -169,6 +169,8 @@ void terminal_end() {
 
 bool terminal_active() { return g_renderer != nullptr; }
 
+bool terminal_has_mouse() { return g_renderer && g_renderer->has_mouse(); }
+
 TerminalSuspended::TerminalSuspended() {
   if (g_renderer) g_renderer->suspend();
 }

@@ -22,6 +22,9 @@ namespace kelpday::kit {
 int terminal_start(const RendererOptions& options = {});
 void terminal_end();
 bool terminal_active();
+// Whether the terminal reports mouse presses (its terminfo entry has kmous):
+// start-up then switches the kit to mouse level 3.
+bool terminal_has_mouse();
 
 // The terminal given back for a child program that writes on it, and taken
 // again (repainted) when this ends.

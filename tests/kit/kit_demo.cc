@@ -144,7 +144,7 @@ std::shared_ptr<Menu> build_menu() {
 
 int main() {
   if (terminal_start() != 0) return 3;
-  set_mouse_level(3);
+  if (terminal_has_mouse()) set_mouse_level(3);
   set_break_hook([] {
     error_popup("Ctrl-Break Pressed, Exiting.");
     window_close_all();
