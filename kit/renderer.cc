@@ -201,10 +201,14 @@ void Renderer::set_mouse(int level) {
 void Renderer::suspend() {
   if (!ok_ || suspended_) return;
   set_term(term_);
+  // The screen stays as the program left it; only the modes go back, so a
+  // child program writes on it as it would on the PC's screen.
   mousemask(0, nullptr);
   keypad(stdscr, FALSE);
+  curs_set(1);
+  refresh();
   def_prog_mode();
-  endwin();
+  reset_shell_mode();
   suspended_ = true;
 }
 

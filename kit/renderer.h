@@ -85,8 +85,9 @@ class Renderer : public Display {
   void set_mouse(int level);
   // Whether the terminal can report the mouse at all.
   bool has_mouse() const { return has_mouse_; }
-  // Gives the terminal back as it was (for a child program, or at the end)
-  // and takes it again; resume repaints.
+  // Gives the terminal's modes back for a child program, which writes on
+  // the screen as the program left it, and takes them again; resume
+  // repaints everything.
   void suspend();
   void resume(const Screen& screen);
   bool suspended() const { return suspended_; }

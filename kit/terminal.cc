@@ -172,11 +172,16 @@ bool terminal_active() { return g_renderer != nullptr; }
 bool terminal_has_mouse() { return g_renderer && g_renderer->has_mouse(); }
 
 TerminalSuspended::TerminalSuspended() {
-  if (g_renderer) g_renderer->suspend();
+  if (!g_renderer) return;
+  g_renderer->update(kit_state().screen);
+  g_renderer->suspend();
 }
 
 TerminalSuspended::~TerminalSuspended() {
-  if (g_renderer) g_renderer->resume(kit_state().screen);
+  if (!g_renderer) return;
+  // A Ctrl-C typed while the child ran was the child's.
+  g_interrupted = 0;
+  g_renderer->resume(kit_state().screen);
 }
 
 }  // namespace kelpday::kit

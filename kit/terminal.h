@@ -26,8 +26,14 @@ bool terminal_active();
 // start-up then switches the kit to mouse level 3.
 bool terminal_has_mouse();
 
-// The terminal given back for a child program that writes on it, and taken
-// again (repainted) when this ends.
+// The terminal's modes given back for a child program, which writes on the
+// screen as it stands (cleared first with screen_clear, as around the
+// packer), and taken again, repainted, when this ends:
+//
+//   auto saved = screen_save();
+//   screen_clear(0x00);
+//   { TerminalSuspended child; run_it(); }
+//   screen_restore(std::move(saved));
 class TerminalSuspended {
  public:
   TerminalSuspended();

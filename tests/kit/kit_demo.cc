@@ -13,6 +13,7 @@
 #include "kit/input.h"
 #include "kit/menu.h"
 #include "kit/picklist.h"
+#include "kit/screen_save.h"
 #include "kit/terminal.h"
 #include "kit/window.h"
 
@@ -93,6 +94,19 @@ void keys_action() {
   window_close();
 }
 
+// A child program on the cleared screen, as the manager runs its packer.
+void shell_action() {
+  auto saved = screen_save();
+  if (!saved) std::exit(1);
+  screen_clear(0x00);
+  {
+    TerminalSuspended child;
+    int status = std::system("printf 'Child wrote this'; read line");
+    (void)status;
+  }
+  screen_restore(std::move(saved));
+}
+
 void help_display() {
   WindowHandle w = window_open(3, 8, 21, 71, 0, 0x1b, 0x1b);
   if (w == 0) return;
@@ -120,7 +134,7 @@ std::shared_ptr<Menu> build_menu() {
   auto more = std::make_shared<Menu>();
   more->top = 2;
   more->left = 19;
-  more->bottom = 5;
+  more->bottom = 6;
   more->right = 27;
   more->border = 2;
   more->border_attr = more->attr = 0x10;
@@ -131,10 +145,12 @@ std::shared_ptr<Menu> build_menu() {
                                  .action = keys_action});
   more->items.push_back(MenuItem{.row = 1, .text = "Beep", .hot_key = 'B', .tag = 6, .help = 23,
                                  .action = beep});
+  more->items.push_back(MenuItem{.row = 2, .text = "Shell", .hot_key = 'S', .tag = 7, .help = 24,
+                                 .action = shell_action});
   MenuItem more_item = item(20, "More", 4, 21, nullptr);
   more_item.submenu = more;
   bar->items.push_back(more_item);
-  MenuItem exit_item = item(26, "Exit", 7, 25, nullptr);
+  MenuItem exit_item = item(26, "Exit", 8, 25, nullptr);
   exit_item.ends_run = true;
   bar->items.push_back(exit_item);
   return bar;

@@ -162,6 +162,24 @@ TEST(KitTerminal, MouseClickChoosesAnItem) {
   EXPECT_EQ(t.wait_exit(), 0);
 }
 
+TEST(KitTerminal, ChildProgramWritesOnTheClearedScreen) {
+  Terminal t({KIT_DEMO_PATH}, options());
+  ASSERT_TRUE(t.wait_for_text("KIT DEMO"));
+  t.send("m");
+  t.send("s");
+  ASSERT_TRUE(t.wait_for_text("Child wrote this"));
+  EXPECT_EQ(t.row(0).substr(0, 17), "Child wrote this ");
+  EXPECT_EQ(t.row(1), std::string(80, ' '));
+  t.send("\r");
+  ASSERT_TRUE(t.wait_for_text("KIT DEMO"));
+  t.settle();
+  EXPECT_EQ(t.cell(10, 70).ch, U'\u2593');
+  EXPECT_TRUE(t.row(5).find("Shell") != std::string::npos) << "the pull-down is back";
+  t.send(keys::kEsc);
+  t.send("e");
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST(KitTerminal, CtrlCIsCtrlBreak) {
   for (bool by_signal : {false, true}) {
     Terminal t({KIT_DEMO_PATH}, options());
