@@ -1,0 +1,73 @@
+// Fixture of the manager's terminal tests: kelpday in an emulated 80 x 25
+// terminal, in a scratch directory that the test fills first.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scratch_dir.h"
+#include "tests/harness/keys.h"
+#include "tests/harness/terminal.h"
+#include "tests/tools/records.h"
+
+namespace kelpday::testing {
+
+// KELPDAY.CFG: two paths in 61-byte fields and the log switch.
+inline std::string config_bytes(const std::string& display, const std::string& data,
+                                std::uint16_t log_on) {
+  return field(display, 61) + field(data, 61) + u16(log_on);
+}
+
+class ManagerSession : public ::testing::Test {
+ protected:
+  // A configured BBS with an empty schedule, the log on.
+  void configure(std::uint16_t log_on = 1) {
+    dir_.write("KELPDAY.CFG", config_bytes("DISP\\", "DATA\\", log_on));
+    dir_.write("KELPDAY.DAT", "");
+    dir_.mkdir("DISP");
+    dir_.mkdir("DATA");
+  }
+  // Starts kelpday and, unless told otherwise, waits for the main screen.
+  void start(TerminalOptions opts = {}, bool wait_for_menu = true,
+             std::string program = KELPDAY_PATH) {
+    opts.cwd = dir_.path();
+    t_ = std::make_unique<Terminal>(std::vector<std::string>{program}, opts);
+    if (wait_for_menu) {
+      ASSERT_TRUE(t_->wait_for_text("F1=Help")) << t_->screen_text();
+      t_->settle();
+    }
+  }
+  // Sends keys and waits until the screen shows a text.
+  void step(const std::string& keys, const std::string& text) {
+    t_->send(keys);
+    ASSERT_TRUE(t_->wait_for_text(text)) << "after " << keys << " no " << text << "\n"
+                                         << t_->screen_text();
+    t_->settle();
+  }
+  // Ends the program and checks that the terminal is given back. libvterm
+  // takes the cursor's visibility back from the last cursor save when the
+  // alternate screen is left, and ncurses saves the cursor (hidden) around
+  // a scrolling region: after scrolling, `cursor` false skips that check.
+  void expect_clean_exit(int status, bool cursor = true) {
+    EXPECT_EQ(t_->wait_exit(), status);
+    EXPECT_FALSE(t_->alt_screen());
+    if (cursor) {
+      EXPECT_TRUE(t_->cursor_visible()) << t_->screen_text();
+    }
+  }
+  std::string file(const std::string& name) const { return dir_.read(name).value_or("<missing>"); }
+  // The characters of cells (row, col) to (row, col + len - 1), as UTF-8.
+  std::string text(int row, int col, int len) const {
+    std::string s;
+    for (int c = col; c < col + len; ++c) s += utf8(t_->cell(row, c).ch);
+    return s;
+  }
+
+  ScratchDir dir_;
+  std::unique_ptr<Terminal> t_;
+};
+
+}  // namespace kelpday::testing

@@ -1,0 +1,106 @@
+// The whole start and every way out of kelpday in a real terminal.
+#include <signal.h>
+
+#include "tests/manager/manager_session.h"
+
+namespace kelpday::testing {
+namespace {
+
+using StartupTerminalTest = ManagerSession;
+
+TEST_F(StartupTerminalTest, FirstStartFormThenTheMainScreen) {
+  start({}, false);
+  ASSERT_TRUE(t_->wait_for_text("Spitfire Display Path")) << t_->screen_text();
+  t_->settle();
+  // The form alone at rows 13-24; the screen above it as the program found it.
+  EXPECT_EQ(t_->row(5), std::string(80, ' '));
+  EXPECT_NE(t_->row(14).find("Spitfire Display Path"), std::string::npos);
+  EXPECT_NE(t_->row(17).find("KELPDAY Data Path"), std::string::npos);
+  EXPECT_EQ(text(21, 8, 12), "Log File On:");
+  EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
+  t_->send(keys::kEsc);  // does nothing on this form
+  step("bbs\\disp\r", "KELPDAY Data Path");
+  step("kdat\ry\r", "F1=Help");
+  EXPECT_EQ(text(0, 0, 12), "KELPDAY 2.20");
+  EXPECT_EQ(text(1, 0, 36), "Config Data Info         File   Exit");
+  EXPECT_NE(t_->row(23).find("KELPDAY Version 2.20"), std::string::npos);
+  EXPECT_EQ(file("KELPDAY.DAT"), "");
+  EXPECT_EQ(file("KELPDAY.CFG"), config_bytes("BBS\\DISP\\", "KDAT\\", 1));
+  t_->send("e");
+  expect_clean_exit(0);
+  EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+}
+
+TEST_F(StartupTerminalTest, ConfigurationButNoDataFile) {
+  dir_.write("KELPDAY.CFG", config_bytes("DISP\\", "DATA\\", 1));
+  start();
+  EXPECT_EQ(t_->screen_text().find("Spitfire Display Path"), std::string::npos);
+  EXPECT_EQ(file("KELPDAY.DAT"), "");
+  t_->send(keys::kEsc);
+  expect_clean_exit(0);
+}
+
+TEST_F(StartupTerminalTest, ExitAndEscEndWithStatusZero) {
+  const char* ways[] = {"e", "E", keys::kEsc, "\x1b[F\r"};  // End, Enter on Exit
+  for (const char* way : ways) {
+    SCOPED_TRACE(way);
+    configure();
+    start();
+    t_->send(way);
+    expect_clean_exit(0);
+    EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+  }
+}
+
+TEST_F(StartupTerminalTest, CtrlBreakOverTheMenu) {
+  struct Case {
+    const char* what;
+    bool by_signal;
+  } cases[] = {{"Ctrl-C typed", false}, {"SIGINT", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    configure();
+    start();
+    step("d", "View");
+    if (c.by_signal) {
+      t_->signal(SIGINT);
+    } else {
+      t_->send(keys::kCtrlC);
+    }
+    ASSERT_TRUE(t_->wait_for_text("Ctrl-Break Pressed, Exiting.")) << t_->screen_text();
+    EXPECT_NE(t_->screen_text().find("[ Error ]"), std::string::npos);
+    EXPECT_EQ(text(3, 7, 4), "View");  // the pull-down under it
+    t_->settle();
+    EXPECT_TRUE(t_->running());
+    t_->send("x");
+    expect_clean_exit(0);
+    EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+  }
+}
+
+TEST_F(StartupTerminalTest, FatalErrorFromRotate) {
+  configure();
+  // A rotation on every run whose prepared files are missing.
+  dir_.write("KELPDAY.DAT", field("WELCOME", 9) + field("WELCOME", 9) + u16(1) + u16(3) + u16(0) +
+                                u16(0) + u16(0) + u16(0) + u16(2) + u16(0));
+  start();
+  t_->send("fr");
+  ASSERT_TRUE(t_->wait_for_text("KELPDAY 2.20: File I/O Error", 3000)) << t_->screen_text();
+  EXPECT_EQ(text(23, 0, 28), "KELPDAY 2.20: File I/O Error");
+  expect_clean_exit(2);
+  EXPECT_EQ(file("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
+}
+
+TEST_F(StartupTerminalTest, TerminalTooSmall) {
+  configure();
+  TerminalOptions small;
+  small.rows = 24;
+  start(small, false);
+  EXPECT_EQ(t_->wait_exit(), 3);
+  EXPECT_FALSE(t_->alt_screen());
+  EXPECT_NE(t_->screen_text().find("80 x 25"), std::string::npos) << t_->screen_text();
+  EXPECT_EQ(file("KELPDAY.LOG"), "KELPDAY 2.20: Windowing Error\r\n");
+}
+
+}  // namespace
+}  // namespace kelpday::testing
