@@ -35,7 +35,7 @@ std::string numeric_align(std::string_view text) {
   std::size_t zeros = 0;
   while (zeros + 1 < kept.size() && kept[zeros] == '0') ++zeros;
   kept.erase(0, zeros);
-  if (kept.empty()) kept = "0";
+  if (kept.empty()) kept.push_back('0');
   if (kept.size() > text.size()) kept.erase(0, kept.size() - text.size());
   std::string out(text.size() - kept.size(), ' ');
   return out + kept;

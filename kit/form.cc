@@ -178,7 +178,9 @@ int Form::run() {
         result = kEscape;
         break;
       case kKeyEnter:
-        if (numeric(f.def) && pos > 0)
+        // Typing over a number and pressing Enter keeps only what was typed;
+        // Enter straight away on a value being edited keeps the value.
+        if (numeric(f.def) && pos > 0 && !first)
           f.text.replace(static_cast<std::size_t>(pos), std::string::npos,
                          static_cast<std::size_t>(width - pos), ' ');
         if (cur + 1 < n) {

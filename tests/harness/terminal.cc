@@ -92,7 +92,9 @@ Terminal::Terminal(std::vector<std::string> argv, TerminalOptions opts)
   if (pid_ == 0) {
     if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(126);
     setenv("TERM", opts.term.c_str(), 1);
-    if (!std::getenv("LANG") && !std::getenv("LC_ALL")) setenv("LANG", "C.UTF-8", 1);
+    // A UTF-8 locale: the emulator decodes UTF-8, and elsewhere ncurses may
+    // use sequences that this libvterm does not know.
+    setenv("LC_ALL", "C.UTF-8", 1);
     for (const std::string& kv : opts.env) {
       auto eq = kv.find('=');
       if (eq == std::string::npos) {

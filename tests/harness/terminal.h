@@ -25,11 +25,13 @@ struct VTermScreen;
 namespace kelpday::testing {
 
 struct TerminalOptions {
-  std::string cwd;                // empty: the test's own directory
-  std::vector<std::string> env;   // "NAME=value" added to (or replacing in) the environment
+  std::string cwd{};              // empty: the test's own directory
+  // "NAME=value" set in the program's environment, "NAME" removed from it.
+  // LC_ALL is C.UTF-8 unless set here.
+  std::vector<std::string> env{};
   int rows = 25;
   int cols = 80;
-  std::string term = "xterm-256color";
+  std::string term{"xterm-256color"};
 };
 
 struct CellInfo {
