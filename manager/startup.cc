@@ -138,7 +138,7 @@ void manager_main(const Clock& clock) {
   kit::set_break_hook(ctrl_break);
   // Printer faults clear printer_ok where the printer output fails (see
   // platform/printer.h); no prompt ever reaches the screen.
-  if (kit::terminal_active()) kit::set_mouse_level(3);
+  if (kit::terminal_has_mouse()) kit::set_mouse_level(3);
   open_data_file();
   manager_error_init();
   // The sysop's "Log File On" answer switches the log.
