@@ -147,13 +147,13 @@ class Compiler {
   void end_page(int number) {
     std::vector<std::string>& p = page();
     while (!p.empty() && p.back().empty()) p.pop_back();
-    std::size_t lead = 0;
-    while (lead < p.size() && p[lead].empty()) ++lead;
-    p.erase(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(lead));
+    std::size_t leading = 0;
+    while (leading < p.size() && p[leading].empty()) ++leading;
+    p.erase(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(leading));
     if (p.empty()) {
       error(number, "page without text");
     } else if (p.size() > static_cast<std::size_t>(kHelpTextRows)) {
-      error(page_lines_[lead + kHelpTextRows],
+      error(page_lines_[leading + kHelpTextRows],
             "page has " + std::to_string(p.size()) + " rows, more than " + std::to_string(kHelpTextRows));
     }
     page_lines_.clear();

@@ -3,28 +3,35 @@
 #include <optional>
 
 #include "kit/state.h"
+#include "kit/terminal.h"
 
 namespace kelpday {
 
+kit::KeySource* HelpKeyAlias::source() const {
+  if (inner_is_terminal_ && !kit::terminal_active()) return nullptr;
+  return inner_;
+}
+
 kit::Event HelpKeyAlias::next() {
-  if (inner_ == nullptr) return kit::Event{kit::kKeyEsc};
-  kit::Event e = inner_->next();
+  kit::KeySource* in = source();
+  if (in == nullptr) return kit::Event{kit::kKeyEsc};
+  kit::Event e = in->next();
   if (!e.mouse && e.key == alias_) e.key = hot_key_;
   return e;
 }
 
 void HelpKeyAlias::drop_typed_ahead() {
-  if (inner_ != nullptr) inner_->drop_typed_ahead();
+  if (kit::KeySource* in = source()) in->drop_typed_ahead();
 }
 
 void install_help_key_alias(kit::Key alias, kit::Key hot_key) {
   static std::optional<HelpKeyAlias> installed;
   kit::KitState& kit = kit::kit_state();
   if (installed && kit.keys == &*installed) {
-    installed.emplace(installed->inner(), alias, hot_key);
+    installed.emplace(installed->inner(), installed->inner_is_terminal(), alias, hot_key);
     return;
   }
-  installed.emplace(kit.keys, alias, hot_key);
+  installed.emplace(kit.keys, kit::terminal_active(), alias, hot_key);
   kit.keys = &*installed;
 }
 

@@ -13,15 +13,21 @@ namespace kelpday {
 
 class HelpKeyAlias : public kit::KeySource {
  public:
-  HelpKeyAlias(kit::KeySource* inner, kit::Key alias, kit::Key hot_key)
-      : inner_(inner), alias_(alias), hot_key_(hot_key) {}
+  // A terminal's key source lives only as long as the terminal session:
+  // once that has ended, reads give Esc as they do without a source.
+  HelpKeyAlias(kit::KeySource* inner, bool inner_is_terminal, kit::Key alias, kit::Key hot_key)
+      : inner_(inner), inner_is_terminal_(inner_is_terminal), alias_(alias), hot_key_(hot_key) {}
 
   kit::Event next() override;
   void drop_typed_ahead() override;
   kit::KeySource* inner() const { return inner_; }
+  bool inner_is_terminal() const { return inner_is_terminal_; }
 
  private:
+  kit::KeySource* source() const;
+
   kit::KeySource* inner_;   // nullptr: every read gives Esc, as in the kit
+  bool inner_is_terminal_;
   kit::Key alias_;
   kit::Key hot_key_;
 };
