@@ -214,6 +214,28 @@ TEST_F(ConfigScreenTest, PathThatDoesNotFitIsRefusedInItsField) {
   EXPECT_EQ(path_text(stored_config()->display_path), std::string(59, 'A') + "\\");
 }
 
+TEST_F(ConfigScreenTest, GarbageConfigurationIsNeverStoredCut) {
+  // A data path field without its NUL, and a log switch that is neither 0
+  // nor 1: the path cannot be stored as it stands.
+  std::string bytes = std::string("D:\\OK\\") + std::string(55, '\0') + std::string(61, 'Z') + "\x01\x02";
+  ASSERT_EQ(bytes.size(), kConfigSize);
+  dir_.write(kConfigFileName, bytes);
+  keys_.then([&] { EXPECT_EQ(field(kLogRow, kLogCol, 1), "N"); });
+  keys_.add(kKeyCtrlEnter);  // from the display field: the data path was never left
+  keys_.then([&] { EXPECT_TRUE(shows(kPathTooLong)); });
+  keys_.add(kKeyEnter);
+  keys_.add(kKeyTab);
+  keys_.add_text("c:\\d");
+  keys_.add(kKeyCtrlEnter);
+  edit_config();
+  EXPECT_TRUE(keys_.done());
+  auto stored = stored_config();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(path_text(stored->display_path), "D:\\OK\\");
+  EXPECT_EQ(path_text(stored->data_path), "C:\\D\\");
+  EXPECT_EQ(stored->log_on, 0);
+}
+
 TEST_F(ConfigScreenTest, PathFieldCheckTellsWhereThePathStopsFitting) {
   struct Case {
     std::string text;

@@ -91,6 +91,17 @@ TEST_F(StartupTerminalTest, FatalErrorFromRotate) {
   EXPECT_EQ(file("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
 }
 
+TEST_F(StartupTerminalTest, DataFileThatCannotBeCreated) {
+  dir_.write("KELPDAY.CFG", config_bytes("DISP\\", "DATA\\", 1));
+  dir_.mkdir("KELPDAY.DAT");  // neither opened nor created
+  start({}, false);
+  EXPECT_EQ(t_->wait_exit(), 2);
+  EXPECT_FALSE(t_->alt_screen());
+  // Error reporting is not set up yet: no log line, the reason on stderr.
+  EXPECT_NE(t_->screen_text().find("kelpday: KELPDAY.DAT"), std::string::npos) << t_->screen_text();
+  EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+}
+
 TEST_F(StartupTerminalTest, TerminalTooSmall) {
   configure();
   TerminalOptions small;
