@@ -57,8 +57,9 @@ void error_set_log_switch(std::uint16_t on) { state().log_switch = on; }
 
 void log_append(const std::string& line) {
   ErrorState& s = state();
-  if (s.log_switch == 0) return;
-  if (!s.log_file.empty()) {
+  // The switch governs the log file only: a fatal error is still shown, so
+  // a sysop who turned the log off still learns why the program ended.
+  if (s.log_switch != 0 && !s.log_file.empty()) {
     // The log line must not hide the failure that led to it.
     IoFailure cause = last_io_failure();
     append_text(s.log_file, line + "\r\n");

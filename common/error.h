@@ -32,8 +32,8 @@ void error_init(std::string_view program_name, std::string_view log_file,
 // Logs (nonzero code), shows, cleans up and ends the process. Never returns.
 [[noreturn]] void error_exit(std::int16_t code);
 
-// Appends one line (CR LF added) to the log and hands it to the display hook;
-// nothing when the log switch is off.
+// Appends one line (CR LF added) to the log, unless the log switch is off,
+// and hands it to the display hook.
 void log_append(const std::string& line);
 
 // The line error_exit would log for a code: prefix and message.

@@ -99,12 +99,14 @@ TEST_F(ErrorTest, UnwritableLogStillShowsCleansUpAndEnds) {
   EXPECT_EQ(events_[1], "cleanup");
 }
 
-TEST_F(ErrorTest, LogSwitchOffWritesAndShowsNothing) {
+TEST_F(ErrorTest, LogSwitchOffWritesNothingButStillShows) {
   init("KELPDAY 2.20", 3, kKelpdayMessages);
   error_set_log_switch(0);
   EXPECT_EQ(exit_with(2), 2);
   EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
-  EXPECT_EQ(events_, std::vector<std::string>{"cleanup"});
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].rfind("display KELPDAY 2.20: File I/O Error", 0), 0u);
+  EXPECT_EQ(events_[1], "cleanup");
 }
 
 TEST_F(ErrorTest, SecondInitReplacesTheFirst) {

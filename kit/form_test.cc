@@ -17,34 +17,34 @@ namespace {
 
 constexpr Conversion U = Conversion::kUpper, N9 = Conversion::kNumeric, None = Conversion::kNone;
 
-struct Spec {
+struct FieldLayout {
   int row, col;
   const char* mask;
   Conversion conv;
 };
 
 // The Rotate form's fields: names, .BBS Only, type, data, amount.
-const std::vector<Spec> kRotate = {{1, 18, "FFFFFFFF", U}, {1, 46, "FFFFFFFF", U}, {1, 71, "Y", U},
+const std::vector<FieldLayout> kRotate = {{1, 18, "FFFFFFFF", U}, {1, 46, "FFFFFFFF", U}, {1, 71, "Y", U},
                                    {4, 18, "#", N9},       {4, 47, "##", N9},       {4, 69, "###", N9}};
 // The Move Online form's: names, .BBS Only, month, day.
-const std::vector<Spec> kMove = {{1, 18, "FFFFFFFF", U}, {1, 46, "FFFFFFFF", U}, {1, 71, "Y", U},
+const std::vector<FieldLayout> kMove = {{1, 18, "FFFFFFFF", U}, {1, 46, "FFFFFFFF", U}, {1, 71, "Y", U},
                                  {4, 18, "##", N9},      {4, 47, "##", N9}};
 // The Delete Offline form's in add mode: month and day without conversion.
-const std::vector<Spec> kDeleteAdd = {{1, 18, "FFFFFFFF", U}, {1, 71, "Y", U}, {4, 18, "##", None},
+const std::vector<FieldLayout> kDeleteAdd = {{1, 18, "FFFFFFFF", U}, {1, 71, "Y", U}, {4, 18, "##", None},
                                       {4, 47, "##", None}};
 
 class FormTest : public KitTest {
  protected:
   // Opens the record form window and defines the fields; buffers start with
   // the given texts (edit mode) or anything (add mode).
-  void build(const std::vector<Spec>& specs, bool edit, std::vector<std::string> start = {}) {
+  void build(const std::vector<FieldLayout>& layouts, bool edit, std::vector<std::string> start = {}) {
     window_open(16, 0, 24, 79, 2, 0x74, 0x74);
     buffers = start;
-    buffers.resize(specs.size(), "garbage");
+    buffers.resize(layouts.size(), "garbage");
     form = std::make_unique<Form>(0x0e, 0x1e);
-    for (std::size_t i = 0; i < specs.size(); ++i)
-      ASSERT_EQ(form->define({.row = specs[i].row, .col = specs[i].col, .buffer = &buffers[i],
-                              .mask = specs[i].mask, .conversion = specs[i].conv,
+    for (std::size_t i = 0; i < layouts.size(); ++i)
+      ASSERT_EQ(form->define({.row = layouts[i].row, .col = layouts[i].col, .buffer = &buffers[i],
+                              .mask = layouts[i].mask, .conversion = layouts[i].conv,
                               .keep_contents = edit, .help = 12}),
                 kOk);
   }

@@ -419,9 +419,11 @@ TEST_F(RunE2e, UsageErrorsAndTheManagerBranchTouchNothing) {
     EXPECT_NE(r.err.find("\nTry 'kelpday --help' for more information.\n"), std::string::npos)
         << r.err;
   }
+  // Without arguments the full-screen manager starts; without a terminal
+  // it cannot open a window.
   const Result none = run(kelpday({}));
-  EXPECT_EQ(none.status, 64);
-  EXPECT_NE(none.err.find("manager"), std::string::npos);
+  EXPECT_EQ(none.status, 3);
+  EXPECT_NE(none.err.find("terminal"), std::string::npos) << none.err;
   EXPECT_EQ(tree(), before);
   const Result version = run(kelpday({"--version"}));
   EXPECT_EQ(version.status, 0);
