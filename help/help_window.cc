@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "help/help_file.h"
-#include "help/help_key_alias.h"
 #include "help/help_locate.h"
 #include "kit/cursor.h"
 #include "kit/input.h"
@@ -223,11 +222,10 @@ void show_help_window() {
 kit::Key help_second_key() { return kit::bios_char_key(0x1C); }
 
 int define_help(kit::HelpDefinition def, std::vector<std::string> dirs) {
-  const kit::Key hot_key = def.hot_key;
+  if (def.alt_hot_key == 0) def.alt_hot_key = help_second_key();
   search_dirs() = std::move(dirs);
   int status = kit::help_define(std::move(def));
   kit::set_help_display(show_help_window);
-  if (status == 0) install_help_key_alias(help_second_key(), hot_key);
   return status;
 }
 

@@ -37,6 +37,7 @@ struct HelpDefinition {
   std::uint8_t xref_attr = 0;     // cross-references
   std::uint8_t bar_attr = 0;      // the cross-reference selection bar
   std::function<void()> open_hook{};  // run on the help window just opened
+  Key alt_hot_key = 0;            // a second help key, for terminals that keep F1; 0 none
 };
 
 // Stores the definition and installs the hot key; 0 on success.

@@ -75,6 +75,16 @@ TEST_F(HelpTest, HotKeyRunsTheDisplayWithHotKeysSuspended) {
   EXPECT_FALSE(hot_keys_suspended());
 }
 
+TEST_F(HelpTest, SecondHotKeyRunsTheDisplayToo) {
+  constexpr Key kCtrlBackslash = 0x001C;
+  help_define({.hot_key = kKeyF1, .alt_hot_key = kCtrlBackslash});
+  int shown = 0;
+  set_help_display([&] { ++shown; });
+  keys.add({kCtrlBackslash, kKeyF1, 'x'});
+  EXPECT_EQ(read_key(), 'x');
+  EXPECT_EQ(shown, 2);
+}
+
 TEST_F(HelpTest, WithoutADisplayF1IsSwallowed) {
   help_define({.hot_key = kKeyF1});
   keys.add({kKeyF1, kKeyEsc});

@@ -43,7 +43,9 @@ Event read_event() {
       }
       continue;
     }
-    if (s.help_defined && e.key == s.help.hot_key && s.hot_keys_suspended == 0) {
+    const bool help_key =
+        e.key == s.help.hot_key || (s.help.alt_hot_key != 0 && e.key == s.help.alt_hot_key);
+    if (s.help_defined && help_key && s.hot_keys_suspended == 0) {
       help_show();
       continue;
     }
