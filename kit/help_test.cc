@@ -76,7 +76,7 @@ TEST_F(HelpTest, HotKeyRunsTheDisplayWithHotKeysSuspended) {
 }
 
 TEST_F(HelpTest, SecondHotKeyRunsTheDisplayToo) {
-  constexpr Key kCtrlBackslash = 0x001C;
+  const Key kCtrlBackslash = bios_char_key(0x1C);   // 0x2B1C
   help_define({.hot_key = kKeyF1, .alt_hot_key = kCtrlBackslash});
   int shown = 0;
   set_help_display([&] { ++shown; });

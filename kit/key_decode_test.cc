@@ -132,6 +132,10 @@ TEST(BiosCharKey, ControlAndHighBytes) {
   EXPECT_EQ(bios_char_key(0x01), 0x1E01);   // Ctrl-A
   EXPECT_EQ(bios_char_key(0x82), 0x0082);
   EXPECT_EQ(bios_char_key('?'), 0x353F);
+  EXPECT_EQ(bios_char_key(0x1C), 0x2B1C);   // Ctrl-backslash
+  EXPECT_EQ(bios_char_key(0x1D), 0x1B1D);   // Ctrl-]
+  EXPECT_EQ(bios_char_key(0x1E), 0x071E);   // Ctrl-^
+  EXPECT_EQ(bios_char_key(0x1F), 0x0C1F);   // Ctrl-_
   EXPECT_EQ(key_char(kKeyGreyPlus), '+');
   EXPECT_EQ(key_scan(kKeyF1), 0x3B);
 }

@@ -39,6 +39,11 @@ Key bios_char_key(unsigned char c) {
     case 0x0A: return kKeyCtrlEnter;
     case 0x0D: return kKeyEnter;
     case 0x1B: return kKeyEsc;
+    // Ctrl with \ ] 6 and -: the scan codes of those keys, as the BIOS gives.
+    case 0x1C: return 0x2B1C;
+    case 0x1D: return 0x1B1D;
+    case 0x1E: return 0x071E;
+    case 0x1F: return 0x0C1F;
     default: break;
   }
   if (c >= 0x01 && c <= 0x1A)   // Ctrl-A .. Ctrl-Z: the letter's key
