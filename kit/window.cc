@@ -250,8 +250,11 @@ int window_bottom_text(std::string_view text, int col, std::uint8_t attr) {
   Window* w = current();
   if (!w) return fail(kNoActive);
   if (w->border == 5 || col < 0 || col >= w->width()) return fail(kBadCoords);
+  // A text at the same column replaces the one there (a page prompt that
+  // changes); the border is redrawn so that no tail of the old one stays.
+  std::erase_if(w->bottom_texts, [col](const BorderText& t) { return t.col == col; });
   w->bottom_texts.push_back(BorderText{col, std::string(text), attr});
-  put_text(*w, w->height() - 1, col, text, attr, w->width() - 1);
+  draw_border(*w);
   return kOk;
 }
 

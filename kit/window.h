@@ -95,7 +95,7 @@ int window_count();
 // at the first inner column and is cut to it. Empty text removes the title.
 int window_title(std::string_view title, std::uint8_t attr);
 // Text on the bottom border starting col columns right of the left edge,
-// cut at the right corner.
+// cut at the right corner; it replaces a text placed before at that column.
 int window_bottom_text(std::string_view text, int col, std::uint8_t attr);
 // A shadow right of and below the current window (two columns, one row),
 // keeping the characters under it in attr.

@@ -127,6 +127,19 @@ TEST_F(WindowTest, BottomTextAndMoveAndResizeKeepBorderTexts) {
   EXPECT_EQ(window_move(10, 0), kBadCoords);
 }
 
+TEST_F(WindowTest, BottomTextAtTheSameColumnReplacesTheOldOne) {
+  ASSERT_NE(window_open(1, 0, 22, 79, 0, 0x1b, 0x1b), 0);
+  window_bottom_text("PgUp/PgDn", 52, 0x1b);
+  window_bottom_text("\xC4\xC4\xC4\xC4\xC4PgUp", 52, 0x1b);
+  window_bottom_text("Pg", 52, 0x1b);   // shorter: the border comes back behind it
+  window_bottom_text("x", 5, 0x1f);
+  EXPECT_EQ(window_info()->bottom_texts.size(), 2u);
+  EXPECT_TRUE(screen().has(22, 52, "Pg\xC4\xC4\xC4\xC4\xC4\xC4\xC4", 0x1b));
+  EXPECT_TRUE(screen().has(22, 5, "x", 0x1f));
+  ASSERT_EQ(window_move(0, 0), kOk);
+  EXPECT_TRUE(screen().has(21, 52, "Pg\xC4", 0x1b)) << "only the last text is redrawn";
+}
+
 TEST_F(WindowTest, TextOutputWrapsAndScrolls) {
   ASSERT_NE(window_open(0, 0, 3, 5, 0, 0x07, 0x17), 0);   // 2 rows of 4
   window_puts("abcdefg");
