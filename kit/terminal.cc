@@ -1,9 +1,11 @@
 #include "kit/terminal.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +38,9 @@ std::size_t g_restore_len = 0;
 
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_interrupted = 0;
+// The handlers of SIGINT and SIGWINCH write a byte here, so that a signal
+// that comes between two key waits still wakes the next one.
+int g_wake[2] = {-1, -1};
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction g_old_fatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
@@ -49,6 +54,11 @@ void add_restore(const char* s) {
   g_restore_len += n;
 }
 
+// The cursor-show sequence, sent again after leaving the alternate screen:
+// terminals that take the cursor's visibility back from the last cursor save
+// (ncurses saves it, hidden, around scrolling) would leave it hidden.
+char g_show_cursor[32];
+
 void build_restore() {
   g_restore_len = 0;
   add_restore(tigetstr(const_cast<char*>("sgr0")));
@@ -56,6 +66,12 @@ void build_restore() {
   add_restore(tigetstr(const_cast<char*>("rmkx")));
   add_restore(tigetstr(const_cast<char*>("cnorm")));
   add_restore(tigetstr(const_cast<char*>("rmcup")));
+  add_restore(tigetstr(const_cast<char*>("cnorm")));
+  g_show_cursor[0] = '\0';
+  const char* cnorm = tigetstr(const_cast<char*>("cnorm"));
+  if (cnorm != nullptr && cnorm != reinterpret_cast<const char*>(-1) &&
+      std::strlen(cnorm) < sizeof g_show_cursor)
+    std::strcpy(g_show_cursor, cnorm);
 }
 
 void restore_from_signal() {
@@ -72,8 +88,29 @@ extern "C" void on_fatal(int sig) {
   std::raise(sig);
 }
 
-extern "C" void on_interrupt(int) { g_interrupted = 1; }
-extern "C" void on_resize(int) { g_resized = 1; }
+void wake_key_wait() {
+  if (g_wake[1] < 0) return;
+  const int saved = errno;
+  ssize_t ignored = write(g_wake[1], "s", 1);   // a full pipe wakes the wait already
+  (void)ignored;
+  errno = saved;
+}
+
+extern "C" void on_interrupt(int) {
+  g_interrupted = 1;
+  wake_key_wait();
+}
+extern "C" void on_resize(int) {
+  g_resized = 1;
+  wake_key_wait();
+}
+
+void close_wake_pipe() {
+  for (int& fd : g_wake) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
 
 void install_handlers() {
   struct sigaction sa {};
@@ -130,6 +167,7 @@ int terminal_start(const RendererOptions& options) {
   }
   g_renderer = std::move(renderer);
   build_restore();
+  if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   install_handlers();
   // The kit state must outlive the exit handler, so it is made first.
   KitState& s = kit_state();
@@ -139,6 +177,7 @@ int terminal_start(const RendererOptions& options) {
   }
   g_keys = std::make_unique<TerminalKeys>(STDIN_FILENO);
   g_keys->on_signal = on_signal;
+  g_keys->wake_fd = g_wake[0];
   g_keys->on_hangup = [] { std::raise(SIGHUP); };
 
   s.display = g_renderer.get();
@@ -158,9 +197,14 @@ void terminal_end() {
   if (s.keys == g_keys.get()) s.keys = nullptr;
   s.mouse_changed = nullptr;
   g_keys.reset();
-  g_renderer.reset();
+  g_renderer.reset();   // leaves the alternate screen
+  if (g_show_cursor[0] != '\0') {
+    ssize_t ignored = write(STDOUT_FILENO, g_show_cursor, std::strlen(g_show_cursor));
+    (void)ignored;
+  }
   if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
   remove_handlers();
+  close_wake_pipe();
   if (!s.too_small_reason.empty()) {
     std::fprintf(stderr, "No window could be opened: %s.\n", s.too_small_reason.c_str());
     s.too_small_reason.clear();

@@ -12,10 +12,16 @@ namespace kelpday::kit {
 TerminalKeys::TerminalKeys(int fd, int esc_wait_ms) : fd_(fd), esc_wait_ms_(esc_wait_ms) {}
 
 TerminalKeys::Read TerminalKeys::fill(int timeout_ms) {
-  pollfd p{fd_, POLLIN, 0};
-  int r = poll(&p, 1, timeout_ms);
+  pollfd p[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  int r = poll(p, wake_fd >= 0 ? 2 : 1, timeout_ms);
   if (r < 0) return errno == EINTR ? Read::kSignal : Read::kEnd;
   if (r == 0) return Read::kTimeout;
+  if (wake_fd >= 0 && (p[1].revents & POLLIN)) {
+    char drain[64];
+    while (read(wake_fd, drain, sizeof drain) > 0) {
+    }
+    return Read::kSignal;
+  }
   char buf[256];
   ssize_t n = read(fd_, buf, sizeof buf);
   if (n < 0) return errno == EINTR || errno == EAGAIN ? Read::kSignal : Read::kEnd;
@@ -36,6 +42,10 @@ Event TerminalKeys::next() {
       pending_.erase(0, d.used);
       if (d.kind == Decoded::kEvent) return d.event;
     }
+    if (on_signal) {
+      Event e;
+      if (on_signal(e)) return e;
+    }
     switch (fill(-1)) {
       case Read::kData:
       case Read::kTimeout:
@@ -54,7 +64,8 @@ Event TerminalKeys::next() {
 
 void TerminalKeys::drop_typed_ahead() {
   pending_.clear();
-  while (fill(0) == Read::kData) pending_.clear();
+  // A signal's byte does not end the drop; its flag is seen before the next wait.
+  for (Read r = fill(0); r == Read::kData || r == Read::kSignal; r = fill(0)) pending_.clear();
 }
 
 }  // namespace kelpday::kit

@@ -7,6 +7,12 @@
 // an event (the session turns SIGINT into Ctrl-Break there) or deal with the
 // signal itself (a resize) and return false to go on waiting. End of input
 // runs on_hangup.
+//
+// A signal that comes while no wait is under way interrupts nothing, so the
+// session's handlers also write a byte to a pipe whose read end is wake_fd:
+// the wait watches it beside the terminal and runs on_signal when it is
+// readable. on_signal also runs before every wait, for a signal whose byte
+// was drained with the keys typed ahead.
 #pragma once
 
 #include <functional>
@@ -25,6 +31,7 @@ class TerminalKeys : public KeySource {
 
   std::function<bool(Event&)> on_signal;
   std::function<void()> on_hangup;
+  int wake_fd = -1;   // read end of the signal handlers' pipe; -1 none
 
  private:
   enum class Read { kData, kTimeout, kSignal, kEnd };

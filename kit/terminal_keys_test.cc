@@ -1,5 +1,6 @@
 #include "kit/terminal_keys.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,6 +41,49 @@ TEST_F(TerminalKeysTest, DropTypedAhead) {
   keys.drop_typed_ahead();
   type("z");
   EXPECT_EQ(keys.next().key, bios_char_key('z'));
+}
+
+TEST_F(TerminalKeysTest, SignalsThatCameBeforeTheWaitAreSeen) {
+  int wake[2];
+  ASSERT_EQ(pipe2(wake, O_NONBLOCK), 0);
+  TerminalKeys keys(fds_[0]);
+  keys.wake_fd = wake[0];
+  // calls: how often on_signal ran; it hands out Ctrl-Break on call `fire`.
+  int calls = 0, fire = 0;
+  keys.on_signal = [&](Event& e) {
+    if (++calls != fire) return false;
+    e = Event{.key = kKeyCtrlBreak};
+    return true;
+  };
+  struct Case {
+    const char* what;
+    int fire;          // on_signal call that has an event
+    bool wake_byte;    // the handler's byte is in the pipe
+  } cases[] = {
+      {"flag set before the wait", 1, false},
+      {"byte written while the wait began", 2, true},
+  };
+  for (const Case& c : cases) {
+    calls = 0;
+    fire = c.fire;
+    if (c.wake_byte) {
+      ASSERT_EQ(write(wake[1], "s", 1), 1);
+    }
+    type("x");
+    EXPECT_EQ(keys.next().key, kKeyCtrlBreak) << c.what;
+    EXPECT_EQ(keys.next().key, bios_char_key('x')) << c.what;
+  }
+  // A byte drained with the keys typed ahead leaves the flag to the next wait.
+  calls = 0;
+  fire = 1;
+  ASSERT_EQ(write(wake[1], "s", 1), 1);
+  type("abc");
+  keys.drop_typed_ahead();
+  type("z");
+  EXPECT_EQ(keys.next().key, kKeyCtrlBreak);
+  EXPECT_EQ(keys.next().key, bios_char_key('z'));
+  close(wake[0]);
+  close(wake[1]);
 }
 
 TEST_F(TerminalKeysTest, EndOfInputHangsUp) {

@@ -146,6 +146,9 @@ TEST(KitTerminal, FormAndPickList) {
   t.send(keys::kEnter);
   t.send("e");
   EXPECT_EQ(t.wait_exit(), 0);
+  // The list scrolled: the cursor is visible again all the same.
+  EXPECT_FALSE(t.alt_screen());
+  EXPECT_TRUE(t.cursor_visible());
 }
 
 TEST(KitTerminal, MouseClickChoosesAnItem) {
