@@ -112,6 +112,7 @@ TEST_F(FormTest, EditModeFirstKeyRules) {
       {{ch('x'), kKeyCtrlEnter}, " 0"},                  // refused, but the field is blanked
       {{kKeyF5, ch('3'), kKeyCtrlEnter}, " 3"},          // a key of no use blanks it too
       {{kKeyRight, ch('9'), kKeyCtrlEnter}, "19"},       // Right stops at the last position
+      {{kKeyEnter, kKeyCtrlEnter}, "14"},                // Enter at once keeps the value
   };
   for (const Case& c : cases) {
     kit_reset();
