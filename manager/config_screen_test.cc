@@ -25,16 +25,7 @@ using kit::kKeyTab;
 // column 6; the fields are at interior (1, 2), (4, 2) and (7, 17).
 constexpr int kDisplayRow = 15, kDataRow = 18, kLogRow = 21, kPathCol = 8, kLogCol = 23;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t nl = text.find('\n', start);
-    lines.push_back(text.substr(start, nl - start));
-    if (nl == std::string::npos) return lines;
-    start = nl + 1;
-  }
-}
+using testing::lines_of;
 
 class ConfigScreenTest : public testing::ManagerTest {
  protected:

@@ -7,8 +7,9 @@
 
 namespace kelpday {
 
-// Shows the records one at a time; Grey +/- (also PgDn/PgUp and the arrow
-// keys) step through them, Esc ends.
+// Shows the records one at a time; Grey +/- (also PgDn/PgUp, for terminals
+// that send the keypad's keys as the main keyboard's) step through them,
+// Esc ends.
 void view_command();
 // Picks a record, shows it in the record panel and runs its form in edit
 // mode; the completed record is written back in place. Repeats until Esc.

@@ -26,6 +26,19 @@
 
 namespace kelpday::testing {
 
+// The lines of a text, split at its line feeds (a text without a final line
+// feed gives its last line; an empty text one empty line).
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t nl = text.find('\n', start);
+    lines.push_back(text.substr(start, nl - start));
+    if (nl == std::string::npos) return lines;
+    start = nl + 1;
+  }
+}
+
 // Keys, and checks run when the screen asks for the key after them.
 class KeysAndChecks : public kit::KeySource {
  public:

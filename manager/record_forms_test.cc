@@ -123,14 +123,7 @@ TEST_F(RecordFormTest, WindowTemplateFieldsAndHelpOfEachForm) {
       EXPECT_EQ(w->attr, 0x74);
       EXPECT_FALSE(w->shadow);
       // Rows 0, 2, 3 and 5 hold no field.
-      const std::string tmpl = record_form_template(c.kind);
-      std::vector<std::string> lines;
-      for (std::size_t from = 0;;) {
-        const std::size_t nl = tmpl.find('\n', from);
-        lines.push_back(tmpl.substr(from, nl - from));
-        if (nl == std::string::npos) break;
-        from = nl + 1;
-      }
+      const std::vector<std::string> lines = testing::lines_of(record_form_template(c.kind));
       ASSERT_EQ(lines.size(), 6u);
       for (int row : {0, 2, 3, 5}) {
         EXPECT_EQ(screen_row(kTop + row).substr(kLeft, lines[row].size()), lines[row]) << row;

@@ -18,7 +18,9 @@ TEST_F(PackTerminalTest, PackRemovesDeletedRecords) {
   start();
   step("f", "View log");
   t_->send("p");
-  // Back on the menu, on Pack, with the screen as it was.
+  // The packer runs as a child: wait for the new data file, then for the
+  // menu to come back, on Pack, with the screen as it was.
+  for (int i = 0; i < 100 && file("KELPDAY.DAT") != a + c; ++i) t_->pump(50);
   ASSERT_TRUE(t_->wait_for_text("View log")) << t_->screen_text();
   t_->settle();
   EXPECT_EQ(file("KELPDAY.DAT"), a + c);

@@ -100,19 +100,46 @@ TEST_F(RecordsTerminalTest, AddEditDeleteViewPrintPack) {
   t->settle();
   ASSERT_EQ(data(), rotate.bytes() + move.bytes() + copy.bytes() + remove.bytes());
 
-  // Edit the second record: its day, and the names come back trimmed.
+  // Edit each record once in one Edit run: after each form the picker is
+  // back over the panel, its highlight on the second line again. Every
+  // edited record comes back with its names trimmed.
+  struct EditStep {
+    std::string pick;    // keys that choose the record in the picker
+    const char* panel;   // its summary in the panel
+    std::string form;    // keys in the form, ending it
+  } edits[] = {
+      {"", "Moves on 12/25",
+       std::string(keys::kTab) + keys::kTab + keys::kTab + keys::kTab + "26" + keys::kCtrlEnter},
+      {keys::kUp, "Activates Every 7 Days",
+       std::string(keys::kTab) + keys::kTab + keys::kTab + keys::kTab + "21" + keys::kCtrlEnter},
+      {keys::kDown, "Goes online on 07/04",
+       std::string(keys::kTab) + keys::kTab + "n" + keys::kCtrlEnter},
+      {std::string(keys::kDown) + keys::kDown, "Offline on 01/31",
+       std::string(keys::kTab) + keys::kTab + "02" + keys::kCtrlEnter},
+  };
   step(*t, "e", "001  File: NEWS");
-  step(*t, keys::kEnter, "Moves on 12/25");
-  t->send(std::string(keys::kTab) + keys::kTab + keys::kTab + keys::kTab + "26" + keys::kCtrlEnter);
-  ASSERT_TRUE(t->wait_for_no_text("Day to Move:"));
-  // The picker is back, over the panel.
-  ASSERT_TRUE(t->wait_for_text("001  File: NEWS"));
+  for (const EditStep& e : edits) {
+    SCOPED_TRACE(e.panel);
+    step(*t, e.pick + keys::kEnter, e.panel);
+    t->send(e.form);
+    ASSERT_TRUE(t->wait_for_no_text("Month to Move:") && t->wait_for_no_text("Rotation Type:"));
+    ASSERT_TRUE(t->wait_for_text("001  File: NEWS")) << t->screen_text();
+    t->settle();
+  }
   t->send(keys::kEsc);
   ASSERT_TRUE(t->wait_for_no_text("001  File: NEWS"));
   t->settle();
   move.display = name("NEWS", "   ");
   move.source = name("XMAS", "   ");
   move.day = 26;
+  rotate.display = name("WELCOME");
+  rotate.source = name("WELC", "   ");
+  rotate.arg = 21;
+  copy.display = name("BULL", "   ");
+  copy.source = name("BULL2", "  ");
+  copy.bbs = 0;
+  remove.display = name("OLD", "    ");
+  remove.month = 2;
   ASSERT_EQ(data(), rotate.bytes() + move.bytes() + copy.bytes() + remove.bytes());
 
   // Delete the first.
@@ -138,13 +165,13 @@ TEST_F(RecordsTerminalTest, AddEditDeleteViewPrintPack) {
   t->send("p");
   t->settle(300);
   EXPECT_EQ(dir_.read("out.prn"),
-            "SF File: deleted KDY File: WELC    \r\nBWonly: No.\r\n"
+            "SF File: deleted KDY File: WELC\r\nBWonly: No.\r\n"
             "SF File: NEWS KDY File: XMAS\r\nBWonly: Yes.\r\nMove Online File\r\n\r\n"
             "Moves on 12/26\r\n"
-            "SF File: BULL     KDY File: BULL2   \r\nBWonly: Yes.\r\nCopy Online File\r\n\r\n"
+            "SF File: BULL KDY File: BULL2\r\nBWonly: No.\r\nCopy Online File\r\n\r\n"
             "Goes online on 07/04\r\n"
-            "SF File: OLD      KDY File: \r\nBWonly: No.\r\nDelete Offline File\r\n\r\n"
-            "Offline on 01/31\r\n"
+            "SF File: OLD KDY File: \r\nBWonly: No.\r\nDelete Offline File\r\n\r\n"
+            "Offline on 02/31\r\n"
             "\r\n\f");
   EXPECT_FALSE(t->wait_for_text("Check your Printer.", 200));
 
