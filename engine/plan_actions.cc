@@ -54,7 +54,13 @@ bool PlanActions::copy(const std::string& source, const std::string& target) {
 
 void PlanActions::move(const std::string& source, const std::string& target) {
   Step step = make_step(StepKind::move, source, target);
-  step.result = file_exists(source) ? StepResult::planned : StepResult::nothing_to_do;
+  if (!file_exists(source)) {
+    step.result = StepResult::nothing_to_do;
+  } else {
+    // A display file that could not be replaced stays, as in a real run.
+    step.reason = replacement_problem(target);
+    step.result = step.reason.empty() ? StepResult::planned : StepResult::failed;
+  }
   report(step);
 }
 

@@ -4,7 +4,8 @@
 // Each step is checked against the files as they are now: a copy whose
 // source cannot be opened for reading, or whose destination could not be
 // replaced (missing directory, read-only file or file system), is reported
-// as failed, and the run ends there as a real run would. A dry run does not
+// as failed, and the run ends there as a real run would; a move onto such a
+// destination is reported as failed and the run goes on. A dry run does not
 // foresee what earlier steps of the same run would change on the disk.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "engine/schedule_run.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -406,6 +408,65 @@ TEST_F(ScheduleRun, DryRunForeseesTheFailureThatWouldEndTheRun) {
   EXPECT_EQ(seen.steps[0].result, StepResult::failed);
   EXPECT_NE(seen.steps[0].reason.find("DISP\\RO.CLR"), std::string::npos);
   EXPECT_EQ(seen.records.size(), 1u);
+}
+
+TEST_F(ScheduleRun, EachOperationAsksItsDueRuleFirst) {
+  write_records({});
+  dir_.write("KDAT/XMAS.CLR", "clr");
+  dir_.write("KDAT/XMAS.BBS", "bbs");
+  ScheduleRecord saturday = rotation("XMAS", "XMAS", 1, 0);
+  saturday.rotation_mode = 2;
+  saturday.rotation_arg = 6;  // 25 December 2027 is a Saturday
+  dir_.write("KDAT/XMAS.C0", "c0");
+  dir_.write("KDAT/XMAS.B0", "b0");
+  struct Case {
+    int day;            // of December 2027
+    std::size_t steps;  // reported by each operation when it runs
+  } cases[] = {{24, 0}, {25, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day);
+    clock_.set(make_date(2027, 12, c.day));
+    Recorder seen;
+    PlanActions plan(&seen);
+    current_record = dated(3, "XMAS", "XMAS", 12, 25);
+    EXPECT_TRUE(copy_online(clock_, plan));
+    EXPECT_EQ(seen.steps.size(), 2 * c.steps);
+    current_record.kind = 2;
+    move_online(clock_, plan);
+    EXPECT_EQ(seen.steps.size(), 4 * c.steps);
+    current_record.kind = 4;
+    delete_offline(clock_, plan);
+    EXPECT_EQ(seen.steps.size(), 6 * c.steps);
+    current_record = saturday;
+    EXPECT_TRUE(rotate_record(0, clock_, plan));
+    EXPECT_EQ(seen.steps.size(), 9 * c.steps);  // two copies and the write-back
+  }
+}
+
+TEST_F(ScheduleRun, DryRunTellsTheMovesARunWouldRefuse) {
+  write_records({dated(2, "RO", "RO", 12, 25)});
+  dir_.write("KDAT/RO.CLR", "prepared clr");
+  dir_.write("KDAT/RO.BBS", "prepared bbs");
+  dir_.write("DISP/RO.CLR", "read-only");
+  ::chmod(dir_.at("DISP/RO.CLR").c_str(), 0444);
+  Recorder planned;
+  PlanActions plan(&planned);
+  ASSERT_TRUE(run_schedule(clock_, plan));
+  Recorder done;
+  DiskActions disk(&done);
+  ASSERT_TRUE(run_schedule(clock_, disk));
+  // The dry run and the run agree: the read-only display file is refused,
+  // the other one is moved.
+  ASSERT_EQ(planned.steps.size(), 2u);
+  ASSERT_EQ(done.steps.size(), 2u);
+  EXPECT_EQ(planned.steps[0].result, StepResult::failed);
+  EXPECT_NE(planned.steps[0].reason.find("DISP\\RO.CLR"), std::string::npos);
+  EXPECT_EQ(done.steps[0].result, StepResult::failed);
+  EXPECT_EQ(planned.steps[1].result, StepResult::planned);
+  EXPECT_EQ(done.steps[1].result, StepResult::done);
+  EXPECT_EQ(dir_.read("DISP/RO.CLR"), "read-only");
+  EXPECT_EQ(dir_.read("KDAT/RO.CLR"), "prepared clr");
+  EXPECT_EQ(dir_.read("DISP/RO.BBS"), "prepared bbs");
 }
 
 }  // namespace
