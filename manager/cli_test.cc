@@ -229,9 +229,10 @@ TEST_F(Cli, FileErrorEndsWithStatusTwoTheLogLineAndTheReason) {
         << err_.str();
     EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "old");
     EXPECT_EQ(stored(0).next_index, 1);
+    // The log switch governs the log file only: the line is shown either way.
+    EXPECT_NE(err_.str().find("KELPDAY 2.20: File I/O Error\n"), std::string::npos) << log_on;
     if (log_on != 0) {
       EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
-      EXPECT_NE(err_.str().find("KELPDAY 2.20: File I/O Error\n"), std::string::npos);
     } else {
       EXPECT_FALSE(dir_.exists("KELPDAY.LOG")) << "log_on 0";
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace kelpday {
 namespace {
 
@@ -39,13 +41,26 @@ TEST(FixedClock, ReturnsWhatWasSet) {
   EXPECT_EQ(clock.today().weekday, 6);
 }
 
-TEST(SystemClock, GivesAConsistentDate) {
-  CivilDate d = SystemClock().today();
-  CivilDate again = make_date(d.year, d.month, d.day);
-  EXPECT_EQ(d.weekday, again.weekday);
-  EXPECT_EQ(d.yday, again.yday);
-  EXPECT_GE(d.month, 1);
-  EXPECT_LE(d.month, 12);
+TEST(SystemClock, AgreesWithTheLocalCalendar) {
+  // The date, weekday and day of the year match the C library's local time;
+  // tried again when midnight passes between the readings.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::time_t before = std::time(nullptr);
+    const CivilDate d = SystemClock().today();
+    const std::time_t after = std::time(nullptr);
+    std::tm first{};
+    std::tm last{};
+    localtime_r(&before, &first);
+    localtime_r(&after, &last);
+    if (first.tm_yday != last.tm_yday) continue;
+    EXPECT_EQ(d.year, first.tm_year + 1900);
+    EXPECT_EQ(d.month, first.tm_mon + 1);
+    EXPECT_EQ(d.day, first.tm_mday);
+    EXPECT_EQ(d.weekday, first.tm_wday);
+    EXPECT_EQ(d.yday, first.tm_yday);
+    return;
+  }
+  ADD_FAILURE() << "the date kept changing";
 }
 
 }  // namespace
