@@ -123,7 +123,7 @@ void edit_config() {
   kit::help_push();
   kit::help_set_category(kHelpCategory);
   ConfigBuffers b{path_text(config.display_path), path_text(config.data_path),
-                  config.log_on == 1 ? "Y" : "N"};
+                  config.log_on != 0 ? "Y" : "N"};
   open_config_window(true);
   const int r = run_config_form(b, true);
   if (r == 0) {

@@ -207,11 +207,12 @@ TEST_F(ConfigScreenTest, PathThatDoesNotFitIsRefusedInItsField) {
 
 TEST_F(ConfigScreenTest, GarbageConfigurationIsNeverStoredCut) {
   // A data path field without its NUL, and a log switch that is neither 0
-  // nor 1: the path cannot be stored as it stands.
+  // nor 1: the path cannot be stored as it stands, and the log, which any
+  // nonzero value switches on, shows and stays on.
   std::string bytes = std::string("D:\\OK\\") + std::string(55, '\0') + std::string(61, 'Z') + "\x01\x02";
   ASSERT_EQ(bytes.size(), kConfigSize);
   dir_.write(kConfigFileName, bytes);
-  keys_.then([&] { EXPECT_EQ(field(kLogRow, kLogCol, 1), "N"); });
+  keys_.then([&] { EXPECT_EQ(field(kLogRow, kLogCol, 1), "Y"); });
   keys_.add(kKeyCtrlEnter);  // from the display field: the data path was never left
   keys_.then([&] { EXPECT_TRUE(shows(kPathTooLong)); });
   keys_.add(kKeyEnter);
@@ -224,7 +225,7 @@ TEST_F(ConfigScreenTest, GarbageConfigurationIsNeverStoredCut) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(path_text(stored->display_path), "D:\\OK\\");
   EXPECT_EQ(path_text(stored->data_path), "C:\\D\\");
-  EXPECT_EQ(stored->log_on, 0);
+  EXPECT_EQ(stored->log_on, 1);
 }
 
 TEST_F(ConfigScreenTest, PathFieldCheckTellsWhereThePathStopsFitting) {

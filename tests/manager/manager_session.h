@@ -47,16 +47,12 @@ class ManagerSession : public ::testing::Test {
                                          << t_->screen_text();
     t_->settle();
   }
-  // Ends the program and checks that the terminal is given back. libvterm
-  // takes the cursor's visibility back from the last cursor save when the
-  // alternate screen is left, and ncurses saves the cursor (hidden) around
-  // a scrolling region: after scrolling, `cursor` false skips that check.
-  void expect_clean_exit(int status, bool cursor = true) {
+  // Ends the program and checks that the terminal is given back: the
+  // normal screen, the cursor visible.
+  void expect_clean_exit(int status) {
     EXPECT_EQ(t_->wait_exit(), status);
     EXPECT_FALSE(t_->alt_screen());
-    if (cursor) {
-      EXPECT_TRUE(t_->cursor_visible()) << t_->screen_text();
-    }
+    EXPECT_TRUE(t_->cursor_visible()) << t_->screen_text();
   }
   std::string file(const std::string& name) const { return dir_.read(name).value_or("<missing>"); }
   // The characters of cells (row, col) to (row, col + len - 1), as UTF-8.

@@ -57,7 +57,7 @@ TEST_F(ViewerTerminalTest, PagesOfTheLog) {
     EXPECT_TRUE(t_->wait_for_no_text("[ KELPDAY Log File ]"));
     press(keys::kEsc);
     press(keys::kEsc);
-    expect_clean_exit(0, false);
+    expect_clean_exit(0);
   }
 }
 
