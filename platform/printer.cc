@@ -117,10 +117,27 @@ bool wait_child(pid_t pid, int wait_ms, int& status) {
   return r == pid;
 }
 
+// Print commands that were still busy when their print ended: reaped once
+// they are done, at the next print, so none is left behind as a zombie.
+std::vector<pid_t>& busy_commands() {
+  static std::vector<pid_t> pids;
+  return pids;
+}
+
+void reap_busy_commands() {
+  std::vector<pid_t>& pids = busy_commands();
+  std::erase_if(pids, [](pid_t pid) {
+    int status;
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+  });
+}
+
 // A command run through /bin/sh, the output on its standard input.
 class CommandPort : public PrinterPort {
  public:
   CommandPort(const std::string& command, int wait_ms) : wait_ms_(wait_ms) {
+    reap_busy_commands();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -156,7 +173,10 @@ class CommandPort : public PrinterPort {
     int status = 0;
     // A command that is still busy after the wait is left to finish on its
     // own: nothing says it failed.
-    if (!wait_child(pid_, wait_ms_, status)) return result_ = closed;
+    if (!wait_child(pid_, wait_ms_, status)) {
+      busy_commands().push_back(pid_);
+      return result_ = closed;
+    }
     result_ = closed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return result_;
   }

@@ -112,6 +112,17 @@ TEST_F(PrinterTest, CommandStillRunningAfterTheWaitIsNoFault) {
   int fd = ::open(dir_.at("hold").c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   ::close(fd);
+
+  // Once it has ended, the next print reaps it: no zombie is left behind.
+  auto ended_child = [] {
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+  };
+  for (int i = 0; i < 500 && !ended_child(); ++i) ::usleep(10'000);
+  ASSERT_TRUE(ended_child());
+  print_job("|cat > /dev/null");
+  EXPECT_EQ(printer_ok, 1);
+  EXPECT_FALSE(ended_child());
 }
 
 }  // namespace
