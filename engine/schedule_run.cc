@@ -1,5 +1,7 @@
 #include "engine/schedule_run.h"
 
+#include <span>
+
 #include "common/config.h"
 #include "common/error.h"
 #include "common/record.h"
@@ -9,21 +11,23 @@
 namespace kelpday {
 namespace {
 
-// The display-file variants a record handles, ".CLR" first.
+// A display-file variant of a record.
 struct Variant {
   const char* extension;    // of the display and the dated prepared files
   const char* alternative;  // of the numbered alternatives, before the number
 };
-constexpr Variant kClr{".CLR", ".C"};
-constexpr Variant kBbs{".BBS", ".B"};
+constexpr Variant kVariants[] = {{".CLR", ".C"}, {".BBS", ".B"}};
 
-bool handles_clr() { return current_record.bbs_only == 0; }
+// The variants the record in current_record handles, in order: ".CLR"
+// (unless bbs_only), then ".BBS".
+std::span<const Variant> handled_variants() {
+  return std::span(kVariants).subspan(current_record.bbs_only == 0 ? 0 : 1);
+}
 
 bool perform_rotation(std::uint64_t index, const Clock& clock, ScheduleActions& actions) {
   const std::string n = std::to_string(current_record.next_index);
-  for (const Variant* v : {&kClr, &kBbs}) {
-    if (v == &kClr && !handles_clr()) continue;
-    if (!actions.copy(prepared_file_name(v->alternative + n), display_file_name(v->extension))) {
+  for (const Variant& v : handled_variants()) {
+    if (!actions.copy(prepared_file_name(v.alternative + n), display_file_name(v.extension))) {
       return false;
     }
   }
@@ -33,21 +37,20 @@ bool perform_rotation(std::uint64_t index, const Clock& clock, ScheduleActions& 
 }
 
 void perform_move(ScheduleActions& actions) {
-  if (handles_clr()) actions.move(prepared_file_name(kClr.extension), display_file_name(kClr.extension));
-  actions.move(prepared_file_name(kBbs.extension), display_file_name(kBbs.extension));
+  for (const Variant& v : handled_variants()) {
+    actions.move(prepared_file_name(v.extension), display_file_name(v.extension));
+  }
 }
 
 bool perform_copy(ScheduleActions& actions) {
-  if (handles_clr() &&
-      !actions.copy(prepared_file_name(kClr.extension), display_file_name(kClr.extension))) {
-    return false;
+  for (const Variant& v : handled_variants()) {
+    if (!actions.copy(prepared_file_name(v.extension), display_file_name(v.extension))) return false;
   }
-  return actions.copy(prepared_file_name(kBbs.extension), display_file_name(kBbs.extension));
+  return true;
 }
 
 void perform_delete(ScheduleActions& actions) {
-  if (handles_clr()) actions.remove(display_file_name(kClr.extension));
-  actions.remove(display_file_name(kBbs.extension));
+  for (const Variant& v : handled_variants()) actions.remove(display_file_name(v.extension));
 }
 
 }  // namespace
