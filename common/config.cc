@@ -33,10 +33,7 @@ ConfigRecord decode_config(const std::uint8_t* bytes) {
   return c;
 }
 
-std::string path_text(const std::array<char, kConfigPathField>& field) {
-  const char* end = std::find(field.begin(), field.end(), '\0');
-  return std::string(field.begin(), end);
-}
+std::string path_text(const std::array<char, kConfigPathField>& field) { return field_text(field); }
 
 bool set_path_text(std::array<char, kConfigPathField>& field, std::string_view text) {
   if (text.size() > kConfigPathMax) return false;

@@ -63,10 +63,7 @@ ScheduleRecord decode_record(const std::uint8_t* p) {
   return r;
 }
 
-std::string name_text(const NameField& field) {
-  const char* end = std::find(field.begin(), field.end(), '\0');
-  return std::string(field.begin(), end);
-}
+std::string name_text(const NameField& field) { return field_text(field); }
 
 void set_name_text(NameField& field, std::string_view text) {
   const std::size_t n = std::min(text.size(), kNameField - 1);

@@ -1,12 +1,16 @@
-// Little-endian encoding helpers for the binary records of the system's files.
+// Encoding helpers for the binary records of the system's files: integers
+// little-endian, texts in NUL-terminated fields of a fixed width.
 //
 // Every record that reaches a file is encoded and decoded field by field with
 // these helpers into a byte array of its exact size; no struct is ever written
 // with its in-memory layout.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace kelpday {
 
@@ -26,6 +30,12 @@ inline std::uint32_t get_u32le(const std::uint8_t* p) {
 
 inline void put_u32le(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The text of a fixed-width field up to its NUL (the whole field without one).
+template <std::size_t N>
+std::string field_text(const std::array<char, N>& field) {
+  return std::string(field.begin(), std::find(field.begin(), field.end(), '\0'));
 }
 
 }  // namespace kelpday

@@ -27,5 +27,14 @@ TEST(Coding, U32IsLittleEndian) {
   EXPECT_EQ(get_u32le(high), 0xffffffffu);
 }
 
+TEST(Coding, FieldTextStopsAtTheNul) {
+  std::array<char, 4> field = {'A', 'B', '\0', 'C'};
+  EXPECT_EQ(field_text(field), "AB");
+  field = {'\0', 'X', 'Y', 'Z'};
+  EXPECT_EQ(field_text(field), "");
+  field = {'W', 'X', 'Y', 'Z'};  // no NUL: the whole field
+  EXPECT_EQ(field_text(field), "WXYZ");
+}
+
 }  // namespace
 }  // namespace kelpday

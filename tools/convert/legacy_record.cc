@@ -1,6 +1,5 @@
 #include "tools/convert/legacy_record.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/coding.h"
@@ -55,9 +54,6 @@ LegacyScheduleRecord decode_legacy(const std::uint8_t* p) {
   return r;
 }
 
-std::string legacy_path_text(const LegacyScheduleRecord& r) {
-  const char* end = std::find(r.display_path.begin(), r.display_path.end(), '\0');
-  return std::string(r.display_path.begin(), end);
-}
+std::string legacy_path_text(const LegacyScheduleRecord& r) { return field_text(r.display_path); }
 
 }  // namespace kelpday
