@@ -13,18 +13,12 @@ namespace {
 
 std::string reason_of(const std::string& name, int err) { return IoFailure{name, err, {}}.message(); }
 
-std::string parent_of(const std::string& host) {
-  const std::size_t slash = host.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : host.substr(0, slash);
-}
-
 // Why a display file could not be replaced; empty when nothing speaks against it.
 std::string replacement_problem(const std::string& target) {
   const ResolvedPath r = resolve_dos_path(target);
   if (!r.ok) return IoFailure{target, r.err, r.error}.message();
   struct stat st;
-  const std::string dir = parent_of(r.host);
+  const std::string dir = host_parent_dir(r.host);
   if (::stat(dir.c_str(), &st) != 0) return reason_of(target, errno);
   if (!S_ISDIR(st.st_mode)) return reason_of(target, ENOTDIR);
   if (::access(dir.c_str(), W_OK | X_OK) != 0) return reason_of(target, errno);

@@ -34,11 +34,21 @@ std::optional<ResolvedPath> resolve_or_fail(std::string_view dos_name) {
   return r;
 }
 
-std::string parent_dir(const std::string& host) {
-  std::size_t slash = host.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host.substr(0, slash);
+// Resolves both names of a rename, whose source must exist; on failure
+// records why.
+bool resolve_rename(std::string_view from, std::string_view to, ResolvedPath& src,
+                    ResolvedPath& dst) {
+  std::optional<ResolvedPath> s = resolve_or_fail(from);
+  if (!s) return false;
+  std::optional<ResolvedPath> d = resolve_or_fail(to);
+  if (!d) return false;
+  if (!s->exists) {
+    record_failure(from, ENOENT);
+    return false;
+  }
+  src = std::move(*s);
+  dst = std::move(*d);
+  return true;
 }
 
 bool sync_dir(const std::string& dir) {
@@ -99,6 +109,13 @@ std::string IoFailure::message() const {
 const IoFailure& last_io_failure() { return g_last_failure; }
 void clear_io_failure() { g_last_failure = IoFailure{}; }
 void set_io_failure(IoFailure failure) { g_last_failure = std::move(failure); }
+
+std::string host_parent_dir(const std::string& host_path) {
+  const std::size_t slash = host_path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host_path.substr(0, slash);
+}
 
 bool has_read_only_attribute(const std::string& host_path) {
   struct stat st;
@@ -262,43 +279,31 @@ int delete_file(std::string_view dos_name) {
 }
 
 int rename_file(std::string_view from, std::string_view to) {
-  std::optional<ResolvedPath> src = resolve_or_fail(from);
-  if (!src) return 1;
-  std::optional<ResolvedPath> dst = resolve_or_fail(to);
-  if (!dst) return 1;
-  if (!src->exists) {
-    record_failure(from, ENOENT);
-    return 1;
-  }
-  if (dst->exists) {
+  ResolvedPath src, dst;
+  if (!resolve_rename(from, to, src, dst)) return 1;
+  if (dst.exists) {
     record_failure(to, EEXIST);
     return 1;
   }
-  if (::renameat2(AT_FDCWD, src->host.c_str(), AT_FDCWD, dst->host.c_str(), RENAME_NOREPLACE) == 0) {
+  if (::renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str(), RENAME_NOREPLACE) == 0) {
     return 0;
   }
   if (errno == EINVAL || errno == ENOSYS) {
     // A file system without RENAME_NOREPLACE: the target was checked above.
-    if (::rename(src->host.c_str(), dst->host.c_str()) == 0) return 0;
+    if (::rename(src.host.c_str(), dst.host.c_str()) == 0) return 0;
   }
   record_failure(errno == EEXIST ? to : from, errno);
   return 1;
 }
 
 int replace_file(std::string_view from, std::string_view to) {
-  std::optional<ResolvedPath> src = resolve_or_fail(from);
-  if (!src) return 1;
-  std::optional<ResolvedPath> dst = resolve_or_fail(to);
-  if (!dst) return 1;
-  if (!src->exists) {
-    record_failure(from, ENOENT);
-    return 1;
-  }
-  if (dst->exists && has_read_only_attribute(dst->host)) {
+  ResolvedPath src, dst;
+  if (!resolve_rename(from, to, src, dst)) return 1;
+  if (dst.exists && has_read_only_attribute(dst.host)) {
     record_failure(to, EACCES);
     return 1;
   }
-  if (::rename(src->host.c_str(), dst->host.c_str()) != 0) {
+  if (::rename(src.host.c_str(), dst.host.c_str()) != 0) {
     record_failure(from, errno);
     return 1;
   }
@@ -325,7 +330,7 @@ bool append_text(std::string_view dos_name, std::string_view text) {
 bool sync_parent_dir(std::string_view dos_name) {
   std::optional<ResolvedPath> r = resolve_or_fail(dos_name);
   if (!r) return false;
-  if (!sync_dir(parent_dir(r->host))) {
+  if (!sync_dir(host_parent_dir(r->host))) {
     record_failure(dos_name, errno);
     return false;
   }
@@ -367,7 +372,7 @@ bool ReplacementFile::begin(std::string_view dos_dest) {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  std::string tmpl = parent_dir(dest_host_) + "/.kelpday-XXXXXX";
+  std::string tmpl = host_parent_dir(dest_host_) + "/.kelpday-XXXXXX";
   int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
     fail(errno);
@@ -413,7 +418,7 @@ bool ReplacementFile::commit() {
   }
   active_ = false;
   tmp_host_.clear();
-  if (!sync_dir(parent_dir(dest_host_))) {
+  if (!sync_dir(host_parent_dir(dest_host_))) {
     fail(errno);
     return false;
   }

@@ -32,6 +32,10 @@ void set_io_failure(IoFailure failure);
 // also by root, which the host's permission checks would let through.
 bool has_read_only_attribute(const std::string& host_path);
 
+// The directory part of a host path: "." when it has none, "/" for a name in
+// the root.
+std::string host_parent_dir(const std::string& host_path);
+
 class File {
  public:
   File() = default;

@@ -22,6 +22,18 @@ class FileTest : public ::testing::Test {
   ScratchDir dir_;
 };
 
+TEST(HostParentDir, DirectoryPartOfAHostPath) {
+  struct Case {
+    const char* path;
+    const char* parent;
+  };
+  const Case cases[] = {
+      {"KELPDAY.DAT", "."}, {"/KELPDAY.DAT", "/"}, {"/bbs/disp/A.CLR", "/bbs/disp"},
+      {"disp/A.CLR", "disp"}, {"./A.CLR", "."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host_parent_dir(c.path), c.parent) << c.path;
+}
+
 TEST_F(FileTest, WriteSeekReadRoundTrip) {
   File f;
   ASSERT_TRUE(f.open("Kelpday.Dat", "wb+"));
