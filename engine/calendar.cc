@@ -3,8 +3,6 @@
 namespace kelpday {
 namespace {
 
-bool is_leap(long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 long floor_div(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // Days from 1 January of year 1 to 1 January of the year.
@@ -24,7 +22,7 @@ std::uint16_t day_stamp(const CivilDate& date) {
 int days_in_month(int year, int month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return 0;
-  return kDays[month - 1] + (month == 2 && is_leap(year) ? 1 : 0);
+  return kDays[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
 }
 
 bool is_valid_date(int year, int month, int day) {

@@ -5,8 +5,6 @@
 namespace kelpday {
 namespace {
 
-bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 // Days from 1970-01-01 to the date (proleptic Gregorian), after H. Hinnant.
 long days_from_civil(int y, int m, int d) {
   y -= m <= 2 ? 1 : 0;
@@ -19,6 +17,8 @@ long days_from_civil(int y, int m, int d) {
 
 }  // namespace
 
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
 CivilDate make_date(int year, int month, int day) {
   static constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
   CivilDate d;
@@ -29,7 +29,7 @@ CivilDate make_date(int year, int month, int day) {
   // 1970-01-01 was a Thursday (4).
   d.weekday = static_cast<int>(((days % 7) + 7 + 4) % 7);
   const int m = month >= 1 && month <= 12 ? month : 1;
-  d.yday = kDaysBefore[m - 1] + (m > 2 && is_leap(year) ? 1 : 0) + day - 1;
+  d.yday = kDaysBefore[m - 1] + (m > 2 && is_leap_year(year) ? 1 : 0) + day - 1;
   return d;
 }
 

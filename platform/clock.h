@@ -17,6 +17,9 @@ struct CivilDate {
 // Fills weekday and yday from year, month and day (proleptic Gregorian).
 CivilDate make_date(int year, int month, int day);
 
+// Whether a year has a 29 February (proleptic Gregorian).
+bool is_leap_year(int year);
+
 class Clock {
  public:
   virtual ~Clock() = default;

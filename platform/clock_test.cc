@@ -33,6 +33,11 @@ TEST(MakeDate, WeekdayAndDayOfYear) {
   }
 }
 
+TEST(IsLeapYear, EveryFourthYearButCenturiesNotDivisibleBy400) {
+  for (int year : {1992, 2000, 2024, 2400}) EXPECT_TRUE(is_leap_year(year)) << year;
+  for (int year : {1900, 1990, 2027, 2100}) EXPECT_FALSE(is_leap_year(year)) << year;
+}
+
 TEST(FixedClock, ReturnsWhatWasSet) {
   FixedClock clock(make_date(2027, 1, 4));
   EXPECT_EQ(clock.today().weekday, 1);
