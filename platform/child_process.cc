@@ -33,7 +33,8 @@ ChildRun run_child(const std::vector<std::string>& argv) {
   args.push_back(nullptr);
 
   // The child gets default actions for the two signals this process ignores
-  // while it waits, and an empty signal mask.
+  // while it waits and for SIGPIPE (which a caller may ignore), and an empty
+  // signal mask.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;

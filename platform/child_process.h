@@ -3,7 +3,8 @@
 // The program is started from its argument vector: no path or argument is
 // ever spliced into a command line for a shell to split. While the child
 // runs, this process ignores SIGINT and SIGQUIT (the terminal sends them to
-// the child as well), and the child starts with their default actions.
+// the child as well); the child starts with their default actions and with
+// SIGPIPE's, and with no signal blocked.
 #pragma once
 
 #include <string>
