@@ -13,10 +13,6 @@ constexpr std::size_t kProgramNameMax = 37;  // with ": " the prefix holds 39
 constexpr std::size_t kLogFileNameMax = 11;
 constexpr const char* kUndefined = "Undefined Error.";
 
-ErrorState& state() {
-  static ErrorState s;
-  return s;
-}
 
 }  // namespace
 
@@ -26,15 +22,18 @@ const std::vector<std::string> kKdycvtMessages = {"", "Out of Memory", "File I/O
                                                   "Windowing Error"};
 const std::vector<std::string> kKdypackMessages = {"", "File I/O Error"};
 
-ErrorState& error_state() { return state(); }
+ErrorState& error_state() {
+  static ErrorState s;
+  return s;
+}
 
-void error_reset() { state() = ErrorState{}; }
+void error_reset() { error_state() = ErrorState{}; }
 
 void error_init(std::string_view program_name, std::string_view log_file,
                 CleanupHook cleanup_hook, DisplayHook display_hook,
                 std::uint16_t log_switch, std::int16_t highest_code,
                 const std::vector<std::string>& messages) {
-  ErrorState& s = state();
+  ErrorState& s = error_state();
   s.prefix = std::string(program_name.substr(0, kProgramNameMax)) + ": ";
   s.log_file = std::string(log_file.substr(0, kLogFileNameMax));
   s.cleanup_hook = std::move(cleanup_hook);
@@ -45,7 +44,7 @@ void error_init(std::string_view program_name, std::string_view log_file,
 }
 
 std::string error_line(std::int16_t code) {
-  const ErrorState& s = state();
+  const ErrorState& s = error_state();
   const char* message = kUndefined;
   if (code >= 0 && code <= s.highest_code && static_cast<std::size_t>(code) < s.messages.size()) {
     message = s.messages[static_cast<std::size_t>(code)].c_str();
@@ -53,10 +52,10 @@ std::string error_line(std::int16_t code) {
   return s.prefix + message;
 }
 
-void error_set_log_switch(std::uint16_t on) { state().log_switch = on; }
+void error_set_log_switch(std::uint16_t on) { error_state().log_switch = on; }
 
 void log_append(const std::string& line) {
-  ErrorState& s = state();
+  ErrorState& s = error_state();
   // The switch governs the log file only: a fatal error is still shown, so
   // a sysop who turned the log off still learns why the program ended.
   if (s.log_switch != 0 && !s.log_file.empty()) {
@@ -75,7 +74,7 @@ void log_append(const std::string& line) {
 }
 
 void error_exit(std::int16_t code) {
-  ErrorState& s = state();
+  ErrorState& s = error_state();
   if (code != 0) log_append(error_line(code));
   if (s.cleanup_hook) {
     try {
