@@ -16,6 +16,9 @@
 
 namespace kelpday {
 
+// The log file that every program of the system writes.
+constexpr const char* kLogFileName = "KELPDAY.LOG";
+
 using CleanupHook = std::function<void()>;
 using DisplayHook = std::function<void(const std::string& line)>;
 

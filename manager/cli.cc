@@ -20,7 +20,6 @@ namespace kelpday {
 namespace {
 
 constexpr const char* kProgramName = "KELPDAY 2.20";
-constexpr const char* kLogFileName = "KELPDAY.LOG";
 constexpr std::int16_t kHighestCode = 3;
 
 constexpr const char* kUsageHint = "Try 'kelpday --help' for more information.\n";

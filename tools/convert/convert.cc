@@ -53,7 +53,7 @@ ConvertArgs parse_convert_args(int argc, const char* const* argv) {
 
 int run_convert(int argc, const char* const* argv, std::FILE* out) {
   File legacy_file;
-  error_init("KDYCVT", "KELPDAY.LOG",
+  error_init("KDYCVT", kLogFileName,
              [&legacy_file] {
                legacy_file.close();
                data_file.close();

@@ -7,7 +7,7 @@ namespace kelpday {
 
 int run_pack(std::FILE* out) {
   File temp;
-  error_init("KDYPACK", "KELPDAY.LOG",
+  error_init("KDYPACK", kLogFileName,
              [&temp] {
                data_file.close();
                temp.close();
