@@ -21,8 +21,8 @@
 
 #include "platform/child_process.h"
 #include "platform/clock.h"
-#include "platform/coding.h"
 #include "platform/scratch_dir.h"
+#include "tests/tools/records.h"
 
 namespace {
 
@@ -30,17 +30,8 @@ using Steady = std::chrono::steady_clock;
 
 constexpr std::size_t kScreenBytes = 4096;
 
-std::string u16(std::uint16_t v) {
-  std::uint8_t b[2];
-  kelpday::put_u16le(b, v);
-  return std::string(reinterpret_cast<const char*>(b), 2);
-}
-
-std::string field(const std::string& text, std::size_t size) {
-  std::string f = text.substr(0, size);
-  f.resize(size, '\0');
-  return f;
-}
+using kelpday::testing::field;
+using kelpday::testing::u16;
 
 std::string screen(std::size_t seed) {
   std::string s(kScreenBytes, ' ');
@@ -48,9 +39,9 @@ std::string screen(std::size_t seed) {
   return s;
 }
 
-// Lays out the tree in the current directory and returns the shell script
+// Lays out the tree in the current directory, with ops.sh, the shell script
 // that does the run's file operations.
-std::string lay_out(int records, const kelpday::CivilDate& today) {
+void lay_out(int records, const kelpday::CivilDate& today) {
   std::string data;
   std::string script = "set -e\n";
   auto put = [](const std::string& path, const std::string& bytes) {
@@ -89,7 +80,6 @@ std::string lay_out(int records, const kelpday::CivilDate& today) {
   put("KELPDAY.DAT", data);
   put("ops.sh", script);
   std::system("sync");
-  return script;
 }
 
 double timed(const std::vector<std::string>& argv) {
