@@ -329,7 +329,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   return c;
 }
 
-bool wants_command_line(int argc, char** /*argv*/) { return argc > 1; }
+bool wants_command_line(int argc) { return argc > 1; }
 
 int run_command_line(int argc, char** argv, const Clock& clock, std::ostream& out,
                      std::ostream& err) {

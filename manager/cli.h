@@ -38,9 +38,9 @@ struct CommandLine {
 // Parses the arguments after the program name.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
-// Whether kelpday was started with arguments for the command line rather
-// than for the full-screen manager.
-bool wants_command_line(int argc, char** argv);
+// Whether kelpday was started (argc as main has it) with arguments for the
+// command line rather than for the full-screen manager.
+bool wants_command_line(int argc);
 
 // Carries out a command line and returns the exit status. A file error of
 // --run ends the process through error_exit with code 2.

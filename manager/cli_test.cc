@@ -71,11 +71,8 @@ TEST(ParseCommandLine, KeepsDirectoriesDateAndVerbose) {
 }
 
 TEST(WantsCommandLine, OnlyWithArguments) {
-  char name[] = "kelpday";
-  char run[] = "--run";
-  char* argv[] = {name, run, nullptr};
-  EXPECT_FALSE(wants_command_line(1, argv));
-  EXPECT_TRUE(wants_command_line(2, argv));
+  EXPECT_FALSE(wants_command_line(1));
+  EXPECT_TRUE(wants_command_line(2));
 }
 
 ScheduleRecord rotation(const char* name, std::uint16_t next_index) {

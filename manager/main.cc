@@ -7,6 +7,6 @@
 
 int main(int argc, char** argv) {
   kelpday::SystemClock clock;
-  if (!kelpday::wants_command_line(argc, argv)) return kelpday::run_manager(clock);
+  if (!kelpday::wants_command_line(argc)) return kelpday::run_manager(clock);
   return kelpday::run_command_line(argc, argv, clock, std::cout, std::cerr);
 }
