@@ -60,10 +60,9 @@ void PlanActions::move(const std::string& source, const std::string& target) {
 
 void PlanActions::remove(const std::string& target) {
   Step step = make_step(StepKind::remove, {}, target);
-  const ResolvedPath r = resolve_dos_path(target);
   if (!file_exists(target)) {
     step.result = StepResult::nothing_to_do;
-  } else if (has_read_only_attribute(r.host)) {
+  } else if (has_read_only_attribute(resolve_dos_path(target).host)) {
     step.result = StepResult::failed;
     step.reason = reason_of(target, EACCES);
   } else {
