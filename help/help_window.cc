@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "help/help_file.h"
@@ -20,15 +21,6 @@ constexpr int kBorder = 0;
 constexpr const char* kTitle = "[ Help ]";
 constexpr int kPromptCol = 52;
 constexpr const char* kPressKey = "\nPress a key to continue.";
-
-// Where define_help said to look for the help file after the current
-// directory.
-std::vector<std::string>& search_dirs() {
-  static std::vector<std::string> dirs;
-  return dirs;
-}
-
-char fold(unsigned char c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
 
 // Writes a message in the text attribute and waits for a key, dropping the
 // keys typed ahead first.
@@ -137,11 +129,11 @@ class Pager {
           to = n - 1;
           break;
         default:
-          if (unsigned char c = kit::key_char(k); c > ' ') {
+          if (const char c = static_cast<char>(kit::key_char(k)); static_cast<unsigned char>(c) > ' ') {
             // The next reference after the bar that begins with the letter.
             for (int i = 1; i <= n; ++i) {
               int j = (sel + i) % n;
-              if (fold(static_cast<unsigned char>(page.refs[j].name[0])) == fold(c)) {
+              if (help_names_equal(std::string_view(page.refs[j].name).substr(0, 1), {&c, 1})) {
                 to = j;
                 break;
               }
@@ -163,14 +155,14 @@ class Pager {
   std::string shown_prompt_;
 };
 
-// Steps 4-6 of the display: the messages, or the category's pages.
-void show_category(const kit::HelpDefinition& def) {
+// What the window shows: a message, or the category's pages.
+void show_category(const kit::HelpDefinition& def, const std::vector<std::string>& dirs) {
   int category = kit::help_category_to_show();
   if (category == 0) {
     tell(def, "No help category defined.");
     return;
   }
-  std::optional<std::string> host = locate_help_file(def.file, search_dirs());
+  std::optional<std::string> host = locate_help_file(def.file, dirs);
   FileHelpSource source;
   if (!host || !source.open(*host)) {
     tell(def, "Help file not found:  " + def.file);
@@ -185,6 +177,24 @@ void show_category(const kit::HelpDefinition& def) {
   Pager(file, def).run(*start);
 }
 
+// The display that kit::help_show runs, which also puts the cursor, the
+// mouse mode, the Esc switch and the help category back afterwards.
+void show_help_window(const std::vector<std::string>& dirs) {
+  const kit::HelpDefinition& def = kit::help_definition();
+  kit::WindowHandle w = kit::window_open(kTop, kLeft, kBottom, kRight, kBorder, def.window_attr,
+                                         def.window_attr);
+  if (w == 0) return;
+  kit::window_title(kTitle, def.window_attr);
+  if (def.open_hook) def.open_hook();
+  kit::cursor_hide();
+
+  kit::window_activate(w);
+  show_category(def, dirs);
+
+  kit::window_activate(w);
+  kit::window_close();
+}
+
 }  // namespace
 
 std::string help_page_prompt(int page, bool last, std::uint8_t border_char) {
@@ -195,37 +205,12 @@ std::string help_page_prompt(int page, bool last, std::uint8_t border_char) {
   return std::string(9, static_cast<char>(border_char));
 }
 
-void show_help_window() {
-  const kit::HelpDefinition& def = kit::help_definition();
-  const kit::CursorPos cursor = kit::cursor_get();
-  const bool cursor_shown = kit::cursor_visible();
-  kit::WindowHandle w = kit::window_open(kTop, kLeft, kBottom, kRight, kBorder, def.window_attr,
-                                         def.window_attr);
-  if (w == 0) return;
-  kit::window_title(kTitle, def.window_attr);
-  if (def.open_hook) def.open_hook();
-
-  const int mouse = kit::mouse_level();
-  if (mouse != 0) kit::set_mouse_level(1);
-  kit::cursor_hide();
-
-  kit::window_activate(w);
-  show_category(def);
-
-  kit::window_activate(w);
-  kit::window_close();
-  if (mouse != 0) kit::set_mouse_level(mouse);
-  kit::cursor_set(cursor.row, cursor.col);
-  if (cursor_shown) kit::cursor_show();
-}
-
 kit::Key help_second_key() { return kit::bios_char_key(0x1C); }
 
 int define_help(kit::HelpDefinition def, std::vector<std::string> dirs) {
   if (def.alt_hot_key == 0) def.alt_hot_key = help_second_key();
-  search_dirs() = std::move(dirs);
   int status = kit::help_define(std::move(def));
-  kit::set_help_display(show_help_window);
+  kit::set_help_display([dirs = std::move(dirs)] { show_help_window(dirs); });
   return status;
 }
 

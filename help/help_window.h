@@ -38,9 +38,6 @@ kit::Key help_second_key();
 // as kit::help_define.
 int define_help(kit::HelpDefinition def, std::vector<std::string> search_dirs = default_help_dirs());
 
-// The help display itself (what the hot key runs through kit::help_show).
-void show_help_window();
-
 // The page prompt on the bottom border: nine characters, made of the
 // border's horizontal character and "PgUp/PgDn", "PgUp" or "PgDn".
 std::string help_page_prompt(int page, bool last, std::uint8_t border_char);
