@@ -73,6 +73,47 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t cp) {
   return std::nullopt;
 }
 
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string utf8_to_cp437(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    char32_t cp = lead & (0x7F >> len);
+    bool whole = len > 1 && lead < 0xF8 && i + len <= utf8.size();
+    for (std::size_t k = 1; whole && k < len; ++k) {
+      const auto c = static_cast<unsigned char>(utf8[i + k]);
+      whole = (c & 0xC0) == 0x80;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    out += whole ? static_cast<char>(unicode_to_cp437(cp).value_or('?')) : '?';
+    i += whole ? len : 1;
+  }
+  return out;
+}
+
 char cp437_to_ascii(std::uint8_t byte) {
   if (byte < 0x20) return kLowAscii[byte];
   if (byte == 0x7F) return '^';

@@ -30,6 +30,28 @@ TEST(Cp437, EveryByteButZeroComesBack) {
   EXPECT_FALSE(unicode_to_cp437(U'\u20AC').has_value());   // the euro sign is not in CP437
 }
 
+TEST(Cp437, Utf8BothWays) {
+  struct Case {
+    char32_t cp;
+    std::string utf8;
+  } cases[] = {
+      {U'A', "A"},
+      {U'\u00C7', "\xC3\x87"},
+      {U'\u2500', "\xE2\x94\x80"},
+      {U'\U0001F600', "\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    append_utf8(out, c.cp);
+    EXPECT_EQ(out, c.utf8) << "code point " << std::hex << static_cast<unsigned>(c.cp);
+  }
+  EXPECT_EQ(utf8_to_cp437("\n\xE2\x94\x8C\xE2\x94\x80x\xC3\x87"), "\n\xDA\xC4x\x80");
+  // Not in CP437, cut short, a stray continuation byte.
+  EXPECT_EQ(utf8_to_cp437("\xE2\x82\xAC"), "?");
+  EXPECT_EQ(utf8_to_cp437("a\xE2\x94"), "a??");
+  EXPECT_EQ(utf8_to_cp437("\x80" "b"), "?b");
+}
+
 TEST(Cp437, AsciiFallbackIsPrintable) {
   for (int b = 0; b < 256; ++b) {
     char c = cp437_to_ascii(static_cast<std::uint8_t>(b));

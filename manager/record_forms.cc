@@ -43,28 +43,6 @@ constexpr std::string_view kDeleteTop =
     " Spitfire Name: │          │                              .BBS Only: │   │\n"
     "                └──────────┘                                         └───┘\n";
 
-// UTF-8 text to CP437 bytes; every character used here has one.
-std::string to_cp437(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    char32_t cp = b;
-    std::size_t len = 1;
-    if (b >= 0xE0) {
-      cp = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-           (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-      len = 3;
-    } else if (b >= 0xC0) {
-      cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-      len = 2;
-    }
-    out.push_back(cp < 0x80 ? static_cast<char>(cp)
-                            : static_cast<char>(kit::unicode_to_cp437(cp).value_or('?')));
-    i += len;
-  }
-  return out;
-}
-
 // The record field a form field feeds.
 enum class Target { kDisplayName, kSourceName, kBbsOnly, kMode, kArg, kCount, kMonth, kDay };
 
@@ -239,20 +217,25 @@ std::string edited_name(std::string_view text) {
 }
 
 std::string record_form_template(std::uint16_t kind) {
+  std::string utf8;
   switch (kind) {
     case 1:
-      return to_cp437(std::string(kNamesTop) + std::string(kRotateBottom));
+      utf8 = std::string(kNamesTop) + std::string(kRotateBottom);
+      break;
     case 2:
     case 3:
-      return to_cp437(std::string(kNamesTop) + std::string(kDateTop) + std::string(kDateLabels) +
-                      (kind == 2 ? "       Move Online Record" : "       Copy Online Record") +
-                      std::string(kDateBottom));
+      utf8 = std::string(kNamesTop) + std::string(kDateTop) + std::string(kDateLabels) +
+             (kind == 2 ? "       Move Online Record" : "       Copy Online Record") +
+             std::string(kDateBottom);
+      break;
     case 4:
-      return to_cp437(std::string(kDeleteTop) + std::string(kDateTop) + std::string(kDateLabels) +
-                      "    Delete Offline Record" + std::string(kDateBottom));
+      utf8 = std::string(kDeleteTop) + std::string(kDateTop) + std::string(kDateLabels) +
+             "    Delete Offline Record" + std::string(kDateBottom);
+      break;
     default:
       return {};
   }
+  return kit::utf8_to_cp437(utf8);
 }
 
 bool run_record_form(std::uint16_t kind, FormMode mode) {

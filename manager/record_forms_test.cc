@@ -27,16 +27,7 @@ constexpr int kLeft = 1;
 
 std::string utf8_of(const std::string& cp437) {
   std::string out;
-  for (unsigned char c : cp437) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    const char32_t u = kit::cp437_to_unicode(c);
-    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  }
+  for (unsigned char c : cp437) kit::append_utf8(out, c < 0x80 ? c : kit::cp437_to_unicode(c));
   return out;
 }
 
