@@ -65,12 +65,6 @@ Key read_key() {
   }
 }
 
-Event wait_event() {
-  KitState& s = kit_state();
-  if (s.keys != nullptr) s.keys->drop_typed_ahead();
-  return read_event();
-}
-
 Key wait_key() {
   KitState& s = kit_state();
   if (s.keys != nullptr) s.keys->drop_typed_ahead();

@@ -25,8 +25,6 @@ Key wait_key();
 // A key or, at mouse level 2 or 3, a mouse press (event.mouse set). A press
 // at level 1 comes as its key; at level 0 presses are not seen.
 Event read_event();
-// Reads as read_event() after dropping keys typed ahead.
-Event wait_event();
 
 // The key a mouse press stands for in key mode: left Enter, right Esc, 0
 // for other buttons.

@@ -319,8 +319,6 @@ int window_printf(const char* fmt, ...) {
   return window_puts(buf);
 }
 
-int window_putc(char c) { return window_puts(std::string_view(&c, 1)); }
-
 int window_write_at(int row, int col, std::string_view text, std::uint8_t attr) {
   Window* w = current();
   if (!w) return fail(kNoActive);
@@ -391,23 +389,6 @@ int window_goto(int row, int col) {
   w->col = col;
   place_cursor(*w);
   return kOk;
-}
-
-int window_row() {
-  Window* w = current();
-  return w ? w->row : 0;
-}
-
-int window_col() {
-  Window* w = current();
-  return w ? w->col : 0;
-}
-
-Cell window_cell(int row, int col) {
-  Window* w = current();
-  if (!w || row < 0 || col < 0 || row >= w->inner_height() || col >= w->inner_width())
-    return Cell{};
-  return cell_of(*w, w->inset() + row, w->inset() + col);
 }
 
 }  // namespace kelpday::kit

@@ -113,7 +113,6 @@ int window_resize(int bottom, int right);
 int window_puts(std::string_view text);
 // printf-style, at most 255 characters are written.
 int window_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-int window_putc(char c);
 // Text at (row, col) of the interior in attr, cut at the right edge; the
 // output position and the text attribute stay as they were.
 int window_write_at(int row, int col, std::string_view text, std::uint8_t attr);
@@ -130,9 +129,5 @@ int window_scroll(int n);
 
 // The output position; moving it also moves the screen cursor there.
 int window_goto(int row, int col);
-int window_row();
-int window_col();
-// A cell of the current window's interior, for tests and for redrawing.
-Cell window_cell(int row, int col);
 
 }  // namespace kelpday::kit
