@@ -65,9 +65,41 @@ std::string centred(std::string_view text, std::size_t width) {
   return s;
 }
 
+// 0 both files in place (data_file open for update), 1 KELPDAY.CFG cannot
+// be read, 2 KELPDAY.DAT cannot be opened.
+int startup_check() {
+  if (config_read() != 0) return 1;
+  if (!data_file_open_update()) return 2;
+  return 0;
+}
+
+// The clean-up hook: every window closed, the data file closed, the cursor
+// shown again where it was at start.
+void manager_cleanup() {
+  kit::window_close_all();
+  data_file.close();
+  kit::cursor_show();
+  kit::cursor_set(g_frame.start_cursor.row, g_frame.start_cursor.col);
+  kit::refresh();
+}
+
+// error_init with the manager's values.
+void manager_error_init() {
+  error_init(kProgramName, kLogFile, manager_cleanup,
+             [](const std::string& line) {
+               kit::status_display(line, g_frame.message, g_frame.banner);
+             },
+             1, 3, kKelpdayMessages);
+}
+
+// What Ctrl-Break runs: the popup, then error_exit with code 0.
+void ctrl_break() {
+  kit::error_popup("Ctrl-Break Pressed, Exiting.");
+  error_exit(0);
+}
+
 }  // namespace
 
-ManagerFrame& manager_frame() { return g_frame; }
 void manager_frame_reset() { g_frame = ManagerFrame{}; }
 
 std::string title_line(const CivilDate& today) {
@@ -82,12 +114,6 @@ std::string title_line(const CivilDate& today) {
 }
 
 std::string banner_line() { return centred("KELPDAY Version 2.20", 80); }
-
-int startup_check() {
-  if (config_read() != 0) return 1;
-  if (!data_file_open_update()) return 2;
-  return 0;
-}
 
 void open_data_file() {
   while (true) {
@@ -109,27 +135,6 @@ void open_data_file() {
       error_exit(2);
     }
   }
-}
-
-void manager_error_init() {
-  error_init(kProgramName, kLogFile, manager_cleanup,
-             [](const std::string& line) {
-               kit::status_display(line, g_frame.message, g_frame.banner);
-             },
-             1, 3, kKelpdayMessages);
-}
-
-void manager_cleanup() {
-  kit::window_close_all();
-  data_file.close();
-  kit::cursor_show();
-  kit::cursor_set(g_frame.start_cursor.row, g_frame.start_cursor.col);
-  kit::refresh();
-}
-
-void ctrl_break() {
-  kit::error_popup("Ctrl-Break Pressed, Exiting.");
-  error_exit(0);
 }
 
 void manager_main(const Clock& clock) {

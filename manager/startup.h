@@ -24,28 +24,16 @@ struct ManagerFrame {
   kit::WindowHandle message = 0;
   kit::WindowHandle banner = 0;
 };
-ManagerFrame& manager_frame();
 void manager_frame_reset();
 
 // The title line at row 0 and the banner at row 23.
 std::string title_line(const CivilDate& today);
 std::string banner_line();
 
-// 0 both files in place (data_file open for update), 1 KELPDAY.CFG cannot
-// be read, 2 KELPDAY.DAT cannot be opened.
-int startup_check();
-// Runs startup_check until it gives 0: the first-start form while the
-// configuration cannot be read, an empty data file when it is missing (error
-// 2 when it cannot be created).
+// Opens data_file for update once KELPDAY.CFG reads: the first-start form
+// while the configuration cannot be read, an empty data file when it is
+// missing (error 2 when it cannot be created).
 void open_data_file();
-
-// error_init with the manager's values.
-void manager_error_init();
-// The clean-up hook: every window closed, the data file closed, the cursor
-// shown again where it was at start.
-void manager_cleanup();
-// What Ctrl-Break runs: the popup, then error_exit with code 0.
-void ctrl_break();
 
 // Steps of start-up after the terminal is set up, up to and including the
 // main menu's run and the final error_exit(0). Headless tests run it with
