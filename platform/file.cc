@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/dos_path.h"
+#include "platform/fd_write.h"
 
 namespace kelpday {
 namespace {
@@ -61,24 +62,6 @@ bool sync_dir(const std::string& dir) {
   return rc == 0;
 }
 
-std::size_t write_all(int fd, const void* buf, std::size_t n, int& err) {
-  const auto* p = static_cast<const unsigned char*>(buf);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t w = ::write(fd, p + done, n - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (w == 0) {
-      err = ENOSPC;
-      break;
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  return done;
-}
 
 struct OpenMode {
   int flags = 0;

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/fd_write.h"
+
 extern char** environ;
 
 namespace kelpday {
@@ -24,7 +26,7 @@ namespace {
 // Writes all bytes to fd. A pipe whose reader has gone gives EPIPE instead
 // of ending the program with SIGPIPE: the signal is blocked for the write
 // and a SIGPIPE it raised is taken off again.
-bool write_all(int fd, std::string_view bytes) {
+bool write_to_printer(int fd, std::string_view bytes) {
   sigset_t pipe_set;
   sigset_t old_mask;
   sigemptyset(&pipe_set);
@@ -34,23 +36,10 @@ bool write_all(int fd, std::string_view bytes) {
   sigpending(&pending);
   const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
 
-  bool ok = true;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    if (w == 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(w);
-  }
+  int err = 0;
+  const bool ok = write_all(fd, bytes.data(), bytes.size(), err) == bytes.size();
 
-  if (!ok && errno == EPIPE && !was_pending) {
+  if (!ok && err == EPIPE && !was_pending) {
     const timespec no_wait{0, 0};
     while (sigtimedwait(&pipe_set, nullptr, &no_wait) < 0 && errno == EINTR) {
     }
@@ -73,7 +62,7 @@ class PathPort : public PrinterPort {
   }
   ~PathPort() override { finish(); }
 
-  bool write(std::string_view bytes) override { return fd_ >= 0 && write_all(fd_, bytes); }
+  bool write(std::string_view bytes) override { return fd_ >= 0 && write_to_printer(fd_, bytes); }
 
   bool finish() override {
     if (done_) return result_;
@@ -162,7 +151,7 @@ class CommandPort : public PrinterPort {
   }
   ~CommandPort() override { finish(); }
 
-  bool write(std::string_view bytes) override { return fd_ >= 0 && write_all(fd_, bytes); }
+  bool write(std::string_view bytes) override { return fd_ >= 0 && write_to_printer(fd_, bytes); }
 
   bool finish() override {
     if (done_) return result_;
