@@ -1,0 +1,148 @@
+#include "platform/schedule_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/sysmacros.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/dos_path.h"
+
+namespace kelpday {
+namespace {
+
+constexpr auto kRetryInterval = std::chrono::milliseconds(50);
+
+std::string process_name(long pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// The process that holds the flock on the file (dev, ino), from the kernel's
+// table of locks; 0 when it cannot tell.
+long flock_holder(const struct stat& st) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"
+    std::istringstream in(line);
+    std::string number, type, advisory, access, where;
+    long pid = 0;
+    if (!(in >> number >> type)) continue;
+    if (type == "->") in >> type;  // a waiter's line
+    if (!(in >> advisory >> access >> pid >> where) || type != "FLOCK") continue;
+    unsigned dev_major = 0, dev_minor = 0;
+    unsigned long long ino = 0;
+    if (std::sscanf(where.c_str(), "%x:%x:%llu", &dev_major, &dev_minor, &ino) != 3) continue;
+    if (ino == st.st_ino && dev_major == major(st.st_dev) && dev_minor == minor(st.st_dev) &&
+        line.find("->") == std::string::npos) {
+      return pid;
+    }
+  }
+  return 0;
+}
+
+// The process id the holder wrote into the lock file; 0 when none.
+long recorded_holder(int fd) {
+  char buf[32] = {};
+  const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+  if (n <= 0) return 0;
+  return std::strtol(buf, nullptr, 10);
+}
+
+}  // namespace
+
+ScheduleLock::~ScheduleLock() { release(); }
+
+bool ScheduleLock::open_file() {
+  if (fd_ >= 0) return true;
+  const ResolvedPath where = resolve_dos_path(kLockFileName);
+  if (!where.ok) {
+    failure_ = IoFailure{kLockFileName, where.err, where.error};
+    return false;
+  }
+  host_path_ = where.host;
+  // Read and write, to record the holder; a lock file that this user may
+  // only read still locks.
+  fd_ = ::open(host_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ < 0 && errno == EACCES) fd_ = ::open(host_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0) {
+    failure_ = IoFailure{kLockFileName, errno, {}};
+    return false;
+  }
+  return true;
+}
+
+ScheduleLock::Status ScheduleLock::acquire(std::chrono::milliseconds wait) {
+  if (held_) return last_ = Status::held;
+  holder_.clear();
+  failure_ = IoFailure{};
+  if (!open_file()) return last_ = Status::failed;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
+      failure_ = IoFailure{kLockFileName, errno, {}};
+      return last_ = Status::failed;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      struct stat st {};
+      long pid = ::fstat(fd_, &st) == 0 ? flock_holder(st) : 0;
+      if (pid == 0) pid = recorded_holder(fd_);
+      if (pid > 0) {
+        holder_ = "process " + std::to_string(pid);
+        const std::string name = process_name(pid);
+        if (!name.empty()) holder_ += " (" + name + ")";
+      }
+      return last_ = Status::busy;
+    }
+    std::this_thread::sleep_for(kRetryInterval);
+  }
+  held_ = true;
+  // The holder's id, for the busy message of others; a failure here costs
+  // only that message.
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd_, 0) == 0) {
+    [[maybe_unused]] const ssize_t n = ::pwrite(fd_, pid.data(), pid.size(), 0);
+  }
+  return last_ = Status::held;
+}
+
+void ScheduleLock::release() {
+  if (fd_ < 0) return;
+  // Closing drops the flock; the file stays for the next holder.
+  ::close(fd_);
+  fd_ = -1;
+  held_ = false;
+}
+
+std::string ScheduleLock::message() const {
+  if (last_ == Status::failed) return "cannot lock the schedule: " + failure_.message();
+  if (last_ == Status::busy) {
+    return std::string("the schedule is busy: ") + kLockFileName + " is held by " +
+           (holder_.empty() ? std::string("another program") : holder_);
+  }
+  return {};
+}
+
+std::optional<int> parse_wait_seconds(const std::string& text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > 86400) return std::nullopt;
+  return value;
+}
+
+}  // namespace kelpday

@@ -1,0 +1,69 @@
+// The lock of the schedule: one writer at a time.
+//
+// Every program that changes KELPDAY.DAT, KELPDAY.CFG or the display files
+// (the run, the manager's commands, the packer, the converter, an import)
+// holds this lock for the whole of the change, and makes every read that the
+// change depends on under it. The lock is flock(LOCK_EX) on the file
+// KELPDAY.LCK in the system directory (the current directory). The file is
+// never renamed or removed, so all programs lock the same inode, and the
+// kernel drops the lock when its holder dies: a crash never leaves the
+// schedule locked. The holder writes its process id into the file for the
+// busy message; nothing else reads it.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "platform/file.h"
+
+namespace kelpday {
+
+constexpr const char* kLockFileName = "KELPDAY.LCK";
+// Exit status of a command-line program that found the schedule busy
+// (EX_TEMPFAIL): it changed nothing and can be run again.
+constexpr int kExitBusy = 75;
+// How long the command-line programs wait for the lock unless told.
+constexpr int kDefaultLockWaitSeconds = 60;
+
+class ScheduleLock {
+ public:
+  enum class Status { held, busy, failed };
+
+  ScheduleLock() = default;
+  ~ScheduleLock();  // releases
+  ScheduleLock(const ScheduleLock&) = delete;
+  ScheduleLock& operator=(const ScheduleLock&) = delete;
+
+  // Takes the lock, trying again until `wait` has passed (zero: one try).
+  // busy: another process holds it (see holder()); failed: the lock file
+  // cannot be opened or locked (see failure()).
+  Status acquire(std::chrono::milliseconds wait);
+  void release();
+  bool held() const { return held_; }
+
+  // After busy: who holds the lock, as "process 1234 (kdypack)", when the
+  // system can tell; empty otherwise.
+  const std::string& holder() const { return holder_; }
+  // After failed: the lock file and the OS's reason.
+  const IoFailure& failure() const { return failure_; }
+
+  // One line for the user after busy or failed, naming the lock file, e.g.
+  // "the schedule is busy: KELPDAY.LCK is held by process 1234 (kelpday)".
+  std::string message() const;
+
+ private:
+  bool open_file();
+  int fd_ = -1;
+  bool held_ = false;
+  Status last_ = Status::held;
+  std::string host_path_;
+  std::string holder_;
+  IoFailure failure_;
+};
+
+// Parses a --wait argument: whole seconds, 0 up to a day. nullopt when the
+// text is not such a number.
+std::optional<int> parse_wait_seconds(const std::string& text);
+
+}  // namespace kelpday
