@@ -1,12 +1,18 @@
-// kelpday: the full-screen manager, or the schedule run from the command line.
+// kelpday: the full-screen manager, or a command-line mode.
 #include <iostream>
 
-#include "manager/cli.h"
+#include "cli/command_line.h"
+#include "cli/mode_support.h"
+#include "cli/options.h"
 #include "manager/startup.h"
 #include "platform/clock.h"
 
 int main(int argc, char** argv) {
   kelpday::SystemClock clock;
-  if (!kelpday::wants_command_line(argc)) return kelpday::run_manager(clock);
-  return kelpday::run_command_line(argc, argv, clock, std::cout, std::cerr);
+  const kelpday::Options options = kelpday::parse_options(argc, argv);
+  if (options.mode == kelpday::Mode::manager && options.error.empty()) {
+    if (!kelpday::enter_directories(options.directories, std::cerr)) return 2;
+    return kelpday::run_manager(clock);
+  }
+  return kelpday::run_command_line(options, clock, std::cout, std::cerr);
 }

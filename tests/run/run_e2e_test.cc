@@ -427,7 +427,7 @@ TEST_F(RunE2e, UsageErrorsAndTheManagerBranchTouchNothing) {
   EXPECT_EQ(tree(), before);
   const Result version = run(kelpday({"--version"}));
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "KELPDAY 2.20\n");
+  EXPECT_EQ(version.out.rfind("kelpday (KELPDAY) 2.20\nCopyright", 0), 0u) << version.out;
 }
 
 TEST_F(RunE2e, MissingConfigurationAndLogSwitchedOff) {

@@ -1,4 +1,6 @@
-#include "manager/cli.h"
+#include "cli/command_line.h"
+
+#include "cli/exit_status.h"
 
 #include <gtest/gtest.h>
 
@@ -14,66 +16,6 @@ namespace kelpday {
 namespace {
 
 using testing::ErrorExitTrap;
-
-TEST(ParseCommandLine, Table) {
-  struct Case {
-    std::vector<std::string> args;
-    CliAction action;
-    std::string error;  // empty: none; else a part of the message
-  } cases[] = {
-      {{"--run"}, CliAction::run, ""},
-      {{"--run", "--verbose"}, CliAction::run, ""},
-      {{"--dry-run", "--date", "2027-12-25"}, CliAction::dry_run, ""},
-      {{"--date=2028-02-29", "--dry-run"}, CliAction::dry_run, ""},
-      {{"--dry-run", "--verbose"}, CliAction::dry_run, ""},
-      {{"--help", "--frob"}, CliAction::help, ""},
-      {{"--run", "--version"}, CliAction::version, ""},
-      {{"--frob", "--help"}, CliAction::none, "unknown option '--frob'"},
-      {{"-v", "--run"}, CliAction::run, "unknown option '-v'"},
-      {{"--dry-run", "--date", "2027-02-30"}, CliAction::dry_run, "malformed date '2027-02-30'"},
-      {{"--dry-run", "--date", "2027-13-01"}, CliAction::dry_run, "malformed date"},
-      {{"--dry-run", "--date", "27-12-25"}, CliAction::dry_run, "malformed date"},
-      {{"--dry-run", "--date", "2027-1-5"}, CliAction::dry_run, "malformed date"},
-      {{"--dry-run", "--date", "2027-01-0x"}, CliAction::dry_run, "malformed date"},
-      {{"--dry-run", "--date", "0000-01-01"}, CliAction::dry_run, "malformed date"},
-      {{"--dry-run", "--date=tomorrow"}, CliAction::dry_run, "malformed date 'tomorrow'"},
-      {{"--dry-run", "--date"}, CliAction::dry_run, "'--date' needs an argument"},
-      {{"--run", "--date", "2027-01-01"}, CliAction::run, "--date goes with --dry-run only"},
-      {{"--run", "--dry-run"}, CliAction::run, "cannot go together"},
-      {{"--run", "-C"}, CliAction::run, "'-C' needs an argument"},
-      {{"-C", "/bbs"}, CliAction::none, "nothing to do"},
-      {{"--verbose"}, CliAction::none, "nothing to do"},
-      {{"--run", "extra"}, CliAction::run, "unexpected argument 'extra'"},
-  };
-  for (const Case& c : cases) {
-    std::string joined;
-    for (const std::string& a : c.args) joined += a + " ";
-    const CommandLine parsed = parse_command_line(c.args);
-    if (c.error.empty()) {
-      EXPECT_EQ(parsed.error, "") << joined;
-      EXPECT_EQ(parsed.action, c.action) << joined;
-    } else {
-      EXPECT_NE(parsed.error.find(c.error), std::string::npos) << joined << ": " << parsed.error;
-    }
-  }
-}
-
-TEST(ParseCommandLine, KeepsDirectoriesDateAndVerbose) {
-  const CommandLine c = parse_command_line({"-C", "/srv/bbs", "--dry-run", "-Ckelpday",
-                                            "--verbose", "--date", "2028-02-29"});
-  EXPECT_EQ(c.directories, (std::vector<std::string>{"/srv/bbs", "kelpday"}));
-  EXPECT_TRUE(c.verbose);
-  ASSERT_TRUE(c.date.has_value());
-  EXPECT_EQ(c.date->year, 2028);
-  EXPECT_EQ(c.date->month, 2);
-  EXPECT_EQ(c.date->day, 29);
-  EXPECT_EQ(c.date->weekday, 2);  // a Tuesday
-}
-
-TEST(WantsCommandLine, OnlyWithArguments) {
-  EXPECT_FALSE(wants_command_line(1));
-  EXPECT_TRUE(wants_command_line(2));
-}
 
 ScheduleRecord rotation(const char* name, std::uint16_t next_index) {
   ScheduleRecord r;
@@ -145,7 +87,7 @@ class Cli : public ::testing::Test {
     err_.str("");
     int status = 0;
     const int code = ErrorExitTrap::exit_code_of(
-        [&] { status = run_command_line(parse_command_line(args), clock_, out_, err_); });
+        [&] { status = run_command_line(parse_options(args), clock_, out_, err_); });
     return code == -1000 ? status : code;
   }
 
@@ -175,9 +117,11 @@ TEST_F(Cli, UsageErrorsSayWhatAndTouchNothing) {
 
 TEST_F(Cli, HelpAndVersion) {
   EXPECT_EQ(run({"--version"}), 0);
-  EXPECT_EQ(out_.str(), "KELPDAY 2.20\n");
+  EXPECT_EQ(out_.str().rfind("kelpday (KELPDAY) 2.20\n", 0), 0u) << out_.str();
+  EXPECT_NE(out_.str().find("\nLicense MIT"), std::string::npos) << out_.str();
   EXPECT_EQ(run({"--help"}), 0);
-  for (const char* option : {"--run", "--dry-run", "--date", "--verbose", "-C DIR", "--version"}) {
+  for (const char* option : {"--run", "--dry-run", "--date", "--verbose", "--directory=DIR",
+                             "--wait=SECONDS", "--version"}) {
     EXPECT_NE(out_.str().find(option), std::string::npos) << option;
   }
   EXPECT_EQ(err_.str(), "");
@@ -256,10 +200,13 @@ TEST_F(Cli, MissingOrShortConfigurationIsAClearError) {
 
 TEST_F(Cli, MissingDataFileIsARunOverNoRecords) {
   write_config();
-  const auto before = entries();
+  auto before = entries();
   EXPECT_EQ(run({"--run"}), 0);
   EXPECT_EQ(run({"--dry-run"}), 0);
   EXPECT_NE(out_.str().find("No KELPDAY.DAT"), std::string::npos);
+  // The run leaves its lock file and nothing else.
+  before.push_back("KELPDAY.LCK");
+  std::sort(before.begin(), before.end());
   EXPECT_EQ(entries(), before);
 }
 

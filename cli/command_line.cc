@@ -1,0 +1,64 @@
+#include "cli/command_line.h"
+
+#include "cli/dry_run.h"
+#include "cli/exit_status.h"
+#include "cli/mode_support.h"
+#include "cli/run.h"
+#include "cli/version_text.h"
+
+namespace kelpday {
+namespace {
+
+constexpr const char* kUsageHint = "Try 'kelpday --help' for more information.\n";
+
+constexpr const char* kHelp =
+    "Usage: kelpday [-C DIR]\n"
+    "  or:  kelpday --run [--verbose] [--wait SECONDS] [-C DIR]\n"
+    "  or:  kelpday --dry-run [--date YYYY-MM-DD] [-C DIR]\n"
+    "Keeps the display files of a Spitfire BBS on their schedule.\n"
+    "Without a mode kelpday starts the full-screen manager.\n"
+    "\n"
+    "  --run                  run the schedule once, as the manager's Rotate does\n"
+    "      --verbose          with --run: one line per operation carried out\n"
+    "  --dry-run              tell, record by record, what a run would do;\n"
+    "                         change nothing\n"
+    "      --date=YYYY-MM-DD  with --dry-run: what a run on that date would do\n"
+    "  -C, --directory=DIR    change to DIR first, where KELPDAY.CFG and\n"
+    "                         KELPDAY.DAT are\n"
+    "  -w, --wait=SECONDS     wait up to SECONDS for a schedule that another\n"
+    "                         program is changing (default 60; 0: do not wait)\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 when all went well; 2 on a file error, which is logged in\n"
+    "KELPDAY.LOG and told on standard error; 3 when no window can be opened;\n"
+    "64 for a usage error; 75 when the schedule stayed busy (KELPDAY.LCK).\n";
+
+}  // namespace
+
+int run_command_line(const Options& options, const Clock& clock, std::ostream& out,
+                     std::ostream& err) {
+  if (!options.error.empty()) {
+    err << "kelpday: " << options.error << "\n" << kUsageHint;
+    return kExitUsage;
+  }
+  switch (options.mode) {
+    case Mode::help:
+      out << kHelp;
+      return 0;
+    case Mode::version:
+      out << version_text("kelpday");
+      return 0;
+    case Mode::manager:
+      break;
+    case Mode::run:
+    case Mode::dry_run:
+      if (!enter_directories(options.directories, err)) return kExitFileError;
+      return options.mode == Mode::run ? run_mode(options, clock, out, err)
+                                       : dry_run_mode(options, clock, out, err);
+  }
+  err << "kelpday: the manager is not started from here\n" << kUsageHint;
+  return kExitUsage;
+}
+
+}  // namespace kelpday

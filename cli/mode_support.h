@@ -1,0 +1,38 @@
+// What the command-line modes share: entering the system directory, the
+// schedule lock, reading KELPDAY.CFG and opening KELPDAY.DAT, and text that
+// is safe to print.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/schedule_lock.h"
+
+namespace kelpday {
+
+// A text for the terminal: bytes outside printable ASCII become '?'.
+std::string printable(std::string text);
+std::string two_digits(unsigned v);
+
+// "NAME: reason" of the last file failure, or the fallback.
+std::string failure_or(const std::string& fallback);
+
+// Changes to each -C directory in turn; false (told on err) when one fails.
+bool enter_directories(const std::vector<std::string>& directories, std::ostream& err);
+
+// Takes the schedule lock, waiting up to wait_seconds. On failure tells err
+// why and returns the exit status: kExitBusy when another program holds the
+// lock, 2 when the lock file cannot be used; 0 when the lock is held.
+int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err);
+
+// Reads KELPDAY.CFG into config; false (told on err) when it cannot.
+bool read_configuration(std::ostream& err);
+
+enum class DataFileState { open, missing, failed };
+
+// Opens KELPDAY.DAT as data_file. Only a data file that is not there
+// (ENOENT) is a schedule of no records; any other failure is told on err.
+DataFileState open_data_file(const char* mode, std::ostream& err);
+
+}  // namespace kelpday

@@ -1,0 +1,89 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+namespace kelpday {
+namespace {
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += a + " ";
+  return text;
+}
+
+TEST(ParseOptions, ModesAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    Mode mode;
+    std::string error;  // empty: none; else a part of the message
+  } cases[] = {
+      {{}, Mode::manager, ""},
+      {{"-C", "/bbs"}, Mode::manager, ""},
+      {{"--directory=/bbs"}, Mode::manager, ""},
+      {{"--run"}, Mode::run, ""},
+      {{"--run", "--verbose"}, Mode::run, ""},
+      {{"--verbose", "--run"}, Mode::run, ""},
+      {{"--run", "--wait", "0"}, Mode::run, ""},
+      {{"-w5", "--run"}, Mode::run, ""},
+      {{"--dry-run", "--date", "2027-12-25"}, Mode::dry_run, ""},
+      {{"--date=2028-02-29", "--dry-run"}, Mode::dry_run, ""},
+      {{"--dry-run", "--verbose"}, Mode::dry_run, ""},
+      {{"--help", "--frob"}, Mode::help, ""},
+      {{"-h"}, Mode::help, ""},
+      {{"--run", "--version"}, Mode::version, ""},
+      {{"-V"}, Mode::version, ""},
+      {{"--frob"}, Mode::manager, "unknown option '--frob'"},
+      {{"--frob=1", "--run"}, Mode::run, "unknown option '--frob=1'"},
+      {{"-v", "--run"}, Mode::run, "unknown option '-v'"},
+      {{"--dry-run", "--date", "2027-02-30"}, Mode::dry_run, "malformed date '2027-02-30'"},
+      {{"--dry-run", "--date", "2027-13-01"}, Mode::dry_run, "malformed date"},
+      {{"--dry-run", "--date", "27-12-25"}, Mode::dry_run, "malformed date"},
+      {{"--dry-run", "--date", "2027-1-5"}, Mode::dry_run, "malformed date"},
+      {{"--dry-run", "--date", "0000-01-01"}, Mode::dry_run, "malformed date"},
+      {{"--dry-run", "--date=tomorrow"}, Mode::dry_run, "malformed date 'tomorrow'"},
+      {{"--dry-run", "--date"}, Mode::dry_run, "option '--date' needs an argument"},
+      {{"--run", "--date", "2027-01-01"}, Mode::run, "--date goes with --dry-run only"},
+      {{"--run", "--dry-run"}, Mode::run, "--run and --dry-run cannot go together"},
+      {{"--run", "-C"}, Mode::run, "option '-C' needs an argument"},
+      {{"--run", "--wait", "soon"}, Mode::run, "invalid wait 'soon'"},
+      {{"--run", "--wait=-1"}, Mode::run, "invalid wait '-1'"},
+      {{"--verbose"}, Mode::manager, "--verbose goes with --run or --dry-run"},
+      {{"--run", "extra"}, Mode::run, "unexpected argument 'extra'"},
+      {{"--run", "--", "--dry-run"}, Mode::run, "unexpected argument '--dry-run'"},
+  };
+  for (const Case& c : cases) {
+    const Options parsed = parse_options(c.args);
+    if (c.error.empty()) {
+      EXPECT_EQ(parsed.error, "") << joined(c.args);
+      EXPECT_EQ(parsed.mode, c.mode) << joined(c.args);
+    } else {
+      EXPECT_NE(parsed.error.find(c.error), std::string::npos)
+          << joined(c.args) << ": " << parsed.error;
+    }
+  }
+}
+
+TEST(ParseOptions, KeepsDirectoriesDateWaitAndVerbose) {
+  const Options o = parse_options({"-C", "/srv/bbs", "--dry-run", "-Ckelpday", "--verbose",
+                                   "--directory", "sub", "--date", "2028-02-29", "--wait=7"});
+  EXPECT_EQ(o.directories, (std::vector<std::string>{"/srv/bbs", "kelpday", "sub"}));
+  EXPECT_TRUE(o.verbose);
+  EXPECT_EQ(o.wait_seconds, 7);
+  ASSERT_TRUE(o.date.has_value());
+  EXPECT_EQ(o.date->year, 2028);
+  EXPECT_EQ(o.date->month, 2);
+  EXPECT_EQ(o.date->day, 29);
+  EXPECT_EQ(o.date->weekday, 2);  // a Tuesday
+  EXPECT_EQ(parse_options({"--run"}).wait_seconds, kDefaultLockWaitSeconds);
+}
+
+TEST(ParseOptions, EachParseStartsAfresh) {
+  // getopt keeps state between calls; a parse must not see the last one's.
+  EXPECT_NE(parse_options({"-x"}).error, "");
+  const Options o = parse_options({"--run"});
+  EXPECT_EQ(o.error, "");
+  EXPECT_EQ(o.mode, Mode::run);
+}
+
+}  // namespace
+}  // namespace kelpday

@@ -1,0 +1,106 @@
+#include "cli/run_report.h"
+
+#include "cli/mode_support.h"
+#include "engine/calendar.h"
+#include "engine/schedule_run.h"
+
+namespace kelpday {
+namespace {
+
+std::string describe_write(const ScheduleRecord& r) {
+  std::string text = "next alternative " + std::to_string(r.next_index);
+  if (r.rotation_mode == 1) text += ", last rotation on day " + std::to_string(r.last_run_or_month);
+  return text;
+}
+
+}  // namespace
+
+std::string describe_record(const ScheduleRecord& r) {
+  std::string text;
+  switch (r.kind) {
+    case 1:
+      text = "rotate ";
+      if (r.rotation_mode == 1) {
+        text += "every " + std::to_string(r.rotation_arg) + " days, last on day " +
+                std::to_string(r.last_run_or_month);
+      } else if (r.rotation_mode == 2) {
+        const char* name = weekday_name(r.rotation_arg);
+        text += name != nullptr ? std::string("on ") + name + "s"
+                                : "on weekday " + std::to_string(r.rotation_arg) + " (never)";
+      } else {
+        text += "on every run";
+      }
+      text += ", alternative " + std::to_string(r.next_index) + " next";
+      break;
+    case 2:
+    case 3:
+    case 4: {
+      static constexpr const char* kVerbs[] = {"move online", "copy online", "delete offline"};
+      text = std::string(kVerbs[r.kind - 2]) + " on " + two_digits(r.last_run_or_month) + "-" +
+             two_digits(r.day);
+      break;
+    }
+    case 0:
+      return "deleted record";
+    default:
+      return "record of kind " + std::to_string(r.kind);
+  }
+  if (r.bbs_only != 0) text += ", .BBS only";
+  return text;
+}
+
+// One line for a step: the imperative for a dry run, the past for a run.
+std::string describe_step(const Step& s) {
+  const bool planned = s.result == StepResult::planned;
+  const std::string from = printable(s.source);
+  const std::string to = printable(s.target);
+  const std::string reason = printable(s.reason);
+  switch (s.kind) {
+    case StepKind::copy:
+      if (s.result == StepResult::failed) return "cannot copy " + from + " to " + to + ": " + reason;
+      return std::string(planned ? "copy " : "copied ") + from + " to " + to + " (" +
+             std::to_string(s.bytes) + " bytes)";
+    case StepKind::move:
+      if (s.result == StepResult::failed) {
+        return "cannot move " + from + " to " + to + ", which stays as it is: " + reason;
+      }
+      if (s.result == StepResult::nothing_to_do) return to + " stays as it is: " + from + " is not there";
+      return std::string(planned ? "move " : "moved ") + from + " to " + to;
+    case StepKind::remove:
+      if (s.result == StepResult::failed) return "cannot delete " + to + ": " + reason;
+      if (s.result == StepResult::nothing_to_do) return to + " is already gone";
+      return std::string(planned ? "delete " : "deleted ") + to;
+    case StepKind::write_record: {
+      const std::string index = std::to_string(s.index);
+      if (s.result == StepResult::failed) return "cannot write record " + index + " back: " + reason;
+      return std::string(planned ? "write record " : "wrote record ") + index + " back: " +
+             describe_write(s.record);
+    }
+  }
+  return {};
+}
+
+void RunReport::record(std::uint64_t index, const ScheduleRecord& r, bool due) {
+  label_ = "#" + std::to_string(index) + " " + printable(trimmed_name(r.display_name));
+  ++records_;
+  if (due) ++due_;
+  if (!dry_) return;
+  const bool passed_over = r.kind < 1 || r.kind > 4;
+  out_ << label_ << ": " << describe_record(r) << ": "
+       << (passed_over ? "passed over" : due ? "due" : "not due") << "\n";
+}
+
+void RunReport::step(const Step& s) {
+  const bool ends_run = s.result == StepResult::failed &&
+                        (s.kind == StepKind::copy || s.kind == StepKind::write_record);
+  if (dry_) {
+    out_ << "    " << describe_step(s) << "\n";
+    if (ends_run) out_ << "    the run would end here, with exit status 2\n";
+  } else if (ends_run) {
+    err_ << "kelpday: " << label_ << ": " << describe_step(s) << "\n";
+  } else if (verbose_) {
+    out_ << label_ << ": " << describe_step(s) << "\n";
+  }
+}
+
+}  // namespace kelpday
