@@ -4,7 +4,7 @@
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
 #include "cli/run.h"
-#include "cli/version_text.h"
+#include "common/version_text.h"
 
 namespace kelpday {
 namespace {

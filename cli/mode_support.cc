@@ -43,19 +43,10 @@ bool enter_directories(const std::vector<std::string>& directories, std::ostream
 }
 
 int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err) {
-  switch (lock.acquire(std::chrono::seconds(wait_seconds))) {
-    case ScheduleLock::Status::held:
-      return 0;
-    case ScheduleLock::Status::busy:
-      err << "kelpday: " << printable(lock.message()) << "; nothing was changed";
-      if (wait_seconds > 0) err << " (waited " << wait_seconds << " s)";
-      err << "\n";
-      return kExitBusy;
-    case ScheduleLock::Status::failed:
-      break;
-  }
-  err << "kelpday: " << printable(lock.message()) << "\n";
-  return kExitFileError;
+  const ScheduleLock::Status status = lock.acquire(std::chrono::seconds(wait_seconds));
+  if (status == ScheduleLock::Status::held) return 0;
+  err << "kelpday: " << printable(lock.report(wait_seconds)) << "\n";
+  return status == ScheduleLock::Status::busy ? kExitBusy : kExitFileError;
 }
 
 bool read_configuration(std::ostream& err) {

@@ -9,6 +9,7 @@
 #include "kit/field.h"
 #include "kit/form.h"
 #include "kit/help.h"
+#include "manager/schedule_change.h"
 #include "kit/input.h"
 #include "kit/status.h"
 #include "kit/window.h"
@@ -98,6 +99,8 @@ void store(const ConfigBuffers& b) {
 // A configuration that did not reach the disk is said so: the values hold
 // only until the program ends (and a first start asks again).
 void write_config_file() {
+  const ScheduleChange change(ScheduleChange::Scope::lock_only);
+  if (!change.ok()) return;
   if (config_write() != 0) kit::error_popup(kConfigWriteFailed);
 }
 

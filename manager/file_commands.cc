@@ -11,12 +11,15 @@
 #include "kit/screen_save.h"
 #include "kit/terminal.h"
 #include "kit/window.h"
+#include "manager/schedule_change.h"
 #include "manager/viewer.h"
 #include "platform/child_process.h"
 
 namespace kelpday {
 
 void rotate_command(const Clock& clock) {
+  const ScheduleChange change;
+  if (!change.ok()) return;
   if (kit::window_open(9, 27, 11, 51, 2, 0x74, 0x71) == 0) error_exit(3);
   kit::window_shadow();
   kit::window_puts(" Working, Please Wait.");
@@ -32,6 +35,20 @@ std::vector<std::string> packer_command() {
   return {"/bin/sh", "-c", "exec \"$0\"", packer};
 }
 
+std::string pack_failure_text(int status) {
+  switch (status) {
+    case 75:
+      return "Schedule busy: KDYPACK packed nothing, try again";
+    case 126:
+    case 127:
+      return "KDYPACK could not be run (not installed?)";
+    case 255:
+      return "KDYPACK could not replace KELPDAY.DAT";
+    default:
+      return "KDYPACK failed (exit status " + std::to_string(status) + "), see the log";
+  }
+}
+
 void pack_command(const std::vector<std::string>& command) {
   std::unique_ptr<kit::SavedScreen> saved = kit::screen_save();
   if (!saved) error_exit(1);
@@ -45,7 +62,11 @@ void pack_command(const std::vector<std::string>& command) {
   }
   kit::screen_restore(std::move(saved));
   if (!data_file_open_update()) error_exit(2);
-  if (!run.started) kit::error_popup("Unable to Shell to DOS");
+  if (!run.started) {
+    kit::error_popup("Unable to Shell to DOS");
+  } else if (run.status != 0) {
+    kit::error_popup(pack_failure_text(run.status));
+  }
 }
 
 void view_log_command() {

@@ -9,8 +9,9 @@
 
 namespace kelpday {
 
-// Runs the schedule under a " Working, Please Wait." box. A file error ends
-// the program with code 2.
+// Runs the schedule under a " Working, Please Wait." box, holding the
+// schedule lock (a busy schedule is said so and nothing runs). A file error
+// ends the program with code 2.
 void rotate_command(const Clock& clock);
 
 // How the packer is started: /bin/sh runs the program named by its first
@@ -21,9 +22,11 @@ std::vector<std::string> packer_command();
 
 // Saves the screen, closes the data file, hands the terminal to the program
 // of `command` and takes it back, restores the screen and reopens the data
-// file (error 2 when it cannot be). "Unable to Shell to DOS" when the
-// program cannot be started at all; its exit status is not looked at.
+// file (error 2 when it cannot be). The manager holds no lock meanwhile: the
+// packer takes it. "Unable to Shell to DOS" when the program cannot be
+// started at all; a packer that fails is said so (pack_failure_text).
 void pack_command(const std::vector<std::string>& command);
+std::string pack_failure_text(int exit_status);
 inline void pack_command() { pack_command(packer_command()); }
 
 // The log file in the viewer.

@@ -61,8 +61,8 @@ TEST_F(FileCommandsTest, PackRunsTheProgramAndReopensTheDataFile) {
   ASSERT_NE(kit::window_open(5, 5, 10, 40, 0, 0x1f, 0x1f), 0);
   kit::window_puts("under the packer");
   const kit::Screen::Cells before = kit::kit_state().screen.cells();
-  // A stand-in packer: keeps the first record only and fails.
-  pack_command({"/bin/sh", "-c", "head -c 34 KELPDAY.DAT > T && mv T KELPDAY.DAT; exit 3"});
+  // A stand-in packer: keeps the first record only.
+  pack_command({"/bin/sh", "-c", "head -c 34 KELPDAY.DAT > T && mv T KELPDAY.DAT"});
   kit::kit_state().display = nullptr;
   EXPECT_EQ(kit::kit_state().screen.cells(), before);
   EXPECT_TRUE(keys_.done());  // no popup
@@ -79,6 +79,28 @@ TEST_F(FileCommandsTest, PackRunsTheProgramAndReopensTheDataFile) {
   EXPECT_EQ(cleared.attr(7, 10), 0x00);
   EXPECT_EQ(cleared.cursor().row, 0);
   EXPECT_EQ(cleared.cursor().col, 0);
+}
+
+TEST_F(FileCommandsTest, APackerThatFailsIsSaidSo) {
+  struct Case {
+    int status;
+    const char* text;
+  } cases[] = {
+      {3, "KDYPACK failed (exit status 3), see the log"},
+      {75, "Schedule busy: KDYPACK packed nothing, try again"},
+      {127, "KDYPACK could not be run (not installed?)"},
+      {255, "KDYPACK could not replace KELPDAY.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    write_data({make_record(1, "A", "A")});
+    keys_.then([&] { EXPECT_TRUE(shows(c.text)) << screen_text(); });
+    keys_.add(kit::kKeyEnter);
+    pack_command({"/bin/sh", "-c", "exit " + std::to_string(c.status)});
+    EXPECT_TRUE(keys_.done());
+    EXPECT_TRUE(data_file.is_open());
+    EXPECT_EQ(kit::window_count(), 0);
+  }
 }
 
 TEST_F(FileCommandsTest, PackThatCannotStartSaysSo) {

@@ -10,6 +10,7 @@
 #include "manager/record_forms.h"
 #include "manager/record_picker.h"
 #include "manager/record_summary.h"
+#include "manager/schedule_change.h"
 
 namespace kelpday {
 namespace {
@@ -33,6 +34,28 @@ int record_summary_display(std::uint64_t index) {
   kit::window_puts(record_summary(current_record));
   kit::window_activate(previous);
   return result;
+}
+
+// Stores an Edit under the lock: the fields the form changed, over the
+// record as the file holds it now. false when nothing was stored (the popup
+// said why).
+bool store_edit(std::uint64_t index, const ScheduleRecord& before, ScheduleRecord edited) {
+  const ScheduleChange change;
+  if (!change.ok()) return false;
+  if (record_read(index) != 0) {
+    kit::error_popup(kReadFailed);
+    return false;
+  }
+  if (!same_entry(current_record, before)) {
+    kit::error_popup(kRecordChanged);
+    return false;
+  }
+  current_record = merge_edit(before, edited, current_record);
+  if (record_write(index) != 0) {
+    kit::error_popup(kWriteFailed);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -65,7 +88,12 @@ void add_command() {
   run_record_form(current_record.kind, FormMode::kAdd);
   if (form_cancelled) return;
 
-  // Appended after the last whole record, over an incomplete tail.
+  const ScheduleRecord added = current_record;
+  const ScheduleChange change;
+  if (!change.ok()) return;
+  current_record = added;
+  // Appended after the last whole record of the file as it is now, over an
+  // incomplete tail.
   bool stored = record_write(record_count()) == 0;
   // Closing and reopening puts the new length in the directory entry.
   stored = data_file.close() && stored;
@@ -74,6 +102,7 @@ void add_command() {
 }
 
 void edit_command() {
+  if (!data_file_current()) error_exit(2);
   record_panel = kit::window_open(6, 18, 14, 60, 2, 0x74, 0x71);
   if (record_panel == 0) error_exit(3);
   kit::window_shadow();
@@ -87,13 +116,13 @@ void edit_command() {
       kit::error_popup(kReadFailed);
       continue;
     }
+    const ScheduleRecord before = current_record;
     if (!run_record_form(current_record.kind, FormMode::kEdit)) continue;
     if (form_cancelled) continue;
     set_name_text(current_record.display_name, edited_name(name_text(current_record.display_name)));
     set_name_text(current_record.source_name, edited_name(name_text(current_record.source_name)));
-    const bool stored = record_write(index) == 0;
+    if (!store_edit(index, before, current_record)) continue;
     record_summary_display(index);
-    if (!stored) kit::error_popup(kWriteFailed);
   }
   kit::window_activate(record_panel);
   kit::window_close();
@@ -101,11 +130,24 @@ void edit_command() {
 }
 
 void delete_command() {
+  if (!data_file_current()) error_exit(2);
   record_picker();
   if (picked_index < 0) return;
   const auto index = static_cast<std::uint64_t>(picked_index);
   if (record_read(index) != 0) {
     kit::error_popup(kReadFailed);
+    return;
+  }
+  const ScheduleRecord picked = current_record;
+  const ScheduleChange change;
+  if (!change.ok()) return;
+  // The record at the index may have gone (a pack) since it was picked.
+  if (record_read(index) != 0) {
+    kit::error_popup(kReadFailed);
+    return;
+  }
+  if (!same_entry(current_record, picked)) {
+    kit::error_popup(kRecordChanged);
     return;
   }
   current_record.kind = 0;

@@ -172,6 +172,15 @@ bool File::open(std::string_view dos_name, const char* mode) {
   return true;
 }
 
+bool File::is_file_at(const std::string& host_path) const {
+  struct stat open_st {};
+  struct stat path_st {};
+  if (fd_ < 0 || ::fstat(fd_, &open_st) != 0 || ::stat(host_path.c_str(), &path_st) != 0) {
+    return false;
+  }
+  return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
+}
+
 std::size_t File::read(void* buf, std::size_t n) {
   if (fd_ < 0) {
     fail(EBADF);

@@ -64,6 +64,11 @@ class File {
   // a no-op that returns true.
   bool close();
 
+  // Whether the open file is the one that host_path names now (the same
+  // device and inode): false after the name has been given to a new file,
+  // as a pack does, or when either cannot be looked at.
+  bool is_file_at(const std::string& host_path) const;
+
   // errno of the last failed operation on this file, 0 if none.
   int error() const { return err_; }
   const std::string& name() const { return name_; }

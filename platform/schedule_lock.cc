@@ -134,6 +134,14 @@ std::string ScheduleLock::message() const {
   return {};
 }
 
+std::string ScheduleLock::report(int waited_seconds) const {
+  std::string text = message();
+  if (last_ != Status::busy) return text;
+  text += "; nothing was changed";
+  if (waited_seconds > 0) text += " (waited " + std::to_string(waited_seconds) + " s)";
+  return text;
+}
+
 std::optional<int> parse_wait_seconds(const std::string& text) {
   if (text.empty() || text.size() > 5) return std::nullopt;
   int value = 0;

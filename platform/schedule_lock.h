@@ -51,6 +51,9 @@ class ScheduleLock {
   // One line for the user after busy or failed, naming the lock file, e.g.
   // "the schedule is busy: KELPDAY.LCK is held by process 1234 (kelpday)".
   std::string message() const;
+  // The same, with what the program did about it: for busy after waiting
+  // `waited_seconds`, "...; nothing was changed (waited 60 s)".
+  std::string report(int waited_seconds) const;
 
  private:
   bool open_file();

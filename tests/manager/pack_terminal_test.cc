@@ -51,10 +51,11 @@ TEST_F(PackTerminalTest, MissingPackerIsToldByTheShell) {
   start(opts, true, program);
   step("f", "View log");
   t_->send("p");
-  t_->settle(300);
-  ASSERT_TRUE(t_->wait_for_text("View log"));
+  ASSERT_TRUE(t_->wait_for_text("KDYPACK could not be run (not installed?)")) << t_->screen_text();
   EXPECT_EQ(t_->screen_text().find("Unable to Shell"), std::string::npos);
   EXPECT_EQ(file("KELPDAY.DAT"), records);
+  t_->send(keys::kEnter);
+  ASSERT_TRUE(t_->wait_for_text("View log"));
   t_->send(keys::kEsc);
   t_->send(keys::kEsc);
   expect_clean_exit(0);

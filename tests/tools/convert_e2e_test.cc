@@ -123,9 +123,10 @@ TEST(Kdycvt, UsageTouchesNoFile) {
     SCOPED_TRACE(args.size());
     ScratchDir dir;
     dir.write("KELPDAY.CFG", kLegacyFile);
+    // A usage error: the usage text goes to standard error.
     Outcome o = run_program(kdycvt(args));
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.output, kBanner + kUsage);
+    EXPECT_EQ(o.status, 64);
+    EXPECT_EQ(o.output, "");
     EXPECT_EQ(dir.read("KELPDAY.CFG"), kLegacyFile);
     EXPECT_FALSE(dir.exists("KELPDAY.DAT"));
     EXPECT_FALSE(dir.exists("KELPDAY.LOG"));

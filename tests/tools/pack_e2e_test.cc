@@ -45,8 +45,6 @@ void data_file(ScratchDir& d) { d.write("KELPDAY.DAT", kData); }
 TEST(Kdypack, EverySituation) {
   const Case cases[] = {
       {"packs", Needs::kNothing, data_file, [] { return kdypack(); }, 0, kPacked, std::nullopt, ""},
-      {"arguments are ignored", Needs::kNothing, data_file,
-       [] { return kdypack({"-x", "KELPDAY.DAT", "/?"}); }, 0, kPacked, std::nullopt, ""},
       {"empty data file", Needs::kNothing, [](ScratchDir& d) { d.write("KELPDAY.DAT", ""); },
        [] { return kdypack(); }, 0, "", std::nullopt, ""},
       {"all deleted",
@@ -108,6 +106,39 @@ TEST(Kdypack, EverySituation) {
     EXPECT_EQ(dir.read("KDYTEMP.220"), c.temp);
     EXPECT_EQ(dir.read("KELPDAY.LOG").value_or(""), c.log);
   }
+}
+
+TEST(Kdypack, OnlyAPlainCommandLinePacks) {
+  struct Line {
+    std::vector<std::string> args;
+    int status;
+    const char* output;  // the start of standard output
+  };
+  const Line lines[] = {
+      {{"--help"}, 0, "Usage: kdypack"},
+      {{"-h"}, 0, "Usage: kdypack"},
+      {{"--version"}, 0, "kdypack (KELPDAY) 2.20\nCopyright"},
+      {{"-x"}, 64, ""},
+      {{"KELPDAY.DAT"}, 64, ""},
+      {{"/?"}, 64, ""},
+      {{"--wait"}, 64, ""},
+      {{"--wait=soon"}, 64, ""},
+  };
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.args[0]);
+    ScratchDir dir;
+    data_file(dir);
+    const Outcome o = run_program(kdypack(l.args));
+    EXPECT_EQ(o.status, l.status);
+    EXPECT_EQ(o.output.rfind(l.output, 0), 0u) << o.output;
+    EXPECT_EQ(dir.read("KELPDAY.DAT"), kData);
+    EXPECT_FALSE(dir.exists("KDYTEMP.220"));
+    EXPECT_FALSE(dir.exists("KELPDAY.LOG"));
+  }
+  ScratchDir dir;
+  data_file(dir);
+  EXPECT_EQ(run_program(kdypack({"--wait=0"})).status, 0);
+  EXPECT_EQ(dir.read("KELPDAY.DAT"), kPacked);
 }
 
 TEST(Kdypack, LowerCaseDataFileKeepsItsName) {

@@ -1,6 +1,99 @@
-// KDYCVT: converts the previous release's schedule in the current directory.
-#include <cstdio>
+// KDYCVT: converts the previous release's schedule in the current directory,
+// under the schedule lock.
+//
+//   kdycvt -s<data dir> -l<y|n> [-w SECONDS]
+//   kdycvt -h | -V
+// The two historic switches keep their form: the value is attached (`-sPATH`,
+// `-lY`), and a word whose second character is `s` or `l` (`/sPATH`) is taken
+// as one of them, as it always was.
+#include <getopt.h>
 
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/version_text.h"
+#include "platform/schedule_lock.h"
 #include "tools/convert/convert.h"
 
-int main(int argc, char** argv) { return kelpday::run_convert(argc, argv, stdout); }
+namespace {
+
+constexpr int kExitUsage = 64;
+
+constexpr const char* kOptions =
+    "\n"
+    "\n"
+    "Options:\n"
+    " -w, --wait=SECONDS : wait up to SECONDS for a schedule that another program\n"
+    "                      is changing (default 60; 0: do not wait)\n"
+    " -h, --help         : show this help and exit\n"
+    " -V, --version      : show the version and exit\n"
+    "\n"
+    "Exit status: 0 converted; 2 a file error, the old schedule kept; 64 a usage\n"
+    "error; 75 the schedule stayed busy.\n";
+
+int usage_error(const std::string& message) {
+  if (!message.empty()) std::cerr << "kdycvt: " << message << "\n";
+  std::cerr << kelpday::kConvertBanner << kelpday::kConvertUsage
+            << "\nTry 'kdycvt --help' for more information.\n";
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const option kLongOptions[] = {
+      {"wait", required_argument, nullptr, 'w'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  int wait_seconds = kelpday::kDefaultLockWaitSeconds;
+  // The historic switches as they were written, for their own parser.
+  std::vector<std::string> historic;
+  ::opterr = 0;
+  for (int opt; (opt = ::getopt_long(argc, argv, ":s::l::w:hV", kLongOptions, nullptr)) != -1;) {
+    switch (opt) {
+      case 's':
+      case 'l':
+        historic.push_back(std::string("-") + static_cast<char>(opt) + (::optarg ? ::optarg : ""));
+        break;
+      case 'w': {
+        const std::optional<int> seconds = kelpday::parse_wait_seconds(::optarg);
+        if (!seconds) return usage_error(std::string("invalid wait '") + ::optarg + "'");
+        wait_seconds = *seconds;
+        break;
+      }
+      case 'h':
+        std::cout << kelpday::kConvertBanner << kelpday::kConvertUsage << kOptions;
+        return 0;
+      case 'V':
+        std::cout << kelpday::version_text("kdycvt");
+        return 0;
+      case ':':
+        return usage_error(std::string("option '") + argv[::optind - 1] + "' needs an argument");
+      default:
+        return usage_error(std::string("unknown option '") +
+                           (::optopt != 0 ? std::string("-") + static_cast<char>(::optopt)
+                                          : std::string(argv[::optind - 1])) +
+                           "'");
+    }
+  }
+  for (int i = ::optind; i < argc; ++i) historic.emplace_back(argv[i]);
+
+  std::vector<const char*> words{"KDYCVT"};
+  for (const std::string& h : historic) words.push_back(h.c_str());
+  if (!kelpday::parse_convert_args(static_cast<int>(words.size()), words.data()).ok) {
+    return usage_error("");
+  }
+
+  kelpday::ScheduleLock lock;
+  const auto status = lock.acquire(std::chrono::seconds(wait_seconds));
+  if (status != kelpday::ScheduleLock::Status::held) {
+    std::cerr << "kdycvt: " << lock.report(wait_seconds) << "\n";
+    return status == kelpday::ScheduleLock::Status::busy ? kelpday::kExitBusy : 2;
+  }
+  // The lock is held until the process ends, also through error_exit.
+  return kelpday::run_convert(static_cast<int>(words.size()), words.data(), stdout);
+}

@@ -1,7 +1,81 @@
-// KDYPACK: packs the schedule data file of the current directory. Arguments
-// are ignored.
-#include <cstdio>
+// KDYPACK: packs the schedule data file of the current directory, under the
+// schedule lock.
+//
+//   kdypack [-w SECONDS]     pack (wait up to SECONDS for a busy schedule)
+//   kdypack -h | -V          help, version
+#include <getopt.h>
 
+#include <cstdio>
+#include <iostream>
+
+#include "common/version_text.h"
+#include "platform/schedule_lock.h"
 #include "tools/pack/pack.h"
 
-int main() { return kelpday::run_pack(stdout); }
+namespace {
+
+constexpr int kExitUsage = 64;
+
+constexpr const char* kHelp =
+    "Usage: kdypack [-w SECONDS]\n"
+    "Rewrites KELPDAY.DAT in the current directory without its deleted records.\n"
+    "\n"
+    "  -w, --wait=SECONDS  wait up to SECONDS for a schedule that another program\n"
+    "                      is changing (default 60; 0: do not wait)\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and exit\n"
+    "\n"
+    "Exit status: 0 packed; 1 a file error (KELPDAY.LOG), the data file unchanged;\n"
+    "255 the packed file could not replace the data file; 64 a usage error;\n"
+    "75 the schedule stayed busy.\n";
+
+int usage_error(const std::string& message) {
+  std::cerr << "kdypack: " << message << "\nTry 'kdypack --help' for more information.\n";
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const option kLongOptions[] = {
+      {"wait", required_argument, nullptr, 'w'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  int wait_seconds = kelpday::kDefaultLockWaitSeconds;
+  ::opterr = 0;
+  for (int opt; (opt = ::getopt_long(argc, argv, ":w:hV", kLongOptions, nullptr)) != -1;) {
+    switch (opt) {
+      case 'w': {
+        const std::optional<int> seconds = kelpday::parse_wait_seconds(::optarg);
+        if (!seconds) return usage_error(std::string("invalid wait '") + ::optarg + "'");
+        wait_seconds = *seconds;
+        break;
+      }
+      case 'h':
+        std::cout << kHelp;
+        return 0;
+      case 'V':
+        std::cout << kelpday::version_text("kdypack");
+        return 0;
+      case ':':
+        return usage_error(std::string("option '") + argv[::optind - 1] + "' needs an argument");
+      default:
+        return usage_error(std::string("unknown option '") +
+                           (::optopt != 0 ? std::string("-") + static_cast<char>(::optopt)
+                                          : std::string(argv[::optind - 1])) +
+                           "'");
+    }
+  }
+  if (::optind < argc) return usage_error(std::string("unexpected argument '") + argv[::optind] + "'");
+
+  kelpday::ScheduleLock lock;
+  const auto status = lock.acquire(std::chrono::seconds(wait_seconds));
+  if (status != kelpday::ScheduleLock::Status::held) {
+    std::cerr << "kdypack: " << lock.report(wait_seconds) << "\n";
+    return status == kelpday::ScheduleLock::Status::busy ? kelpday::kExitBusy : 1;
+  }
+  // The lock is held until the process ends, also through error_exit.
+  return kelpday::run_pack(stdout);
+}
