@@ -1,5 +1,6 @@
 #include "manager/startup.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "common/config.h"
@@ -15,6 +16,7 @@
 #include "kit/terminal.h"
 #include "manager/config_screen.h"
 #include "manager/main_menu.h"
+#include "manager/schedule_change.h"
 #include "platform/file.h"
 
 namespace kelpday {
@@ -124,7 +126,16 @@ void open_data_file() {
       first_start_config();
       continue;
     }
-    if (!data_file_create_empty()) {
+    // Only a data file that is not there is made anew, under the lock; one
+    // that exists but cannot be opened is never emptied.
+    ScheduleLock lock;
+    const bool missing = data_file.error() == ENOENT;
+    if (!missing || lock.acquire(kManagerLockWait) != ScheduleLock::Status::held ||
+        (!file_exists(kDataFileName) && !data_file_create_empty())) {
+      if (!missing) set_io_failure(IoFailure{kDataFileName, data_file.error(), {}});
+      if (missing && !lock.held()) {
+        set_io_failure(IoFailure{kLockFileName, 0, lock.report(0)});
+      }
       // Error reporting may not be set up yet: the reason goes to standard
       // error once the terminal is given back.
       const IoFailure failure = last_io_failure();

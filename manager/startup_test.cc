@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/schedule_lock.h"
+
 #include "common/config.h"
 #include "common/error.h"
 #include "common/record.h"
@@ -129,6 +131,16 @@ TEST_F(StartupTest, DataFileThatCannotBeCreatedEndsWithStatusTwo) {
   // Error reporting was not set up yet: no log line.
   EXPECT_EQ(log_text(), "");
   EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+}
+
+TEST_F(StartupTest, DataFileIsCreatedOnlyUnderTheLock) {
+  write_config("DISP\\", "DATA\\", 1);
+  ScheduleLock other;
+  ASSERT_EQ(other.acquire(std::chrono::milliseconds(0)), ScheduleLock::Status::held);
+  EXPECT_EQ(run(), 2);
+  EXPECT_FALSE(dir_.exists(kDataFileName));
+  EXPECT_NE(last_io_failure().message().find("the schedule is busy"), std::string::npos)
+      << last_io_failure().message();
 }
 
 TEST_F(StartupTest, CtrlBreakOverTheMenu) {
