@@ -186,7 +186,8 @@ TEST_F(SharingE2e, TheWriteBacksAreFlushedOnceBeforeTheRunEnds) {
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
   dir_.write("KELPDAY.DAT", each_run("NEWS", 0) + each_run("MENU", 0));
   const std::string data_path = std::filesystem::canonical(dir_.path()).string() + "/KELPDAY.DAT";
-  const Result r = run({"strace", "-f", "-o", dir_.at("strace.log"), "-P", data_path, "-e",
+  const Result r = run({"strace", "-f", "-o", dir_.at("strace.log"), "-E",
+                        "ASAN_OPTIONS=detect_leaks=0", "-P", data_path, "-e",
                         "trace=fsync,fdatasync,pwrite64,write", KELPDAY_PATH, "--run"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string trace = dir_.read("strace.log").value();
