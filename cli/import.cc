@@ -1,0 +1,169 @@
+#include "cli/import.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "cli/printable.h"
+#include "cli/record_json.h"
+#include "cli/schedule_reader.h"
+#include "platform/file.h"
+#include "platform/schedule_lock.h"
+
+namespace kelpday {
+namespace {
+
+bool is_stdin(const std::string& file) { return file == "-"; }
+
+std::string input_label(const std::string& file) {
+  return is_stdin(file) ? "<stdin>" : printable(file);
+}
+
+// The whole input, or nullopt after telling why it cannot be read.
+std::optional<std::string> read_input(const std::string& file, std::istream& in,
+                                      std::ostream& err) {
+  std::string text;
+  if (is_stdin(file)) {
+    errno = 0;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      err << "kelpday: cannot read standard input"
+          << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << "\n";
+      return std::nullopt;
+    }
+    return text;
+  }
+  clear_io_failure();
+  File f;
+  if (f.open(file, "rb")) {
+    char buf[65536];
+    for (std::size_t got; (got = f.read(buf, sizeof buf)) > 0;) text.append(buf, got);
+    if (f.error() == 0) return text;
+  }
+  const IoFailure& failure = last_io_failure();
+  err << "kelpday: cannot read " << printable(failure.name.empty() ? file : failure.message())
+      << "\n";
+  return std::nullopt;
+}
+
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// The records of the input in order; tells every bad line on `err`.
+std::optional<std::vector<RecordBytes>> parse_input(const std::string& text,
+                                                    const std::string& label,
+                                                    std::ostream& err) {
+  std::vector<RecordBytes> records;
+  bool bad = false;
+  std::size_t line_number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    ++line_number;
+    if (is_blank(line)) continue;
+    JsonRecord record = record_from_json_line(line);
+    if (!record.ok()) {
+      err << label << ":" << line_number << ": " << record.error << "\n";
+      bad = true;
+    } else {
+      records.push_back(record.bytes);
+    }
+  }
+  if (bad) return std::nullopt;
+  return records;
+}
+
+std::string io_failure_or(const char* name) {
+  const IoFailure& f = last_io_failure();
+  return printable(f.name.empty() ? std::string(name) : f.message());
+}
+
+// Copies the schedule as it is now into KELPDAY.BAK, with its mode.
+bool back_up(ScheduleReader& schedule, std::ostream& err) {
+  ReplacementFile backup;
+  bool ok = backup.begin(kBackupFileName);
+  struct stat st;
+  if (ok && ::stat(schedule.host_path().c_str(), &st) == 0 &&
+      ::chmod(backup.temp_host_path().c_str(), st.st_mode & 07777) != 0) {
+    set_io_failure(IoFailure{kBackupFileName, errno, {}});
+    ok = false;
+  }
+  bool read = true;
+  if (ok) {
+    read = schedule.read_blocks([&](const std::uint8_t* bytes, std::size_t n) {
+      ok = ok && backup.write(bytes, n) == n;
+    });
+  }
+  if (!read) {
+    err << "kelpday: cannot read the schedule: " << schedule.failure() << "\n";
+    return false;
+  }
+  if (!ok || !backup.commit()) {
+    err << "kelpday: cannot keep the schedule in " << kBackupFileName << ": "
+        << io_failure_or(kBackupFileName) << "; nothing was changed\n";
+    return false;
+  }
+  return true;
+}
+
+// Replaces KELPDAY.DAT with `records`, keeping the present one as the backup.
+int replace_schedule(const std::vector<RecordBytes>& records, std::ostream& out,
+                     std::ostream& err) {
+  ScheduleReader schedule;
+  const ScheduleReader::Status status = schedule.open();
+  if (status == ScheduleReader::Status::failed) {
+    err << "kelpday: cannot read the schedule: " << schedule.failure() << "\n";
+    return kExitFileError;
+  }
+  clear_io_failure();
+  ReplacementFile data;
+  if (!data.begin(kDataFileName)) {
+    err << "kelpday: cannot write the schedule: " << io_failure_or(kDataFileName)
+        << "; nothing was changed\n";
+    return kExitFileError;
+  }
+  const bool backed_up = status == ScheduleReader::Status::open;
+  if (backed_up && !back_up(schedule, err)) return kExitFileError;
+
+  clear_io_failure();
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(records.size() * kRecordSize);
+  for (const RecordBytes& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
+  if (data.write(bytes.data(), bytes.size()) != bytes.size() || !data.commit()) {
+    err << "kelpday: cannot write the schedule: " << io_failure_or(kDataFileName) << "\n";
+    return kExitFileError;
+  }
+  out << "Imported " << records.size() << (records.size() == 1 ? " record" : " records")
+      << " into " << kDataFileName;
+  if (backed_up) out << "; the previous schedule is in " << kBackupFileName;
+  out << ".\n";
+  return 0;
+}
+
+}  // namespace
+
+int import_schedule(const std::string& file, std::chrono::milliseconds wait, std::istream& in,
+                    std::ostream& out, std::ostream& err) {
+  const std::optional<std::string> text = read_input(file, in, err);
+  if (!text) return kExitFileError;
+  const std::optional<std::vector<RecordBytes>> records =
+      parse_input(*text, input_label(file), err);
+  if (!records) return kExitDataError;
+  ScheduleLock lock;
+  const ScheduleLock::Status status = lock.acquire(wait);
+  if (status != ScheduleLock::Status::held) {
+    err << "kelpday: " << lock.message() << "; nothing was imported\n";
+    return status == ScheduleLock::Status::busy ? kExitBusy : kExitFileError;
+  }
+  return replace_schedule(*records, out, err);
+}
+
+}  // namespace kelpday
