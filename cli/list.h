@@ -2,8 +2,8 @@
 // for every record of KELPDAY.DAT, numbered from 0 as the record picker
 // numbers them.
 //
-//   REC  KIND    DISPLAY   SOURCE    WHEN                                NEXT COUNT
-//   000  rotate  WELCOME   WELC      every 7 days, last 2027-03-10          2     5
+//   REC  KIND    DISPLAY   SOURCE    WHEN                                 NEXT COUNT
+//   000  rotate  WELCOME   WELC      every 7 days, last 2027-03-10           2     5
 //   001  copy    XMAS      XMASNEW   on 25 Dec
 //   002  deleted deleted   OLD
 //
