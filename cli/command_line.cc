@@ -1,7 +1,12 @@
 #include "cli/command_line.h"
 
+#include <iostream>
+
 #include "cli/dry_run.h"
 #include "cli/exit_status.h"
+#include "cli/export.h"
+#include "cli/import.h"
+#include "cli/list.h"
 #include "cli/mode_support.h"
 #include "cli/run.h"
 #include "common/version_text.h"
@@ -15,6 +20,8 @@ constexpr const char* kHelp =
     "Usage: kelpday [-C DIR]\n"
     "  or:  kelpday --run [--verbose] [--wait SECONDS] [-C DIR]\n"
     "  or:  kelpday --dry-run [--date YYYY-MM-DD] [-C DIR]\n"
+    "  or:  kelpday --list | --export [FILE] [-C DIR]\n"
+    "  or:  kelpday --import FILE [--wait SECONDS] [-C DIR]\n"
     "Keeps the display files of a Spitfire BBS on their schedule.\n"
     "Without a mode kelpday starts the full-screen manager.\n"
     "\n"
@@ -23,6 +30,11 @@ constexpr const char* kHelp =
     "  --dry-run              tell, record by record, what a run would do;\n"
     "                         change nothing\n"
     "      --date=YYYY-MM-DD  with --dry-run: what a run on that date would do\n"
+    "  --list                 the schedule as a table, one line for each record\n"
+    "  --export [FILE]        the schedule as JSON Lines, one line for each\n"
+    "                         record, on standard output or in FILE\n"
+    "  --import FILE          replace the schedule with the records of FILE\n"
+    "                         ('-': standard input); KELPDAY.BAK keeps the old one\n"
     "  -C, --directory=DIR    change to DIR first, where KELPDAY.CFG and\n"
     "                         KELPDAY.DAT are\n"
     "  -w, --wait=SECONDS     wait up to SECONDS for a schedule that another\n"
@@ -32,7 +44,8 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 when all went well; 2 on a file error, which is logged in\n"
     "KELPDAY.LOG and told on standard error; 3 when no window can be opened;\n"
-    "64 for a usage error; 75 when the schedule stayed busy (KELPDAY.LCK).\n";
+    "64 for a usage error; 65 for an import file with bad lines (each told as\n"
+    "FILE:LINE: reason); 75 when the schedule stayed busy (KELPDAY.LCK).\n";
 
 }  // namespace
 
@@ -56,6 +69,13 @@ int run_command_line(const Options& options, const Clock& clock, std::ostream& o
       if (!enter_directories(options.directories, err)) return kExitFileError;
       return options.mode == Mode::run ? run_mode(options, clock, out, err)
                                        : dry_run_mode(options, clock, out, err);
+    case Mode::list:
+    case Mode::export_text:
+    case Mode::import_text:
+      if (!enter_directories(options.directories, err)) return kExitFileError;
+      if (options.mode == Mode::list) return list_schedule(out, err);
+      if (options.mode == Mode::export_text) return export_schedule(options.file, out, err);
+      return import_schedule(options.file, options.wait_seconds, std::cin, out, err);
   }
   err << "kelpday: the manager is not started from here\n" << kUsageHint;
   return kExitUsage;

@@ -51,9 +51,9 @@ TEST_F(ExportTest, ReadsAcrossBlocks) {
   testing::RecordGenerator records(7);
   std::string bytes, expected;
   for (std::size_t i = 0; i < 3 * kRecordsPerBlock + 1; ++i) {
-    const RecordBytes r = records.next();
-    bytes += testing::as_string(r);
-    expected += record_json_line(r) + "\n";
+    const std::string r = records.next();
+    bytes += r;
+    expected += record_json_line(testing::to_array<RecordBytes>(r)) + "\n";
   }
   dir_.write("KELPDAY.DAT", bytes);
   ASSERT_EQ(export_to("out.jsonl"), 0);

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "cli/exit_codes.h"
-#include "cli/printable.h"
+#include "cli/exit_status.h"
+#include "cli/mode_support.h"
 #include "cli/record_json.h"
 #include "cli/schedule_reader.h"
 #include "platform/file.h"
@@ -45,9 +45,7 @@ std::optional<std::string> read_input(const std::string& file, std::istream& in,
     for (std::size_t got; (got = f.read(buf, sizeof buf)) > 0;) text.append(buf, got);
     if (f.error() == 0) return text;
   }
-  const IoFailure& failure = last_io_failure();
-  err << "kelpday: cannot read " << printable(failure.name.empty() ? file : failure.message())
-      << "\n";
+  err << "kelpday: cannot read " << failure_or(file) << "\n";
   return std::nullopt;
 }
 
@@ -81,11 +79,6 @@ std::optional<std::vector<RecordBytes>> parse_input(const std::string& text,
   return records;
 }
 
-std::string io_failure_or(const char* name) {
-  const IoFailure& f = last_io_failure();
-  return printable(f.name.empty() ? std::string(name) : f.message());
-}
-
 // Copies the schedule as it is now into KELPDAY.BAK, with its mode.
 bool back_up(ScheduleReader& schedule, std::ostream& err) {
   ReplacementFile backup;
@@ -108,7 +101,7 @@ bool back_up(ScheduleReader& schedule, std::ostream& err) {
   }
   if (!ok || !backup.commit()) {
     err << "kelpday: cannot keep the schedule in " << kBackupFileName << ": "
-        << io_failure_or(kBackupFileName) << "; nothing was changed\n";
+        << failure_or(kBackupFileName) << "; nothing was changed\n";
     return false;
   }
   return true;
@@ -126,7 +119,7 @@ int replace_schedule(const std::vector<RecordBytes>& records, std::ostream& out,
   clear_io_failure();
   ReplacementFile data;
   if (!data.begin(kDataFileName)) {
-    err << "kelpday: cannot write the schedule: " << io_failure_or(kDataFileName)
+    err << "kelpday: cannot write the schedule: " << failure_or(kDataFileName)
         << "; nothing was changed\n";
     return kExitFileError;
   }
@@ -138,7 +131,7 @@ int replace_schedule(const std::vector<RecordBytes>& records, std::ostream& out,
   bytes.reserve(records.size() * kRecordSize);
   for (const RecordBytes& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
   if (data.write(bytes.data(), bytes.size()) != bytes.size() || !data.commit()) {
-    err << "kelpday: cannot write the schedule: " << io_failure_or(kDataFileName) << "\n";
+    err << "kelpday: cannot write the schedule: " << failure_or(kDataFileName) << "\n";
     return kExitFileError;
   }
   out << "Imported " << records.size() << (records.size() == 1 ? " record" : " records")
@@ -150,7 +143,7 @@ int replace_schedule(const std::vector<RecordBytes>& records, std::ostream& out,
 
 }  // namespace
 
-int import_schedule(const std::string& file, std::chrono::milliseconds wait, std::istream& in,
+int import_schedule(const std::string& file, int wait_seconds, std::istream& in,
                     std::ostream& out, std::ostream& err) {
   const std::optional<std::string> text = read_input(file, in, err);
   if (!text) return kExitFileError;
@@ -158,11 +151,7 @@ int import_schedule(const std::string& file, std::chrono::milliseconds wait, std
       parse_input(*text, input_label(file), err);
   if (!records) return kExitDataError;
   ScheduleLock lock;
-  const ScheduleLock::Status status = lock.acquire(wait);
-  if (status != ScheduleLock::Status::held) {
-    err << "kelpday: " << lock.message() << "; nothing was imported\n";
-    return status == ScheduleLock::Status::busy ? kExitBusy : kExitFileError;
-  }
+  if (const int status = lock_schedule(lock, wait_seconds, err); status != 0) return status;
   return replace_schedule(*records, out, err);
 }
 

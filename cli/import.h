@@ -13,7 +13,6 @@
 //     KELPDAY.DAT is at every moment the old schedule or the whole new one.
 #pragma once
 
-#include <chrono>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -23,9 +22,10 @@ namespace kelpday {
 constexpr const char* kBackupFileName = "KELPDAY.BAK";
 
 // Returns 0 after telling on `out` how many records it wrote; 65 for bad
-// input, 75 when the schedule stays busy for `wait`, 2 on a file error (told
-// on `err` with the file and the reason). `in` is read for FILE "-".
-int import_schedule(const std::string& file, std::chrono::milliseconds wait, std::istream& in,
+// input; kExitBusy when the schedule stays busy for `wait_seconds`; 2 on a
+// file error (told on `err` with the file and the reason). `in` is read for
+// FILE "-".
+int import_schedule(const std::string& file, int wait_seconds, std::istream& in,
                     std::ostream& out, std::ostream& err);
 
 }  // namespace kelpday

@@ -9,6 +9,7 @@
 
 #include "cli/export.h"
 #include "cli/text_form_fixture.h"
+#include "cli/exit_status.h"
 #include "platform/schedule_lock.h"
 #include "platform/scratch_dir.h"
 
@@ -26,14 +27,14 @@ mode_t mode_of(const std::string& path) {
 
 class ImportTest : public ::testing::Test {
  protected:
-  int import_text(const std::string& text, std::chrono::milliseconds wait = 0ms) {
+  int import_text(const std::string& text, int wait_seconds = 0) {
     std::istringstream in(text);
-    return import_from("-", in, wait);
+    return import_from("-", in, wait_seconds);
   }
-  int import_from(const std::string& file, std::istream& in, std::chrono::milliseconds wait = 0ms) {
+  int import_from(const std::string& file, std::istream& in, int wait_seconds = 0) {
     out_.str("");
     err_.str("");
-    return import_schedule(file, wait, in, out_, err_);
+    return import_schedule(file, wait_seconds, in, out_, err_);
   }
   std::string exported() {
     std::ostringstream out, err;
@@ -56,7 +57,7 @@ class ImportTest : public ::testing::Test {
 TEST_F(ImportTest, ExportThenImportGivesBackEveryByte) {
   testing::RecordGenerator records(1990);
   std::string bytes;
-  for (int i = 0; i < 5000; ++i) bytes += testing::as_string(records.next());
+  for (int i = 0; i < 5000; ++i) bytes += records.next();
   dir_.write("KELPDAY.DAT", bytes);
   const std::string text = exported();
   dir_.write("KELPDAY.DAT", "something else");
@@ -120,12 +121,13 @@ TEST_F(ImportTest, KeepsTheModeOfTheScheduleForBothFiles) {
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), std::string(34, '\0'));
 }
 
-TEST_F(ImportTest, WaitsForTheLockAndGivesUpWhenBusy) {
+TEST_F(ImportTest, GivesUpWhenTheScheduleIsBusy) {
   dir_.write("KELPDAY.DAT", "old");
   ScheduleLock other;
   ASSERT_EQ(other.acquire(0ms), ScheduleLock::Status::held);
-  EXPECT_EQ(import_text(R"({"kind":"deleted"})", 100ms), kExitBusy);
+  EXPECT_EQ(import_text(R"({"kind":"deleted"})"), kExitBusy);
   EXPECT_NE(err_.str().find("the schedule is busy"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("nothing was changed"), std::string::npos) << err_.str();
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), "old");
   EXPECT_FALSE(dir_.exists("KELPDAY.BAK"));
   other.release();

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "cli/exit_codes.h"
-#include "cli/printable.h"
+#include "cli/exit_status.h"
+#include "cli/mode_support.h"
 #include "cli/schedule_reader.h"
 #include "engine/calendar.h"
 

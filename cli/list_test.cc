@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "cli/record_json.h"
 #include "cli/schedule_reader.h"
 #include "cli/text_form_fixture.h"
 #include "engine/calendar.h"
@@ -14,7 +15,7 @@ namespace {
 
 using testing::Rec;
 
-ScheduleRecord decoded(const Rec& rec) { return decode_record(rec.record().data()); }
+ScheduleRecord decoded(const Rec& rec) { return decode_record(testing::to_array<RecordBytes>(rec.bytes()).data()); }
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

@@ -8,13 +8,16 @@
 namespace kelpday {
 namespace {
 
-enum LongOnly { kRun = 256, kDryRun, kDate, kVerbose };
+enum LongOnly { kRun = 256, kDryRun, kDate, kVerbose, kList, kExport, kImport };
 
 const option kLongOptions[] = {
     {"run", no_argument, nullptr, kRun},
     {"dry-run", no_argument, nullptr, kDryRun},
     {"date", required_argument, nullptr, kDate},
     {"verbose", no_argument, nullptr, kVerbose},
+    {"list", no_argument, nullptr, kList},
+    {"export", no_argument, nullptr, kExport},
+    {"import", no_argument, nullptr, kImport},
     {"directory", required_argument, nullptr, 'C'},
     {"wait", required_argument, nullptr, 'w'},
     {"help", no_argument, nullptr, 'h'},
@@ -29,6 +32,12 @@ const char* mode_option(Mode mode) {
       return "--run";
     case Mode::dry_run:
       return "--dry-run";
+    case Mode::list:
+      return "--list";
+    case Mode::export_text:
+      return "--export";
+    case Mode::import_text:
+      return "--import";
     default:
       return "";
   }
@@ -91,6 +100,15 @@ Options parse_options(int argc, char** argv) {
       case kVerbose:
         o.verbose = true;
         break;
+      case kList:
+        set_mode(Mode::list);
+        break;
+      case kExport:
+        set_mode(Mode::export_text);
+        break;
+      case kImport:
+        set_mode(Mode::import_text);
+        break;
       case kDate:
         o.date = parse_iso_date(::optarg);
         if (!o.date) {
@@ -134,11 +152,18 @@ Options parse_options(int argc, char** argv) {
     o.error.clear();
     return o;
   }
-  if (::optind < argc) fail("unexpected argument '" + printable(argv[::optind]) + "'");
+  // The FILE of --export (optional) and --import, an operand anywhere.
+  int operand = ::optind;
+  const bool takes_file = o.mode == Mode::export_text || o.mode == Mode::import_text;
+  if (takes_file && operand < argc) o.file = argv[operand++];
+  if (o.mode == Mode::import_text && o.file.empty()) {
+    fail("--import needs a FILE ('-' for standard input)");
+  }
+  if (operand < argc) fail("unexpected argument '" + printable(argv[operand]) + "'");
   if (!o.error.empty()) return o;
   if (o.date && o.mode != Mode::dry_run) {
     fail("--date goes with --dry-run only");
-  } else if (o.verbose && o.mode == Mode::manager) {
+  } else if (o.verbose && o.mode != Mode::run && o.mode != Mode::dry_run) {
     fail("--verbose goes with --run or --dry-run");
   }
   return o;

@@ -5,6 +5,9 @@
 //   kelpday [-C DIR]                                 the full-screen manager
 //   kelpday --run [--verbose] [--wait SECONDS] [-C DIR]
 //   kelpday --dry-run [--date YYYY-MM-DD] [-C DIR]
+//   kelpday --list [-C DIR]
+//   kelpday --export [FILE] [-C DIR]
+//   kelpday --import FILE [--wait SECONDS] [-C DIR]
 //   kelpday --help | --version
 #pragma once
 
@@ -17,7 +20,7 @@
 
 namespace kelpday {
 
-enum class Mode { manager, run, dry_run, help, version };
+enum class Mode { manager, run, dry_run, list, export_text, import_text, help, version };
 
 struct Options {
   Mode mode = Mode::manager;
@@ -25,6 +28,7 @@ struct Options {
   std::vector<std::string> directories;  // -C, in the order given
   std::optional<CivilDate> date;         // --date
   int wait_seconds = kDefaultLockWaitSeconds;  // --wait
+  std::string file;                      // the FILE of --export and --import
   std::string error;                     // a usage error, when not empty
 };
 

@@ -50,6 +50,16 @@ TEST(ParseOptions, ModesAndUsageErrors) {
       {{"--verbose"}, Mode::manager, "--verbose goes with --run or --dry-run"},
       {{"--run", "extra"}, Mode::run, "unexpected argument 'extra'"},
       {{"--run", "--", "--dry-run"}, Mode::run, "unexpected argument '--dry-run'"},
+      {{"--list"}, Mode::list, ""},
+      {{"--export"}, Mode::export_text, ""},
+      {{"--export", "out.jsonl", "-C", "/bbs"}, Mode::export_text, ""},
+      {{"--import", "-"}, Mode::import_text, ""},
+      {{"in.jsonl", "--wait=0", "--import"}, Mode::import_text, ""},
+      {{"--import"}, Mode::import_text, "--import needs a FILE ('-' for standard input)"},
+      {{"--export", "a", "b"}, Mode::export_text, "unexpected argument 'b'"},
+      {{"--list", "x"}, Mode::list, "unexpected argument 'x'"},
+      {{"--list", "--import", "x"}, Mode::list, "--list and --import cannot go together"},
+      {{"--export", "--verbose"}, Mode::export_text, "--verbose goes with --run or --dry-run"},
   };
   for (const Case& c : cases) {
     const Options parsed = parse_options(c.args);
@@ -75,6 +85,12 @@ TEST(ParseOptions, KeepsDirectoriesDateWaitAndVerbose) {
   EXPECT_EQ(o.date->day, 29);
   EXPECT_EQ(o.date->weekday, 2);  // a Tuesday
   EXPECT_EQ(parse_options({"--run"}).wait_seconds, kDefaultLockWaitSeconds);
+}
+
+TEST(ParseOptions, KeepsTheFileOfExportAndImport) {
+  EXPECT_EQ(parse_options({"--export"}).file, "");
+  EXPECT_EQ(parse_options({"--export", "-C", "/bbs", "out.jsonl"}).file, "out.jsonl");
+  EXPECT_EQ(parse_options({"--import", "-"}).file, "-");
 }
 
 TEST(ParseOptions, EachParseStartsAfresh) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "cli/printable.h"
+#include "cli/mode_support.h"
 #include "common/base_name.h"
 
 namespace kelpday {

@@ -44,7 +44,7 @@ TEST(RecordJson, WritesTheFieldsOfEachKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(record_json_line(c.rec.record()), c.line);
+    EXPECT_EQ(record_json_line(testing::to_array<RecordBytes>(c.rec.bytes())), c.line);
     const JsonRecord back = record_from_json_line(c.line);
     ASSERT_TRUE(back.ok()) << back.error;
     EXPECT_EQ(as_string(back.bytes), c.rec.bytes());
@@ -56,8 +56,8 @@ TEST(RecordJson, EveryRecordComesBackByteForByte) {
   // How many lines took each of the forms, so that all of them were tried.
   std::map<std::string, int> seen;
   for (int i = 0; i < 20000; ++i) {
-    const RecordBytes bytes = records.next();
-    const std::string line = record_json_line(bytes);
+    const std::string bytes = records.next();
+    const std::string line = record_json_line(testing::to_array<RecordBytes>(bytes));
     for (const char* form : {"\"display\":", "_tail", "_hex", "\"kind\":\"deleted\"",
                              "\"kind\":\"rotate\"", "\"kind\":\"delete\"", "\"kind\":5,"}) {
       if (line.find(form) != std::string::npos) ++seen[form];
@@ -66,7 +66,7 @@ TEST(RecordJson, EveryRecordComesBackByteForByte) {
     for (const char c : line) ASSERT_TRUE(c >= 0x20 && c <= 0x7e);
     const JsonRecord back = record_from_json_line(line);
     ASSERT_TRUE(back.ok()) << back.error;
-    ASSERT_EQ(as_string(back.bytes), as_string(bytes));
+    ASSERT_EQ(as_string(back.bytes), bytes);
   }
   EXPECT_EQ(seen.size(), 7u);
   for (const auto& [form, count] : seen) EXPECT_GT(count, 100) << form;

@@ -1,35 +1,29 @@
 #include "cli/schedule_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "cli/printable.h"
-#include "platform/dos_path.h"
+#include "cli/mode_support.h"
 
 namespace kelpday {
 
 bool ScheduleReader::fail() {
-  const IoFailure& f = last_io_failure();
-  failure_ = printable(f.name.empty() ? std::string(kDataFileName) + ": cannot be read" : f.message());
+  failure_ = failure_or(kDataFileName);
   return false;
 }
 
 ScheduleReader::Status ScheduleReader::open() {
   clear_io_failure();
-  const ResolvedPath where = resolve_dos_path(kDataFileName);
-  if (where.ok && !where.exists) return Status::missing;
-  if (!where.ok) {
-    set_io_failure(IoFailure{kDataFileName, where.err, where.error});
-    fail();
-    return Status::failed;
+  if (file_.open(kDataFileName, "rb")) {
+    size_ = file_.size().value_or(0);
+    return Status::open;
   }
-  if (!file_.open(kDataFileName, "rb")) {
-    fail();
-    return Status::failed;
-  }
-  size_ = file_.size().value_or(0);
-  return Status::open;
+  // Only a data file that is not there is a schedule of no records.
+  if (last_io_failure().err == ENOENT) return Status::missing;
+  fail();
+  return Status::failed;
 }
 
 bool ScheduleReader::read_blocks(

@@ -1,12 +1,13 @@
-// Records for the tests of the schedule's text form, built byte by byte so
-// that the tests do not lean on the record codec they check.
+// Records for the tests of the schedule's text form, unit and end to end,
+// built byte by byte so that the tests do not lean on the record codec they
+// check.
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 
-#include "cli/record_json.h"
 #include "tests/tools/records.h"
 
 namespace kelpday::testing {
@@ -19,15 +20,19 @@ struct Rec {
     return field(display, 9) + field(source, 9) + u16(kind) + u16(mode) + u16(arg) +
            u16(stamp_or_month) + u16(day) + u16(bbs_only) + u16(count) + u16(next);
   }
-  RecordBytes record() const {
-    const std::string b = bytes();
-    RecordBytes r{};
-    std::copy(b.begin(), b.end(), r.begin());
-    return r;
-  }
 };
 
-inline std::string as_string(const RecordBytes& r) { return std::string(r.begin(), r.end()); }
+// Bytes between a string and an array of the codecs.
+template <typename Array>
+Array to_array(const std::string& bytes) {
+  Array a{};
+  std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(a.size()), a.begin());
+  return a;
+}
+template <typename Array>
+std::string as_string(const Array& a) {
+  return std::string(a.begin(), a.end());
+}
 
 // Records of every sort from a fixed seed: wholly random bytes, and records
 // close to real ones (known and unknown kinds, names of awkward characters,
@@ -36,10 +41,11 @@ class RecordGenerator {
  public:
   explicit RecordGenerator(std::uint32_t seed) : rng_(seed) {}
 
-  RecordBytes next() {
-    RecordBytes r{};
+  // The 34 bytes of a record.
+  std::string next() {
     if (pick(4) == 0) {
-      for (std::uint8_t& b : r) b = static_cast<std::uint8_t>(pick(256));
+      std::string r(34, '\0');
+      for (char& b : r) b = static_cast<char>(pick(256));
       return r;
     }
     static constexpr std::uint16_t kKinds[] = {0, 1, 1, 2, 3, 4, 5, 65535};
@@ -50,7 +56,7 @@ class RecordGenerator {
     std::uint16_t* numbers[] = {&rec.mode,     &rec.arg,   &rec.stamp_or_month, &rec.day,
                                 &rec.bbs_only, &rec.count, &rec.next};
     for (std::uint16_t* n : numbers) *n = number();
-    return rec.record();
+    return rec.bytes();
   }
 
  private:
