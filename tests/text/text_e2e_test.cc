@@ -1,0 +1,191 @@
+// kelpday --list, --export and --import as a program: what they print, the
+// files they leave and their exit status, in a scratch directory with the
+// schedule in BBS/ (reached with -C) or in the directory itself. Faults are
+// made for real with strace and /dev/full.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/text_form_fixture.h"
+#include "platform/schedule_lock.h"
+#include "platform/scratch_dir.h"
+#include "tests/tools/program.h"
+
+namespace kelpday::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class TextE2e : public ::testing::Test {
+ protected:
+  TextE2e() { dir_.mkdir("BBS"); }
+
+  // Runs kelpday with `args`, standard input from the file `input` when
+  // given, standard error kept apart; `wrap` puts a command in front.
+  Result kelpday(const std::vector<std::string>& args, const std::string& input = "/dev/null",
+                 std::vector<std::string> wrap = {}) {
+    std::vector<std::string> cmd = {"sh", "-c",
+                                    "exec \"$@\" <" + shell_quote(input) + " 2>" +
+                                        shell_quote(dir_.at("stderr.txt")),
+                                    "sh"};
+    cmd.insert(cmd.end(), wrap.begin(), wrap.end());
+    cmd.push_back(KELPDAY_PATH);
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    const Outcome o = run_program(cmd);
+    return {o.status, o.output, dir_.read("stderr.txt").value_or("")};
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(TextE2e, ExportThenImportGivesBackTheFileByteForByte) {
+  RecordGenerator records(34);
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += records.next();
+  dir_.write("BBS/KELPDAY.DAT", bytes + "partial");
+
+  const Result to_file = kelpday({"--export", "-C", "BBS", "schedule.jsonl"});
+  ASSERT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_EQ(to_file.err,
+            "kelpday: KELPDAY.DAT ends in 7 bytes of an incomplete record, which is not exported\n");
+  const std::string text = dir_.read("BBS/schedule.jsonl").value_or("");
+  EXPECT_EQ(lines_of(text).size(), 3000u);
+
+  const Result to_stdout = kelpday({"-C", "BBS", "--export"});
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_TRUE(to_stdout.out == text);
+
+  const Result back = kelpday({"--import", "schedule.jsonl", "--directory=BBS"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out,
+            "Imported 3000 records into KELPDAY.DAT; the previous schedule is in KELPDAY.BAK.\n");
+  EXPECT_TRUE(dir_.read("BBS/KELPDAY.DAT") == bytes);
+  EXPECT_TRUE(dir_.read("BBS/KELPDAY.BAK") == bytes + "partial");
+  EXPECT_TRUE(dir_.exists("BBS/KELPDAY.LCK"));
+
+  // From standard input, over the schedule just written: the same bytes.
+  const Result from_stdin = kelpday({"-C", "BBS", "--import", "-"}, dir_.at("BBS/schedule.jsonl"));
+  ASSERT_EQ(from_stdin.status, 0) << from_stdin.err;
+  EXPECT_TRUE(dir_.read("BBS/KELPDAY.DAT") == bytes);
+  EXPECT_TRUE(dir_.read("BBS/KELPDAY.BAK") == bytes);
+}
+
+TEST_F(TextE2e, AHandWrittenLineIsACompleteSchedule) {
+  dir_.write("xmas.jsonl",
+             R"({"kind":"copy","display":"XMAS","source":"XMASNEW","month":12,"day":25})" "\n");
+  const Result r = kelpday({"--import", "-", "-C", "BBS"}, dir_.at("xmas.jsonl"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Imported 1 record into KELPDAY.DAT.\n");
+  EXPECT_EQ(dir_.read("BBS/KELPDAY.DAT"), (Rec{"XMAS", "XMASNEW", 3, 0, 0, 12, 25}.bytes()));
+  EXPECT_FALSE(dir_.exists("BBS/KELPDAY.BAK"));
+
+  const Result list = kelpday({"--list", "-C", "BBS"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out,
+            "REC  KIND    DISPLAY   SOURCE    WHEN                                 NEXT COUNT\n"
+            "000  copy    XMAS      XMASNEW   on 25 Dec\n");
+}
+
+TEST_F(TextE2e, ListShowsEveryRecordInEightyColumns) {
+  std::string bytes;
+  for (const Rec& r : {Rec{"WELCOME", "WELC", 1, 2, 3, 0, 0, 0, 4, 1},
+                       Rec{"deleted", "OLD", 0, 1, 7, 100},
+                       Rec{"NEWS", "NEWS", 1, 0, 0, 0, 0, 1, 2, 0},
+                       Rec{"BULL", "", 4, 0, 0, 1, 31},
+                       Rec{"ABCDEFGHI", "ABCDEFGHI", 1, 1, 65535, 65535, 0, 0, 65535, 65535}}) {
+    bytes += r.bytes();
+  }
+  dir_.write("BBS/KELPDAY.DAT", bytes);
+  const Result r = kelpday({"-C", "BBS", "--list"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "REC  KIND    DISPLAY   SOURCE    WHEN                                 NEXT COUNT\n"
+            "000  rotate  WELCOME   WELC      Wednesdays                              1     4\n"
+            "001  deleted deleted   OLD\n"
+            "002  rotate  NEWS      NEWS      each run                                0     2\n"
+            "003  delete  BULL                on 31 Jan\n"
+            "004  rotate  ABCDEFGHI ABCDEFGHI every 65535 days, last 2169-06-06   65535 65535\n");
+  for (const std::string& line : lines_of(r.out)) EXPECT_LE(line.size(), 80u);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(TextE2e, BadLinesAreToldAndChangeNothing) {
+  const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
+  dir_.write("BBS/KELPDAY.DAT", old);
+  dir_.write("BBS/bad.jsonl",
+             R"({"kind":"copy","display":"XMAS","source":"XMASNEW","month":12,"day":25})" "\n"
+             R"({"kind":"copy","display":"../ETC","source":"X"})" "\n"
+             "\n"
+             R"({"kind":"rotate","display":"W","source":"W","mode":"hourly"})" "\n"
+             R"({"kind":"copy","display":"XMAS","source":"X","month":70000})" "\n");
+  const Result r = kelpday({"-C", "BBS", "--import", "bad.jsonl"});
+  EXPECT_EQ(r.status, 65);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "bad.jsonl:2: \"display\": the name holds a dot (\"../ETC\")\n"
+            "bad.jsonl:4: unknown mode \"hourly\" (each-run, days, weekday or a number)\n"
+            "bad.jsonl:5: \"month\" must be a whole number from 0 to 65535\n");
+  EXPECT_EQ(dir_.read("BBS/KELPDAY.DAT"), old);
+  EXPECT_FALSE(dir_.exists("BBS/KELPDAY.BAK"));
+
+  const Result usage = kelpday({"--import"});
+  EXPECT_EQ(usage.status, 64);
+  EXPECT_NE(usage.err.find("--import needs a FILE"), std::string::npos) << usage.err;
+}
+
+TEST_F(TextE2e, ImportGivesUpOnABusySchedule) {
+  dir_.write("KELPDAY.DAT", "old");
+  dir_.write("in.jsonl", R"({"kind":"deleted"})");
+  ScheduleLock other;  // the lock of the scratch directory, the current one
+  ASSERT_EQ(other.acquire(0ms), ScheduleLock::Status::held);
+  const Result r = kelpday({"--import", "in.jsonl", "--wait", "0"});
+  EXPECT_EQ(r.status, kExitBusy);
+  EXPECT_NE(r.err.find("the schedule is busy"), std::string::npos) << r.err;
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), "old");
+  other.release();
+  EXPECT_EQ(kelpday({"--import", "in.jsonl", "--wait", "0"}).status, 0);
+}
+
+TEST_F(TextE2e, AFailedFlushLeavesTheOldScheduleInPlace) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
+  dir_.write("KELPDAY.DAT", old);
+  ASSERT_EQ(::chmod(dir_.at("KELPDAY.DAT").c_str(), 0600), 0);
+  dir_.write("in.jsonl", R"({"kind":"deleted"})");
+  // The flushes: the backup, its directory, the new schedule, its directory.
+  const Result r = kelpday({"--import", "in.jsonl"}, "/dev/null",
+                           under_strace("fsync", "EIO", "3", "", {}));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kelpday: cannot write the schedule: KELPDAY.DAT: Input/output error\n");
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), old);
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), old);
+  struct stat st{};
+  ASSERT_EQ(::stat(dir_.at("KELPDAY.BAK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(TextE2e, AnExportThatCannotBeWrittenIsAFileError) {
+  dir_.write("KELPDAY.DAT", Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes());
+  const Result r = kelpday({"--export"}, "/dev/null", {"sh", "-c", "exec \"$@\" >/dev/full", "sh"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kelpday: cannot write the export: standard output: No space left on device\n");
+}
+
+}  // namespace
+}  // namespace kelpday::testing
