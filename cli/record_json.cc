@@ -20,6 +20,11 @@ constexpr std::array<const char*, 3> kModeNames = {"each-run", "days", "weekday"
 bool is_dated(std::uint16_t kind) { return kind >= 2 && kind <= 4; }
 bool is_known(std::uint16_t kind) { return kind < kKindNames.size(); }
 
+// The names of last_run_or_month: the one a record of `kind` takes, and the
+// other one, which it does not.
+const char* month_field(std::uint16_t kind) { return is_dated(kind) ? "month" : "stamp"; }
+const char* foreign_month_field(std::uint16_t kind) { return is_dated(kind) ? "stamp" : "month"; }
+
 struct NumberField {
   const char* name;
   std::uint16_t ScheduleRecord::*member;
@@ -30,14 +35,11 @@ struct NumberField {
 std::array<NumberField, 6> number_fields(std::uint16_t kind) {
   return {{{"mode", &ScheduleRecord::rotation_mode},
            {"arg", &ScheduleRecord::rotation_arg},
-           {is_dated(kind) ? "month" : "stamp", &ScheduleRecord::last_run_or_month},
+           {month_field(kind), &ScheduleRecord::last_run_or_month},
            {"day", &ScheduleRecord::day},
            {"count", &ScheduleRecord::file_count},
            {"next", &ScheduleRecord::next_index}}};
 }
-
-// The other name of last_run_or_month, which a record of `kind` does not take.
-const char* foreign_month_field(std::uint16_t kind) { return is_dated(kind) ? "stamp" : "month"; }
 
 // Whether export writes a number field of a record of `kind` even when zero.
 bool kind_uses(std::uint16_t kind, std::string_view field) {
@@ -127,12 +129,11 @@ class Reader {
     return it == o_.end() ? nullptr : &*it;
   }
 
-  bool fail(std::string message) {
+  void fail(std::string message) {
     if (error_.empty()) error_ = std::move(message);
-    return false;
   }
 
-  bool u16(const Json& v, std::uint16_t& out) {
+  static bool u16(const Json& v, std::uint16_t& out) {
     if (!v.is_number_unsigned() || v.get<std::uint64_t>() > 0xffff) return false;
     out = static_cast<std::uint16_t>(v.get<std::uint64_t>());
     return true;
@@ -140,7 +141,9 @@ class Reader {
 
   void number(const std::string& key, std::uint16_t& out) {
     const Json* v = find(key);
-    if (v != nullptr && !u16(*v, out)) fail(in_quotes(key) + " must be a whole number from 0 to 65535");
+    if (v != nullptr && !u16(*v, out)) {
+      fail(in_quotes(key) + " must be a whole number from 0 to 65535");
+    }
   }
 
   // A field that takes a name from `names` or a number.
@@ -226,9 +229,9 @@ class Reader {
 
 bool is_field(std::string_view key) {
   static const std::set<std::string_view> kFields = {
-      "kind",     "display",     "display_tail", "display_hex", "source", "source_tail",
-      "source_hex", "bbs_only",  "mode",         "arg",         "stamp",  "month",
-      "day",      "count",       "next"};
+      "kind",     "display", "display_tail", "display_hex", "source", "source_tail", "source_hex",
+      "bbs_only", "mode",    "arg",          "stamp",       "month",  "day",         "count",
+      "next"};
   return kFields.contains(key);
 }
 
@@ -280,7 +283,7 @@ JsonRecord record_from_json(const Json& object) {
   if (!in.error().empty()) return failed(in.error());
   if (in.find(foreign_month_field(r.kind)) != nullptr) {
     return failed("a " + kind_label(r.kind) + " record keeps this field as " +
-                  in_quotes(number_fields(r.kind)[2].name) + ", not " +
+                  in_quotes(month_field(r.kind)) + ", not " +
                   in_quotes(foreign_month_field(r.kind)));
   }
   in.name("display", display_used(r.kind), r.display_name);
