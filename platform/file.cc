@@ -1,5 +1,6 @@
 #include "platform/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,23 +36,6 @@ std::optional<ResolvedPath> resolve_or_fail(std::string_view dos_name) {
   return r;
 }
 
-// Resolves both names of a rename, whose source must exist; on failure
-// records why.
-bool resolve_rename(std::string_view from, std::string_view to, ResolvedPath& src,
-                    ResolvedPath& dst) {
-  std::optional<ResolvedPath> s = resolve_or_fail(from);
-  if (!s) return false;
-  std::optional<ResolvedPath> d = resolve_or_fail(to);
-  if (!d) return false;
-  if (!s->exists) {
-    record_failure(from, ENOENT);
-    return false;
-  }
-  src = std::move(*s);
-  dst = std::move(*d);
-  return true;
-}
-
 bool sync_dir(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -70,16 +54,95 @@ struct OpenMode {
 
 std::optional<OpenMode> parse_mode(std::string_view mode) {
   std::string m;
+  bool exclusive = false;
   for (char c : mode) {
-    if (c != 'b') m += c;
+    if (c == 'x') {
+      exclusive = true;
+    } else if (c != 'b') {
+      m += c;
+    }
   }
-  if (m == "r") return OpenMode{O_RDONLY, false};
-  if (m == "r+") return OpenMode{O_RDWR, true};
-  if (m == "w") return OpenMode{O_WRONLY | O_CREAT | O_TRUNC, true};
-  if (m == "w+") return OpenMode{O_RDWR | O_CREAT | O_TRUNC, true};
-  if (m == "a") return OpenMode{O_WRONLY | O_CREAT | O_APPEND, true};
-  if (m == "a+") return OpenMode{O_RDWR | O_CREAT | O_APPEND, true};
-  return std::nullopt;
+  std::optional<OpenMode> r;
+  if (m == "r") r = OpenMode{O_RDONLY, false};
+  if (m == "r+") r = OpenMode{O_RDWR, true};
+  if (m == "w") r = OpenMode{O_WRONLY | O_CREAT | O_TRUNC, true};
+  if (m == "w+") r = OpenMode{O_RDWR | O_CREAT | O_TRUNC, true};
+  if (m == "a") r = OpenMode{O_WRONLY | O_CREAT | O_APPEND, true};
+  if (m == "a+") r = OpenMode{O_RDWR | O_CREAT | O_APPEND, true};
+  if (exclusive) {
+    // C11's "x": only with "w", the file must not exist, not even as a link.
+    if (!r || m[0] != 'w') return std::nullopt;
+    r->flags |= O_EXCL | O_NOFOLLOW;
+  }
+  return r;
+}
+
+// What a file that is not a regular file is, for the message that refuses it.
+const char* not_regular_reason(mode_t mode) {
+  if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
+  if (S_ISCHR(mode)) return "not a regular file (a character device)";
+  if (S_ISBLK(mode)) return "not a regular file (a block device)";
+  if (S_ISSOCK(mode)) return "not a regular file (a socket)";
+  return "not a regular file";
+}
+
+// Gives an open file the owner, group and mode of `original`. The owner and
+// group are taken as far as this process may give them (all of them for
+// root, the group alone for a member of it, neither otherwise); the mode
+// always. false only when the mode cannot be set.
+bool take_owner_and_mode(int fd, const struct stat& original) {
+  struct stat now;
+  if (::fstat(fd, &now) == 0 && (now.st_uid != original.st_uid || now.st_gid != original.st_gid)) {
+    if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
+      (void)::fchown(fd, static_cast<uid_t>(-1), original.st_gid);
+    }
+  }
+  // After the owner: changing it may clear the set-user-ID and set-group-ID bits.
+  return ::fchmod(fd, original.st_mode & 07777) == 0;
+}
+
+// Whether `name` is one of ReplacementFile's temporary files:
+// ".kelpday-" and mkstemp's six letters or digits.
+bool is_replacement_temp_name(std::string_view name) {
+  constexpr std::string_view kPrefix = kReplacementTempPrefix;
+  if (name.size() != kPrefix.size() + 6 || name.substr(0, kPrefix.size()) != kPrefix) return false;
+  for (char c : name.substr(kPrefix.size())) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+// Resolves both names of a rename, whose source must exist; on failure
+// records why.
+bool resolve_rename(std::string_view from, std::string_view to, ResolvedPath& src,
+                    ResolvedPath& dst) {
+  std::optional<ResolvedPath> s = resolve_or_fail(from);
+  if (!s) return false;
+  std::optional<ResolvedPath> d = resolve_or_fail(to);
+  if (!d) return false;
+  if (!s->exists) {
+    record_failure(from, ENOENT);
+    return false;
+  }
+  // Only a file is moved: a FIFO or device put in a prepared file's place
+  // must not take a display file's name. A link to a file is moved as it is.
+  struct stat st;
+  if (::stat(s->host.c_str(), &st) != 0) {
+    record_failure(from, errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) {
+      record_failure(from, EISDIR);
+    } else {
+      record_failure(from, EINVAL, not_regular_reason(st.st_mode));
+    }
+    return false;
+  }
+  src = std::move(*s);
+  dst = std::move(*d);
+  return true;
 }
 
 }  // namespace
@@ -125,9 +188,9 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-void File::fail(int err) {
+void File::fail(int err, std::string detail) {
   err_ = err;
-  record_failure(name_, err);
+  record_failure(name_, err, std::move(detail));
 }
 
 bool File::open(std::string_view dos_name, const char* mode) {
@@ -142,8 +205,7 @@ bool File::open(std::string_view dos_name, const char* mode) {
   }
   ResolvedPath r = resolve_dos_path(dos_name);
   if (!r.ok) {
-    err_ = r.err;
-    record_failure(name_, r.err, r.error);
+    fail(r.err, r.error);
     return false;
   }
   host_ = r.host;
@@ -151,21 +213,37 @@ bool File::open(std::string_view dos_name, const char* mode) {
     fail(EACCES);
     return false;
   }
-  int fd = ::open(host_.c_str(), m->flags | O_CLOEXEC, 0666);
+  // A device, FIFO or socket is refused before it is opened at all (opening
+  // some devices does something); the check after the open closes the gap.
+  struct stat st;
+  if (r.exists && (m->flags & O_EXCL) == 0 && ::stat(host_.c_str(), &st) == 0 &&
+      !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    fail(EINVAL, not_regular_reason(st.st_mode));
+    return false;
+  }
+  // O_NONBLOCK for the open only: a FIFO put in a file's place cannot hold
+  // the program until someone writes to it.
+  int fd = ::open(host_.c_str(), m->flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) {
     fail(errno);
     return false;
   }
-  struct stat st;
   int err = 0;
+  std::string detail;
   if (::fstat(fd, &st) != 0) {
     err = errno;
   } else if (S_ISDIR(st.st_mode)) {
     err = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = EINVAL;
+    detail = not_regular_reason(st.st_mode);
+  } else {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
   }
   if (err != 0) {
     ::close(fd);
-    fail(err);
+    fail(err, std::move(detail));
     return false;
   }
   fd_ = fd;
@@ -179,6 +257,43 @@ bool File::is_file_at(const std::string& host_path) const {
     return false;
   }
   return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
+}
+
+bool File::take_owner_and_mode_of(const File& original) {
+  struct stat st;
+  if (fd_ < 0 || original.fd_ < 0) {
+    fail(EBADF);
+    return false;
+  }
+  if (::fstat(original.fd_, &st) != 0 || !take_owner_and_mode(fd_, st)) {
+    fail(errno);
+    return false;
+  }
+  return true;
+}
+
+bool File::open_at_offset(std::uint64_t offset) {
+  if (fd_ < 0) {
+    fail(EBADF);
+    return false;
+  }
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
+    fail(EINVAL);
+    return false;
+  }
+  return true;
+}
+
+bool File::truncate(std::uint64_t length) {
+  if (!open_at_offset(length)) return false;
+  int rc;
+  while ((rc = ::ftruncate(fd_, static_cast<off_t>(length))) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    fail(errno);
+    return false;
+  }
+  return true;
 }
 
 std::size_t File::read(void* buf, std::size_t n) {
@@ -213,14 +328,7 @@ std::size_t File::write(const void* buf, std::size_t n) {
 }
 
 bool File::seek(std::uint64_t offset) {
-  if (fd_ < 0) {
-    fail(EBADF);
-    return false;
-  }
-  if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
-    fail(EINVAL);
-    return false;
-  }
+  if (!open_at_offset(offset)) return false;
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
     fail(errno);
     return false;
@@ -319,6 +427,33 @@ bool append_text(std::string_view dos_name, std::string_view text) {
   return f.close() && ok;
 }
 
+std::size_t remove_stale_replacements(std::string_view dos_dir) {
+  std::optional<ResolvedPath> r = resolve_or_fail(dos_dir);
+  if (!r) return 0;
+  const int dir = ::open(r->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    record_failure(dos_dir, errno);
+    return 0;
+  }
+  DIR* d = ::fdopendir(dir);
+  if (d == nullptr) {
+    record_failure(dos_dir, errno);
+    ::close(dir);
+    return 0;
+  }
+  std::size_t removed = 0;
+  while (const dirent* e = ::readdir(d)) {
+    if (!is_replacement_temp_name(e->d_name)) continue;
+    // Only regular files: the temporary files are made so, and an entry of
+    // another kind under such a name is somebody else's.
+    struct stat st;
+    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(dir, e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
+
 bool sync_parent_dir(std::string_view dos_name) {
   std::optional<ResolvedPath> r = resolve_or_fail(dos_name);
   if (!r) return false;
@@ -347,9 +482,9 @@ bool ReplacementFile::begin(std::string_view dos_dest) {
     return false;
   }
   dest_host_ = r.host;
-  mode_t mode = 0;
   struct stat st;
-  if (r.exists && ::stat(dest_host_.c_str(), &st) == 0) {
+  const bool replaces = r.exists && ::stat(dest_host_.c_str(), &st) == 0;
+  if (replaces) {
     if (S_ISDIR(st.st_mode)) {
       fail(EISDIR);
       return false;
@@ -358,19 +493,22 @@ bool ReplacementFile::begin(std::string_view dos_dest) {
       fail(EACCES);
       return false;
     }
-    mode = st.st_mode & 07777;  // the new version keeps the old one's mode
   } else {
-    mode_t mask = ::umask(0);
+    const mode_t mask = ::umask(0);
     ::umask(mask);
-    mode = 0666 & ~mask;
+    st.st_mode = 0666 & ~mask;
+    st.st_uid = ::geteuid();
+    st.st_gid = ::getegid();
   }
-  std::string tmpl = host_parent_dir(dest_host_) + "/.kelpday-XXXXXX";
+  std::string tmpl = host_parent_dir(dest_host_) + "/" + std::string(kReplacementTempPrefix) + "XXXXXX";
   int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
     fail(errno);
     return false;
   }
-  if (::fchmod(fd, mode) != 0) {
+  // The new version keeps the owner, group and mode of the file it replaces,
+  // so that a run as root leaves the BBS its own files.
+  if (!take_owner_and_mode(fd, st)) {
     int err = errno;
     ::close(fd);
     ::unlink(tmpl.c_str());

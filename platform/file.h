@@ -46,8 +46,12 @@ class File {
   File& operator=(File&& other) noexcept;
 
   // Modes as C's fopen, binary: "rb", "rb+", "wb", "wb+", "ab" (the "b" may
-  // be left out). A directory cannot be opened as a file.
-  // Returns false (and records the failure) when the file cannot be opened.
+  // be left out); "wbx" and "wb+x" create a file that must not exist yet,
+  // not even as a symbolic link. Only a regular file (or a symbolic link to
+  // one) is opened: a directory fails with EISDIR, a FIFO, device or socket
+  // with a reason that says what it is, without waiting for a FIFO's other
+  // end. Returns false (and records the failure) when the file cannot be
+  // opened.
   bool open(std::string_view dos_name, const char* mode);
   bool is_open() const { return fd_ >= 0; }
 
@@ -60,6 +64,11 @@ class File {
   std::optional<std::uint64_t> size() const;
   // Flushes the file's data to the disk.
   bool sync();
+  // Cuts (or extends) the file to `length` bytes.
+  bool truncate(std::uint64_t length);
+  // Gives this file the owner, group and mode of another open file, the
+  // owner and group as far as this process may (see ReplacementFile).
+  bool take_owner_and_mode_of(const File& original);
   // Closes; false when the close reported an error. Closing a closed file is
   // a no-op that returns true.
   bool close();
@@ -76,7 +85,9 @@ class File {
 
  private:
   friend class ReplacementFile;  // adopts the temporary file it creates
-  void fail(int err);
+  void fail(int err, std::string detail = {});
+  // Whether the file is open and `offset` fits a file offset; records why not.
+  bool open_at_offset(std::uint64_t offset);
   int fd_ = -1;
   int err_ = 0;
   std::string name_;
@@ -86,6 +97,8 @@ class File {
 // DOS delete: 0 on success, 1 on failure.
 int delete_file(std::string_view dos_name);
 // DOS rename: fails when the new name exists. 0 on success, 1 on failure.
+// Only a regular file (or a link to one) is renamed, by rename_file and
+// replace_file alike.
 int rename_file(std::string_view from, std::string_view to);
 // Rename that replaces an existing target atomically (POSIX rename).
 int replace_file(std::string_view from, std::string_view to);
@@ -99,8 +112,20 @@ bool append_text(std::string_view dos_name, std::string_view text);
 // Flushes the directory that holds a file, so a rename is on disk.
 bool sync_parent_dir(std::string_view dos_name);
 
+// The name of ReplacementFile's temporary files: this prefix and six
+// letters or digits, in the destination's directory.
+constexpr std::string_view kReplacementTempPrefix = ".kelpday-";
+// Removes the temporary files that replacements of killed runs left in a
+// directory (regular files named as above, nothing else). Call it only
+// while no other replacement can be under way there, that is under the
+// schedule's lock. Returns how many were removed.
+std::size_t remove_stale_replacements(std::string_view dos_dir);
+
 // Writes a new version of a file beside it and renames it into place, so the
 // destination is at every moment either the old file or the complete new one.
+// The new version keeps the owner, group and mode of the file it replaces:
+// all three for root, the mode (and the group, for a member of it) for
+// anyone else; a new file gets the umask's mode.
 class ReplacementFile {
  public:
   ReplacementFile() = default;

@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/file_size_limit.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {
@@ -124,12 +126,84 @@ TEST_F(FileTest, UnmappedDriveFailureSaysWhichVariable) {
   EXPECT_NE(last_io_failure().message().find("KELPDAY_DRIVE_Q"), std::string::npos);
 }
 
-TEST_F(FileTest, WriteToFullDeviceFails) {
+TEST_F(FileTest, WriteThatDoesNotFitFailsAndTruncateCutsBack) {
   File f;
-  ASSERT_TRUE(f.open("\\dev\\full", "wb"));
-  EXPECT_EQ(f.write("abc", 3), 0u);
-  EXPECT_EQ(f.error(), ENOSPC);
-  EXPECT_EQ(last_io_failure().name, "\\dev\\full");
+  ASSERT_TRUE(f.open("GROW.DAT", "wb+"));
+  ASSERT_EQ(f.write("0123456789", 10), 10u);
+  {
+    testing::ScopedFileSizeLimit full(16);
+    EXPECT_EQ(f.write("abcdefghij", 10), 6u);  // what fits, then the failure
+    EXPECT_EQ(f.error(), EFBIG);
+    EXPECT_EQ(last_io_failure().name, "GROW.DAT");
+  }
+  EXPECT_EQ(f.size(), 16u);
+  ASSERT_TRUE(f.truncate(10));
+  EXPECT_EQ(f.size(), 10u);
+  EXPECT_TRUE(f.close());
+  EXPECT_EQ(dir_.read("GROW.DAT"), "0123456789");
+  EXPECT_FALSE(f.truncate(0));
+  EXPECT_EQ(f.error(), EBADF);
+}
+
+TEST_F(FileTest, OnlyRegularFilesAreOpened) {
+  ASSERT_EQ(::mkfifo(dir_.at("PIPE.BBS").c_str(), 0644), 0);
+  dir_.write("REAL.BBS", "real");
+  ASSERT_EQ(::symlink("REAL.BBS", dir_.at("LINK.BBS").c_str()), 0);
+  struct Case {
+    const char* name;
+    const char* mode;
+    const char* reason;  // nullptr: opens
+  };
+  const Case cases[] = {
+      // A FIFO without a writer or reader: refused at once, never waited on.
+      {"PIPE.BBS", "rb", "not a regular file (a FIFO)"},
+      {"PIPE.BBS", "rb+", "not a regular file (a FIFO)"},
+      {"PIPE.BBS", "wb", "not a regular file (a FIFO)"},
+      {"PIPE.BBS", "ab", "not a regular file (a FIFO)"},
+      {"\\dev\\null", "rb", "not a regular file (a character device)"},
+      {"\\dev\\full", "wb", "not a regular file (a character device)"},
+      {"LINK.BBS", "rb", nullptr},  // a link to a regular file is fine
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.mode);
+    clear_io_failure();
+    File f;
+    EXPECT_EQ(f.open(c.name, c.mode), c.reason == nullptr);
+    if (c.reason != nullptr) {
+      EXPECT_NE(f.error(), 0);
+      EXPECT_EQ(last_io_failure().message(), std::string(c.name) + ": " + c.reason);
+    }
+  }
+  EXPECT_FALSE(append_text("PIPE.BBS", "x"));
+  EXPECT_EQ(dir_.read("REAL.BBS"), "real");
+}
+
+TEST_F(FileTest, ExclusiveCreationNeverGoesThroughALink) {
+  dir_.write("TARGET.DAT", "keep");
+  ASSERT_EQ(::symlink("TARGET.DAT", dir_.at("LINK.TMP").c_str()), 0);
+  ASSERT_EQ(::symlink("NOWHERE.DAT", dir_.at("DANGLING.TMP").c_str()), 0);
+  dir_.write("OLD.TMP", "old");
+  struct Case {
+    const char* name;
+    const char* mode;
+    int err;
+  };
+  const Case cases[] = {
+      {"LINK.TMP", "wbx", EEXIST},     {"DANGLING.TMP", "wbx", EEXIST},
+      {"OLD.TMP", "wb+x", EEXIST},     {"NEW.TMP", "wbx", 0},
+      {"NEW2.TMP", "rbx", EINVAL},     {"NEW2.TMP", "abx", EINVAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.mode);
+    File f;
+    EXPECT_EQ(f.open(c.name, c.mode), c.err == 0);
+    EXPECT_EQ(f.error(), c.err);
+  }
+  EXPECT_EQ(dir_.read("TARGET.DAT"), "keep");
+  EXPECT_FALSE(dir_.exists("NOWHERE.DAT"));
+  EXPECT_EQ(dir_.read("OLD.TMP"), "old");
+  EXPECT_EQ(dir_.read("NEW.TMP"), "");
+  EXPECT_FALSE(dir_.exists("NEW2.TMP"));
 }
 
 TEST_F(FileTest, MovedFileKeepsItsHandle) {
@@ -176,6 +250,58 @@ TEST_F(FileTest, RenameRefusesAnExistingTarget) {
   EXPECT_EQ(dir_.read("C.TXT"), "a");
 }
 
+TEST_F(FileTest, OnlyFilesAreMovedOntoAName) {
+  ASSERT_EQ(::mkfifo(dir_.at("PIPE.BBS").c_str(), 0644), 0);
+  dir_.mkdir("SUB");
+  dir_.write("REAL.BBS", "real");
+  ASSERT_EQ(::symlink("REAL.BBS", dir_.at("LINK.BBS").c_str()), 0);
+  dir_.write("NEWS.BBS", "news");
+  struct Case {
+    const char* from;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"PIPE.BBS", "PIPE.BBS: not a regular file (a FIFO)"},
+      {"SUB", std::string("SUB: ") + std::strerror(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    EXPECT_EQ(replace_file(c.from, "NEWS.BBS"), 1);
+    EXPECT_EQ(last_io_failure().message(), c.reason);
+    EXPECT_EQ(rename_file(c.from, "OTHER.BBS"), 1);
+    EXPECT_EQ(last_io_failure().message(), c.reason);
+  }
+  EXPECT_EQ(dir_.read("NEWS.BBS"), "news");
+  EXPECT_FALSE(dir_.exists("OTHER.BBS"));
+  // A link to a file is moved as it stands.
+  EXPECT_EQ(replace_file("LINK.BBS", "NEWS.BBS"), 0);
+  EXPECT_EQ(dir_.read("NEWS.BBS"), "real");
+}
+
+TEST_F(FileTest, StaleReplacementsAreRemovedAndNothingElse) {
+  dir_.mkdir("DISP");
+  for (const char* name : {".kelpday-abc123", ".kelpday-ZZ9x0Q"}) dir_.write(std::string("DISP/") + name, "stale");
+  // Not of the pattern, or not a regular file: left alone.
+  const char* kept[] = {".kelpday-abc12", ".kelpday-abc1234", ".kelpday-ab.123", "kelpday-abc123",
+                        "NEWS.BBS"};
+  for (const char* name : kept) dir_.write(std::string("DISP/") + name, "keep");
+  dir_.mkdir("DISP/.kelpday-dir000");
+  dir_.write("TARGET", "target");
+  ASSERT_EQ(::symlink("../TARGET", dir_.at("DISP/.kelpday-lnk000").c_str()), 0);
+
+  EXPECT_EQ(remove_stale_replacements("disp\\"), 2u);
+  EXPECT_FALSE(dir_.exists("DISP/.kelpday-abc123"));
+  EXPECT_FALSE(dir_.exists("DISP/.kelpday-ZZ9x0Q"));
+  for (const char* name : kept) EXPECT_EQ(dir_.read(std::string("DISP/") + name), "keep") << name;
+  EXPECT_TRUE(dir_.exists("DISP/.kelpday-dir000"));
+  EXPECT_EQ(dir_.read("DISP/.kelpday-lnk000"), "target");
+  EXPECT_EQ(remove_stale_replacements("DISP"), 0u);
+
+  EXPECT_EQ(remove_stale_replacements("NODIR"), 0u);
+  EXPECT_EQ(last_io_failure().name, "NODIR");
+  EXPECT_EQ(last_io_failure().err, ENOENT);
+}
+
 TEST_F(FileTest, ReplaceKeepsTheTargetsHostName) {
   dir_.write("NEW.TMP", "new");
   dir_.write("kelpday.dat", "old");
@@ -198,7 +324,7 @@ TEST_F(FileTest, AppendTextCreatesAndGrows) {
   EXPECT_TRUE(append_text("kelpday.log", "two\r\n"));
   EXPECT_EQ(dir_.read("KELPDAY.LOG"), "one\r\ntwo\r\n");
   EXPECT_FALSE(append_text("NODIR\\X.LOG", "x"));
-  EXPECT_FALSE(append_text("\\dev\\full", "x"));
+  EXPECT_FALSE(append_text("\\dev\\full", "x"));  // a device, not a file
   EXPECT_TRUE(sync_parent_dir("KELPDAY.LOG"));
 }
 
@@ -230,6 +356,45 @@ TEST_F(ReplacementFileTest, OldFileStaysUntilCommit) {
   struct stat st;
   ASSERT_EQ(::stat(dir_.at("news.bbs").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(ReplacementFileTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  dir_.write("news.bbs", "old");
+  ASSERT_EQ(::chown(dir_.at("news.bbs").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir_.at("news.bbs").c_str(), 0640), 0);
+  ReplacementFile r;
+  ASSERT_TRUE(r.begin("NEWS.BBS"));
+  EXPECT_EQ(r.write("new", 3), 3u);
+  ASSERT_TRUE(r.commit());
+  struct stat st;
+  ASSERT_EQ(::stat(dir_.at("news.bbs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir_.read("news.bbs"), "new");
+}
+
+TEST_F(FileTest, TakesOwnerAndModeOfAnotherFile) {
+  dir_.write("ORIG.DAT", "o");
+  ASSERT_EQ(::chmod(dir_.at("ORIG.DAT").c_str(), 0604), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(dir_.at("ORIG.DAT").c_str(), 65534, 65534), 0);
+  }
+  File orig, copy;
+  ASSERT_TRUE(orig.open("ORIG.DAT", "rb"));
+  ASSERT_TRUE(copy.open("COPY.DAT", "wbx"));
+  ASSERT_TRUE(copy.take_owner_and_mode_of(orig));
+  struct stat st;
+  ASSERT_EQ(::stat(dir_.at("COPY.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  File closed;
+  EXPECT_FALSE(copy.take_owner_and_mode_of(closed));
 }
 
 TEST_F(ReplacementFileTest, CreatesAMissingFileUnderTheFormedName) {
