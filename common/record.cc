@@ -93,6 +93,17 @@ std::uint64_t record_count() {
   return size ? *size / kRecordSize : 0;
 }
 
+int record_append() {
+  const std::optional<std::uint64_t> old_size = data_file.size();
+  if (!old_size) return 1;
+  if (record_write(*old_size / kRecordSize) == 0) return 0;
+  // The failure stays the one to report, not the clean-up's.
+  const IoFailure cause = last_io_failure();
+  data_file.truncate(*old_size);
+  set_io_failure(cause);
+  return 1;
+}
+
 bool data_file_open_update() { return data_file.open(kDataFileName, "rb+"); }
 
 bool data_file_create_empty() {

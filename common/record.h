@@ -63,6 +63,11 @@ int record_read(std::uint64_t index);
 int record_write(std::uint64_t index);
 // Number of whole records in data_file (its length divided by 34).
 std::uint64_t record_count();
+// Writes current_record after the last whole record of data_file (over an
+// incomplete tail). 0 success, 1 failure; a failed append (a full disk) is
+// cut back to the file's old length, so no part of a record stays behind
+// to shift the records appended after it.
+int record_append();
 
 // Opens "KELPDAY.DAT" for update (rb+) as data_file: true when open.
 bool data_file_open_update();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_size_limit.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {
@@ -160,6 +161,42 @@ TEST_F(DataFileTest, AppendingReplacesAnIncompleteRecord) {
   EXPECT_EQ(current_record.kind, 1);
   ASSERT_EQ(record_write(3), 0);
   EXPECT_EQ(record_count(), 4u);
+}
+
+TEST_F(DataFileTest, FailedAppendLeavesNoPartOfARecord) {
+  struct Case {
+    const char* what;
+    std::string tail;
+    std::uint64_t limit;  // bytes the "disk" lets the file reach
+  };
+  const Case cases[] = {
+      {"half a record fits", "", 120 * kRecordSize + 16},
+      {"nothing fits", "", 120 * kRecordSize},
+      {"over an incomplete tail", "tail", 120 * kRecordSize + 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_records(120, c.tail);
+    const std::string before = dir_.read("KELPDAY.DAT").value();
+    ASSERT_TRUE(data_file_open_update());
+    current_record = sample();
+    {
+      testing::ScopedFileSizeLimit full(c.limit);
+      EXPECT_EQ(record_append(), 1);
+    }
+    EXPECT_EQ(last_io_failure().err, EFBIG);  // the write's reason, not the clean-up's
+    data_file.close();
+    EXPECT_EQ(dir_.read("KELPDAY.DAT").value().size(), before.size());
+    // The next append lands where the failed one would have.
+    ASSERT_TRUE(data_file_open_update());
+    current_record.kind = 42;
+    ASSERT_EQ(record_append(), 0);
+    EXPECT_EQ(record_count(), 121u);
+    ASSERT_EQ(record_read(120), 0);
+    EXPECT_EQ(current_record.kind, 42);
+    data_file.close();
+  }
+  EXPECT_EQ(record_append(), 1);  // no file open
 }
 
 TEST_F(DataFileTest, ShortReadLeavesTheRestOfTheBuffer) {

@@ -93,8 +93,8 @@ void add_command() {
   if (!change.ok()) return;
   current_record = added;
   // Appended after the last whole record of the file as it is now, over an
-  // incomplete tail.
-  bool stored = record_write(record_count()) == 0;
+  // incomplete tail; a failed append leaves the file as long as it was.
+  bool stored = record_append() == 0;
   // Closing and reopening puts the new length in the directory entry.
   stored = data_file.close() && stored;
   if (!data_file_open_update()) error_exit(2);

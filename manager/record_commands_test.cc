@@ -7,6 +7,7 @@
 #include "kit/window.h"
 #include "manager/record_fixture.h"
 #include "manager/record_picker.h"
+#include "platform/file_size_limit.h"
 
 namespace kelpday {
 namespace {
@@ -217,6 +218,27 @@ TEST_F(AddCommandTest, FailedWriteIsSaid) {
   EXPECT_TRUE(keys_.done());
   EXPECT_EQ(data_bytes(), before);
   EXPECT_EQ(kit::kit_state().bells, 1);
+  EXPECT_TRUE(data_file.is_open());
+}
+
+TEST_F(AddCommandTest, FullDiskLeavesNoPartOfTheRecord) {
+  std::vector<ScheduleRecord> records(120, rotate("A", "B"));
+  write_data(records);
+  const std::string before = data_bytes();
+  keys_.add(kKeyEnter);
+  keys_.add_text("NEWS");
+  keys_.add(kKeyTab);
+  keys_.add_text("XMAS");
+  keys_.add(kKeyCtrlEnter);
+  keys_.then([&] { EXPECT_TRUE(shows("Error writing KELPDAY.DAT")); });
+  keys_.add(kKeyEsc);
+  {
+    // Room for 16 bytes of the new record, as a nearly full disk has.
+    testing::ScopedFileSizeLimit full(before.size() + 16);
+    add_command();
+  }
+  EXPECT_TRUE(keys_.done());
+  EXPECT_EQ(data_bytes(), before);
   EXPECT_TRUE(data_file.is_open());
 }
 
