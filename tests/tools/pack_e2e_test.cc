@@ -1,6 +1,7 @@
 // kdypack run as a program: files, exit status and log after each situation,
 // write failures made for real.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -60,11 +61,18 @@ TEST(Kdypack, EverySituation) {
          d.write("KDYTEMP.220", std::string(500, 'x'));
        },
        [] { return kdypack(); }, 0, kPacked, std::nullopt, ""},
+      // No schedule here: said on the error output, nothing left behind.
       {"missing data file", Needs::kNothing, [](ScratchDir&) {}, [] { return kdypack(); }, 1,
-       std::nullopt, "", kLogLine},
-      {"log grows by one line", Needs::kNothing,
+       std::nullopt, std::nullopt, ""},
+      {"missing data file, log kept", Needs::kNothing,
        [](ScratchDir& d) { d.write("KELPDAY.LOG", "KELPDAY 2.20: File I/O Error\r\n"); },
-       [] { return kdypack(); }, 1, std::nullopt, "",
+       [] { return kdypack(); }, 1, std::nullopt, std::nullopt, "KELPDAY 2.20: File I/O Error\r\n"},
+      {"log grows by one line", Needs::kNothing,
+       [](ScratchDir& d) {
+         d.write("KELPDAY.LOG", "KELPDAY 2.20: File I/O Error\r\n");
+         d.mkdir("KELPDAY.DAT");
+       },
+       [] { return kdypack(); }, 1, std::nullopt, std::nullopt,
        "KELPDAY 2.20: File I/O Error\r\n" + kLogLine},
       {"temporary file cannot be created", Needs::kNothing,
        [](ScratchDir& d) {
@@ -72,21 +80,32 @@ TEST(Kdypack, EverySituation) {
          d.mkdir("KDYTEMP.220");
        },
        [] { return kdypack(); }, 1, kData, std::nullopt, kLogLine},
+      {"data file is a FIFO", Needs::kNothing,
+       [](ScratchDir& d) { ::mkfifo(d.at("KELPDAY.DAT").c_str(), 0644); },
+       [] { return kdypack(); }, 1, std::nullopt, std::nullopt, kLogLine},
+      {"planted link as temporary file", Needs::kNothing,
+       [](ScratchDir& d) {
+         data_file(d);
+         d.write("VICTIM", "victim");
+         ::symlink("VICTIM", d.at("KDYTEMP.220").c_str());
+       },
+       [] { return kdypack(); }, 0, kPacked, std::nullopt, ""},
       {"read-only data file", Needs::kNothing,
        [](ScratchDir& d) {
          data_file(d);
          ::chmod(d.at("KELPDAY.DAT").c_str(), 0444);
        },
        [] { return kdypack(); }, 255, kData, kPacked, ""},
-      {"second record write fails", Needs::kStrace, data_file,
-       [] { return under_strace("write", "ENOSPC", "2", "KDYTEMP.220", kdypack()); }, 1, kData,
-       data_record(1, 'a'), kLogLine},
+      // A failed pack leaves the data file and no KDYTEMP.220.
+      {"write of the records fails", Needs::kStrace, data_file,
+       [] { return under_strace("write", "ENOSPC", "1", "KDYTEMP.220", kdypack()); }, 1, kData,
+       std::nullopt, kLogLine},
       {"flush to disk fails", Needs::kStrace, data_file,
        [] { return under_strace("fsync", "EIO", "1", "KDYTEMP.220", kdypack()); }, 1, kData,
-       kPacked, kLogLine},
+       std::nullopt, kLogLine},
       {"read error inside the data file", Needs::kStrace, data_file,
-       [] { return under_strace("read", "EIO", "3", "KELPDAY.DAT", kdypack()); }, 1, kData,
-       data_record(1, 'a'), kLogLine},
+       [] { return under_strace("read", "EIO", "1", "KELPDAY.DAT", kdypack()); }, 1, kData,
+       std::nullopt, kLogLine},
       {"final rename fails", Needs::kStrace, data_file,
        [] { return under_strace("rename,renameat,renameat2", "EIO", "1", "", kdypack()); }, 255,
        kData, kPacked, ""},
@@ -152,9 +171,38 @@ TEST(Kdypack, LowerCaseDataFileKeepsItsName) {
 TEST(Kdypack, UnwritableLogStillEndsWithTheCode) {
   ScratchDir dir;
   dir.mkdir("KELPDAY.LOG");
+  data_file(dir);
+  dir.mkdir("KDYTEMP.220");
   Outcome o = run_program(kdypack());
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.output, kBanner);
+}
+
+TEST(Kdypack, PlantedLinkIsNotFollowed) {
+  ScratchDir dir;
+  data_file(dir);
+  dir.write("VICTIM", "victim");
+  ASSERT_EQ(::symlink("VICTIM", dir.at("KDYTEMP.220").c_str()), 0);
+  EXPECT_EQ(run_program(kdypack()).status, 0);
+  EXPECT_EQ(dir.read("VICTIM"), "victim");
+  struct stat st;
+  ASSERT_EQ(::lstat(dir.at("KELPDAY.DAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST(Kdypack, RunAsRootKeepsTheDataFilesOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  ScratchDir dir;
+  data_file(dir);
+  ASSERT_EQ(::chown(dir.at("KELPDAY.DAT").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(dir.at("KELPDAY.DAT").c_str(), 0640), 0);
+  EXPECT_EQ(run_program(kdypack()).status, 0);
+  struct stat st;
+  ASSERT_EQ(::stat(dir.at("KELPDAY.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.read("KELPDAY.DAT"), kPacked);
 }
 
 TEST(Kdypack, ReadsPastTheOldRecordLimit) {
@@ -185,12 +233,10 @@ TEST(Kdypack, FullDiskLeavesTheDataFile) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.output, kBanner);
   EXPECT_EQ(dir.read("result/KELPDAY.DAT"), data);
-  // The full disk has no room for the log line either.
+  // The full disk has no room for the log line either; the partial copy is
+  // removed, giving the room back.
   EXPECT_EQ(dir.read("result/KELPDAY.LOG").value_or(""), "");
-  std::optional<std::string> temp = dir.read("result/KDYTEMP.220");
-  ASSERT_TRUE(temp.has_value());
-  EXPECT_LT(temp->size(), data.size());
-  EXPECT_EQ(*temp, data.substr(0, temp->size()));
+  EXPECT_FALSE(dir.exists("result/KDYTEMP.220"));
 }
 
 }  // namespace

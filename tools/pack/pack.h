@@ -4,6 +4,10 @@
 // The kept records go, byte for byte and in their order, into "KDYTEMP.220",
 // which is flushed to disk and renamed over the data file: at every moment
 // the directory holds a complete KELPDAY.DAT, the old one or the new one.
+// KDYTEMP.220 is made afresh (a stale one, or a link planted under its name,
+// is removed as a name first) with the data file's owner, group and mode.
+// Only a regular KELPDAY.DAT is packed: a FIFO or device is refused, never
+// waited on.
 #pragma once
 
 #include <cstdio>
@@ -20,9 +24,13 @@ constexpr int kPackRenameFailed = 255;
 // Deleted records are dropped; any other kind, also unknown ones, is kept.
 inline bool pack_keeps(const ScheduleRecord& r) { return r.kind != 0; }
 
-// The whole run in the current directory, the banner printed on `out`.
-// Returns 0 when the data file was replaced, kPackRenameFailed when the
-// rename failed; a file error ends the run through error_exit(1).
-int run_pack(std::FILE* out);
+// The whole run in the current directory, the banner printed on `out`, what
+// went wrong on `err` ("KDYPACK: ...: NAME: reason").
+// Returns 0 when the data file was replaced; 1, touching nothing and logging
+// nothing, when there is no data file; kPackRenameFailed when the rename
+// failed (KDYTEMP.220 then holds the packed records). Any other file error
+// ends the run through error_exit(1): the log line, the data file as it was
+// and no KDYTEMP.220.
+int run_pack(std::FILE* out, std::FILE* err = stderr);
 
 }  // namespace kelpday

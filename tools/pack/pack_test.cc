@@ -1,10 +1,16 @@
 #include "tools/pack/pack.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
 #include "common/error_testing.h"
+#include "platform/file_size_limit.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {
@@ -31,18 +37,30 @@ class PackTest : public ::testing::Test {
   // Runs the packer; returns its status, or error_exit's code.
   int pack() {
     std::FILE* out = std::tmpfile();
-    int status = ErrorExitTrap::exit_code_of([&] { status_ = run_pack(out); });
+    std::FILE* err = std::tmpfile();
+    int status = ErrorExitTrap::exit_code_of([&] { status_ = run_pack(out, err); });
     if (status == -1000) status = status_;
-    std::rewind(out);
-    char buf[128] = {};
-    banner_ = std::fgets(buf, sizeof buf, out) ? buf : "";
-    std::fclose(out);
+    banner_ = text_of(out);
+    said_ = text_of(err);
     return status;
+  }
+  static std::string text_of(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    std::fclose(f);
+    return s;
+  }
+  static struct stat stat_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
   }
   testing::ScratchDir dir_;
   ErrorExitTrap trap_;
   int status_ = 0;
   std::string banner_;
+  std::string said_;  // what went to the error output
 };
 
 TEST_F(PackTest, KeepsEveryRecordWithANonzeroKind) {
@@ -80,12 +98,113 @@ TEST_F(PackTest, LowerCaseDataFileIsReplacedUnderItsName) {
   EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
 }
 
-TEST_F(PackTest, MissingDataFileLeavesAnEmptyTempFileAndALogLine) {
+TEST_F(PackTest, MissingDataFileIsSaidAndLeavesNothing) {
   dir_.write("KELPDAY.LOG", "KELPDAY 2.20: File I/O Error\r\n");
   EXPECT_EQ(pack(), 1);
-  EXPECT_EQ(dir_.read("KDYTEMP.220"), "");
+  EXPECT_EQ(said_, "KDYPACK: KELPDAY.DAT: No such file or directory\n");
+  EXPECT_FALSE(dir_.exists("KDYTEMP.220"));
   EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
-  EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\nKDYPACK: File I/O Error\r\n");
+  EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
+  dir_.write("KELPDAY.LOG", "");
+  std::remove(dir_.at("KELPDAY.LOG").c_str());
+  EXPECT_EQ(pack(), 1);
+  EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+}
+
+TEST_F(PackTest, DataFileThatIsNotAFileIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(dir_.at("KELPDAY.DAT").c_str(), 0644), 0); },
+       "not a regular file (a FIFO)"},
+      {"a directory", [&] { dir_.mkdir("KELPDAY.DAT"); }, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_EQ(pack(), 1);  // and does not hang on the FIFO
+    EXPECT_EQ(said_, std::string("KDYPACK: File I/O Error: KELPDAY.DAT: ") + c.reason + "\n");
+    EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KDYPACK: File I/O Error\r\n");
+    EXPECT_FALSE(dir_.exists("KDYTEMP.220"));
+    EXPECT_FALSE(S_ISREG(stat_of(dir_.at("KELPDAY.DAT")).st_mode));  // left as it was
+    std::filesystem::remove_all(dir_.at("KELPDAY.DAT"));
+    std::filesystem::remove(dir_.at("KELPDAY.LOG"));
+  }
+}
+
+TEST_F(PackTest, PlantedLinkAsTempFileIsRemovedNotFollowed) {
+  dir_.write("VICTIM", "must stay");
+  const std::string data = rec(0, 'a') + rec(1, 'b');
+  for (const char* link : {"KDYTEMP.220", "kdytemp.220"}) {
+    SCOPED_TRACE(link);
+    dir_.write("KELPDAY.DAT", data);
+    ASSERT_EQ(::symlink("VICTIM", dir_.at(link).c_str()), 0);
+    EXPECT_EQ(pack(), 0);
+    EXPECT_EQ(dir_.read("VICTIM"), "must stay");
+    EXPECT_TRUE(S_ISREG(stat_of(dir_.at("KELPDAY.DAT")).st_mode));  // not the link
+    EXPECT_EQ(dir_.read("KELPDAY.DAT"), rec(1, 'b'));
+    EXPECT_FALSE(dir_.exists(link));
+  }
+}
+
+TEST_F(PackTest, StaleReadOnlyTempFileIsReplaced) {
+  dir_.write("KELPDAY.DAT", rec(1, 'a'));
+  dir_.write("KDYTEMP.220", "left by a pack of a read-only data file");
+  ASSERT_EQ(::chmod(dir_.at("KDYTEMP.220").c_str(), 0444), 0);
+  EXPECT_EQ(pack(), 0);
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), rec(1, 'a'));
+}
+
+TEST_F(PackTest, PackedFileKeepsOwnerGroupAndMode) {
+  const bool root = ::geteuid() == 0;
+  dir_.write("KELPDAY.DAT", rec(0, 'a') + rec(1, 'b'));
+  ASSERT_EQ(::chmod(dir_.at("KELPDAY.DAT").c_str(), 0640), 0);
+  if (root) {
+    ASSERT_EQ(::chown(dir_.at("KELPDAY.DAT").c_str(), 65534, 65534), 0);
+  }
+  const mode_t old_mask = ::umask(0);
+  EXPECT_EQ(pack(), 0);
+  ::umask(old_mask);
+  const struct stat st = stat_of(dir_.at("KELPDAY.DAT"));
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), rec(1, 'b'));
+}
+
+TEST_F(PackTest, WriteThatFailsLeavesTheDataFileAndNoTempFile) {
+  std::string data;
+  for (int i = 0; i < 300; ++i) data += rec(1, static_cast<char>('a' + i % 26));
+  dir_.write("KELPDAY.DAT", data);
+  {
+    // No file may grow past 1000 bytes: the packed copy does not fit.
+    testing::ScopedFileSizeLimit full(1000);
+    EXPECT_EQ(pack(), 1);
+  }
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), data);
+  EXPECT_FALSE(dir_.exists("KDYTEMP.220"));
+  EXPECT_EQ(said_, "KDYPACK: File I/O Error: KDYTEMP.220: File too large\n");
+}
+
+TEST_F(PackTest, RecordsAcrossManyBlocks) {
+  // More records than one block holds, and an incomplete one at the end.
+  std::string data, packed;
+  for (int i = 0; i < 70001; ++i) {
+    std::string r = rec(i % 5 == 0 ? 0 : static_cast<std::uint16_t>(1 + i % 4), 'a');
+    r[0] = static_cast<char>(i & 0xff);
+    r[1] = static_cast<char>((i >> 8) & 0xff);
+    r[2] = static_cast<char>(i >> 16);
+    data += r;
+    if (i % 5 != 0) packed += r;
+  }
+  dir_.write("KELPDAY.DAT", data + rec(1, 'z').substr(0, 20));
+  EXPECT_EQ(pack(), 0);
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), packed);
 }
 
 TEST_F(PackTest, TempFileThatCannotBeCreatedLeavesTheDataFile) {
