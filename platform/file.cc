@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/fd_write.h"
@@ -425,6 +426,47 @@ bool append_text(std::string_view dos_name, std::string_view text) {
   if (!f.open(dos_name, "ab")) return false;
   bool ok = f.write(text.data(), text.size()) == text.size();
   return f.close() && ok;
+}
+
+int replace_with_copy(std::string_view from, std::string_view to) {
+  File in;
+  ReplacementFile out;
+  if (!in.open(from, "rb") || !out.begin(to)) return 1;
+  std::vector<unsigned char> buffer(std::size_t{1} << 16);
+  for (;;) {
+    const std::size_t got = in.read(buffer.data(), buffer.size());
+    if (in.error() != 0 || out.write(buffer.data(), got) != got) return 1;
+    if (got < buffer.size()) break;
+  }
+  return out.commit() ? 0 : 1;
+}
+
+int keep_backup(std::string_view dos_name, std::string_view dos_backup) {
+  ResolvedPath src, dst;
+  if (!resolve_rename(dos_name, dos_backup, src, dst)) return 1;
+  struct stat st;
+  if (dst.exists && ::lstat(dst.host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      record_failure(dos_backup, EISDIR);
+      return 1;
+    }
+    if (has_read_only_attribute(dst.host)) {
+      record_failure(dos_backup, EACCES);
+      return 1;
+    }
+    if (::unlink(dst.host.c_str()) != 0) {
+      record_failure(dos_backup, errno);
+      return 1;
+    }
+  }
+  // A second name of the same file: its bytes, owner and mode as they are.
+  if (::link(src.host.c_str(), dst.host.c_str()) == 0) return 0;
+  if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK) {
+    record_failure(dos_backup, errno);
+    return 1;
+  }
+  // A file system without hard links (FAT): a copy.
+  return replace_with_copy(dos_name, dos_backup);
 }
 
 std::size_t remove_stale_replacements(std::string_view dos_dir) {

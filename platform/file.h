@@ -102,6 +102,14 @@ int delete_file(std::string_view dos_name);
 int rename_file(std::string_view from, std::string_view to);
 // Rename that replaces an existing target atomically (POSIX rename).
 int replace_file(std::string_view from, std::string_view to);
+// Replaces (or creates) `to` with a copy of the file `from`, through a
+// ReplacementFile. 0 on success, 1 on failure (`to` as it was).
+int replace_with_copy(std::string_view from, std::string_view to);
+// Keeps a file also under a backup name, replacing an existing backup: a
+// second name of the same file (a hard link), or a copy where the file
+// system has no links. A later replacement of the file leaves the backup
+// as it was. 0 on success, 1 on failure.
+int keep_backup(std::string_view dos_name, std::string_view dos_backup);
 // Size of a file by name (the find-first stand-in); nullopt when not found.
 std::optional<std::uint64_t> file_size(std::string_view dos_name);
 // Whether a name resolves to an existing file.

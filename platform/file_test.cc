@@ -278,6 +278,43 @@ TEST_F(FileTest, OnlyFilesAreMovedOntoAName) {
   EXPECT_EQ(dir_.read("NEWS.BBS"), "real");
 }
 
+TEST_F(FileTest, BackupIsTheOldFileUnderASecondName) {
+  dir_.write("kelpday.dat", "old schedule");
+  ASSERT_EQ(::chmod(dir_.at("kelpday.dat").c_str(), 0640), 0);
+  dir_.write("KELPDAY.BAK", "older backup");
+  EXPECT_EQ(keep_backup("KELPDAY.DAT", "KELPDAY.BAK"), 0);
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), "old schedule");
+  struct stat st;
+  ASSERT_EQ(::stat(dir_.at("KELPDAY.BAK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // Replacing the file leaves the backup as it was.
+  ReplacementFile r;
+  ASSERT_TRUE(r.begin("KELPDAY.DAT"));
+  EXPECT_EQ(r.write("new", 3), 3u);
+  ASSERT_TRUE(r.commit());
+  EXPECT_EQ(dir_.read("kelpday.dat"), "new");
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), "old schedule");
+
+  dir_.mkdir("SUB.BAK");
+  EXPECT_EQ(keep_backup("KELPDAY.DAT", "SUB.BAK"), 1);
+  EXPECT_EQ(last_io_failure().err, EISDIR);
+  EXPECT_EQ(keep_backup("NONE.DAT", "NONE.BAK"), 1);
+  EXPECT_FALSE(dir_.exists("NONE.BAK"));
+}
+
+TEST_F(FileTest, CopyReplacesItsTarget) {
+  std::string big(200000, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+  dir_.write("BIG.DAT", big);
+  dir_.write("copy.bak", "old");
+  EXPECT_EQ(replace_with_copy("BIG.DAT", "COPY.BAK"), 0);
+  EXPECT_EQ(dir_.read("copy.bak"), big);
+  EXPECT_EQ(replace_with_copy("BIG.DAT", "NEW.BAK"), 0);
+  EXPECT_EQ(dir_.read("NEW.BAK"), big);
+  EXPECT_EQ(replace_with_copy("NONE.DAT", "COPY.BAK"), 1);
+  EXPECT_EQ(dir_.read("copy.bak"), big);
+}
+
 TEST_F(FileTest, StaleReplacementsAreRemovedAndNothingElse) {
   dir_.mkdir("DISP");
   for (const char* name : {".kelpday-abc123", ".kelpday-ZZ9x0Q"}) dir_.write(std::string("DISP/") + name, "stale");

@@ -75,14 +75,30 @@ TEST(Kdycvt, ConvertsTheLegacySchedule) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     ScratchDir dir;
     dir.write("KELPDAY.CFG", kLegacyFile);
-    dir.write("KELPDAY.DAT", std::string(1000, 'o'));
+    // Less than a record: no schedule, replaced but kept.
+    dir.write("KELPDAY.DAT", std::string(20, 'o'));
     Outcome o = run_program(kdycvt(c.args));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.output, kDone);
     EXPECT_EQ(dir.read("KELPDAY.DAT"), kConverted);
+    EXPECT_EQ(dir.read("KELPDAY.BAK"), std::string(20, 'o'));
     EXPECT_EQ(dir.read("KELPDAY.CFG"), config_bytes("E:\\SF\\DISP\\", c.data_path, c.log_on));
     EXPECT_FALSE(dir.exists("KELPDAY.LOG"));
   }
+}
+
+TEST(Kdycvt, RunAgainOverAConvertedScheduleChangesNothing) {
+  ScratchDir dir;
+  dir.write("KELPDAY.CFG", kLegacyFile);
+  ASSERT_EQ(run_program(kdycvt({"-sD:\\KDAT", "-lY"})).status, 0);
+  const std::optional<std::string> configuration = dir.read("KELPDAY.CFG");
+  Outcome o = run_program(kdycvt({"-sD:\\KDAT", "-lY"}));
+  EXPECT_NE(o.status, 0);
+  EXPECT_EQ(o.output, "");
+  EXPECT_EQ(dir.read("KELPDAY.DAT"), kConverted);
+  EXPECT_EQ(dir.read("KELPDAY.CFG"), configuration);
+  EXPECT_FALSE(dir.exists("KELPDAY.BAK"));
+  EXPECT_FALSE(dir.exists("KELPDAY.LOG"));
 }
 
 TEST(Kdycvt, EmptyAndIncompleteLegacyFiles) {
@@ -150,7 +166,7 @@ TEST(Kdycvt, FileErrorsKeepTheLegacySchedule) {
     std::function<void(ScratchDir&)> setup;
     std::function<std::vector<std::string>()> command;
     std::optional<std::string> legacy;  // KELPDAY.CFG afterwards
-    bool data_created;
+    bool data_there;                    // KELPDAY.DAT afterwards
   };
   const std::vector<std::string> args = {"-sD:\\KDAT", "-lY"};
   const auto legacy = [](ScratchDir& d) { d.write("KELPDAY.CFG", kLegacyFile); };
@@ -169,15 +185,17 @@ TEST(Kdycvt, FileErrorsKeepTheLegacySchedule) {
          ::chmod(d.at("KELPDAY.CFG").c_str(), 0444);
        },
        [&] { return kdycvt(args); }, kLegacyFile, true},
-      {"a record write fails", Needs::kStrace, legacy,
-       [&] { return under_strace("write,pwrite64", "ENOSPC", "2", "KELPDAY.DAT", kdycvt(args)); },
-       kLegacyFile, true},
+      // The records go to a temporary file, whose name strace cannot be
+      // told: the first write and the first flush of the run are its own.
+      // A failed conversion leaves no KELPDAY.DAT.
+      {"the write of the records fails", Needs::kStrace, legacy,
+       [&] { return under_strace("write,pwrite64", "ENOSPC", "1", "", kdycvt(args)); },
+       kLegacyFile, false},
       {"read error inside the legacy file", Needs::kStrace, legacy,
        [&] { return under_strace("read", "EIO", "2", "KELPDAY.CFG", kdycvt(args)); }, kLegacyFile,
-       true},
+       false},
       {"data file cannot be flushed", Needs::kStrace, legacy,
-       [&] { return under_strace("fsync", "EIO", "1", "KELPDAY.DAT", kdycvt(args)); }, kLegacyFile,
-       true},
+       [&] { return under_strace("fsync", "EIO", "1", "", kdycvt(args)); }, kLegacyFile, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,7 +208,7 @@ TEST(Kdycvt, FileErrorsKeepTheLegacySchedule) {
     Outcome o = run_program(c.command());
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(dir.read("KELPDAY.CFG"), c.legacy);
-    EXPECT_EQ(dir.exists("KELPDAY.DAT"), c.data_created);
+    EXPECT_EQ(dir.exists("KELPDAY.DAT"), c.data_there);
     EXPECT_EQ(dir.read("KELPDAY.LOG"), kLogLine);
     EXPECT_EQ(o.output.find("KDYCVT is Done."), std::string::npos);
   }

@@ -1,7 +1,11 @@
 #include "tools/convert/convert.h"
 
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "common/base_name.h"
 #include "common/config.h"
 #include "common/error.h"
 #include "common/record.h"
@@ -51,47 +55,120 @@ ConvertArgs parse_convert_args(int argc, const char* const* argv) {
   return args;
 }
 
-int run_convert(int argc, const char* const* argv, std::FILE* out) {
+namespace {
+
+// Legacy records go through in blocks of this many: one read per block.
+constexpr std::size_t kLegacyBlock = 4096;
+// Converted records are written out in blocks of about this many bytes.
+constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
+
+// A name as it may be shown on a terminal: control characters as \xNN.
+std::string shown_name(const NameField& field) {
+  std::string shown;
+  for (const char c : name_text(field)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      shown += hex;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+// Why a converted record could not name its files, or nullopt. Both names
+// of a rotated file and of a period name files (the period's copy takes the
+// source); other types are not converted at all.
+std::optional<std::string> legacy_name_problem(const LegacyScheduleRecord& legacy) {
+  if (legacy.record_type != 1 && legacy.record_type != 2) return std::nullopt;
+  const std::pair<const char*, const NameField*> names[] = {
+      {"display name", &legacy.display_name}, {"source name", &legacy.source_name}};
+  for (const auto& [what, field] : names) {
+    std::string name = name_text(*field);
+    name.erase(name.find_last_not_of(' ') + 1);  // trailing blanks are padding
+    if (std::optional<std::string> reason = unsafe_base_name_reason(name)) {
+      return std::string(what) + " \"" + shown_name(*field) + "\": " + *reason;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   File legacy_file;
+  ReplacementFile converted;
+  // error_exit ends the process without unwinding: the hook closes the
+  // legacy file and removes the temporary file of an unfinished conversion.
   error_init("KDYCVT", kLogFileName,
-             [&legacy_file] {
+             [&legacy_file, &converted] {
                legacy_file.close();
-               data_file.close();
+               converted.abort();
              },
              nullptr, 1, 3, kKdycvtMessages);
-  const ConvertArgs args = parse_convert_args(argc, argv);
   if (!args.ok) {
     std::fputs(kConvertBanner, out);
     std::fputs(kConvertUsage, out);
     std::fflush(out);
     error_exit(0);
   }
+  // Run twice, the converter would take the configuration it wrote the
+  // first time for a legacy schedule and wipe the converted one.
+  const std::optional<std::uint64_t> old_size = file_size(kDataFileName);
+  if (old_size && *old_size >= kRecordSize && !args.force) {
+    std::fprintf(err,
+                 "KDYCVT: %s already holds a schedule of %llu records; nothing was converted.\n"
+                 "KDYCVT: --force replaces it, keeping the old one as %s.\n",
+                 kDataFileName, static_cast<unsigned long long>(*old_size / kRecordSize),
+                 kConvertBackupName);
+    std::fflush(err);
+    return kConvertRefused;
+  }
   if (!legacy_file.open(kConfigFileName, "rb")) error_exit(2);
-  if (!data_file.open(kDataFileName, "wb+")) error_exit(2);
+  if (!converted.begin(kDataFileName)) error_exit(2);
   std::fputs(kConvertBanner, out);
 
   LegacyScheduleRecord legacy;
+  ScheduleRecord current;
   std::uint64_t read_index = 0;
-  std::uint64_t write_index = 0;
-  bool write_failed = false;
+  std::vector<std::string> left_out;
+  std::vector<std::uint8_t> block(kLegacyBlock * kLegacyRecordSize);
+  std::vector<std::uint8_t> output;
+  const auto flush_output = [&] {
+    if (converted.write(output.data(), output.size()) != output.size()) error_exit(2);
+    output.clear();
+  };
   for (;;) {
-    // Read into a scratch buffer, so that an incomplete last record leaves
-    // the last whole record in `legacy`.
-    std::array<std::uint8_t, kLegacyRecordSize> bytes{};
-    if (!legacy_file.seek(read_index * kLegacyRecordSize)) break;
-    if (legacy_file.read(bytes.data(), bytes.size()) != bytes.size()) break;
-    ++read_index;
-    legacy = decode_legacy(bytes.data());
-    std::fprintf(out, "\rConverting record for %s         ", name_text(legacy.display_name).c_str());
-    convert_legacy(legacy, current_record, [&] {
-      if (record_write(write_index) != 0) write_failed = true;
-      ++write_index;
-    });
+    const std::size_t got = legacy_file.read(block.data(), block.size());
+    if (legacy_file.error() != 0) error_exit(2);
+    // An incomplete last record is not converted; `legacy` keeps the last
+    // whole one.
+    for (std::size_t at = 0; at + kLegacyRecordSize <= got; at += kLegacyRecordSize) {
+      legacy = decode_legacy(block.data() + at);
+      std::fprintf(out, "\rConverting record for %s         ", shown_name(legacy.display_name).c_str());
+      if (std::optional<std::string> problem = legacy_name_problem(legacy)) {
+        left_out.push_back("KDYCVT: legacy record " + std::to_string(read_index) +
+                           " not converted: " + *problem);
+      } else {
+        convert_legacy(legacy, current, [&] {
+          const auto bytes = encode_record(current);
+          output.insert(output.end(), bytes.begin(), bytes.end());
+        });
+      }
+      ++read_index;
+    }
+    if (output.size() >= kOutputBlock) flush_output();
+    if (got < block.size()) break;
   }
+  flush_output();
   std::fflush(out);
+
   // The legacy file is about to be replaced: only a complete conversion,
-  // on disk, may take its place.
-  if (legacy_file.error() != 0 || write_failed || !data_file.sync()) error_exit(2);
+  // on disk, may take its place. A schedule it replaces is kept.
+  if (old_size && *old_size > 0 && keep_backup(kDataFileName, kConvertBackupName) != 0) error_exit(2);
+  if (!converted.commit()) error_exit(2);
 
   std::string display_path = legacy_path_text(legacy);
   normalize_path(display_path);
@@ -101,10 +178,11 @@ int run_convert(int argc, const char* const* argv, std::FILE* out) {
   if (config_write() != 0) error_exit(2);
 
   legacy_file.close();
-  data_file.close();
   std::fputs("\nKDYCVT is Done.\n", out);
   std::fflush(out);
-  return 0;
+  for (const std::string& line : left_out) std::fprintf(err, "%s\n", line.c_str());
+  std::fflush(err);
+  return left_out.empty() ? 0 : kConvertIncomplete;
 }
 
 }  // namespace kelpday

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "common/config.h"
 #include "common/error_testing.h"
 #include "common/record.h"
+#include "platform/captured_output.h"
+#include "platform/file_size_limit.h"
 #include "platform/scratch_dir.h"
 #include "tools/convert/legacy_record.h"
 
@@ -65,13 +68,14 @@ TEST(ConvertArgs, RecognisedBySecondCharacter) {
   }
 }
 
-std::string legacy(std::uint16_t type, const char* name, const char* path) {
+std::string legacy(std::uint16_t type, const char* name, const char* path,
+                   const char* source = "SRC") {
   LegacyScheduleRecord r;
   r.record_type = type;
   r.file_count = 3;
   r.next_index = 1;
   set_name_text(r.display_name, name);
-  set_name_text(r.source_name, "SRC");
+  set_name_text(r.source_name, source);
   std::copy_n(path, std::strlen(path), r.display_path.begin());
   r.on_day = 1;
   r.on_month = 6;
@@ -91,17 +95,24 @@ class ConvertRun : public ::testing::Test {
     record_reset();
     config = ConfigRecord{};
   }
-  int run(std::vector<const char*> args) {
+  int run(std::vector<const char*> args, bool force = false) {
     args.insert(args.begin(), "KDYCVT");
-    std::FILE* out = std::tmpfile();
+    ConvertArgs parsed = parse_convert_args(static_cast<int>(args.size()), args.data());
+    parsed.force = force;
+    testing::CapturedOutput out, err;
     int status = -1;
     int code = ErrorExitTrap::exit_code_of(
-        [&] { status = run_convert(static_cast<int>(args.size()), args.data(), out); });
-    std::rewind(out);
-    output_.clear();
-    for (int c; (c = std::fgetc(out)) != EOF;) output_ += static_cast<char>(c);
-    std::fclose(out);
+        [&] { status = run_convert(parsed, out.stream(), err.stream()); });
+    output_ = out.text();
+    said_ = err.text();
     return code == -1000 ? status : code;
+  }
+  // Whether a temporary file of a replacement is left in the directory.
+  bool temp_left() const {
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      if (e.path().filename().string().rfind(kReplacementTempPrefix, 0) == 0) return true;
+    }
+    return false;
   }
   std::vector<ScheduleRecord> records() {
     std::vector<ScheduleRecord> out;
@@ -120,6 +131,7 @@ class ConvertRun : public ::testing::Test {
   testing::ScratchDir dir_;
   ErrorExitTrap trap_;
   std::string output_;
+  std::string said_;  // what went to the error output
 };
 
 TEST_F(ConvertRun, ConvertsEachTypeInOrder) {
@@ -158,6 +170,7 @@ TEST_F(ConvertRun, EmptyLegacyFileGivesEmptyDataFile) {
   dir_.write("KELPDAY.DAT", "old contents");
   EXPECT_EQ(run({"-lN", "-s\\KELPDAY\\DISP"}), 0);
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), "");
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), "old contents");  // no record, but kept
   ConfigRecord c = written_config();
   EXPECT_EQ(path_text(c.display_path), "\\");
   EXPECT_EQ(path_text(c.data_path), "\\KELPDAY\\DISP\\");
@@ -195,6 +208,108 @@ TEST_F(ConvertRun, DataFileThatCannotBeCreatedKeepsTheLegacyFile) {
   EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}), 2);
   EXPECT_EQ(dir_.read("KELPDAY.CFG"), legacy_file);
   EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KDYCVT: File I/O Error\r\n");
+}
+
+TEST_F(ConvertRun, ConvertedScheduleIsNotConvertedAgain) {
+  dir_.write("KELPDAY.CFG", legacy(1, "NEWS", "C:\\OLD") + legacy(2, "XMAS", "C:\\OLD"));
+  ASSERT_EQ(run({"-sD:\\KDAT", "-lY"}), 0);
+  const std::string schedule = dir_.read("KELPDAY.DAT").value();
+  const std::string configuration = dir_.read("KELPDAY.CFG").value();
+  ASSERT_EQ(schedule.size(), 3 * kRecordSize);
+
+  // KELPDAY.CFG is now the configuration: read as a legacy file it would
+  // give no record and wipe the schedule.
+  EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}), kConvertRefused);
+  EXPECT_EQ(output_, "");
+  EXPECT_EQ(said_,
+            "KDYCVT: KELPDAY.DAT already holds a schedule of 3 records; nothing was converted.\n"
+            "KDYCVT: --force replaces it, keeping the old one as KELPDAY.BAK.\n");
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), schedule);
+  EXPECT_EQ(dir_.read("KELPDAY.CFG"), configuration);
+  EXPECT_FALSE(dir_.exists("KELPDAY.BAK"));
+  EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+  EXPECT_FALSE(temp_left());
+
+  // Forced, it converts and keeps the old schedule.
+  dir_.write("KELPDAY.CFG", legacy(1, "MENU", "C:\\OLD"));
+  dir_.write("KELPDAY.BAK", "an older backup");
+  EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}, true), 0);
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), schedule);
+  ASSERT_EQ(records().size(), 1u);
+  EXPECT_EQ(name_text(records()[0].display_name), "MENU");
+  EXPECT_FALSE(temp_left());
+}
+
+TEST_F(ConvertRun, NamesThatCannotNameAFileAreReportedNotConverted) {
+  struct Case {
+    std::uint16_t type;
+    const char* display;
+    const char* source;
+    const char* report;  // nullptr: converted
+  };
+  const Case cases[] = {
+      {1, "../../V", "SRC", "display name \"../../V\": the name holds a dot"},
+      {2, "..\\..\\S", "SRC", "display name \"..\\..\\S\": the name holds a dot"},
+      {2, "SF\\DISP", "SRC", "display name \"SF\\DISP\": the name holds a directory separator"},
+      {1, "C:AUTO", "SRC", "display name \"C:AUTO\": the name holds a drive colon"},
+      {2, "NEWS.BBS", "SRC", "display name \"NEWS.BBS\": the name holds a dot"},
+      {1, "\x1b[2J", "SRC", "display name \"\\x1B[2J\": the name holds a control character"},
+      {1, "", "SRC", "display name \"\": the name is empty"},
+      {2, "   ", "SRC", "display name \"   \": the name is empty"},
+      {1, "GOOD", "UP/X", "source name \"UP/X\": the name holds a directory separator"},
+      {2, "GOOD", "", "source name \"\": the name is empty"},
+      {1, "GOOD  ", "SRC  ", nullptr},  // trailing blanks are padding
+      {0, "../../V", "", nullptr},      // not converted anyway: nothing to say
+  };
+  std::string file;
+  std::string expected;
+  std::size_t records_expected = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    file += legacy(c.type, c.display, "C:\\OLD", c.source);
+    if (c.report != nullptr) {
+      expected += "KDYCVT: legacy record " + std::to_string(i) + " not converted: " + c.report + "\n";
+    } else if (c.type != 0) {
+      ++records_expected;
+    }
+  }
+  dir_.write("KELPDAY.CFG", file);
+  EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}), kConvertIncomplete);
+  EXPECT_EQ(said_, expected);
+  // The progress line shows no control character either.
+  EXPECT_NE(output_.find("\rConverting record for \\x1B[2J  "), std::string::npos);
+  EXPECT_EQ(output_.find('\x1b'), std::string::npos);
+  const std::vector<ScheduleRecord> r = records();
+  ASSERT_EQ(r.size(), records_expected);
+  EXPECT_EQ(name_text(r[0].display_name), "GOOD  ");
+  EXPECT_EQ(path_text(written_config().display_path), "C:\\OLD\\");
+}
+
+TEST_F(ConvertRun, ManyLegacyRecordsInBlocks) {
+  std::string file;
+  for (int i = 0; i < 9001; ++i) file += legacy(1, ("N" + std::to_string(i)).c_str(), "C:\\OLD");
+  dir_.write("KELPDAY.CFG", file + legacy(1, "TAIL", "C:\\TAIL").substr(0, 40));
+  EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}), 0);
+  const std::vector<ScheduleRecord> r = records();
+  ASSERT_EQ(r.size(), 9001u);
+  EXPECT_EQ(name_text(r[4096].display_name), "N4096");
+  EXPECT_EQ(name_text(r[9000].display_name), "N9000");
+  EXPECT_EQ(path_text(written_config().display_path), "C:\\OLD\\");
+}
+
+TEST_F(ConvertRun, FailedWriteKeepsEverythingAsItWas) {
+  std::string file;
+  for (int i = 0; i < 100; ++i) file += legacy(1, "NEWS", "C:\\OLD");
+  dir_.write("KELPDAY.CFG", file);
+  dir_.write("KELPDAY.DAT", "short");
+  {
+    testing::ScopedFileSizeLimit full(1000);  // the converted records need 3,400 bytes
+    EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}), 2);
+  }
+  EXPECT_EQ(dir_.read("KELPDAY.CFG"), file);
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), "short");
+  EXPECT_FALSE(dir_.exists("KELPDAY.BAK"));
+  EXPECT_FALSE(temp_left());
 }
 
 }  // namespace

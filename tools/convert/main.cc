@@ -95,5 +95,6 @@ int main(int argc, char** argv) {
     return status == kelpday::ScheduleLock::Status::busy ? kelpday::kExitBusy : 2;
   }
   // The lock is held until the process ends, also through error_exit.
-  return kelpday::run_convert(static_cast<int>(words.size()), words.data(), stdout);
+  auto a = kelpday::parse_convert_args(static_cast<int>(words.size()), words.data());
+  return kelpday::run_convert(a, stdout);
 }

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 
 #include "common/error_testing.h"
+#include "platform/captured_output.h"
 #include "platform/file_size_limit.h"
 #include "platform/scratch_dir.h"
 
@@ -36,20 +36,12 @@ class PackTest : public ::testing::Test {
   void TearDown() override { record_reset(); }
   // Runs the packer; returns its status, or error_exit's code.
   int pack() {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    int status = ErrorExitTrap::exit_code_of([&] { status_ = run_pack(out, err); });
+    testing::CapturedOutput out, err;
+    int status = ErrorExitTrap::exit_code_of([&] { status_ = run_pack(out.stream(), err.stream()); });
     if (status == -1000) status = status_;
-    banner_ = text_of(out);
-    said_ = text_of(err);
+    banner_ = out.text();
+    said_ = err.text();
     return status;
-  }
-  static std::string text_of(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    std::fclose(f);
-    return s;
   }
   static struct stat stat_of(const std::string& path) {
     struct stat st {};
