@@ -112,6 +112,15 @@ TEST_F(RecordPickerTest, NothingToPickOrEsc) {
 
 using AddCommandTest = testing::RecordScreenTest;
 
+// Keys that fill a new record's names with N and S (a Delete Offline form,
+// which has no KELPDAY Name, refuses the S in .BBS Only) and complete it.
+void add_names_and_complete(testing::KeysAndChecks& keys) {
+  keys.add_text("N");
+  keys.add(kKeyTab);
+  keys.add_text("S");
+  keys.add(kKeyCtrlEnter);
+}
+
 TEST_F(AddCommandTest, TypeListThenFormAppendsTheRecord) {
   const ScheduleRecord old = rotate("WELCOME", "W");
   write_data({old});
@@ -176,11 +185,11 @@ TEST_F(AddCommandTest, EachKindByItsLetter) {
     keys_.add_text(c.letter);
     keys_.add(kKeyEnter);
     keys_.then([&] { EXPECT_NE(screen_row(21).find(c.form_title), std::string::npos); });
-    keys_.add(kKeyCtrlEnter);
+    add_names_and_complete(keys_);
     add_command();
     ASSERT_EQ(record_count(), i + 1);
     EXPECT_EQ(stored(i).kind, c.kind);
-    EXPECT_EQ(name_text(stored(i).display_name), "        ");
+    EXPECT_EQ(name_text(stored(i).display_name), "N       ");
   }
 }
 
@@ -201,7 +210,8 @@ TEST_F(AddCommandTest, EscWritesNothing) {
 
 TEST_F(AddCommandTest, AppendsOverAnIncompleteTailAndAfterDeletedRecords) {
   write_data({rotate("A", "B"), dated(0, "deleted", 1, 1)}, "tail!");
-  keys_.add({kKeyEnter, kKeyCtrlEnter});
+  keys_.add(kKeyEnter);
+  add_names_and_complete(keys_);
   add_command();
   EXPECT_EQ(data_bytes().size(), 3 * kRecordSize);
   EXPECT_EQ(stored(1).kind, 0);
@@ -211,7 +221,8 @@ TEST_F(AddCommandTest, AppendsOverAnIncompleteTailAndAfterDeletedRecords) {
 TEST_F(AddCommandTest, FailedWriteIsSaid) {
   write_data({rotate("A", "B")}, {}, "rb");
   const std::string before = data_bytes();
-  keys_.add({kKeyEnter, kKeyCtrlEnter});
+  keys_.add(kKeyEnter);
+  add_names_and_complete(keys_);
   keys_.then([&] { EXPECT_TRUE(shows("Error writing KELPDAY.DAT")); });
   keys_.add(kKeyEsc);
   add_command();
@@ -226,10 +237,7 @@ TEST_F(AddCommandTest, FullDiskLeavesNoPartOfTheRecord) {
   write_data(records);
   const std::string before = data_bytes();
   keys_.add(kKeyEnter);
-  keys_.add_text("NEWS");
-  keys_.add(kKeyTab);
-  keys_.add_text("XMAS");
-  keys_.add(kKeyCtrlEnter);
+  add_names_and_complete(keys_);
   keys_.then([&] { EXPECT_TRUE(shows("Error writing KELPDAY.DAT")); });
   keys_.add(kKeyEsc);
   {
@@ -250,7 +258,7 @@ TEST_F(AddCommandTest, DataFileThatCannotBeReopenedIsFatalError2) {
     std::filesystem::rename(dir_.at(kDataFileName), dir_.at("OLD.DAT"));
     dir_.mkdir(kDataFileName);
   });
-  keys_.add(kKeyCtrlEnter);
+  add_names_and_complete(keys_);
   EXPECT_EQ(testing::ErrorExitTrap::exit_code_of([] { add_command(); }), 2);
 }
 
@@ -425,7 +433,8 @@ TEST_F(DeleteCommandTest, ThenAddGoesToTheEnd) {
   write_data({rotate("A", "B"), rotate("C", "D")});
   keys_.add(kKeyEnter);
   delete_command();
-  keys_.add({kKeyEnter, kKeyCtrlEnter});
+  keys_.add(kKeyEnter);
+  add_names_and_complete(keys_);
   add_command();
   EXPECT_EQ(record_count(), 3u);
   EXPECT_EQ(stored(1).kind, 0);

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/base_name.h"
 #include "common/error.h"
 #include "common/record.h"
 #include "kit/cp437.h"
+#include "kit/error_popup.h"
 #include "kit/field.h"
 #include "kit/form.h"
 #include "kit/help.h"
@@ -104,6 +106,39 @@ std::uint16_t& number_field(ScheduleRecord& r, Target t) {
 
 bool is_name(Target t) { return t == Target::kDisplayName || t == Target::kSourceName; }
 
+// Why a name field's text cannot name a file, with the field's label, and
+// the position (from 0) to put the cursor on; nullopt when it can.
+struct NameProblem {
+  std::string message;
+  int position;
+};
+std::optional<NameProblem> name_problem(Target t, const std::string& text) {
+  std::string name = text;
+  name.erase(name.find_last_not_of(' ') + 1);  // trailing blanks are padding
+  const std::optional<std::string> reason = unsafe_base_name_reason(name);
+  if (!reason) return std::nullopt;
+  int position = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (!is_safe_base_name(name.substr(i, 1))) {
+      position = static_cast<int>(i);
+      break;
+    }
+  }
+  const char* label = t == Target::kDisplayName ? "Spitfire Name" : "KELPDAY Name";
+  return NameProblem{std::string(label) + ": " + *reason, position};
+}
+
+// The check of a name field on leaving it: a name that cannot name a file
+// is said and the field is not left.
+kit::FieldCheck name_check(Target t) {
+  return [t](const std::string& text) {
+    const std::optional<NameProblem> problem = name_problem(t, text);
+    if (!problem) return 0;
+    kit::error_popup(problem->message);
+    return problem->position + 1;
+  };
+}
+
 NameField& name_field(ScheduleRecord& r, Target t) {
   return t == Target::kDisplayName ? r.display_name : r.source_name;
 }
@@ -195,10 +230,22 @@ void run_form(std::uint16_t kind, FormMode mode) {
                  .mask = f.mask,
                  .conversion = edit ? f.edit_conversion : f.add_conversion,
                  .keep_contents = edit,
-                 .check = {},
+                 .check = is_name(f.target) ? name_check(f.target) : kit::FieldCheck{},
                  .help = layout.help});
   }
-  const int result = form.run();
+  // Completed from another field, a form may hold a name field that was
+  // never left, blank or bad: it is said and the form runs on.
+  int result = 0;
+  for (;;) {
+    result = form.run();
+    if (result != 0) break;
+    std::optional<NameProblem> problem;
+    for (std::size_t i = 0; i < layout.fields.size() && !problem; ++i) {
+      if (is_name(layout.fields[i].target)) problem = name_problem(layout.fields[i].target, texts[i]);
+    }
+    if (!problem) break;
+    kit::error_popup(problem->message);
+  }
   if (result == 0) store_texts(kind, mode, layout.fields, texts, starts);
   kit::window_close();
   form_cancelled = result == 0 ? 0 : 1;

@@ -12,6 +12,10 @@
 //   run_record_form(current_record.kind, FormMode::kEdit);
 //   if (!form_cancelled) record_write(i);
 //
+// A name field (Spitfire Name, KELPDAY Name) holds a DOS base name: one
+// that is blank or holds `/`, `\`, `:`, `.` or a control character cannot
+// be left and the form cannot be completed with it; an error popup says why.
+//
 // The form window takes screen rows 16-24; help categories 12 (Rotate), 13
 // (Move Online), 14 (Copy Online) and 15 (Delete Offline).
 #pragma once

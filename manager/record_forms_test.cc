@@ -136,7 +136,7 @@ TEST_F(RecordFormTest, WindowTemplateFieldsAndHelpOfEachForm) {
   }
 }
 
-TEST_F(RecordFormTest, RotateAddCompletedAtOnce) {
+TEST_F(RecordFormTest, RotateAddCompletedWithTheNamesAlone) {
   ScheduleRecord start = make_record(1, "OLD", "OLDER");
   start.rotation_mode = 2;
   start.rotation_arg = 3;
@@ -144,11 +144,11 @@ TEST_F(RecordFormTest, RotateAddCompletedAtOnce) {
   start.next_index = 5;
   start.last_run_or_month = 777;
   start.day = 9;
-  keys_.add(kKeyCtrlEnter);
+  add_keys(keys_, "a\tb^");
   ScheduleRecord r = run(1, FormMode::kAdd, start);
   EXPECT_EQ(form_cancelled, 0);
-  EXPECT_EQ(name_text(r.display_name), "        ");
-  EXPECT_EQ(name_text(r.source_name), "        ");
+  EXPECT_EQ(name_text(r.display_name), "A       ");
+  EXPECT_EQ(name_text(r.source_name), "B       ");
   EXPECT_EQ(r.bbs_only, 1);
   EXPECT_EQ(r.rotation_mode, 0);
   EXPECT_EQ(r.rotation_arg, 0);
@@ -165,7 +165,7 @@ TEST_F(RecordFormTest, DeleteOfflineAddTakesTheDateAsTyped) {
   start.last_run_or_month = 3;
   start.day = 7;
   // The date fields start blank, without a 0.
-  add_keys(keys_, "\t\t");
+  add_keys(keys_, "N\t\t");
   keys_.then([&] {
     EXPECT_EQ(field(4, 18, 2), "  ");
     EXPECT_EQ(field(4, 47, 2), "  ");
@@ -192,7 +192,7 @@ TEST_F(RecordFormTest, DeleteOfflineAddTakesTheDateAsTyped) {
   EXPECT_EQ(r.day, 7);
 
   // Left blank, both keep what the buffer held.
-  add_keys(keys_, "^");
+  add_keys(keys_, "N^");
   r = run(4, FormMode::kAdd, start);
   EXPECT_EQ(r.last_run_or_month, 3);
   EXPECT_EQ(r.day, 7);
@@ -211,7 +211,7 @@ TEST_F(RecordFormTest, MoveOnlineAddMonthField) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    add_keys(keys_, "\t\t\t");
+    add_keys(keys_, "N\tS\t\t");
     keys_.then([&] {
       EXPECT_EQ(field(4, 18, 2), " 0");
       EXPECT_EQ(field(4, 47, 2), " 0");
@@ -296,7 +296,12 @@ TEST_F(RecordFormTest, BbsOnlyInEachForm) {
                                       << (c.mode == FormMode::kEdit) << " typed '" << c.typed << "'");
     ScheduleRecord start = make_record(c.kind, "A", "B");
     start.bbs_only = c.start;
-    add_keys(keys_, c.kind == 4 ? "\t" : "\t\t");
+    // Add mode starts with blank names, which cannot be left blank.
+    if (c.mode == FormMode::kAdd) {
+      add_keys(keys_, c.kind == 4 ? "A\t" : "A\tB\t");
+    } else {
+      add_keys(keys_, c.kind == 4 ? "\t" : "\t\t");
+    }
     add_keys(keys_, c.typed);
     keys_.then([&] { EXPECT_EQ(field(1, 71, 1), c.shown); });
     add_keys(keys_, "^");
@@ -306,13 +311,13 @@ TEST_F(RecordFormTest, BbsOnlyInEachForm) {
 }
 
 TEST_F(RecordFormTest, NamesInAddAndEditMode) {
-  // Raised as typed, * and ? refused, inner blanks and . - kept; add mode
+  // Raised as typed, * and ? refused, inner blanks and - _ kept; add mode
   // keeps the blanks that fill the field.
-  add_keys(keys_, "a*.b?-c d");
-  keys_.then([&] { EXPECT_EQ(field(1, 18, 8), "A.B-C D "); });
+  add_keys(keys_, "a*b?-c d_");
+  keys_.then([&] { EXPECT_EQ(field(1, 18, 8), "AB-C D_ "); });
   add_keys(keys_, "^");
   ScheduleRecord r = run(4, FormMode::kAdd, {});
-  EXPECT_EQ(name_text(r.display_name), "A.B-C D ");
+  EXPECT_EQ(name_text(r.display_name), "AB-C D_ ");
 
   // Edit mode shows a lower-case name as it stands and stores it raised and
   // trimmed.
@@ -326,6 +331,71 @@ TEST_F(RecordFormTest, NamesInAddAndEditMode) {
   EXPECT_EQ(name_text(r.source_name), "XMAS");
 }
 
+TEST_F(RecordFormTest, NamesThatCannotNameAFileAreRefusedWithAMessage) {
+  struct Case {
+    std::uint16_t kind;
+    FormMode mode;
+    int field_col;      // the name field: 18 Spitfire, 46 KELPDAY
+    const char* typed;  // into that field, then Tab
+    const char* message;
+    int cursor_at;      // the position the cursor is put on
+  };
+  const Case cases[] = {
+      {1, FormMode::kAdd, 18, "../../V", "Spitfire Name: the name holds a dot", 0},
+      {2, FormMode::kAdd, 18, "..\\..\\S", "Spitfire Name: the name holds a dot", 0},
+      {3, FormMode::kAdd, 46, "UP\\X", "KELPDAY Name: the name holds a directory separator", 2},
+      {1, FormMode::kAdd, 46, "C:AUTO", "KELPDAY Name: the name holds a drive colon", 1},
+      {4, FormMode::kAdd, 18, "NEWS.BB", "Spitfire Name: the name holds a dot", 4},
+      {4, FormMode::kEdit, 18, "A.B", "Spitfire Name: the name holds a dot", 1},
+      {2, FormMode::kEdit, 46, "X:Y", "KELPDAY Name: the name holds a drive colon", 1},
+      {1, FormMode::kAdd, 18, "", "Spitfire Name: the name is empty", 0},
+      {2, FormMode::kEdit, 46, "  ", "KELPDAY Name: the name is empty", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " '" << c.typed << "'");
+    const ScheduleRecord start = make_record(c.kind, "NEWS", "XMAS");
+    if (c.field_col == 46) add_keys(keys_, c.mode == FormMode::kAdd ? "N\t" : "\t");
+    add_keys(keys_, c.typed);
+    add_keys(keys_, "\t");
+    keys_.then([&] { EXPECT_TRUE(shows(c.message)) << screen_text(); });
+    keys_.add(kKeyEsc);  // takes the popup away
+    keys_.then([&] {
+      EXPECT_FALSE(shows(c.message));
+      EXPECT_EQ(attr(kTop + 1, kLeft + c.field_col), 0x1e);  // still in the field
+      EXPECT_EQ(cursor(), std::make_pair(1, c.field_col + c.cursor_at));
+    });
+    keys_.add(kKeyEsc);
+    ScheduleRecord r = run(c.kind, c.mode, start);
+    EXPECT_EQ(form_cancelled, 1);
+    EXPECT_TRUE(same_bytes(r, start));
+  }
+}
+
+TEST_F(RecordFormTest, BadNamesOfAStoredRecordMustBeMended) {
+  // A record that holds a control character or a path in its names (from
+  // an old or hostile file) cannot be completed as it stands.
+  ScheduleRecord start = make_record(1, "A\x01", "../../V");
+  // The control character already fails the field's mask: the cursor stays
+  // on it.
+  keys_.add(kKeyTab);
+  keys_.then([&] {
+    EXPECT_EQ(attr(kTop + 1, kLeft + 18), 0x1e);
+    EXPECT_EQ(cursor(), std::make_pair(1, 19));
+  });
+  keys_.add(kit::kKeyHome);
+  add_keys(keys_, "NEWS");  // typed over the old name
+  keys_.add(kKeyCtrlEnter);
+  // The KELPDAY Name was never left: completing says so, and the form runs
+  // on from its first field.
+  keys_.then([&] { EXPECT_TRUE(shows("KELPDAY Name: the name holds a dot")); });
+  keys_.add(kKeyEsc);
+  add_keys(keys_, "\tWELC^");
+  ScheduleRecord r = run(1, FormMode::kEdit, start);
+  EXPECT_EQ(form_cancelled, 0);
+  EXPECT_EQ(name_text(r.display_name), "NEWS");
+  EXPECT_EQ(name_text(r.source_name), "WELC");
+}
+
 TEST_F(RecordFormTest, NumbersWithoutRangeCheck) {
   // Rotation Type 0 and 3-9, Rotation Data above 6 with type 2, month 13,
   // day 0 and 99: all stored as typed. A filled field moves on by itself.
@@ -334,13 +404,13 @@ TEST_F(RecordFormTest, NumbersWithoutRangeCheck) {
     const char* typed;   // from the first field
     std::uint16_t a, b, c;
   } cases[] = {
-      {1, "\t\t\t0\t^", 0, 0, 0},
-      {1, "\t\t\t399999^", 3, 99, 999},
-      {1, "\t\t\t97\r1\r", 9, 7, 1},
-      {1, "\t\t\t28\r2\r", 2, 8, 2},
-      {2, "\t\t\t130^", 13, 0, 0},
-      {3, "\t\t\t0199^", 1, 99, 0},
-      {4, "\t\t1300^", 13, 0, 0},
+      {1, "N\tS\t\t0\t^", 0, 0, 0},
+      {1, "N\tS\t\t399999^", 3, 99, 999},
+      {1, "N\tS\t\t97\r1\r", 9, 7, 1},
+      {1, "N\tS\t\t28\r2\r", 2, 8, 2},
+      {2, "N\tS\t\t130^", 13, 0, 0},
+      {3, "N\tS\t\t0199^", 1, 99, 0},
+      {4, "N\t\t1300^", 13, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -211,7 +211,7 @@ TEST_F(RecordsTerminalTest, DataFileThatCannotBeWrittenIsSaid) {
   // Add, then Delete: each says that the file was not written.
   step(*t, "da", " Enter Record Type");
   step(*t, keys::kEnter, "Move Online Record");
-  step(*t, keys::kCtrlEnter, "Error writing KELPDAY.DAT");
+  step(*t, std::string("N") + keys::kTab + "S" + keys::kCtrlEnter, "Error writing KELPDAY.DAT");
   t->send(keys::kEnter);
   ASSERT_TRUE(t->wait_for_no_text("Error writing KELPDAY.DAT"));
   step(*t, "d", "000  File: A");
