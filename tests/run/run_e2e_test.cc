@@ -3,6 +3,7 @@
 // failures are made for real (read-only files, a small private disk, strace
 // fault injection); dates are set with --date, or faketime for --run.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -444,6 +445,91 @@ TEST_F(RunE2e, MissingConfigurationAndLogSwitchedOff) {
   EXPECT_NE(off.err.find("KDAT\\WELCOME.C0: No such file or directory"), std::string::npos)
       << off.err;
   EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+}
+
+// A FIFO or a directory where a prepared file should be: the run must not
+// wait on the FIFO nor put either in a display file's place, and the display
+// files stay as they were. A copy fails and names the file; a move that
+// cannot be made is the schedule run's own to report.
+TEST_F(RunE2e, PreparedFileThatIsNotAFileIsRefused) {
+  struct Case {
+    const char* what;
+    Rec record;
+    const char* prepared;  // made a FIFO or a directory
+    bool fails;            // the run ends with an error that names it
+  };
+  const Case cases[] = {
+      {"rotation", rotation("WELCOME", 0), "KDAT/WELCOME.C0", true},
+      {"copy online", dated(3, "WELCOME", 12, 25), "KDAT/WELCOME.CLR", true},
+      {"move online", dated(2, "WELCOME", 12, 25), "KDAT/WELCOME.CLR", false},
+  };
+  for (const Case& c : cases) {
+    // The dated records are due on 12-25.
+    if (c.record.kind != 1 && !faketime_usable()) continue;
+    for (const bool fifo : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (fifo ? " from a FIFO" : " from a directory"));
+      std::filesystem::remove_all(dir_.at("KDAT"));
+      std::filesystem::remove_all(dir_.at("DISP"));
+      dir_.mkdir("KDAT");
+      dir_.mkdir("DISP");
+      configure();
+      schedule({c.record});
+      prepare("WELCOME", 1);
+      dir_.write("KDAT/WELCOME.BBS", "prepared bbs");
+      std::filesystem::remove(dir_.at(c.prepared));
+      if (fifo) {
+        ASSERT_EQ(::mkfifo(dir_.at(c.prepared).c_str(), 0644), 0);
+      } else {
+        dir_.mkdir(c.prepared);
+      }
+      dir_.write("DISP/WELCOME.CLR", "old clr");
+      // A run that waited on the FIFO is ended after a while: status 124.
+      std::vector<std::string> argv = {"timeout", "20", KELPDAY_PATH, "--run"};
+      if (c.record.kind != 1) argv = at_time("2027-12-25 12:00:00", argv);
+      const Result run_result = run(argv);
+      EXPECT_NE(run_result.status, 124) << "the run waited on the FIFO";
+      if (c.fails) {
+        EXPECT_NE(run_result.status, 0);
+        const std::string name = std::string(c.prepared).substr(5);
+        EXPECT_NE(run_result.err.find(name), std::string::npos) << run_result.err;
+        if (fifo) {
+          EXPECT_NE(run_result.err.find("not a regular file (a FIFO)"), std::string::npos)
+              << run_result.err;
+        }
+      }
+      EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "old clr");
+      EXPECT_TRUE(dir_.exists(c.prepared));  // not moved into the display directory
+      for (const auto& e : std::filesystem::directory_iterator(dir_.at("DISP"))) {
+        EXPECT_NE(e.path().filename().string().rfind(".kelpday-", 0), 0u) << "temporary file left";
+      }
+      std::filesystem::remove(dir_.at("KELPDAY.LOG"));
+    }
+  }
+}
+
+// Run as root (by cron), the display files keep the BBS's owner, group and
+// mode, so that the BBS can go on reading and replacing them.
+TEST_F(RunE2e, RunAsRootKeepsTheDisplayFilesOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  configure();
+  schedule({rotation("WELCOME", 0)});
+  prepare("WELCOME", 1);
+  for (const char* file : {"DISP/WELCOME.CLR", "DISP/WELCOME.BBS"}) {
+    dir_.write(file, "old");
+    ASSERT_EQ(::chown(dir_.at(file).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(dir_.at(file).c_str(), 0640), 0);
+  }
+  const Result r = run(kelpday({"--run"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* file : {"DISP/WELCOME.CLR", "DISP/WELCOME.BBS"}) {
+    SCOPED_TRACE(file);
+    struct stat st;
+    ASSERT_EQ(::stat(dir_.at(file).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+  EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELCOME.C0");
 }
 
 }  // namespace
