@@ -160,6 +160,8 @@ TEST_F(CommitTest, AddAppendsToTheFileAsItIsAtCommit) {
   keys_.add(kKeyEnter);  // Rotate
   keys_.then([&] { replace_file({rotation("A")}); });
   keys_.add_text("NEW");
+  keys_.add(kKeyTab);
+  keys_.add_text("SRC");
   keys_.add(kKeyCtrlEnter);
   add_command();
   EXPECT_TRUE(keys_.done());
@@ -187,7 +189,11 @@ TEST_F(CommitTest, ABusyScheduleIsSaidAndNothingIsWritten) {
   EXPECT_EQ(data_bytes(), before);
 
   // Add and Delete say the same.
-  keys_.add({kKeyEnter, kKeyCtrlEnter});
+  keys_.add(kKeyEnter);
+  keys_.add_text("N");
+  keys_.add(kKeyTab);
+  keys_.add_text("S");
+  keys_.add(kKeyCtrlEnter);
   keys_.then([&] { EXPECT_TRUE(shows("The schedule is busy")); });
   keys_.add(kKeyEnter);
   add_command();
