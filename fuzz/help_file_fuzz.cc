@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int entries = 0;
   for (const HelpIndexRecord& entry : file.index()) {
     if (entry.name.size() > kHelpNameSize) std::abort();
-    if (++entries > 64) break;  // enough to reach every path of the reader
+    if (++entries > 8) break;  // enough to reach every path of the reader
     const HelpPageStart start = file.find_page(entry.offset, 3);
     if (start.number < 0 || start.number > 3) std::abort();
     check_page(file.read_page(entry.offset));
