@@ -79,34 +79,6 @@ std::optional<std::vector<RecordBytes>> parse_input(const std::string& text,
   return records;
 }
 
-// Copies the schedule as it is now into KELPDAY.BAK, with its mode.
-bool back_up(ScheduleReader& schedule, std::ostream& err) {
-  ReplacementFile backup;
-  bool ok = backup.begin(kBackupFileName);
-  struct stat st;
-  if (ok && ::stat(schedule.host_path().c_str(), &st) == 0 &&
-      ::chmod(backup.temp_host_path().c_str(), st.st_mode & 07777) != 0) {
-    set_io_failure(IoFailure{kBackupFileName, errno, {}});
-    ok = false;
-  }
-  bool read = true;
-  if (ok) {
-    read = schedule.read_blocks([&](const std::uint8_t* bytes, std::size_t n) {
-      ok = ok && backup.write(bytes, n) == n;
-    });
-  }
-  if (!read) {
-    err << "kelpday: cannot read the schedule: " << schedule.failure() << "\n";
-    return false;
-  }
-  if (!ok || !backup.commit()) {
-    err << "kelpday: cannot keep the schedule in " << kBackupFileName << ": "
-        << failure_or(kBackupFileName) << "; nothing was changed\n";
-    return false;
-  }
-  return true;
-}
-
 // Replaces KELPDAY.DAT with `records`, keeping the present one as the backup.
 int replace_schedule(const std::vector<RecordBytes>& records, std::ostream& out,
                      std::ostream& err) {
@@ -124,7 +96,13 @@ int replace_schedule(const std::vector<RecordBytes>& records, std::ostream& out,
     return kExitFileError;
   }
   const bool backed_up = status == ScheduleReader::Status::open;
-  if (backed_up && !back_up(schedule, err)) return kExitFileError;
+  // The present schedule keeps a second name; the rename below leaves it
+  // there as it was.
+  if (backed_up && keep_backup(kDataFileName, kBackupFileName) != 0) {
+    err << "kelpday: cannot keep the schedule in " << kBackupFileName << ": "
+        << failure_or(kBackupFileName) << "; nothing was changed\n";
+    return kExitFileError;
+  }
 
   clear_io_failure();
   std::vector<std::uint8_t> bytes;

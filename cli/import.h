@@ -6,8 +6,9 @@
 // over. A bad line is told as "FILE:LINE: reason", one line for each, and
 // the import ends with exit status 65 without touching a file. Otherwise,
 // under the schedule lock:
-//   - the present KELPDAY.DAT, if any, is copied to KELPDAY.BAK (with the
-//     data file's mode), replacing an older backup;
+//   - the present KELPDAY.DAT, if any, is kept as KELPDAY.BAK (a second name
+//     of the same file, or a copy where there are no links), replacing an
+//     older backup;
 //   - the new KELPDAY.DAT is written beside the old one, flushed to disk and
 //     renamed over it (keeping its mode), and the directory is flushed, so
 //     KELPDAY.DAT is at every moment the old schedule or the whole new one.
@@ -18,8 +19,6 @@
 #include <string>
 
 namespace kelpday {
-
-constexpr const char* kBackupFileName = "KELPDAY.BAK";
 
 // Returns 0 after telling on `out` how many records it wrote; 65 for bad
 // input; kExitBusy when the schedule stays busy for `wait_seconds`; 2 on a

@@ -29,6 +29,8 @@ constexpr std::size_t kNameField = 9;
 constexpr std::size_t kRecordSize = 2 * kNameField + 8 * 2;
 static_assert(kRecordSize == 34);
 constexpr const char* kDataFileName = "KELPDAY.DAT";
+// The schedule that a conversion or an import replaced.
+constexpr const char* kBackupFileName = "KELPDAY.BAK";
 
 using NameField = std::array<char, kNameField>;
 

@@ -168,9 +168,10 @@ TEST_F(TextE2e, AFailedFlushLeavesTheOldScheduleInPlace) {
   dir_.write("KELPDAY.DAT", old);
   ASSERT_EQ(::chmod(dir_.at("KELPDAY.DAT").c_str(), 0600), 0);
   dir_.write("in.jsonl", R"({"kind":"deleted"})");
-  // The flushes: the backup, its directory, the new schedule, its directory.
+  // The backup is a second name of the old file; the first flush is the
+  // new schedule's.
   const Result r = kelpday({"--import", "in.jsonl"}, "/dev/null",
-                           under_strace("fsync", "EIO", "3", "", {}));
+                           under_strace("fsync", "EIO", "1", "", {}));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "kelpday: cannot write the schedule: KELPDAY.DAT: Input/output error\n");
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), old);

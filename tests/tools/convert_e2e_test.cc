@@ -99,6 +99,16 @@ TEST(Kdycvt, RunAgainOverAConvertedScheduleChangesNothing) {
   EXPECT_EQ(dir.read("KELPDAY.CFG"), configuration);
   EXPECT_FALSE(dir.exists("KELPDAY.BAK"));
   EXPECT_FALSE(dir.exists("KELPDAY.LOG"));
+
+  // Told --force, it converts again and keeps the schedule it replaces.
+  dir.write("KELPDAY.CFG", kLegacyFile);
+  const std::string edited = kConverted.substr(34) + kConverted.substr(0, 34);
+  dir.write("KELPDAY.DAT", edited);
+  o = run_program(kdycvt({"--force", "-sD:\\KDAT", "-lY"}));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(dir.read("KELPDAY.DAT"), kConverted);
+  EXPECT_EQ(dir.read("KELPDAY.BAK"), edited);
+  EXPECT_EQ(dir.read("KELPDAY.CFG"), configuration);
 }
 
 TEST(Kdycvt, EmptyAndIncompleteLegacyFiles) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -158,6 +159,12 @@ TEST(Kdypack, OnlyAPlainCommandLinePacks) {
   data_file(dir);
   EXPECT_EQ(run_program(kdypack({"--wait=0"})).status, 0);
   EXPECT_EQ(dir.read("KELPDAY.DAT"), kPacked);
+}
+
+TEST(Kdypack, WithoutADataFileLeavesNothingBehind) {
+  ScratchDir dir;
+  EXPECT_EQ(run_program(kdypack()).status, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(Kdypack, LowerCaseDataFileKeepsItsName) {

@@ -122,7 +122,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
                  "KDYCVT: %s already holds a schedule of %llu records; nothing was converted.\n"
                  "KDYCVT: --force replaces it, keeping the old one as %s.\n",
                  kDataFileName, static_cast<unsigned long long>(*old_size / kRecordSize),
-                 kConvertBackupName);
+                 kBackupFileName);
     std::fflush(err);
     return kConvertRefused;
   }
@@ -167,7 +167,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
 
   // The legacy file is about to be replaced: only a complete conversion,
   // on disk, may take its place. A schedule it replaces is kept.
-  if (old_size && *old_size > 0 && keep_backup(kDataFileName, kConvertBackupName) != 0) error_exit(2);
+  if (old_size && *old_size > 0 && keep_backup(kDataFileName, kBackupFileName) != 0) error_exit(2);
   if (!converted.commit()) error_exit(2);
 
   std::string display_path = legacy_path_text(legacy);

@@ -30,7 +30,6 @@ struct ConvertArgs {
   bool force = false;     // replace a KELPDAY.DAT that holds records
 };
 
-constexpr const char* kConvertBackupName = "KELPDAY.BAK";
 // Exit statuses besides 0 (converted) and 2 (File I/O Error).
 constexpr int kConvertRefused = 1;     // KELPDAY.DAT holds records: nothing done
 constexpr int kConvertIncomplete = 3;  // converted, but records were left out

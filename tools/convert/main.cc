@@ -1,7 +1,7 @@
 // KDYCVT: converts the previous release's schedule in the current directory,
 // under the schedule lock.
 //
-//   kdycvt -s<data dir> -l<y|n> [-w SECONDS]
+//   kdycvt -s<data dir> -l<y|n> [--force] [-w SECONDS]
 //   kdycvt -h | -V
 // The two historic switches keep their form: the value is attached (`-sPATH`,
 // `-lY`), and a word whose second character is `s` or `l` (`/sPATH`) is taken
@@ -25,12 +25,16 @@ constexpr const char* kOptions =
     "\n"
     "\n"
     "Options:\n"
+    "     --force        : convert even when KELPDAY.DAT already holds records;\n"
+    "                      the old one is kept as KELPDAY.BAK\n"
     " -w, --wait=SECONDS : wait up to SECONDS for a schedule that another program\n"
     "                      is changing (default 60; 0: do not wait)\n"
     " -h, --help         : show this help and exit\n"
     " -V, --version      : show the version and exit\n"
     "\n"
-    "Exit status: 0 converted; 2 a file error, the old schedule kept; 64 a usage\n"
+    "Exit status: 0 converted; 1 KELPDAY.DAT already holds records (nothing done,\n"
+    "see --force); 2 a file error, the old schedule kept; 3 converted, but records\n"
+    "whose names cannot name a file were left out (each is told); 64 a usage\n"
     "error; 75 the schedule stayed busy.\n";
 
 int usage_error(const std::string& message) {
@@ -44,12 +48,14 @@ int usage_error(const std::string& message) {
 
 int main(int argc, char** argv) {
   static const option kLongOptions[] = {
+      {"force", no_argument, nullptr, 'f'},
       {"wait", required_argument, nullptr, 'w'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
   int wait_seconds = kelpday::kDefaultLockWaitSeconds;
+  bool force = false;
   // The historic switches as they were written, for their own parser.
   std::vector<std::string> historic;
   ::opterr = 0;
@@ -58,6 +64,9 @@ int main(int argc, char** argv) {
       case 's':
       case 'l':
         historic.push_back(std::string("-") + static_cast<char>(opt) + (::optarg ? ::optarg : ""));
+        break;
+      case 'f':
+        force = true;
         break;
       case 'w': {
         const std::optional<int> seconds = kelpday::parse_wait_seconds(::optarg);
@@ -84,9 +93,9 @@ int main(int argc, char** argv) {
 
   std::vector<const char*> words{"KDYCVT"};
   for (const std::string& h : historic) words.push_back(h.c_str());
-  if (!kelpday::parse_convert_args(static_cast<int>(words.size()), words.data()).ok) {
-    return usage_error("");
-  }
+  kelpday::ConvertArgs args = kelpday::parse_convert_args(static_cast<int>(words.size()), words.data());
+  if (!args.ok) return usage_error("");
+  args.force = force;
 
   kelpday::ScheduleLock lock;
   const auto status = lock.acquire(std::chrono::seconds(wait_seconds));
@@ -95,6 +104,5 @@ int main(int argc, char** argv) {
     return status == kelpday::ScheduleLock::Status::busy ? kelpday::kExitBusy : 2;
   }
   // The lock is held until the process ends, also through error_exit.
-  auto a = kelpday::parse_convert_args(static_cast<int>(words.size()), words.data());
-  return kelpday::run_convert(a, stdout);
+  return kelpday::run_convert(args, stdout);
 }

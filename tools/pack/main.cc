@@ -9,6 +9,8 @@
 #include <iostream>
 
 #include "common/version_text.h"
+#include "common/record.h"
+#include "platform/file.h"
 #include "platform/schedule_lock.h"
 #include "tools/pack/pack.h"
 
@@ -70,6 +72,9 @@ int main(int argc, char** argv) {
   }
   if (::optind < argc) return usage_error(std::string("unexpected argument '") + argv[::optind] + "'");
 
+  // Where there is no schedule there is nothing to lock: the packer says so
+  // and leaves no file behind, not even the lock file.
+  if (!kelpday::file_exists(kelpday::kDataFileName)) return kelpday::run_pack(stdout);
   kelpday::ScheduleLock lock;
   const auto status = lock.acquire(std::chrono::seconds(wait_seconds));
   if (status != kelpday::ScheduleLock::Status::held) {
