@@ -81,11 +81,13 @@ int record_read(std::uint64_t index) {
   return got == kRecordSize ? 0 : 1;
 }
 
-int record_write(std::uint64_t index) {
+int record_write(std::uint64_t index) { return record_write(data_file, index, current_record); }
+
+int record_write(File& file, std::uint64_t index, const ScheduleRecord& record) {
   std::uint64_t offset = 0;
-  if (!record_offset(index, offset) || !data_file.seek(offset)) return 1;
-  const std::array<std::uint8_t, kRecordSize> bytes = encode_record(current_record);
-  return data_file.write(bytes.data(), bytes.size()) == kRecordSize ? 0 : 1;
+  if (!record_offset(index, offset) || !file.seek(offset)) return 1;
+  const std::array<std::uint8_t, kRecordSize> bytes = encode_record(record);
+  return file.write(bytes.data(), bytes.size()) == kRecordSize ? 0 : 1;
 }
 
 std::uint64_t record_count() {

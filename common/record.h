@@ -63,6 +63,8 @@ extern File data_file;
 int record_read(std::uint64_t index);
 // 0 success, 1 failure.
 int record_write(std::uint64_t index);
+// The same for any open data file and record.
+int record_write(File& file, std::uint64_t index, const ScheduleRecord& record);
 // Number of whole records in data_file (its length divided by 34).
 std::uint64_t record_count();
 // Writes current_record after the last whole record of data_file (over an

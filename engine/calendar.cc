@@ -1,5 +1,7 @@
 #include "engine/calendar.h"
 
+#include <cstdio>
+
 namespace kelpday {
 namespace {
 
@@ -13,10 +15,37 @@ long days_before_year(long year) {
 
 }  // namespace
 
+long day_number(const CivilDate& date) {
+  return days_before_year(date.year) - days_before_year(1990) + date.yday;
+}
+
 std::uint16_t day_stamp(const CivilDate& date) {
-  const long days = days_before_year(date.year) - days_before_year(1990) + date.yday;
   // Conversion to an unsigned type is modulo 65536, also for dates before 1990.
-  return static_cast<std::uint16_t>(days);
+  return static_cast<std::uint16_t>(day_number(date));
+}
+
+CivilDate date_of_day_number(long days) {
+  // Days from 1 March of year 0, then eras of 400 years (after H. Hinnant).
+  const long z = days + days_before_year(1990) + 306;
+  const long era = floor_div(z, 146097);
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  return make_date(year, month, day);
+}
+
+CivilDate add_days(const CivilDate& date, long days) {
+  return date_of_day_number(day_number(date) + days);
+}
+
+std::string iso_date(const CivilDate& date) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return buf;
 }
 
 int days_in_month(int year, int month) {

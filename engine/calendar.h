@@ -1,5 +1,6 @@
 // Calendar values of the schedule: the day stamp that every-N-days rotations
-// store, and checks of calendar dates.
+// store, checks of calendar dates, and counting days from one date to
+// another (for runs over a span of days).
 //
 // day_stamp counts days: 0 on 1 January 1990, one more each day, kept in 16
 // bits (it wraps past 65535). For every date of 1990 it equals the stamp of
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -21,5 +23,16 @@ bool is_valid_date(int year, int month, int day);
 
 // "Sunday" ... "Saturday"; nullptr for a value outside 0-6.
 const char* weekday_name(int weekday);
+
+// Days from 1 January 1990 to the date: day_stamp without the 16-bit wrap,
+// negative before 1990.
+long day_number(const CivilDate& date);
+// The date of a day number (the inverse of day_number).
+CivilDate date_of_day_number(long days);
+// The date `days` days after (before, when negative) a date.
+CivilDate add_days(const CivilDate& date, long days);
+
+// "YYYY-MM-DD".
+std::string iso_date(const CivilDate& date);
 
 }  // namespace kelpday

@@ -62,5 +62,28 @@ TEST(Calendar, WeekdayNames) {
   EXPECT_EQ(weekday_name(-1), nullptr);
 }
 
+TEST(Calendar, DayNumbersCountDaysBothWays) {
+  // Every day from 1899 to 2101 follows the one before, and back.
+  CivilDate d = make_date(1899, 1, 1);
+  long n = day_number(d);
+  EXPECT_EQ(n, -33237);
+  while (d.year < 2102) {
+    const CivilDate next = add_days(d, 1);
+    ASSERT_EQ(day_number(next), n + 1) << iso_date(d);
+    const CivilDate back = date_of_day_number(n);
+    ASSERT_EQ(iso_date(back), iso_date(d));
+    ASSERT_EQ(back.weekday, d.weekday) << iso_date(d);
+    ASSERT_EQ(back.yday, d.yday) << iso_date(d);
+    d = next;
+    ++n;
+  }
+  EXPECT_EQ(iso_date(add_days(make_date(2028, 2, 28), 1)), "2028-02-29");
+  EXPECT_EQ(iso_date(add_days(make_date(2027, 2, 28), 1)), "2027-03-01");
+  EXPECT_EQ(iso_date(add_days(make_date(2027, 12, 31), 1)), "2028-01-01");
+  EXPECT_EQ(iso_date(add_days(make_date(2028, 1, 1), -366)), "2026-12-31");
+  EXPECT_EQ(day_number(make_date(1990, 1, 1)), 0);
+  EXPECT_EQ(iso_date(make_date(987, 6, 5)), "0987-06-05");
+}
+
 }  // namespace
 }  // namespace kelpday

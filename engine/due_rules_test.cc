@@ -25,17 +25,22 @@ CivilDate date_of_stamp(std::uint16_t stamp) {
   return make_date(year, month, day);
 }
 
-class DueRules : public ::testing::Test {
- protected:
-  void TearDown() override { record_reset(); }
-  static void set_rotation(std::uint16_t mode, std::uint16_t arg, std::uint16_t last) {
-    current_record = ScheduleRecord{};
-    current_record.kind = 1;
-    current_record.rotation_mode = mode;
-    current_record.rotation_arg = arg;
-    current_record.last_run_or_month = last;
-  }
-};
+ScheduleRecord rotation(std::uint16_t mode, std::uint16_t arg, std::uint16_t last) {
+  ScheduleRecord r;
+  r.kind = 1;
+  r.rotation_mode = mode;
+  r.rotation_arg = arg;
+  r.last_run_or_month = last;
+  return r;
+}
+
+ScheduleRecord dated(std::uint16_t kind, std::uint16_t month, std::uint16_t day) {
+  ScheduleRecord r;
+  r.kind = kind;
+  r.last_run_or_month = month;
+  r.day = day;
+  return r;
+}
 
 struct RotationCase {
   const char* what;
@@ -44,7 +49,7 @@ struct RotationCase {
   bool due;
 };
 
-TEST_F(DueRules, RotationTable) {
+TEST(DueRules, RotationTable) {
   const CivilDate monday = make_date(2027, 1, 4);
   const CivilDate sunday = make_date(2027, 1, 3);
   const RotationCase cases[] = {
@@ -71,44 +76,34 @@ TEST_F(DueRules, RotationTable) {
       {"mode 65535 every run", 65535, 1, 1, monday, true},
   };
   for (const RotationCase& c : cases) {
-    set_rotation(c.mode, c.arg, c.last);
-    FixedClock clock(c.today);
-    EXPECT_EQ(rotation_due(clock), c.due) << c.what;
+    const ScheduleRecord r = rotation(c.mode, c.arg, c.last);
+    EXPECT_EQ(rotation_due(r, c.today), c.due) << c.what;
+    EXPECT_EQ(record_due(r, c.today), c.due) << c.what;
   }
 }
 
-TEST_F(DueRules, EveryNDaysGoesOnAcrossTheYearEnd) {
+TEST(DueRules, EveryNDaysGoesOnAcrossTheYearEnd) {
   // Stamped on 28 December, due again seven days later, in January.
   for (int year : {1990, 2026, 2027}) {
-    set_rotation(1, 7, 0);
-    FixedClock clock(make_date(year, 12, 28));
-    stamp_rotation(clock);
-    clock.set(make_date(year + 1, 1, 3));
-    EXPECT_FALSE(rotation_due(clock)) << year;
-    clock.set(make_date(year + 1, 1, 4));
-    EXPECT_TRUE(rotation_due(clock)) << year;
+    ScheduleRecord r = stamp_rotation(rotation(1, 7, 0), make_date(year, 12, 28));
+    EXPECT_FALSE(rotation_due(r, make_date(year + 1, 1, 3))) << year;
+    EXPECT_TRUE(rotation_due(r, make_date(year + 1, 1, 4))) << year;
     // And once stamped in January it waits its seven days again.
-    stamp_rotation(clock);
-    clock.set(make_date(year + 1, 1, 10));
-    EXPECT_FALSE(rotation_due(clock)) << year;
-    clock.set(make_date(year + 1, 1, 11));
-    EXPECT_TRUE(rotation_due(clock)) << year;
+    r = stamp_rotation(r, make_date(year + 1, 1, 4));
+    EXPECT_FALSE(rotation_due(r, make_date(year + 1, 1, 10))) << year;
+    EXPECT_TRUE(rotation_due(r, make_date(year + 1, 1, 11))) << year;
   }
 }
 
-TEST_F(DueRules, StampRotationChangesModeOneOnly) {
-  FixedClock clock(make_date(2027, 1, 4));
-  set_rotation(1, 7, 100);
-  stamp_rotation(clock);
-  EXPECT_EQ(current_record.last_run_or_month, 13517);
+TEST(DueRules, StampRotationChangesModeOneOnly) {
+  const CivilDate date = make_date(2027, 1, 4);
+  EXPECT_EQ(stamp_rotation(rotation(1, 7, 100), date).last_run_or_month, 13517);
   for (std::uint16_t mode : {0, 2, 3, 9}) {
-    set_rotation(mode, 1, 100);
-    stamp_rotation(clock);
-    EXPECT_EQ(current_record.last_run_or_month, 100) << "mode " << mode;
+    EXPECT_EQ(stamp_rotation(rotation(mode, 1, 100), date).last_run_or_month, 100) << "mode " << mode;
   }
 }
 
-TEST_F(DueRules, DateTable) {
+TEST(DueRules, DateTable) {
   struct Case {
     std::uint16_t month, day;
     CivilDate today;
@@ -127,26 +122,72 @@ TEST_F(DueRules, DateTable) {
       {1, 65535, make_date(2027, 1, 31), false},
   };
   for (const Case& c : cases) {
-    current_record = ScheduleRecord{};
-    current_record.kind = 3;
-    current_record.last_run_or_month = c.month;
-    current_record.day = c.day;
-    FixedClock clock(c.today);
-    EXPECT_EQ(date_due(clock), c.due) << c.month << "/" << c.day << " on " << c.today.year << "-"
-                                      << c.today.month << "-" << c.today.day;
+    for (std::uint16_t kind : {2, 3, 4}) {
+      EXPECT_EQ(record_due(dated(kind, c.month, c.day), c.today), c.due)
+          << c.month << "/" << c.day << " on " << iso_date(c.today) << ", kind " << kind;
+    }
   }
 }
 
-TEST_F(DueRules, RulesLookAtTheirFieldsOnly) {
-  // Kind, counts and names do not change the answer.
-  set_rotation(2, 1, 0);
-  current_record.kind = 0;
-  current_record.file_count = 0;
-  current_record.next_index = 9;
-  EXPECT_TRUE(rotation_due(FixedClock(make_date(2027, 1, 4))));
-  current_record.last_run_or_month = 1;
-  current_record.day = 4;
-  EXPECT_TRUE(date_due(FixedClock(make_date(2027, 1, 4))));
+TEST(DueRules, RulesLookAtTheirFieldsOnly) {
+  // Kind, counts and names do not change the answer of a rule.
+  ScheduleRecord r = rotation(2, 1, 0);
+  r.kind = 0;
+  r.file_count = 0;
+  r.next_index = 9;
+  EXPECT_TRUE(rotation_due(r, make_date(2027, 1, 4)));
+  r.last_run_or_month = 1;
+  r.day = 4;
+  EXPECT_TRUE(date_due(r, make_date(2027, 1, 4)));
+  // The kind picks the rule; kinds other than 1 to 4 are never due.
+  for (std::uint16_t kind : {0, 5, 9, 65535}) {
+    r.kind = kind;
+    EXPECT_FALSE(record_due(r, make_date(2027, 1, 4))) << kind;
+  }
+}
+
+TEST(DueRules, RecordsThatCanNeverFire) {
+  struct Case {
+    ScheduleRecord record;
+    const char* reason;  // nullptr: some date makes it due
+  } cases[] = {
+      {rotation(2, 6, 0), nullptr},
+      {rotation(2, 7, 0), "weekday 7 never comes (0 Sunday to 6 Saturday)"},
+      {rotation(2, 65535, 0), "weekday 65535 never comes (0 Sunday to 6 Saturday)"},
+      {rotation(1, 65535, 65535), nullptr},  // the sum wraps: due some day
+      {rotation(9, 99, 0), nullptr},
+      {dated(2, 2, 29), nullptr},
+      {dated(3, 2, 30), "day 30 of month 2 never comes (1 to 29)"},
+      {dated(4, 4, 31), "day 31 of month 4 never comes (1 to 30)"},
+      {dated(2, 12, 31), nullptr},
+      {dated(3, 1, 0), "day 0 of month 1 never comes (1 to 31)"},
+      {dated(4, 13, 1), "month 13 never comes (1 to 12)"},
+      {dated(2, 0, 1), "month 0 never comes (1 to 12)"},
+      {dated(3, 65535, 65535), "month 65535 never comes (1 to 12)"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> reason = never_due_reason(c.record);
+    EXPECT_EQ(reason.value_or("(fires)"), c.reason ? c.reason : "(fires)");
+    EXPECT_EQ(can_ever_fire(c.record), c.reason == nullptr) << reason.value_or("");
+  }
+  // Passed-over kinds have no date to miss, and never fire.
+  EXPECT_FALSE(never_due_reason(dated(0, 13, 1)));
+  EXPECT_FALSE(can_ever_fire(dated(0, 12, 25)));
+  EXPECT_FALSE(can_ever_fire(dated(9, 12, 25)));
+}
+
+TEST(DueRules, EveryDateThatCanFireFiresInAFourYearSpan) {
+  // can_ever_fire agrees with the rules on every month/day pair.
+  for (std::uint16_t month = 0; month <= 13; ++month) {
+    for (std::uint16_t day = 0; day <= 32; ++day) {
+      const ScheduleRecord r = dated(3, month, day);
+      bool fired = false;
+      for (CivilDate d = make_date(2027, 1, 1); d.year < 2031 && !fired; d = add_days(d, 1)) {
+        fired = record_due(r, d);
+      }
+      EXPECT_EQ(fired, can_ever_fire(r)) << month << "/" << day;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "engine/agenda.h"
+
+#include "engine/day_runs.h"
+#include "engine/due_rules.h"
+#include "engine/simulated_files.h"
+
+namespace kelpday {
+namespace {
+
+// What the record's steps leave undone although the run goes on: moves
+// whose prepared file is not there.
+std::string missing_files(const RecordOutcome& outcome) {
+  std::string text;
+  for (const Step& s : outcome.steps) {
+    if (s.kind != StepKind::move || s.result != StepResult::nothing_to_do) continue;
+    if (!text.empty()) text += "; ";
+    text += s.source + " is not there: " + s.target + " stays as it is";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string leaf_name(const std::string& dos_name) {
+  const std::size_t sep = dos_name.find_last_of("\\/:");
+  return sep == std::string::npos ? dos_name : dos_name.substr(sep + 1);
+}
+
+void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> records,
+                 const CivilDate& from, long days, FileProbe& probe, const AgendaSink& sink) {
+  for (std::uint64_t i = 0; i < records.size(); ++i) {
+    const std::optional<std::string> never = never_due_reason(records[i]);
+    if (!never) continue;
+    AgendaEntry e;
+    e.record = i;
+    e.display = trimmed_name(records[i].display_name);
+    e.action = "never";
+    e.problem = "never activates: " + *never;
+    sink(e);
+  }
+  SimulatedFiles files(probe);
+  run_days(settings, records, from, days, files, [&](const RunPlan& plan, const RunOutcome& run) {
+    for (std::size_t i = 0; i < run.records.size(); ++i) {
+      const RecordPlan& p = plan.due[i];
+      const RecordOutcome& o = run.records[i];
+      AgendaEntry e;
+      e.date = plan.date;
+      e.record = p.index;
+      e.display = trimmed_name(p.record.display_name);
+      e.action = action_name(p.action);
+      e.alternative = p.alternative;
+      for (const FileOp& op : p.ops) {
+        e.files.push_back(leaf_name(op.kind == StepKind::remove ? op.target : op.source));
+      }
+      e.fails = o.failed;
+      e.problem = o.failed ? o.reason : missing_files(o);
+      e.outcome = &o;
+      sink(e);
+    }
+  });
+}
+
+}  // namespace kelpday

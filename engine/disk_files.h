@@ -1,0 +1,22 @@
+// The file steps of a run carried out on the disk (see executor.h).
+//
+//   copy    try_copy_file: the display file is replaced through a temporary
+//           file, or stays as it was;
+//   move    move_file: only when the prepared file is there (else nothing to
+//           do); across file systems a copy and a removal;
+//   remove  delete_file: a display file that is already gone is nothing to
+//           do; any other failure (read-only, EIO, EROFS) fails.
+// A name that cannot be resolved (unmapped drive, ambiguous name) fails the
+// step. Reasons are "NAME: reason" with the OS's reason.
+#pragma once
+
+#include "engine/executor.h"
+
+namespace kelpday {
+
+class DiskFiles : public FileActions {
+ public:
+  void carry_out(Step& step) override;
+};
+
+}  // namespace kelpday

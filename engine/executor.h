@@ -1,0 +1,102 @@
+// The executor of a run plan: carries out the plan's records one after the
+// other through a FileActions (the disk, or a model of the files) and writes
+// the rotated records back through a RecordStore.
+//
+// A record's file operations run in order; the first one that fails ends
+// that record: its later operations and its write-back are not done (what it
+// did before stays done). A record whose plan has a problem is a failure
+// without any operation. The run then goes on with the next record, unless
+// the options say to stop at the first failure. A record that cannot be
+// written back ends the run: the data file itself has failed.
+//
+// The observer sees every record before its steps and every step as it is
+// carried out; the outcome keeps them all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/plan.h"
+
+namespace kelpday {
+
+enum class StepResult {
+  planned,        // on a model: the step would be carried out
+  done,           // carried out
+  nothing_to_do,  // move: the prepared file is missing; remove: already gone
+  failed,         // not carried out; reason says why
+};
+
+struct Step {
+  StepKind kind = StepKind::copy;
+  StepResult result = StepResult::planned;
+  std::string source;       // copy, move: the prepared file
+  std::string target;       // the display file; the data file for write_record
+  std::uint64_t index = 0;  // write_record: where the record goes
+  ScheduleRecord record;    // write_record: the record written
+  std::uint64_t bytes = 0;  // copy: the bytes copied (planned: the source's size)
+  std::string reason;       // failed: "NAME: reason"
+};
+
+struct RecordOutcome {
+  std::vector<Step> steps;
+  bool failed = false;
+  std::string reason;  // the first failure: the plan's problem or a step's reason
+};
+
+struct RunOutcome {
+  std::vector<RecordOutcome> records;  // one per record carried out, as plan.due
+  std::size_t failures = 0;            // records that failed
+  bool stopped = false;                // the run ended before the plan's end
+};
+
+// Carries out copy, move and remove steps: sets result, and bytes or reason.
+class FileActions {
+ public:
+  virtual ~FileActions() = default;
+  virtual void carry_out(Step& step) = 0;
+};
+
+// Writes a rotated record back at its index. false: failed, with reason
+// ("NAME: reason").
+class RecordStore {
+ public:
+  virtual ~RecordStore() = default;
+  virtual bool write(std::uint64_t index, const ScheduleRecord& record, std::string& reason) = 0;
+  // The result a write reports: done on the disk, planned on a model.
+  virtual StepResult written() const { return StepResult::done; }
+};
+
+// Records kept in memory: a write replaces the record in the vector.
+class MemoryRecords : public RecordStore {
+ public:
+  explicit MemoryRecords(std::vector<ScheduleRecord>& records) : records_(records) {}
+  bool write(std::uint64_t index, const ScheduleRecord& record, std::string& reason) override;
+  StepResult written() const override { return StepResult::planned; }
+
+ private:
+  std::vector<ScheduleRecord>& records_;
+};
+
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  virtual void record(const RecordPlan& /*plan*/) {}
+  virtual void step(const RecordPlan& /*plan*/, const Step& /*step*/) {}
+  // After the record's last step, with what became of it.
+  virtual void finished(const RecordPlan& /*plan*/, const RecordOutcome& /*outcome*/) {}
+};
+
+struct ExecuteOptions {
+  bool stop_at_first_failure = false;
+};
+
+// The step of a file operation, before it is carried out.
+Step step_of(const FileOp& op);
+
+RunOutcome execute_plan(const RunPlan& plan, FileActions& files, RecordStore& store,
+                        RunObserver* observer = nullptr, ExecuteOptions options = {});
+
+}  // namespace kelpday

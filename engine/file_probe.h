@@ -1,0 +1,49 @@
+// What the files of a run are like before the run: the seam between a model
+// of the files (simulated_files.h) and the disk.
+//
+// A probe answers, for a DOS name, which file it designates (a key: two
+// names with one key are one file), whether it is there, and whether a run
+// could create or replace it. DiskProbe answers from the disk, reading each
+// directory once (a case-folded map of its entries), and resolves names as
+// platform/dos_path.h does: an exact match wins, else the one entry that
+// matches without regard to case; several such entries make the name
+// ambiguous.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelpday {
+
+struct ProbedFile {
+  std::string key;          // the same for every name of one file
+  std::string unusable;     // not empty: the name cannot be resolved ("NAME: why")
+  bool exists = false;      // a file (not a directory) is there
+  bool is_directory = false;
+  bool read_only = false;   // the DOS read-only attribute (no write bit)
+  std::uint64_t size = 0;
+  int dir_error = 0;        // errno that creating a file in its directory meets; 0 none
+};
+
+class FileProbe {
+ public:
+  virtual ~FileProbe() = default;
+  virtual ProbedFile probe(const std::string& dos_name) = 0;
+};
+
+class DiskProbe : public FileProbe {
+ public:
+  DiskProbe();
+  ~DiskProbe() override;
+  ProbedFile probe(const std::string& dos_name) override;
+
+ private:
+  struct Directory;
+  Directory& directory(const std::string& dos_dir);
+  std::map<std::string, std::unique_ptr<Directory>> directories_;
+};
+
+}  // namespace kelpday

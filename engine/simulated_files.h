@@ -1,0 +1,68 @@
+// A model of the files of a run, for runs that are told or foreseen rather
+// than carried out (the dry run, the agenda, the days a catch-up makes up).
+//
+// The model starts from a FileProbe and follows every step that it carries
+// out: a copy gives the target the source's content, a move gives it and
+// takes the source away, a remove takes the target away. A step fails in the
+// model where it would fail on the disk as the probe saw it: a missing or
+// unresolvable source, a display file that may not be replaced (read-only,
+// a directory, a directory where no file can be created). Steps that would
+// be carried out are "planned".
+//
+// Content is tracked by origin: each file holds the first content of some
+// file (or nothing), so changes() tells what the disk must become for the
+// model's state: which files take which first content, which go away.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/executor.h"
+#include "engine/file_probe.h"
+
+namespace kelpday {
+
+class SimulatedFiles : public FileActions {
+ public:
+  explicit SimulatedFiles(FileProbe& probe) : probe_(probe) {}
+  void carry_out(Step& step) override;
+
+  // Whether the model holds a file under the name now.
+  bool exists(const std::string& dos_name);
+
+  struct Change {
+    std::string target;                  // a DOS name of the changed file
+    bool existed = false;                // it was there at the start
+    std::optional<std::string> content;  // a DOS name of the file whose first
+                                         // content it now holds; nullopt: gone
+    bool is_source = false;              // another file now holds its first content
+  };
+  // The files whose content is not their first one, in the order the model
+  // first met them.
+  std::vector<Change> changes() const;
+
+ private:
+  struct Entry {
+    ProbedFile probed;
+    std::string name;     // the first DOS name it was met under
+    bool exists = false;
+    bool read_only = false;
+    bool is_directory = false;
+    std::uint64_t size = 0;
+    long content = -1;    // the entry whose first content it holds; -1 none
+  };
+  Entry& entry(const std::string& dos_name);
+  void copy(Step& step);
+  void move(Step& step);
+  void remove(Step& step);
+
+  FileProbe& probe_;
+  std::unordered_map<std::string, std::size_t> by_name_;
+  std::unordered_map<std::string, std::size_t> by_key_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace kelpday
