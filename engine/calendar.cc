@@ -64,4 +64,20 @@ const char* weekday_name(int weekday) {
   return weekday >= 0 && weekday < 7 ? kNames[weekday] : nullptr;
 }
 
+std::optional<CivilDate> parse_iso_date(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  int part = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == 4 || i == 7) {
+      ++part;
+      continue;
+    }
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    parts[part] = parts[part] * 10 + (text[i] - '0');
+  }
+  if (parts[0] < 1 || !is_valid_date(parts[0], parts[1], parts[2])) return std::nullopt;
+  return make_date(parts[0], parts[1], parts[2]);
+}
+
 }  // namespace kelpday

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 
@@ -34,5 +36,7 @@ CivilDate add_days(const CivilDate& date, long days);
 
 // "YYYY-MM-DD".
 std::string iso_date(const CivilDate& date);
+// A real date (year 1 on) written as YYYY-MM-DD; nullopt for anything else.
+std::optional<CivilDate> parse_iso_date(std::string_view text);
 
 }  // namespace kelpday

@@ -14,22 +14,6 @@ constexpr std::size_t kMaxStateSize = 256;
 
 std::string format_run_state(const CivilDate& date) { return iso_date(date) + "\r\n"; }
 
-std::optional<CivilDate> parse_iso_date(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  int parts[3] = {0, 0, 0};
-  int part = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == 4 || i == 7) {
-      ++part;
-      continue;
-    }
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    parts[part] = parts[part] * 10 + (text[i] - '0');
-  }
-  if (parts[0] < 1 || !is_valid_date(parts[0], parts[1], parts[2])) return std::nullopt;
-  return make_date(parts[0], parts[1], parts[2]);
-}
-
 std::optional<CivilDate> parse_run_state(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);

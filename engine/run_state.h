@@ -21,8 +21,6 @@ constexpr const char* kRunStateFileName = "KELPDAY.RUN";
 std::string format_run_state(const CivilDate& date);
 // nullopt when the text is not one real date as YYYY-MM-DD.
 std::optional<CivilDate> parse_run_state(std::string_view text);
-// "YYYY-MM-DD" of a real date (year 1 on), as parse_run_state reads it.
-std::optional<CivilDate> parse_iso_date(std::string_view text);
 
 struct RunStateRead {
   bool present = false;            // the file is there

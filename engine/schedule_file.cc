@@ -15,9 +15,18 @@ std::string reason_of(const File& file, int err) {
 
 ScheduleRead read_schedule(File& file) {
   ScheduleRead read;
+  if (!file.is_open()) {
+    read.reason = reason_of(file, EBADF);
+    return read;
+  }
+  errno = 0;
   const std::optional<std::uint64_t> size = file.size();
-  if (!size || !file.seek(0)) {
-    read.reason = reason_of(file, file.error() != 0 ? file.error() : EIO);
+  if (!size) {
+    read.reason = reason_of(file, errno);
+    return read;
+  }
+  if (!file.seek(0)) {
+    read.reason = reason_of(file, file.error());
     return read;
   }
   const std::uint64_t count = *size / kRecordSize;

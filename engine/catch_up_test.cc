@@ -1,0 +1,222 @@
+// Catch-up and the agenda against daily runs: a random schedule (fixed seed)
+// run on the disk day by day over three months, foreseen by the agenda, and
+// made up by one catch-up, must agree step for step and byte for byte.
+#include "engine/catch_up.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/agenda.h"
+#include "engine/bbs_fixture.h"
+#include "engine/calendar.h"
+#include "engine/run_state.h"
+
+namespace kelpday::testing {
+namespace {
+
+TEST(CatchUpSpan, MissedDaysSinceTheLastRun) {
+  const CivilDate today = make_date(2028, 3, 1);
+  struct Case {
+    std::optional<CivilDate> last;
+    const char* first;
+    long days, left_out;
+    bool set_back;
+  } cases[] = {
+      {std::nullopt, "2028-03-01", 0, 0, false},
+      {make_date(2028, 3, 1), "2028-03-01", 0, 0, false},   // ran today already
+      {make_date(2028, 2, 29), "2028-03-01", 0, 0, false},  // yesterday
+      {make_date(2028, 2, 27), "2028-02-28", 2, 0, false},
+      {make_date(2027, 3, 1), "2027-03-02", 365, 0, false},
+      {make_date(2027, 2, 28), "2027-03-01", 366, 0, false},
+      {make_date(2027, 2, 27), "2027-03-01", 366, 1, false},
+      {make_date(1990, 1, 1), "2027-03-01", 366, 13938 - 366, false},
+      {make_date(2028, 3, 2), "2028-03-01", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    const CatchUpSpan span = catch_up_span(c.last, today);
+    const std::string what = c.last ? iso_date(*c.last) : "none";
+    EXPECT_EQ(iso_date(span.first), c.first) << what;
+    EXPECT_EQ(span.days, c.days) << what;
+    EXPECT_EQ(span.left_out, c.left_out) << what;
+    EXPECT_EQ(span.clock_set_back, c.set_back) << what;
+  }
+}
+
+TEST(RunState, OneDateOnALine) {
+  EXPECT_EQ(format_run_state(make_date(2027, 12, 25)), "2027-12-25\r\n");
+  EXPECT_EQ(iso_date(parse_run_state("2027-12-25\r\n").value()), "2027-12-25");
+  EXPECT_EQ(iso_date(parse_run_state("  2028-02-29\n").value()), "2028-02-29");
+  for (const char* bad : {"", "2027-02-29", "2027-13-01", "27-12-25", "2027-12-25x", "0000-01-01",
+                          "2027-12-25\r\n2027-12-26\r\n"}) {
+    EXPECT_FALSE(parse_run_state(bad)) << bad;
+  }
+  ScratchDir dir;
+  EXPECT_FALSE(read_run_state().present);
+  std::string reason;
+  ASSERT_TRUE(write_run_state(make_date(2027, 1, 4), reason)) << reason;
+  EXPECT_EQ(dir.read(kRunStateFileName), "2027-01-04\r\n");
+  const RunStateRead state = read_run_state();
+  EXPECT_TRUE(state.present);
+  EXPECT_EQ(iso_date(state.date.value()), "2027-01-04");
+  dir.write(kRunStateFileName, "soon");
+  EXPECT_EQ(read_run_state().problem, "KELPDAY.RUN: not a date as YYYY-MM-DD");
+}
+
+// The first day of the span, and how many days it has.
+const CivilDate kFirst = make_date(2027, 1, 1);
+constexpr long kDays = 90;
+
+class Differential : public ScratchBbs {
+ protected:
+  // A random schedule over few names, so that records share display and
+  // prepared files; some alternatives and prepared files are missing.
+  void lay_out(unsigned seed) {
+    std::filesystem::remove_all(dir_.at("DISP"));
+    std::filesystem::remove_all(dir_.at("KDAT"));
+    dir_.mkdir("DISP");
+    dir_.mkdir("KDAT");
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* displays[] = {"WELCOME", "NEWS", "MENU", "BULL", "LOGON", "XMAS", "SALE", "INFO"};
+    const char* sources[] = {"WELC", "NEWS", "MENU", "BULL", "LOGO", "XMAS"};
+    std::vector<ScheduleRecord> records;
+    for (int i = 0; i < 40; ++i) {
+      const char* display = displays[pick(8)];
+      const char* source = sources[pick(6)];
+      const std::uint16_t bbs_only = pick(4) == 0 ? (pick(2) ? 1 : 0xFFFF) : 0;
+      const int kind = 1 + pick(4);
+      if (kind == 1) {
+        ScheduleRecord r = rotation(display, source, static_cast<std::uint16_t>(pick(6)),
+                                    static_cast<std::uint16_t>(pick(4)), bbs_only);
+        r.rotation_mode = static_cast<std::uint16_t>(pick(4));
+        r.rotation_arg = static_cast<std::uint16_t>(r.rotation_mode == 2 ? pick(8) : pick(10));
+        r.last_run_or_month = static_cast<std::uint16_t>(13870 + pick(30));
+        records.push_back(r);
+      } else {
+        records.push_back(dated(static_cast<std::uint16_t>(kind), display, source,
+                                static_cast<std::uint16_t>(1 + pick(3)),
+                                static_cast<std::uint16_t>(1 + pick(31)), bbs_only));
+      }
+    }
+    write_records(records);
+    for (const char* s : sources) {
+      for (const char* ext : {".C0", ".C1", ".C2", ".C3", ".B0", ".B1", ".B2", ".B3", ".CLR", ".BBS"}) {
+        if (pick(5) != 0) dir_.write(std::string("KDAT/") + s + ext, std::string(s) + ext + "#" + std::to_string(pick(1000)));
+      }
+    }
+    for (const char* d : displays) {
+      if (pick(2) != 0) dir_.write(std::string("DISP/") + d + ".CLR", std::string("old ") + d);
+    }
+    dir_.write("DISP/INFO.BBS", "read-only info");
+    ::chmod(dir_.at("DISP/INFO.BBS").c_str(), 0444);
+  }
+
+  static std::string describe(const RecordPlan& p, const RecordOutcome& o) {
+    std::string text = "#" + std::to_string(p.index) + " " + action_name(p.action) + " " +
+                       std::to_string(p.alternative) + (o.failed ? " fails: " + o.reason : "");
+    for (const Step& s : o.steps) {
+      text += " | " + std::to_string(static_cast<int>(s.kind)) + "/" +
+              std::to_string(s.result == StepResult::done ? 0 : static_cast<int>(s.result)) + " " +
+              s.target;
+    }
+    return text;
+  }
+};
+
+TEST_F(Differential, DailyRunsAgendaAndCatchUpAgree) {
+  for (unsigned seed : {7u, 2027u, 31337u}) {
+    SCOPED_TRACE(seed);
+    // Daily runs on the disk.
+    lay_out(seed);
+    std::vector<std::string> daily;
+    for (long i = 0; i < kDays; ++i) {
+      const CivilDate date = add_days(kFirst, i);
+      File data;
+      ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+      const RunPlan plan = plan_run(settings_, read_schedule(data).records, date);
+      DiskFiles files;
+      DataFileRecords store(data);
+      const RunOutcome out = execute_plan(plan, files, store);
+      for (std::size_t r = 0; r < out.records.size(); ++r) {
+        daily.push_back(iso_date(date) + " " + describe(plan.due[r], out.records[r]));
+      }
+    }
+    const auto after_daily = tree();
+    std::size_t failures = 0;
+    for (const std::string& line : daily) failures += line.find(" fails: ") != std::string::npos;
+    EXPECT_GT(failures, 0u);       // the schedule meets missing files
+    EXPECT_GT(daily.size(), 200u);  // and does a good deal
+
+    // The agenda from the same start, on the model.
+    lay_out(seed);
+    const auto start = tree();
+    std::vector<std::string> agenda;
+    File data;
+    ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+    const std::vector<ScheduleRecord> records = read_schedule(data).records;
+    DiskProbe probe;
+    std::vector<ScheduleRecord> planned = records;
+    make_agenda(settings_, records, kFirst, kDays, probe, [&](const AgendaEntry& e) {
+      if (!e.date) return;
+      const RecordPlan p = *plan_record(settings_, e.record, planned[e.record], *e.date);
+      if (p.write_back && !e.fails) planned[e.record] = *p.write_back;
+      agenda.push_back(iso_date(*e.date) + " " + describe(p, *e.outcome));
+    });
+    EXPECT_EQ(agenda, daily);
+    EXPECT_EQ(tree(), start);  // the agenda changes nothing
+
+    // One catch-up over the same days.
+    std::vector<ScheduleRecord> caught = records;
+    const CatchUpSpan span = catch_up_span(add_days(kFirst, -1), add_days(kFirst, kDays));
+    ASSERT_EQ(span.days, kDays);
+    const CatchUpResult result = catch_up_on_disk(settings_, caught, data, span);
+    EXPECT_TRUE(result.on_model);
+    EXPECT_FALSE(result.stopped) << result.reason;
+    std::vector<std::string> made_up;
+    for (const CaughtUpDay& day : result.days) {
+      for (std::size_t r = 0; r < day.outcome.records.size(); ++r) {
+        made_up.push_back(iso_date(day.plan.date) + " " + describe(day.plan.due[r], day.outcome.records[r]));
+      }
+    }
+    EXPECT_EQ(made_up, daily);
+    data.close();
+    EXPECT_EQ(tree(), after_daily);
+    EXPECT_EQ(encode_record(caught.back()), encode_record(stored().back()));
+  }
+}
+
+TEST_F(Differential, OneDirectoryForBothFallsBackToDayByDay) {
+  // A copy online of NEWS onto WELCOME, then a rotation that overwrites
+  // NEWS: WELCOME ends with what NEWS held at the start, which the model
+  // cannot copy after NEWS is replaced, so the days go one by one.
+  settings_ = {"DISP\\", "DISP\\"};
+  write_records({dated(3, "WELCOME", "NEWS", 1, 1, 1), rotation("NEWS", "ALT", 3, 0, 1)});
+  dir_.write("DISP/NEWS.BBS", "news at start");
+  dir_.write("DISP/ALT.B0", "alt 0");
+  dir_.write("DISP/ALT.B1", "alt 1");
+  dir_.write("DISP/ALT.B2", "alt 2");
+  const auto start = tree();
+  for (long i = 0; i < 4; ++i) run_on(add_days(kFirst, i));
+  const auto after_daily = tree();
+  EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "news at start");
+  EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "alt 0");
+
+  for (const auto& [name, bytes] : start) dir_.write(name, bytes);
+  File data;
+  ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+  std::vector<ScheduleRecord> records = read_schedule(data).records;
+  CatchUpSpan span;
+  span.first = kFirst;
+  span.days = 4;
+  const CatchUpResult result = catch_up_on_disk(settings_, records, data, span);
+  EXPECT_FALSE(result.on_model);
+  EXPECT_EQ(result.days.size(), 4u);
+  data.close();
+  EXPECT_EQ(tree(), after_daily);
+}
+
+}  // namespace
+}  // namespace kelpday::testing
