@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cli/agenda.h"
 #include "cli/dry_run.h"
 #include "cli/exit_status.h"
 #include "cli/export.h"
@@ -18,18 +19,26 @@ constexpr const char* kUsageHint = "Try 'kelpday --help' for more information.\n
 
 constexpr const char* kHelp =
     "Usage: kelpday [-C DIR]\n"
-    "  or:  kelpday --run [--verbose] [--wait SECONDS] [-C DIR]\n"
-    "  or:  kelpday --dry-run [--date YYYY-MM-DD] [-C DIR]\n"
+    "  or:  kelpday --run [--catch-up] [--verbose] [--wait SECONDS] [-C DIR]\n"
+    "  or:  kelpday --dry-run [--catch-up] [--date YYYY-MM-DD] [-C DIR]\n"
+    "  or:  kelpday --agenda [--from YYYY-MM-DD] [--days N] [--json] [-C DIR]\n"
     "  or:  kelpday --list | --export [FILE] [-C DIR]\n"
     "  or:  kelpday --import FILE [--wait SECONDS] [-C DIR]\n"
     "Keeps the display files of a Spitfire BBS on their schedule.\n"
     "Without a mode kelpday starts the full-screen manager.\n"
     "\n"
-    "  --run                  run the schedule once, as the manager's Rotate does\n"
+    "  --run                  run the schedule once, as the manager's Rotate does;\n"
+    "                         a record that fails is told and the run goes on\n"
+    "      --catch-up         with --run: first the runs of the days missed since\n"
+    "                         the last run (at most 366), as they would have been\n"
     "      --verbose          with --run: one line per operation carried out\n"
     "  --dry-run              tell, record by record, what a run would do;\n"
-    "                         change nothing\n"
+    "                         change nothing (with --catch-up: the whole catch-up)\n"
     "      --date=YYYY-MM-DD  with --dry-run: what a run on that date would do\n"
+    "  --agenda               what daily runs will do, day by day; change nothing\n"
+    "      --from=YYYY-MM-DD  the first day (default today)\n"
+    "      --days=N           how many days (default 14, at most 3660)\n"
+    "      --json             JSON Lines, one object per action\n"
     "  --list                 the schedule as a table, one line for each record\n"
     "  --export [FILE]        the schedule as JSON Lines, one line for each\n"
     "                         record, on standard output or in FILE\n"
@@ -42,10 +51,11 @@ constexpr const char* kHelp =
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 when all went well; 2 on a file error, which is logged in\n"
-    "KELPDAY.LOG and told on standard error; 3 when no window can be opened;\n"
-    "64 for a usage error; 65 for an import file with bad lines (each told as\n"
-    "FILE:LINE: reason); 75 when the schedule stayed busy (KELPDAY.LCK).\n";
+    "Exit status: 0 when all went well; 2 when a record failed or on a file error,\n"
+    "which is logged in KELPDAY.LOG and told on standard error; 3 when no window\n"
+    "can be opened; 64 for a usage error; 65 for an import file with bad lines\n"
+    "(each told as FILE:LINE: reason); 75 when the schedule stayed busy\n"
+    "(KELPDAY.LCK).\n";
 
 }  // namespace
 
@@ -66,7 +76,9 @@ int run_command_line(const Options& options, const Clock& clock, std::ostream& o
       break;
     case Mode::run:
     case Mode::dry_run:
+    case Mode::agenda:
       if (!enter_directories(options.directories, err)) return kExitFileError;
+      if (options.mode == Mode::agenda) return agenda_mode(options, clock, out, err);
       return options.mode == Mode::run ? run_mode(options, clock, out, err)
                                        : dry_run_mode(options, clock, out, err);
     case Mode::list:

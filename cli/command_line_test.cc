@@ -204,8 +204,10 @@ TEST_F(Cli, MissingDataFileIsARunOverNoRecords) {
   EXPECT_EQ(run({"--run"}), 0);
   EXPECT_EQ(run({"--dry-run"}), 0);
   EXPECT_NE(out_.str().find("No KELPDAY.DAT"), std::string::npos);
-  // The run leaves its lock file and nothing else.
+  // The run leaves its lock file, the date it ran as and nothing else.
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
   before.push_back("KELPDAY.LCK");
+  before.push_back("KELPDAY.RUN");
   std::sort(before.begin(), before.end());
   EXPECT_EQ(entries(), before);
 }
@@ -250,7 +252,7 @@ TEST_F(Cli, DryRunTellsRecordByRecordAndChangesNothing) {
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), data_before);
 }
 
-TEST_F(Cli, DryRunOnAGivenDateAndWhereTheRunWouldEnd) {
+TEST_F(Cli, DryRunOnAGivenDateGoesOnPastAFailingRecord) {
   write_config();
   write_records({dated(4, "OLD", 1, 2), dated(3, "NEWYEAR", 1, 2), dated(4, "NEVER", 1, 2)});
   dir_.write("DISP/OLD.BBS", "x");
@@ -262,8 +264,10 @@ TEST_F(Cli, DryRunOnAGivenDateAndWhereTheRunWouldEnd) {
             "#1 NEWYEAR: copy online on 01-02, .BBS only: due\n"
             "    cannot copy KDAT\\NEWYEAR.BBS to DISP\\NEWYEAR.BBS: KDAT\\NEWYEAR.BBS: No such "
             "file or directory\n"
-            "    the run would end here, with exit status 2\n"
-            "2 records, 2 due; the run would end early.\n");
+            "    this record would fail: the run goes on, and ends with exit status 2\n"
+            "#2 NEVER: delete offline on 01-02, .BBS only: due\n"
+            "    DISP\\NEVER.BBS is already gone\n"
+            "3 records, 3 due; 1 record would fail (exit status 2).\n");
   EXPECT_TRUE(dir_.exists("DISP/OLD.BBS"));
   EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
 }

@@ -1,26 +1,80 @@
 #include "cli/dry_run.h"
 
+#include <span>
+#include <vector>
+
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
+#include "cli/run.h"
 #include "cli/run_report.h"
+#include "common/config.h"
 #include "common/record.h"
 #include "engine/calendar.h"
-#include "engine/plan_actions.h"
-#include "engine/schedule_run.h"
+#include "engine/file_probe.h"
+#include "engine/planner.h"
+#include "engine/schedule_file.h"
+#include "engine/simulated_files.h"
 
 namespace kelpday {
+namespace {
 
-int dry_run_mode(const Options& options, const Clock& system_clock, std::ostream& out,
+std::string day_title(const CivilDate& date) {
+  return std::string(weekday_name(date.weekday)) + " " + iso_date(date) + " (day " +
+         std::to_string(day_stamp(date)) + ")";
+}
+
+// Tells a run on the model record by record: every record of the schedule
+// (or only the due ones), and the steps of each due one.
+class DryRunReport : public RunObserver {
+ public:
+  DryRunReport(std::ostream& out, std::span<const ScheduleRecord> records, bool every_record)
+      : out_(out), records_(records), every_record_(every_record) {}
+
+  void record(const RecordPlan& plan) override {
+    tell_passed_up_to(plan.index);
+    out_ << record_label(plan) << ": " << describe_record(plan.record) << ": due\n";
+    next_ = plan.index + 1;
+    ++due_;
+  }
+  void step(const RecordPlan&, const Step& s) override { out_ << "    " << describe_step(s) << "\n"; }
+  void finished(const RecordPlan&, const RecordOutcome& outcome) override {
+    if (!outcome.failed) return;
+    ++failures_;
+    if (outcome.steps.empty()) out_ << "    " << describe_failure(outcome) << "\n";
+    out_ << "    this record would fail: the run goes on, and ends with exit status 2\n";
+  }
+  // The records after the last due one.
+  void end() { tell_passed_up_to(records_.size()); }
+
+  std::uint64_t due() const { return due_; }
+  std::uint64_t failures() const { return failures_; }
+
+ private:
+  void tell_passed_up_to(std::uint64_t end) {
+    for (; next_ < end; ++next_) {
+      if (!every_record_) continue;
+      const ScheduleRecord& r = records_[next_];
+      const bool passed_over = r.kind < 1 || r.kind > 4;
+      out_ << "#" << next_ << " " << printable(trimmed_name(r.display_name)) << ": "
+           << describe_record(r) << ": " << (passed_over ? "passed over" : "not due") << "\n";
+    }
+  }
+
+  std::ostream& out_;
+  std::span<const ScheduleRecord> records_;
+  bool every_record_;
+  std::uint64_t next_ = 0;
+  std::uint64_t due_ = 0;
+  std::uint64_t failures_ = 0;
+};
+
+}  // namespace
+
+int dry_run_mode(const Options& options, const Clock& clock, std::ostream& out,
                  std::ostream& err) {
   if (!read_configuration(err)) return kExitFileError;
-  const std::optional<FixedClock> fixed =
-      options.date ? std::optional<FixedClock>(FixedClock(*options.date)) : std::nullopt;
-  const Clock& clock = fixed ? static_cast<const Clock&>(*fixed) : system_clock;
-  const CivilDate today = clock.today();
-  out << "Dry run for " << weekday_name(today.weekday) << " " << today.year << "-"
-      << two_digits(static_cast<unsigned>(today.month)) << "-"
-      << two_digits(static_cast<unsigned>(today.day)) << " (day " << day_stamp(today)
-      << "): nothing is changed.\n";
+  const CivilDate today = options.date ? *options.date : clock.today();
+  out << "Dry run for " << day_title(today) << ": nothing is changed.\n";
 
   const DataFileState data = open_data_file("rb", err);
   if (data == DataFileState::failed) return kExitFileError;
@@ -28,17 +82,43 @@ int dry_run_mode(const Options& options, const Clock& system_clock, std::ostream
     out << "No " << kDataFileName << ": a run has no records to work on.\n";
     return 0;
   }
-  RunReport report(out, err, true, options.verbose);
-  PlanActions plan(&report);
-  const bool complete = run_schedule(clock, plan);
-  if (data_file.error() != 0) {
-    err << "kelpday: cannot read the schedule: " << failure_or(kDataFileName) << "\n";
-    data_file.close();
+  ScheduleRead read = read_schedule(data_file);
+  data_file.close();
+  if (!read.ok) {
+    err << "kelpday: cannot read the schedule: " << printable(read.reason) << "\n";
     return kExitFileError;
   }
-  data_file.close();
-  out << report.records() << (report.records() == 1 ? " record, " : " records, ") << report.due()
-      << " due" << (complete ? "" : "; the run would end early") << ".\n";
+  std::vector<ScheduleRecord> records = std::move(read.records);
+  const RunSettings settings = run_settings(config);
+  DiskProbe probe;
+  SimulatedFiles files(probe);
+  MemoryRecords store(records);
+  std::uint64_t failures = 0;
+  if (options.catch_up) {
+    const CatchUpSpan span = missed_days(today, out, err, true);
+    for (long i = 0; i < span.days; ++i) {
+      const CivilDate day = add_days(span.first, i);
+      out << "Missed day " << day_title(day) << ":\n";
+      DryRunReport report(out, records, false);
+      const RunPlan plan = plan_run(settings, records, day);
+      execute_plan(plan, files, store, &report);
+      if (report.due() == 0) out << "    nothing due\n";
+      failures += report.failures();
+    }
+    if (span.days > 0) out << "Today, " << day_title(today) << ":\n";
+  }
+  DryRunReport report(out, records, true);
+  const RunPlan plan = plan_run(settings, records, today);
+  execute_plan(plan, files, store, &report);
+  report.end();
+  failures += report.failures();
+  out << records.size() << (records.size() == 1 ? " record, " : " records, ") << report.due()
+      << " due";
+  if (failures > 0) {
+    out << "; " << failures << (failures == 1 ? " record" : " records")
+        << " would fail (exit status 2)";
+  }
+  out << ".\n";
   return 0;
 }
 

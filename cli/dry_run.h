@@ -1,5 +1,8 @@
-// kelpday --dry-run: tells, record by record, what a run would do today or on
-// --date, and changes nothing. It reads without the schedule lock.
+// kelpday --dry-run [--catch-up]: tells, record by record, what a run would
+// do today or on --date, and changes nothing. It reads without the schedule
+// lock. The run is foreseen on a model of the files, so a step sees what the
+// earlier steps of the run would have done. With --catch-up the missed days
+// that a catch-up would carry out come first, each with its due records.
 #pragma once
 
 #include <ostream>

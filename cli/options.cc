@@ -8,7 +8,10 @@
 namespace kelpday {
 namespace {
 
-enum LongOnly { kRun = 256, kDryRun, kDate, kVerbose, kList, kExport, kImport };
+enum LongOnly {
+  kRun = 256, kDryRun, kDate, kVerbose, kList, kExport, kImport,
+  kCatchUp, kAgenda, kFrom, kDays, kJson
+};
 
 const option kLongOptions[] = {
     {"run", no_argument, nullptr, kRun},
@@ -18,6 +21,11 @@ const option kLongOptions[] = {
     {"list", no_argument, nullptr, kList},
     {"export", no_argument, nullptr, kExport},
     {"import", no_argument, nullptr, kImport},
+    {"catch-up", no_argument, nullptr, kCatchUp},
+    {"agenda", no_argument, nullptr, kAgenda},
+    {"from", required_argument, nullptr, kFrom},
+    {"days", required_argument, nullptr, kDays},
+    {"json", no_argument, nullptr, kJson},
     {"directory", required_argument, nullptr, 'C'},
     {"wait", required_argument, nullptr, 'w'},
     {"help", no_argument, nullptr, 'h'},
@@ -38,6 +46,8 @@ const char* mode_option(Mode mode) {
       return "--export";
     case Mode::import_text:
       return "--import";
+    case Mode::agenda:
+      return "--agenda";
     default:
       return "";
   }
@@ -51,25 +61,26 @@ std::string option_text(int opt, char** argv, int index) {
   return eq == std::string::npos ? text : text.substr(0, eq);
 }
 
-}  // namespace
-
-std::optional<CivilDate> parse_iso_date(const std::string& text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+// A whole number of agenda days, 1 to kMaxAgendaDays.
+std::optional<long> parse_days(const std::string& text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  long days = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    days = days * 10 + (c - '0');
   }
-  const int year = std::stoi(text.substr(0, 4));
-  const int month = std::stoi(text.substr(5, 2));
-  const int day = std::stoi(text.substr(8, 2));
-  if (year < 1 || !is_valid_date(year, month, day)) return std::nullopt;
-  return make_date(year, month, day);
+  if (days < 1 || days > kMaxAgendaDays) return std::nullopt;
+  return days;
 }
+
+}  // namespace
 
 Options parse_options(int argc, char** argv) {
   Options o;
   bool any_mode = false;
   bool help = false;
   bool version = false;
+  bool days_given = false;
   auto set_mode = [&](Mode mode) {
     if (any_mode && o.mode != mode) {
       if (o.error.empty()) {
@@ -109,12 +120,35 @@ Options parse_options(int argc, char** argv) {
       case kImport:
         set_mode(Mode::import_text);
         break;
+      case kAgenda:
+        set_mode(Mode::agenda);
+        break;
+      case kCatchUp:
+        o.catch_up = true;
+        break;
+      case kJson:
+        o.json = true;
+        break;
       case kDate:
-        o.date = parse_iso_date(::optarg);
-        if (!o.date) {
+      case kFrom: {
+        std::optional<CivilDate>& date = opt == kDate ? o.date : o.from;
+        date = parse_iso_date(::optarg);
+        if (!date) {
           fail("malformed date '" + printable(::optarg) + "' (give a real date as YYYY-MM-DD)");
         }
         break;
+      }
+      case kDays: {
+        const std::optional<long> days = parse_days(::optarg);
+        days_given = true;
+        if (days) {
+          o.days = *days;
+        } else {
+          fail("invalid number of days '" + printable(::optarg) + "' (give 1 to " +
+               std::to_string(kMaxAgendaDays) + ")");
+        }
+        break;
+      }
       case 'C':
         o.directories.emplace_back(::optarg);
         break;
@@ -161,10 +195,15 @@ Options parse_options(int argc, char** argv) {
   }
   if (operand < argc) fail("unexpected argument '" + printable(argv[operand]) + "'");
   if (!o.error.empty()) return o;
+  const bool agenda_option = o.from || o.json || days_given;
   if (o.date && o.mode != Mode::dry_run) {
     fail("--date goes with --dry-run only");
   } else if (o.verbose && o.mode != Mode::run && o.mode != Mode::dry_run) {
     fail("--verbose goes with --run or --dry-run");
+  } else if (o.catch_up && o.mode != Mode::run && o.mode != Mode::dry_run) {
+    fail("--catch-up goes with --run or --dry-run");
+  } else if (agenda_option && o.mode != Mode::agenda) {
+    fail("--from, --days and --json go with --agenda only");
   }
   return o;
 }

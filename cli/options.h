@@ -3,8 +3,9 @@
 // ends the options). The parser only parses; command_line.h dispatches.
 //
 //   kelpday [-C DIR]                                 the full-screen manager
-//   kelpday --run [--verbose] [--wait SECONDS] [-C DIR]
-//   kelpday --dry-run [--date YYYY-MM-DD] [-C DIR]
+//   kelpday --run [--catch-up] [--verbose] [--wait SECONDS] [-C DIR]
+//   kelpday --dry-run [--catch-up] [--date YYYY-MM-DD] [-C DIR]
+//   kelpday --agenda [--from YYYY-MM-DD] [--days N] [--json] [-C DIR]
 //   kelpday --list [-C DIR]
 //   kelpday --export [FILE] [-C DIR]
 //   kelpday --import FILE [--wait SECONDS] [-C DIR]
@@ -20,13 +21,21 @@
 
 namespace kelpday {
 
-enum class Mode { manager, run, dry_run, list, export_text, import_text, help, version };
+enum class Mode { manager, run, dry_run, agenda, list, export_text, import_text, help, version };
+
+// How many days an agenda covers unless told, and at most.
+constexpr long kDefaultAgendaDays = 14;
+constexpr long kMaxAgendaDays = 3660;
 
 struct Options {
   Mode mode = Mode::manager;
   bool verbose = false;
   std::vector<std::string> directories;  // -C, in the order given
   std::optional<CivilDate> date;         // --date
+  bool catch_up = false;                 // --catch-up
+  std::optional<CivilDate> from;         // --from
+  long days = kDefaultAgendaDays;        // --days
+  bool json = false;                     // --json
   int wait_seconds = kDefaultLockWaitSeconds;  // --wait
   std::string file;                      // the FILE of --export and --import
   std::string error;                     // a usage error, when not empty
@@ -35,8 +44,5 @@ struct Options {
 // Parses the arguments after the program name.
 Options parse_options(const std::vector<std::string>& args);
 Options parse_options(int argc, char** argv);
-
-// A real date written as YYYY-MM-DD; nullopt for anything else.
-std::optional<CivilDate> parse_iso_date(const std::string& text);
 
 }  // namespace kelpday

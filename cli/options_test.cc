@@ -60,6 +60,24 @@ TEST(ParseOptions, ModesAndUsageErrors) {
       {{"--list", "x"}, Mode::list, "unexpected argument 'x'"},
       {{"--list", "--import", "x"}, Mode::list, "--list and --import cannot go together"},
       {{"--export", "--verbose"}, Mode::export_text, "--verbose goes with --run or --dry-run"},
+      {{"--run", "--catch-up"}, Mode::run, ""},
+      {{"--catch-up", "--dry-run", "--date", "2027-12-25"}, Mode::dry_run, ""},
+      {{"--catch-up"}, Mode::manager, "--catch-up goes with --run or --dry-run"},
+      {{"--agenda", "--catch-up"}, Mode::agenda, "--catch-up goes with --run or --dry-run"},
+      {{"--agenda"}, Mode::agenda, ""},
+      {{"--agenda", "--from", "2028-02-29", "--days", "3660", "--json"}, Mode::agenda, ""},
+      {{"--agenda", "--days=1"}, Mode::agenda, ""},
+      {{"--agenda", "--days", "0"}, Mode::agenda, "invalid number of days '0' (give 1 to 3660)"},
+      {{"--agenda", "--days", "3661"}, Mode::agenda, "invalid number of days '3661'"},
+      {{"--agenda", "--days", "-5"}, Mode::agenda, "invalid number of days '-5'"},
+      {{"--agenda", "--days", "1e3"}, Mode::agenda, "invalid number of days '1e3'"},
+      {{"--agenda", "--from", "2027-02-29"}, Mode::agenda, "malformed date '2027-02-29'"},
+      {{"--agenda", "--run"}, Mode::agenda, "--agenda and --run cannot go together"},
+      {{"--agenda", "--verbose"}, Mode::agenda, "--verbose goes with --run or --dry-run"},
+      {{"--agenda", "--date", "2027-01-01"}, Mode::agenda, "--date goes with --dry-run only"},
+      {{"--run", "--json"}, Mode::run, "--from, --days and --json go with --agenda only"},
+      {{"--dry-run", "--days", "14"}, Mode::dry_run, "--from, --days and --json go with --agenda only"},
+      {{"--from", "2027-01-01"}, Mode::manager, "--from, --days and --json go with --agenda only"},
   };
   for (const Case& c : cases) {
     const Options parsed = parse_options(c.args);
@@ -85,6 +103,14 @@ TEST(ParseOptions, KeepsDirectoriesDateWaitAndVerbose) {
   EXPECT_EQ(o.date->day, 29);
   EXPECT_EQ(o.date->weekday, 2);  // a Tuesday
   EXPECT_EQ(parse_options({"--run"}).wait_seconds, kDefaultLockWaitSeconds);
+  const Options agenda = parse_options({"--agenda", "--from=2027-12-25", "--days", "365", "--json"});
+  EXPECT_EQ(agenda.days, 365);
+  EXPECT_TRUE(agenda.json);
+  ASSERT_TRUE(agenda.from.has_value());
+  EXPECT_EQ(agenda.from->weekday, 6);
+  EXPECT_EQ(parse_options({"--agenda"}).days, kDefaultAgendaDays);
+  EXPECT_FALSE(parse_options({"--agenda"}).from.has_value());
+  EXPECT_TRUE(parse_options({"--run", "--catch-up"}).catch_up);
 }
 
 TEST(ParseOptions, KeepsTheFileOfExportAndImport) {

@@ -6,8 +6,11 @@
 #include "common/config.h"
 #include "common/error.h"
 #include "common/record.h"
-#include "engine/disk_actions.h"
-#include "engine/schedule_run.h"
+#include "engine/calendar.h"
+#include "engine/catch_up.h"
+#include "engine/disk_files.h"
+#include "engine/run_state.h"
+#include "engine/schedule_file.h"
 
 namespace kelpday {
 namespace {
@@ -15,12 +18,43 @@ namespace {
 constexpr const char* kProgramName = "KELPDAY 2.20";
 constexpr std::int16_t kHighestCode = 3;
 
-[[noreturn]] void data_file_failed(const char* what, std::ostream& err) {
-  err << "kelpday: " << what << ": " << failure_or(kDataFileName) << "\n";
+[[noreturn]] void data_file_failed(const char* what, const std::string& reason, std::ostream& err) {
+  err << "kelpday: " << what << ": " << printable(reason) << "\n";
   error_exit(kExitFileError);
 }
 
+// Records the date a run ran as; false (told on err) when it cannot.
+bool record_run(const CivilDate& date, std::ostream& err) {
+  std::string reason;
+  if (write_run_state(date, reason)) return true;
+  err << "kelpday: cannot record the run: " << printable(reason) << "\n";
+  return false;
+}
+
 }  // namespace
+
+CatchUpSpan missed_days(const CivilDate& today, std::ostream& out, std::ostream& err,
+                        bool verbose) {
+  const RunStateRead state = read_run_state();
+  if (!state.problem.empty()) {
+    err << "kelpday: warning: " << printable(state.problem) << "; only today's run is made\n";
+  }
+  const CatchUpSpan span = catch_up_span(state.date, today);
+  if (span.clock_set_back) {
+    err << "kelpday: warning: the last run ran as " << iso_date(*state.date)
+        << ", after today (" << iso_date(today)
+        << "): is the clock right? Only today's run is made\n";
+  }
+  if (span.left_out > 0) {
+    err << "kelpday: warning: " << span.left_out << " missed days before " << iso_date(span.first)
+        << " are not made up (at most " << kMaxCatchUpDays << ")\n";
+  }
+  if (verbose && span.days > 0) {
+    out << "Catching up " << span.days << (span.days == 1 ? " missed day: " : " missed days: ")
+        << iso_date(span.first) << " to " << iso_date(add_days(today, -1)) << ".\n";
+  }
+  return span;
+}
 
 int run_mode(const Options& options, const Clock& clock, std::ostream& out, std::ostream& err) {
   ScheduleLock lock;
@@ -34,21 +68,60 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   // The sysop's "Log File On" answer: 0 keeps this program out of the log.
   error_set_log_switch(config.log_on != 0 ? 1 : 0);
 
+  const CivilDate today = clock.today();
+  const RunSettings settings = run_settings(config);
   const DataFileState data = open_data_file("rb+", err);
   if (data == DataFileState::failed) error_exit(kExitFileError);
+  std::vector<ScheduleRecord> records;
   if (data == DataFileState::open) {
-    RunReport report(out, err, false, options.verbose);
-    DiskActions actions(&report);
-    if (!run_schedule(clock, actions)) error_exit(kExitFileError);
-    // The walk ends at the first record it cannot read whole: that must be
-    // the end of the file, not a read or seek error in the middle of it.
-    if (data_file.error() != 0) data_file_failed("cannot read the schedule", err);
-    // The records written back reach the disk before the run says it is done.
-    if (!data_file.sync()) data_file_failed("cannot flush the schedule", err);
-    if (!data_file.close()) data_file_failed("cannot close the schedule", err);
+    ScheduleRead read = read_schedule(data_file);
+    if (!read.ok) data_file_failed("cannot read the schedule", read.reason, err);
+    records = std::move(read.records);
   } else if (options.verbose) {
     out << "No " << kDataFileName << ": no records to run.\n";
   }
+
+  RunReport report(out, err, options.verbose);
+  bool recorded = true;
+  if (options.catch_up) {
+    const CatchUpSpan span = missed_days(today, out, err, options.verbose);
+    if (span.days > 0 && data == DataFileState::open) {
+      const CatchUpResult made_up = catch_up_on_disk(settings, records, data_file, span);
+      for (const CaughtUpDay& day : made_up.days) {
+        report.set_day(iso_date(day.plan.date) + ": ");
+        report.replay(day.plan, day.outcome);
+      }
+      report.set_day({});
+      if (made_up.stopped) {
+        // The days carried out whole before the data file failed count.
+        if (!made_up.on_model && made_up.days.size() > 1) {
+          record_run(made_up.days[made_up.days.size() - 2].plan.date, err);
+        }
+        data_file_failed("cannot write the schedule", made_up.reason, err);
+      }
+      if (!data_file.sync()) {
+        data_file_failed("cannot flush the schedule", failure_or(kDataFileName), err);
+      }
+      recorded = record_run(add_days(today, -1), err);
+    }
+  }
+
+  if (data == DataFileState::open) {
+    DiskFiles files;
+    DataFileRecords store(data_file);
+    const RunOutcome outcome =
+        execute_plan(plan_run(settings, records, today), files, store, &report);
+    if (outcome.stopped) error_exit(kExitFileError);
+    // The records written back reach the disk before the run says it is done.
+    if (!data_file.sync()) {
+      data_file_failed("cannot flush the schedule", failure_or(kDataFileName), err);
+    }
+    if (!data_file.close()) {
+      data_file_failed("cannot close the schedule", failure_or(kDataFileName), err);
+    }
+  }
+  recorded = record_run(today, err) && recorded;
+  if (report.failures() > 0 || !recorded) error_exit(kExitFileError);
   // The hooks speak to streams of this call only.
   error_state().cleanup_hook = nullptr;
   error_state().display_hook = nullptr;

@@ -1,21 +1,36 @@
-// kelpday --run: the schedule run for cron and systemd timers, exactly as
-// the manager's Rotate command does it, without the screen.
+// kelpday --run [--catch-up]: the schedule run for cron and systemd timers,
+// as the manager's Rotate command does it, without the screen.
 //
 // The run takes the schedule lock before it reads anything and holds it to
-// the end. Exit status: 0 when the run ended normally; 2 on a file error
-// (logged as "KELPDAY 2.20: File I/O Error" unless the configuration
-// switches the log off, and told on standard error with the file and the
-// reason); kExitBusy when another program holds the lock.
+// the end. It reads KELPDAY.DAT whole, plans today's run and carries it out.
+// A record that fails (a missing prepared file, an unwritable display
+// directory, a name that cannot name a file) is told on standard error with
+// its number, display name, file and reason, and the run goes on with the
+// next record. A completed run records the date it ran as (run_state.h).
+// With --catch-up the days missed since the last recorded run are carried
+// out first (catch_up.h), each as a run on that date would have been.
+//
+// Exit status: 0 when every record went well; 2 when a record failed or a
+// file could not be read or written (logged once as "KELPDAY 2.20: File I/O
+// Error" unless the configuration switches the log off); a read or write
+// error on KELPDAY.DAT itself ends the run at once; kExitBusy when another
+// program holds the lock.
 #pragma once
 
 #include <ostream>
 
 #include "cli/options.h"
+#include "engine/catch_up.h"
 #include "platform/clock.h"
 
 namespace kelpday {
 
 // A file error ends the process through error_exit with code 2.
 int run_mode(const Options& options, const Clock& clock, std::ostream& out, std::ostream& err);
+
+// The days a catch-up on `today` makes up, from the run state file; tells
+// err of a state file that cannot be read, of a clock set back and of days
+// too old to make up, and out (verbose) of the days it makes up.
+CatchUpSpan missed_days(const CivilDate& today, std::ostream& out, std::ostream& err, bool verbose);
 
 }  // namespace kelpday

@@ -2,7 +2,7 @@
 
 #include "cli/mode_support.h"
 #include "engine/calendar.h"
-#include "engine/schedule_run.h"
+#include "engine/planner.h"
 
 namespace kelpday {
 namespace {
@@ -80,26 +80,34 @@ std::string describe_step(const Step& s) {
   return {};
 }
 
-void RunReport::record(std::uint64_t index, const ScheduleRecord& r, bool due) {
-  label_ = "#" + std::to_string(index) + " " + printable(trimmed_name(r.display_name));
-  ++records_;
-  if (due) ++due_;
-  if (!dry_) return;
-  const bool passed_over = r.kind < 1 || r.kind > 4;
-  out_ << label_ << ": " << describe_record(r) << ": "
-       << (passed_over ? "passed over" : due ? "due" : "not due") << "\n";
+std::string record_label(const RecordPlan& plan) {
+  return "#" + std::to_string(plan.index) + " " + printable(trimmed_name(plan.record.display_name));
 }
 
-void RunReport::step(const Step& s) {
-  const bool ends_run = s.result == StepResult::failed &&
-                        (s.kind == StepKind::copy || s.kind == StepKind::write_record);
-  if (dry_) {
-    out_ << "    " << describe_step(s) << "\n";
-    if (ends_run) out_ << "    the run would end here, with exit status 2\n";
-  } else if (ends_run) {
-    err_ << "kelpday: " << label_ << ": " << describe_step(s) << "\n";
-  } else if (verbose_) {
-    out_ << label_ << ": " << describe_step(s) << "\n";
+std::string describe_failure(const RecordOutcome& outcome) {
+  for (const Step& s : outcome.steps) {
+    if (s.result == StepResult::failed) return describe_step(s);
+  }
+  return printable(outcome.reason);
+}
+
+void RunReport::record(const RecordPlan& plan) { label_ = day_ + record_label(plan); }
+
+void RunReport::step(const RecordPlan&, const Step& s) {
+  if (verbose_ && s.result != StepResult::failed) out_ << label_ << ": " << describe_step(s) << "\n";
+}
+
+void RunReport::finished(const RecordPlan&, const RecordOutcome& outcome) {
+  if (!outcome.failed) return;
+  ++failures_;
+  err_ << "kelpday: " << label_ << ": " << describe_failure(outcome) << "\n";
+}
+
+void RunReport::replay(const RunPlan& plan, const RunOutcome& outcome) {
+  for (std::size_t i = 0; i < outcome.records.size(); ++i) {
+    record(plan.due[i]);
+    for (const Step& s : outcome.records[i].steps) step(plan.due[i], s);
+    finished(plan.due[i], outcome.records[i]);
   }
 }
 

@@ -1,13 +1,14 @@
-// How the run and the dry run tell what they do: a line for every record
-// and step of a dry run; for a run the steps when verbose, and every failure
-// on standard error.
+// How the run and the dry run tell what they do: for a run the steps when
+// verbose, and every record that fails on standard error, with its number,
+// display name, file and reason; the lines of a record and a step, which the
+// dry run also uses.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 
-#include "engine/actions.h"
+#include "engine/executor.h"
 
 namespace kelpday {
 
@@ -18,23 +19,33 @@ std::string describe_step(const Step& s);
 
 class RunReport : public RunObserver {
  public:
-  RunReport(std::ostream& out, std::ostream& err, bool dry, bool verbose)
-      : out_(out), err_(err), dry_(dry), verbose_(verbose) {}
+  RunReport(std::ostream& out, std::ostream& err, bool verbose)
+      : out_(out), err_(err), verbose_(verbose) {}
 
-  void record(std::uint64_t index, const ScheduleRecord& r, bool due) override;
-  void step(const Step& s) override;
+  // Put before every line from now on ("2027-12-24: " for a day that a
+  // catch-up makes up); empty for today's run.
+  void set_day(std::string prefix) { day_ = std::move(prefix); }
 
-  std::uint64_t records() const { return records_; }
-  std::uint64_t due() const { return due_; }
+  void record(const RecordPlan& plan) override;
+  void step(const RecordPlan& plan, const Step& s) override;
+  void finished(const RecordPlan& plan, const RecordOutcome& outcome) override;
+  // Tells a run that was carried out without this report watching.
+  void replay(const RunPlan& plan, const RunOutcome& outcome);
+
+  std::uint64_t failures() const { return failures_; }
 
  private:
   std::ostream& out_;
   std::ostream& err_;
-  bool dry_;
   bool verbose_;
+  std::string day_;
   std::string label_;
-  std::uint64_t records_ = 0;
-  std::uint64_t due_ = 0;
+  std::uint64_t failures_ = 0;
 };
+
+// "#3 NEWS": a record's number and display name, printable.
+std::string record_label(const RecordPlan& plan);
+// The line for a record that fails: its failing step, or the plan's problem.
+std::string describe_failure(const RecordOutcome& outcome);
 
 }  // namespace kelpday

@@ -4,8 +4,9 @@
 
 #include "common/config.h"
 #include "common/record.h"
-#include "engine/disk_actions.h"
-#include "engine/schedule_run.h"
+#include "engine/disk_files.h"
+#include "engine/planner.h"
+#include "engine/schedule_file.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {
@@ -23,9 +24,13 @@ TEST(DemoBbs, ScheduleRunsOnItsFiles) {
   EXPECT_EQ(kinds, (std::vector<std::uint16_t>{1, 1, 1, 2, 3, 0, 4}));
 
   // On Christmas Eve, a Monday in 2029: every rotation, the move and no other.
-  FixedClock clock(make_date(2029, 12, 24));
-  DiskActions actions;
-  EXPECT_TRUE(run_schedule(clock, actions));
+  const ScheduleRead read = read_schedule(data_file);
+  ASSERT_TRUE(read.ok);
+  DiskFiles files;
+  DataFileRecords store(data_file);
+  const RunOutcome outcome =
+      execute_plan(plan_run(run_settings(config), read.records, make_date(2029, 12, 24)), files, store);
+  EXPECT_EQ(outcome.failures, 0u);
   EXPECT_EQ(dir.read("DISPLAY/WELCOME.BBS"), dir.read("DATA/WELCOME.B0"));
   EXPECT_EQ(dir.read("DISPLAY/BULLETIN.CLR"), dir.read("DATA/BULL.C0"));
   EXPECT_TRUE(dir.exists("DISPLAY/LOGON.BBS"));

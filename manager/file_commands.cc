@@ -3,9 +3,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/config.h"
 #include "common/error.h"
 #include "common/record.h"
-#include "engine/schedule_run.h"
+#include "engine/disk_files.h"
+#include "engine/planner.h"
+#include "engine/run_state.h"
+#include "engine/schedule_file.h"
 #include "kit/error_popup.h"
 #include "kit/input.h"
 #include "kit/screen_save.h"
@@ -24,7 +28,16 @@ void rotate_command(const Clock& clock) {
   kit::window_shadow();
   kit::window_puts(" Working, Please Wait.");
   kit::refresh();
-  run_schedule(clock);
+  // The run stops at its first failure, through the fatal-error path.
+  const ScheduleRead read = read_schedule(data_file);
+  if (!read.ok) error_exit(2);
+  const CivilDate today = clock.today();
+  DiskFiles files;
+  DataFileRecords store(data_file);
+  const RunOutcome outcome = execute_plan(plan_run(run_settings(config), read.records, today),
+                                          files, store, nullptr, {.stop_at_first_failure = true});
+  std::string reason;
+  if (outcome.failures > 0 || !data_file.sync() || !write_run_state(today, reason)) error_exit(2);
   kit::window_close();
 }
 

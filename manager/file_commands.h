@@ -10,8 +10,9 @@
 namespace kelpday {
 
 // Runs the schedule under a " Working, Please Wait." box, holding the
-// schedule lock (a busy schedule is said so and nothing runs). A file error
-// ends the program with code 2.
+// schedule lock (a busy schedule is said so and nothing runs), and records
+// the date it ran as (engine/run_state.h). The first file error ends the
+// program with code 2.
 void rotate_command(const Clock& clock);
 
 // How the packer is started: /bin/sh runs the program named by its first

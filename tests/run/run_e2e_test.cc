@@ -256,9 +256,10 @@ TEST_F(RunE2e, EveryNDaysGoesOnAcrossTheYearEnd) {
   EXPECT_EQ(record(0), after.bytes());
 }
 
-TEST_F(RunE2e, MissingAlternativeEndsWithStatusTwoBeforeTheDisplayFileIsTouched) {
+TEST_F(RunE2e, FailingRecordsAreToldAndTheRestOfTheScheduleStillRuns) {
   configure();
-  schedule({rotation("FIRST", 0), rotation("WELCOME", 1), rotation("LAST", 0)});
+  schedule({rotation("FIRST", 0), rotation("WELCOME", 1), rotation("BAD.NAME", 0),
+            rotation("LAST", 0)});
   prepare("FIRST", 1);
   prepare("LAST", 1);
   dir_.write("KDAT/WELCOME.B1", "b1");
@@ -268,13 +269,18 @@ TEST_F(RunE2e, MissingAlternativeEndsWithStatusTwoBeforeTheDisplayFileIsTouched)
   EXPECT_EQ(r.err,
             "kelpday: #1 WELCOME: cannot copy KDAT\\WELCOME.C1 to DISP\\WELCOME.CLR: "
             "KDAT\\WELCOME.C1: No such file or directory\n"
+            "kelpday: #2 BAD.NAME: display name 'BAD.NAME' cannot name a file: the name holds a dot\n"
             "KELPDAY 2.20: File I/O Error\n");
+  // One log line for the run, however many records failed.
   EXPECT_EQ(dir_.read("KELPDAY.LOG"), kLogLine);
   EXPECT_EQ(dir_.read("DISP/FIRST.CLR"), "FIRST.C0");
   EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "old clr");
   EXPECT_FALSE(dir_.exists("DISP/WELCOME.BBS"));
   EXPECT_EQ(record(1), rotation("WELCOME", 1).bytes());
-  EXPECT_FALSE(dir_.exists("DISP/LAST.CLR"));
+  EXPECT_EQ(record(2), rotation("BAD.NAME", 0).bytes());
+  // The record after the failures ran.
+  EXPECT_EQ(dir_.read("DISP/LAST.BBS"), "LAST.B0");
+  EXPECT_EQ(record(3), rotation("LAST", 1).bytes());
 }
 
 // A failure while a display file is replaced: status 2, the log line, the
