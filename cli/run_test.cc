@@ -1,0 +1,139 @@
+// kelpday --run --catch-up and --dry-run --catch-up: the missed days since
+// the recorded run, and what is said about them.
+#include "cli/run.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/cli_fixture.h"
+#include "engine/calendar.h"
+
+namespace kelpday::testing {
+namespace {
+
+const CivilDate kToday = make_date(2027, 12, 25);
+
+class CatchUp : public CliBbs {
+ protected:
+  // A rotation on every run, a move on 23 December, and a copy on 24
+  // December whose prepared .BBS file is missing.
+  void lay_out() {
+    write_records({rotation("WELCOME", "WELC", 3, 0, 1), dated(2, "XMAS", "XMAS", 12, 23, 1),
+                   dated(3, "EVE", "EVE", 12, 24)});
+    prepare_alternatives("WELC", 3);
+    dir_.write("KDAT/XMAS.BBS", "xmas");
+    dir_.write("KDAT/EVE.CLR", "eve");
+  }
+};
+
+TEST_F(CatchUp, MakesUpTheMissedDaysThenRunsToday) {
+  lay_out();
+  dir_.write("KELPDAY.RUN", "2027-12-21\r\n");
+  EXPECT_EQ(kelpday({"--run", "--catch-up", "--verbose"}, kToday), 2);
+  // 22, 23, 24 December and today: four rotations.
+  EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELC.B0");
+  EXPECT_EQ(stored()[0].next_index, 1);
+  EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "xmas");
+  EXPECT_FALSE(dir_.exists("KDAT/XMAS.BBS"));
+  EXPECT_EQ(dir_.read("DISP/EVE.CLR"), "eve");
+  EXPECT_EQ(err_.str(),
+            "kelpday: 2027-12-24: #2 EVE: cannot copy KDAT\\EVE.BBS to DISP\\EVE.BBS: "
+            "KDAT\\EVE.BBS: No such file or directory\n"
+            "KELPDAY 2.20: File I/O Error\n");
+  EXPECT_NE(out_.str().find("Catching up 3 missed days: 2027-12-22 to 2027-12-24.\n"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_NE(out_.str().find("2027-12-23: #1 XMAS: moved KDAT\\XMAS.BBS to DISP\\XMAS.BBS\n"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_NE(out_.str().find("\n#0 WELCOME: copied KDAT\\WELC.B0 to DISP\\WELCOME.BBS"),
+            std::string::npos)
+      << out_.str();
+  // The failing day was carried out: the state holds today.
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+  EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
+  // Run again today: no missed day, one more rotation.
+  EXPECT_EQ(kelpday({"--run", "--catch-up"}, kToday), 0);
+  EXPECT_EQ(stored()[0].next_index, 2);
+}
+
+TEST_F(CatchUp, WithoutAStateFileOrWithAClockSetBackOnlyTodayRuns) {
+  lay_out();
+  EXPECT_EQ(kelpday({"--run", "--catch-up"}, kToday), 0);
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(stored()[0].next_index, 1);
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+  EXPECT_TRUE(dir_.exists("KDAT/XMAS.BBS"));
+
+  dir_.write("KELPDAY.RUN", "2028-01-10\r\n");
+  EXPECT_EQ(kelpday({"--run", "--catch-up"}, kToday), 0);
+  EXPECT_EQ(err_.str(),
+            "kelpday: warning: the last run ran as 2028-01-10, after today (2027-12-25): is the "
+            "clock right? Only today's run is made\n");
+  EXPECT_EQ(stored()[0].next_index, 2);
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+
+  dir_.write("KELPDAY.RUN", "garbage");
+  EXPECT_EQ(kelpday({"--run", "--catch-up"}, kToday), 0);
+  EXPECT_NE(err_.str().find("KELPDAY.RUN: not a date as YYYY-MM-DD; only today's run is made"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(stored()[0].next_index, 0);
+}
+
+TEST_F(CatchUp, WithoutCatchUpTheMissedDaysStayMissed) {
+  lay_out();
+  dir_.write("KELPDAY.RUN", "2027-12-20\r\n");
+  EXPECT_EQ(kelpday({"--run"}, kToday), 0);
+  EXPECT_EQ(stored()[0].next_index, 1);
+  EXPECT_TRUE(dir_.exists("KDAT/XMAS.BBS"));
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+}
+
+TEST_F(CatchUp, OldDaysBeyondAYearAreLeftOut) {
+  lay_out();
+  dir_.write("KELPDAY.RUN", "2025-01-01\r\n");
+  EXPECT_EQ(kelpday({"--run", "--catch-up"}, kToday), 2);
+  EXPECT_NE(err_.str().find("kelpday: warning: 721 missed days before 2026-12-24 are not made up "
+                            "(at most 366)\n"),
+            std::string::npos)
+      << err_.str();
+  // 366 days and today: 367 rotations of three alternatives.
+  EXPECT_EQ(stored()[0].next_index, 367 % 3);
+  EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "xmas");
+}
+
+TEST_F(CatchUp, DryRunTellsTheWholeCatchUpAndChangesNothing) {
+  lay_out();
+  dir_.write("KELPDAY.RUN", "2027-12-22\r\n");
+  const auto before = tree();
+  EXPECT_EQ(kelpday({"--dry-run", "--catch-up"}, kToday), 0);
+  EXPECT_EQ(tree(), before);
+  EXPECT_EQ(out_.str(),
+            "Dry run for Saturday 2027-12-25 (day 13872): nothing is changed.\n"
+            "Catching up 2 missed days: 2027-12-23 to 2027-12-24.\n"
+            "Missed day Thursday 2027-12-23 (day 13870):\n"
+            "#0 WELCOME: rotate on every run, alternative 0 next, .BBS only: due\n"
+            "    copy KDAT\\WELC.B0 to DISP\\WELCOME.BBS (7 bytes)\n"
+            "    write record 0 back: next alternative 1\n"
+            "#1 XMAS: move online on 12-23, .BBS only: due\n"
+            "    move KDAT\\XMAS.BBS to DISP\\XMAS.BBS\n"
+            "Missed day Friday 2027-12-24 (day 13871):\n"
+            "#0 WELCOME: rotate on every run, alternative 1 next, .BBS only: due\n"
+            "    copy KDAT\\WELC.B1 to DISP\\WELCOME.BBS (7 bytes)\n"
+            "    write record 0 back: next alternative 2\n"
+            "#2 EVE: copy online on 12-24: due\n"
+            "    copy KDAT\\EVE.CLR to DISP\\EVE.CLR (3 bytes)\n"
+            "    cannot copy KDAT\\EVE.BBS to DISP\\EVE.BBS: KDAT\\EVE.BBS: No such file or "
+            "directory\n"
+            "    this record would fail: the run goes on, and ends with exit status 2\n"
+            "Today, Saturday 2027-12-25 (day 13872):\n"
+            "#0 WELCOME: rotate on every run, alternative 2 next, .BBS only: due\n"
+            "    copy KDAT\\WELC.B2 to DISP\\WELCOME.BBS (7 bytes)\n"
+            "    write record 0 back: next alternative 0\n"
+            "#1 XMAS: move online on 12-23, .BBS only: not due\n"
+            "#2 EVE: copy online on 12-24: not due\n"
+            "3 records, 1 due; 1 record would fail (exit status 2).\n");
+}
+
+}  // namespace
+}  // namespace kelpday::testing
