@@ -9,6 +9,7 @@
 #include "common/base_name.h"
 #include "common/error.h"
 #include "common/record.h"
+#include "engine/calendar.h"
 #include "kit/cp437.h"
 #include "kit/error_popup.h"
 #include "kit/field.h"
@@ -202,6 +203,89 @@ void store_texts(std::uint16_t kind, FormMode mode, const std::vector<FieldLayou
   if (kind == 1 && !edit) r.next_index = 0;
 }
 
+// The field of a layout that feeds a target; the layout's size when none.
+std::size_t field_of(const std::vector<FieldLayout>& fields, Target t) {
+  std::size_t i = 0;
+  while (i < fields.size() && fields[i].target != t) ++i;
+  return i;
+}
+
+// The number a form field shows now; nullopt for a blank field or a form
+// without that field.
+std::optional<std::uint16_t> shown_number(const kit::Form& form, std::size_t field) {
+  return field < form.size() ? parse_number(form.text(field)) : std::nullopt;
+}
+
+// What the schedule could never act on: a month outside 1-12, a day its
+// month never has (29 February is allowed), a weekday above 6 for a weekday
+// rotation. The message names the allowed range; empty when all is well.
+// A value the form does not know (a blank month) is not checked.
+std::string impossible_value(Target target, std::optional<std::uint16_t> value,
+                             std::optional<std::uint16_t> other) {
+  switch (target) {
+    case Target::kMonth:
+      return value && (*value < 1 || *value > 12) ? "Month must be 1 to 12" : "";
+    case Target::kDay: {
+      const std::optional<std::uint16_t> month = other;
+      const int days = month && *month >= 1 && *month <= 12 ? days_in_month(2000, *month) : 31;
+      if (value && *value >= 1 && *value <= days) return {};
+      return "Day must be 1 to " + std::to_string(days) +
+             (days == 31 ? std::string() : " in month " + std::to_string(*month));
+    }
+    case Target::kArg:
+      return other == 2 && value && *value > 6 ? "Weekday must be 0 (Sunday) to 6 (Saturday)" : "";
+    default:
+      return {};
+  }
+}
+
+// The field a checked field is paired with: the day's month, the rotation
+// data's type.
+Target partner(Target t) { return t == Target::kDay ? Target::kMonth : Target::kMode; }
+
+// The check on leaving a month, day or rotation data field, against the
+// value its partner shows now: refused with the error popup.
+kit::FieldCheck field_check(const kit::Form& form, const std::vector<FieldLayout>& fields,
+                            std::size_t i) {
+  const Target t = fields[i].target;
+  if (t != Target::kMonth && t != Target::kDay && t != Target::kArg) return {};
+  return [&form, &fields, t](const std::string& text) {
+    const std::size_t other = field_of(fields, partner(t));
+    const std::string problem = impossible_value(t, parse_number(text), shown_number(form, other));
+    if (problem.empty()) return 0;
+    kit::error_popup(problem);
+    return 1;
+  };
+}
+
+// On completion: a pair of which the sysop changed one field (a month
+// changed after its day, a type changed to weekday after its data) must
+// still make sense; told in the error popup. Untouched pairs are left as
+// they are stored. true when the form must go on.
+bool refuse_completed(const std::vector<FieldLayout>& fields, const std::vector<std::string>& texts,
+                      const std::vector<std::string>& starts) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Target t = fields[i].target;
+    if (t != Target::kDay && t != Target::kArg) continue;
+    const std::size_t j = field_of(fields, partner(t));
+    // Changed: another number than the field started with (blank counts 0).
+    const auto changed = [&](std::size_t k) {
+      return parse_number(texts[k]).value_or(0) != parse_number(starts[k]).value_or(0);
+    };
+    if (j == fields.size() || (!changed(i) && !changed(j))) continue;
+    const std::optional<std::uint16_t> value = parse_number(texts[i]);
+    const std::optional<std::uint16_t> other = parse_number(texts[j]);
+    if (!value) continue;
+    std::string problem = impossible_value(partner(t) == Target::kMonth ? Target::kMonth : t,
+                                           partner(t) == Target::kMonth ? other : value, other);
+    if (problem.empty()) problem = impossible_value(t, value, other);
+    if (problem.empty()) continue;
+    kit::error_popup(problem);
+    return true;
+  }
+  return false;
+}
+
 void run_form(std::uint16_t kind, FormMode mode) {
   const FormLayout& layout = form_layout(kind);
   kit::help_push();
@@ -230,11 +314,13 @@ void run_form(std::uint16_t kind, FormMode mode) {
                  .mask = f.mask,
                  .conversion = edit ? f.edit_conversion : f.add_conversion,
                  .keep_contents = edit,
-                 .check = is_name(f.target) ? name_check(f.target) : kit::FieldCheck{},
+                 .check = is_name(f.target) ? name_check(f.target)
+                                            : field_check(form, layout.fields, i),
                  .help = layout.help});
   }
   // Completed from another field, a form may hold a name field that was
-  // never left, blank or bad: it is said and the form runs on.
+  // never left, blank or bad, or a date changed under its day: it is said
+  // and the form runs on.
   int result = 0;
   for (;;) {
     result = form.run();
@@ -243,8 +329,11 @@ void run_form(std::uint16_t kind, FormMode mode) {
     for (std::size_t i = 0; i < layout.fields.size() && !problem; ++i) {
       if (is_name(layout.fields[i].target)) problem = name_problem(layout.fields[i].target, texts[i]);
     }
-    if (!problem) break;
-    kit::error_popup(problem->message);
+    if (problem) {
+      kit::error_popup(problem->message);
+      continue;
+    }
+    if (!refuse_completed(layout.fields, texts, starts)) break;
   }
   if (result == 0) store_texts(kind, mode, layout.fields, texts, starts);
   kit::window_close();

@@ -31,8 +31,8 @@ std::string utf8_of(const std::string& cp437) {
   return out;
 }
 
-// Keys written as text: \t Tab, \r Enter, ^ Ctrl-Enter, < Left, anything
-// else the character.
+// Keys written as text: \t Tab, ~ Shift-Tab, \r Enter, ^ Ctrl-Enter, < Left,
+// ! Esc, anything else the character.
 void add_keys(testing::KeysAndChecks& keys, std::string_view text) {
   for (char ch : text) {
     switch (ch) {
@@ -40,6 +40,8 @@ void add_keys(testing::KeysAndChecks& keys, std::string_view text) {
       case '\r': keys.add(kKeyEnter); break;
       case '^': keys.add(kKeyCtrlEnter); break;
       case '<': keys.add(kKeyLeft); break;
+      case '~': keys.add(kit::kKeyShiftTab); break;
+      case '!': keys.add(kKeyEsc); break;
       default: keys.add(kit::bios_char_key(static_cast<unsigned char>(ch)));
     }
   }
@@ -185,11 +187,11 @@ TEST_F(RecordFormTest, DeleteOfflineAddTakesTheDateAsTyped) {
     EXPECT_EQ(attr(kTop + 4, kLeft + 47), 0x1e);
     EXPECT_EQ(field(4, 18, 2), "05");
   });
-  add_keys(keys_, "^");
+  add_keys(keys_, "09^");
   ScheduleRecord r = run(4, FormMode::kAdd, start);
   EXPECT_EQ(form_cancelled, 0);
   EXPECT_EQ(r.last_run_or_month, 5);
-  EXPECT_EQ(r.day, 7);
+  EXPECT_EQ(r.day, 9);
 
   // Left blank, both keep what the buffer held.
   add_keys(keys_, "N^");
@@ -201,13 +203,13 @@ TEST_F(RecordFormTest, DeleteOfflineAddTakesTheDateAsTyped) {
 TEST_F(RecordFormTest, MoveOnlineAddMonthField) {
   struct Case {
     const char* typed;
-    std::uint16_t month;
+    std::uint16_t month;  // 0: refused
   } cases[] = {
       {"5\r", 5},    // Enter drops the 0 behind the cursor
-      {"5\t", 50},   // Tab keeps it
+      {"5\t", 0},    // Tab keeps it: 50 is no month
       {"12", 12},    // filled: on to the day field
-      {"13", 13},    // no range check
-      {"\r", 0},
+      {"13", 0},
+      {"\r", 0},     // 0 is no month either
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -218,11 +220,20 @@ TEST_F(RecordFormTest, MoveOnlineAddMonthField) {
       EXPECT_EQ(cursor(), std::make_pair(4, 18));
     });
     add_keys(keys_, c.typed);
+    if (c.month == 0) {
+      keys_.then([&] { EXPECT_TRUE(shows("Month must be 1 to 12")); });
+      add_keys(keys_, "\r");  // the popup's key
+      keys_.then([&] { EXPECT_EQ(cursor().first, 4) << "still on the month field"; });
+      add_keys(keys_, "!");
+      run(2, FormMode::kAdd, {});
+      EXPECT_EQ(form_cancelled, 1);
+      continue;
+    }
     keys_.then([&] { EXPECT_EQ(cursor(), std::make_pair(4, 47)) << "not on the day field"; });
-    add_keys(keys_, "^");
+    add_keys(keys_, "25^");
     ScheduleRecord r = run(2, FormMode::kAdd, {});
     EXPECT_EQ(r.last_run_or_month, c.month);
-    EXPECT_EQ(r.day, 0);
+    EXPECT_EQ(r.day, 25);
   }
 }
 
@@ -304,6 +315,8 @@ TEST_F(RecordFormTest, BbsOnlyInEachForm) {
     }
     add_keys(keys_, c.typed);
     keys_.then([&] { EXPECT_EQ(field(1, 71, 1), c.shown); });
+    // A typed answer moves on to the month, which must then be a real date.
+    if (c.kind != 1 && *c.typed != '\0') add_keys(keys_, "1225");
     add_keys(keys_, "^");
     ScheduleRecord r = run(c.kind, c.mode, start);
     EXPECT_EQ(r.bbs_only, c.stored);
@@ -396,9 +409,10 @@ TEST_F(RecordFormTest, BadNamesOfAStoredRecordMustBeMended) {
   EXPECT_EQ(name_text(r.source_name), "WELC");
 }
 
-TEST_F(RecordFormTest, NumbersWithoutRangeCheck) {
-  // Rotation Type 0 and 3-9, Rotation Data above 6 with type 2, month 13,
-  // day 0 and 99: all stored as typed. A filled field moves on by itself.
+TEST_F(RecordFormTest, NumbersAndTheirRanges) {
+  // Rotation Type 0 and 3-9 and any Rotation Data but with type 2, and every
+  // real date (29 February too) are stored as typed. A filled field moves on
+  // by itself.
   struct Case {
     std::uint16_t kind;
     const char* typed;   // from the first field
@@ -407,21 +421,54 @@ TEST_F(RecordFormTest, NumbersWithoutRangeCheck) {
       {1, "N\tS\t\t0\t^", 0, 0, 0},
       {1, "N\tS\t\t399999^", 3, 99, 999},
       {1, "N\tS\t\t97\r1\r", 9, 7, 1},
-      {1, "N\tS\t\t28\r2\r", 2, 8, 2},
-      {2, "N\tS\t\t130^", 13, 0, 0},
-      {3, "N\tS\t\t0199^", 1, 99, 0},
-      {4, "N\t\t1300^", 13, 0, 0},
+      {1, "N\tS\t\t26\r2\r", 2, 6, 2},
+      {2, "N\tS\t\t0229^", 2, 29, 0},
+      {3, "N\tS\t\t0131^", 1, 31, 0},
+      {4, "N\t\t1231^", 12, 31, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     add_keys(keys_, c.typed);
     ScheduleRecord r = run(c.kind, FormMode::kAdd, {});
+    EXPECT_EQ(form_cancelled, 0);
     if (c.kind == 1) {
       EXPECT_EQ(std::make_tuple(r.rotation_mode, r.rotation_arg, r.file_count),
                 std::make_tuple(c.a, c.b, c.c));
     } else {
       EXPECT_EQ(std::make_pair(r.last_run_or_month, r.day), std::make_pair(c.a, c.b));
     }
+  }
+}
+
+TEST_F(RecordFormTest, ImpossibleDatesAndWeekdaysAreRefused) {
+  // Each is refused with the allowed range; the form is then abandoned.
+  struct Case {
+    std::uint16_t kind;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {1, "N\tS\t\t27\r", "Weekday must be 0 (Sunday) to 6 (Saturday)"},
+      {1, "N\tS\t\t09\r~~2^", "Weekday must be 0 (Sunday) to 6 (Saturday)"},  // type after data
+      {2, "N\tS\t\t13", "Month must be 1 to 12"},
+      {3, "N\tS\t\t00", "Month must be 1 to 12"},
+      {3, "N\tS\t\t0230\r", "Day must be 1 to 29 in month 2"},
+      {4, "N\t\t0431\r", "Day must be 1 to 30 in month 4"},
+      {2, "N\tS\t\t0100\r", "Day must be 1 to 31"},
+      {2, "N\tS\t\t0131~02^", "Day must be 1 to 29 in month 2"},  // month after day
+      {4, "N\t\t12\r", "Day must be 1 to 31"},    // a blank day
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    add_keys(keys_, c.typed);
+    keys_.then([&] { EXPECT_TRUE(shows(c.message)); });
+    add_keys(keys_, "\r!");
+    const ScheduleRecord r = run(c.kind, FormMode::kAdd, {});
+    EXPECT_EQ(form_cancelled, 1);
+    EXPECT_TRUE(same_bytes(r, [&] {
+      ScheduleRecord blank;
+      blank.kind = c.kind;
+      return blank;
+    }()));
   }
 }
 
@@ -520,6 +567,28 @@ TEST_F(RecordFormTest, WindowThatCannotOpenIsFatalError3) {
   current_record = make_record(2, "NEWS", "XMAS");
   EXPECT_EQ(testing::ErrorExitTrap::exit_code_of([] { move_form_edit(); }), 3);
   kit::kit_state().display = nullptr;
+}
+
+TEST_F(RecordFormTest, AMonthChangedUnderItsDayIsRefusedOnCompletion) {
+  ScheduleRecord start = make_record(3, "NEWS", "NEWS");
+  start.last_run_or_month = 1;
+  start.day = 31;
+  // February typed over January, completed from the month field.
+  add_keys(keys_, "\t\t\t2^");
+  keys_.then([&] { EXPECT_TRUE(shows("Day must be 1 to 29 in month 2")); });
+  // The form goes on: the day is made 29, and the form completes.
+  add_keys(keys_, "\r\t\t\t\t29^");
+  ScheduleRecord r = run(3, FormMode::kEdit, start);
+  EXPECT_EQ(form_cancelled, 0);
+  EXPECT_EQ(r.last_run_or_month, 2);
+  EXPECT_EQ(r.day, 29);
+
+  // A stored date that never comes is left as it is when the sysop does not
+  // touch it.
+  start.last_run_or_month = 2;
+  start.day = 30;
+  add_keys(keys_, "^");
+  EXPECT_TRUE(same_bytes(run(3, FormMode::kEdit, start), start));
 }
 
 }  // namespace

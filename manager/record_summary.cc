@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/calendar.h"
+#include "engine/due_rules.h"
 
 namespace kelpday {
 namespace {
@@ -24,6 +25,8 @@ std::string record_summary(const ScheduleRecord& r) {
   s += r.bbs_only != 0 ? "BWonly: Yes.\n" : "BWonly: No.\n";
   const int month = as_int(r.last_run_or_month);
   const int day = as_int(r.day);
+  // A dated record whose date never comes says so under its kind.
+  const std::string gap = never_due_reason(r) ? "Never Activates\n" : "\n";
   switch (r.kind) {
     case 1: {
       s += "Rotating File\n\n";
@@ -45,13 +48,13 @@ std::string record_summary(const ScheduleRecord& r) {
       break;
     }
     case 2:
-      s += "Move Online File\n\n" + format("Moves on %2.2d/%2.2d\n", month, day);
+      s += "Move Online File\n" + gap + format("Moves on %2.2d/%2.2d\n", month, day);
       break;
     case 3:
-      s += "Copy Online File\n\n" + format("Goes online on %2.2d/%2.2d\n", month, day);
+      s += "Copy Online File\n" + gap + format("Goes online on %2.2d/%2.2d\n", month, day);
       break;
     case 4:
-      s += "Delete Offline File\n\n" + format("Offline on %2.2d/%2.2d\n", month, day);
+      s += "Delete Offline File\n" + gap + format("Offline on %2.2d/%2.2d\n", month, day);
       break;
     default:
       break;

@@ -115,7 +115,7 @@ TEST_F(RecordsTerminalTest, AddEditDeleteViewPrintPack) {
       {keys::kDown, "Goes online on 07/04",
        std::string(keys::kTab) + keys::kTab + "n" + keys::kCtrlEnter},
       {std::string(keys::kDown) + keys::kDown, "Offline on 01/31",
-       std::string(keys::kTab) + keys::kTab + "02" + keys::kCtrlEnter},
+       std::string(keys::kTab) + keys::kTab + "0228" + keys::kCtrlEnter},
   };
   step(*t, "e", "001  File: NEWS");
   for (const EditStep& e : edits) {
@@ -140,6 +140,7 @@ TEST_F(RecordsTerminalTest, AddEditDeleteViewPrintPack) {
   copy.bbs = 0;
   remove.display = name("OLD", "    ");
   remove.month = 2;
+  remove.day = 28;
   ASSERT_EQ(data(), rotate.bytes() + move.bytes() + copy.bytes() + remove.bytes());
 
   // Delete the first.
@@ -171,7 +172,7 @@ TEST_F(RecordsTerminalTest, AddEditDeleteViewPrintPack) {
             "SF File: BULL KDY File: BULL2\r\nBWonly: No.\r\nCopy Online File\r\n\r\n"
             "Goes online on 07/04\r\n"
             "SF File: OLD KDY File: \r\nBWonly: No.\r\nDelete Offline File\r\n\r\n"
-            "Offline on 02/31\r\n"
+            "Offline on 02/28\r\n"
             "\r\n\f");
   EXPECT_FALSE(t->wait_for_text("Check your Printer.", 200));
 
