@@ -46,21 +46,30 @@ class TextAgenda {
   long last_day_ = 0x7fffffff;
 };
 
+// A JSON string. Names are CP437 bytes as the DOS programs stored them:
+// what is not UTF-8 becomes U+FFFD.
+std::string json_text(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// One object a line; the keys in a fixed order, values written by the
+// JSON library.
 void json_line(std::ostream& out, const AgendaEntry& e) {
-  nlohmann::ordered_json j;
-  if (e.date) j["date"] = iso_date(*e.date);
-  j["record"] = e.record;
-  j["display"] = e.display;
-  j["action"] = e.action;
+  std::string line = "{";
+  if (e.date) line += "\"date\":\"" + iso_date(*e.date) + "\",";
+  line += "\"record\":" + std::to_string(e.record) + ",\"display\":" + json_text(e.display) +
+          ",\"action\":\"" + e.action + "\"";
   if (e.date) {
-    if (e.alternative >= 0) j["alternative"] = e.alternative;
-    j["files"] = e.files;
-    j["fails"] = e.fails;
+    if (e.alternative >= 0) line += ",\"alternative\":" + std::to_string(e.alternative);
+    line += ",\"files\":[";
+    for (std::size_t i = 0; i < e.files.size(); ++i) {
+      line += (i == 0 ? "" : ",") + json_text(e.files[i]);
+    }
+    line += std::string("],\"fails\":") + (e.fails ? "true" : "false");
   }
-  if (!e.problem.empty()) j["problem"] = e.problem;
-  // Names are CP437 bytes as the DOS programs stored them: what is not
-  // UTF-8 becomes U+FFFD.
-  out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  if (!e.problem.empty()) line += ",\"problem\":" + json_text(e.problem);
+  line += "}\n";
+  out << line;
 }
 
 }  // namespace

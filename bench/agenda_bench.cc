@@ -1,0 +1,125 @@
+// The agenda of a large schedule: `kelpday --agenda --days 365` (text and
+// --json) over 10,000 records, output to /dev/null.
+//
+//   agenda_bench KELPDAY_BINARY [repetitions]     (default 5)
+//
+// The schedule (fixed seed) is a quarter each of rotations (on every run,
+// every 1 to 14 days, on a weekday), moves, copies and deletes on random
+// dates, with their prepared files and display files in a scratch
+// directory; a tenth of the prepared files are missing. It reports the
+// median time of each form and the actions the agenda told.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "platform/scratch_dir.h"
+#include "tests/tools/records.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using kelpday::testing::field;
+using kelpday::testing::u16;
+
+constexpr int kRecords = 10000;
+
+void put(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+  std::fclose(f);
+}
+
+void lay_out() {
+  std::mt19937 rng(20271225);
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::system("mkdir -p DISP KDAT");
+  put("KELPDAY.CFG", field("DISP\\", 61) + field("KDAT\\", 61) + u16(1));
+  std::string data;
+  for (int i = 0; i < kRecords; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%05d", i);
+    const std::string n = name;
+    const int kind = i % 4 + 1;
+    std::uint16_t mode = 0, arg = 0, last_or_month = 0, day = 0;
+    if (kind == 1) {
+      mode = static_cast<std::uint16_t>(pick(3));
+      arg = static_cast<std::uint16_t>(mode == 1 ? 1 + pick(14) : pick(7));
+      last_or_month = static_cast<std::uint16_t>(13800 + pick(100));
+      for (int a = 0; a < 3; ++a) {
+        for (const char* ext : {".C", ".B"}) {
+          if (pick(10) != 0) put("KDAT/" + n + ext + std::to_string(a), n);
+        }
+      }
+    } else {
+      last_or_month = static_cast<std::uint16_t>(1 + pick(12));
+      day = static_cast<std::uint16_t>(1 + pick(28));
+      if (kind != 4) {
+        for (const char* ext : {".CLR", ".BBS"}) {
+          if (pick(10) != 0) put("KDAT/" + n + ext, n);
+        }
+      }
+    }
+    put("DISP/" + n + ".BBS", n);
+    data += field(n, 9) + field(n, 9) + u16(static_cast<std::uint16_t>(kind)) + u16(mode) + u16(arg) +
+            u16(last_or_month) + u16(day) + u16(static_cast<std::uint16_t>(pick(4) == 0)) + u16(3) +
+            u16(0);
+  }
+  put("KELPDAY.DAT", data);
+}
+
+double timed(const std::string& kelpday, const std::string& args) {
+  const Steady::time_point start = Steady::now();
+  const kelpday::ChildRun run =
+      kelpday::run_child({"/bin/sh", "-c", "exec \"$0\" " + args + " >/dev/null", kelpday});
+  const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
+  if (!run.started || run.status != 0) {
+    std::fprintf(stderr, "agenda_bench: kelpday %s failed (status %d)\n", args.c_str(), run.status);
+    std::exit(1);
+  }
+  return seconds;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: agenda_bench KELPDAY_BINARY [repetitions]\n");
+    return 64;
+  }
+  char* absolute = ::realpath(argv[1], nullptr);
+  if (absolute == nullptr) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  const std::string kelpday = absolute;
+  std::free(absolute);
+  const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  kelpday::testing::ScratchDir dir;
+  lay_out();
+  const std::string agenda = "--agenda --from 2028-01-01 --days 365";
+  const kelpday::ChildRun count = kelpday::run_child(
+      {"/bin/sh", "-c", "\"$0\" " + agenda + " --json | wc -l > lines.txt", kelpday});
+  std::FILE* f = std::fopen("lines.txt", "r");
+  long lines = 0;
+  if (!count.started || f == nullptr || std::fscanf(f, "%ld", &lines) != 1) return 1;
+  std::fclose(f);
+  std::printf("kelpday %s over %d records: %ld actions, median of %d\n", agenda.c_str(), kRecords,
+              lines, repetitions);
+  for (const char* form : {"", " --json"}) {
+    std::vector<double> times;
+    for (int r = 0; r < repetitions; ++r) times.push_back(timed(kelpday, agenda + form));
+    std::printf("  %-8s %8.3f s\n", *form ? "json" : "text", median(times));
+    std::fflush(stdout);
+  }
+  return 0;
+}
