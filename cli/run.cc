@@ -70,6 +70,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
 
   const CivilDate today = clock.today();
   const RunSettings settings = run_settings(config);
+  remove_stale_temporaries(settings);
   const DataFileState data = open_data_file("rb+", err);
   if (data == DataFileState::failed) error_exit(kExitFileError);
   std::vector<ScheduleRecord> records;

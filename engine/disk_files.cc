@@ -82,4 +82,11 @@ void DiskFiles::carry_out(Step& step) {
   }
 }
 
+void remove_stale_temporaries(const RunSettings& settings) {
+  const IoFailure before = last_io_failure();
+  remove_stale_replacements(settings.display_path.empty() ? "." : settings.display_path);
+  remove_stale_replacements(".");
+  set_io_failure(before);
+}
+
 }  // namespace kelpday

@@ -19,4 +19,10 @@ class DiskFiles : public FileActions {
   void carry_out(Step& step) override;
 };
 
+// Removes what replacements of a killed run left behind: the temporary files
+// in the display directory and in the system directory (the current one).
+// A run calls it under the schedule lock, before its first step. Failures
+// only leave the files; the last file failure is left as it was.
+void remove_stale_temporaries(const RunSettings& settings);
+
 }  // namespace kelpday

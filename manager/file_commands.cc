@@ -32,6 +32,7 @@ void rotate_command(const Clock& clock) {
   const ScheduleRead read = read_schedule(data_file);
   if (!read.ok) error_exit(2);
   const CivilDate today = clock.today();
+  remove_stale_temporaries(run_settings(config));
   DiskFiles files;
   DataFileRecords store(data_file);
   const RunOutcome outcome = execute_plan(plan_run(run_settings(config), read.records, today),

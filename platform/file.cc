@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -490,7 +491,12 @@ std::size_t remove_stale_replacements(std::string_view dos_dir) {
     // another kind under such a name is somebody else's.
     struct stat st;
     if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (::unlinkat(dir, e->d_name, 0) == 0) ++removed;
+    // A replacement under way holds a lock on its temporary file (also one
+    // of another schedule that shares the directory): that one stays.
+    const int fd = ::openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dir, e->d_name, 0) == 0) ++removed;
+    ::close(fd);
   }
   ::closedir(d);
   return removed;
@@ -548,6 +554,10 @@ bool ReplacementFile::begin(std::string_view dos_dest) {
     fail(errno);
     return false;
   }
+  // Locked while it is being written, so that a clean-up of stale temporary
+  // files (remove_stale_replacements) passes it over. A new file: nobody
+  // else holds it.
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
   // The new version keeps the owner, group and mode of the file it replaces,
   // so that a run as root leaves the BBS its own files.
   if (!take_owner_and_mode(fd, st)) {

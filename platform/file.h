@@ -124,9 +124,9 @@ bool sync_parent_dir(std::string_view dos_name);
 // letters or digits, in the destination's directory.
 constexpr std::string_view kReplacementTempPrefix = ".kelpday-";
 // Removes the temporary files that replacements of killed runs left in a
-// directory (regular files named as above, nothing else). Call it only
-// while no other replacement can be under way there, that is under the
-// schedule's lock. Returns how many were removed.
+// directory (regular files named as above, nothing else). A replacement
+// under way keeps a lock on its temporary file, and such a file stays.
+// Returns how many were removed.
 std::size_t remove_stale_replacements(std::string_view dos_dir);
 
 // Writes a new version of a file beside it and renames it into place, so the

@@ -339,6 +339,16 @@ TEST_F(FileTest, StaleReplacementsAreRemovedAndNothingElse) {
   EXPECT_EQ(last_io_failure().err, ENOENT);
 }
 
+TEST_F(FileTest, AReplacementUnderWayIsNotStale) {
+  dir_.mkdir("DISP");
+  ReplacementFile live;
+  ASSERT_TRUE(live.begin("DISP\\NEWS.BBS"));
+  ASSERT_EQ(live.write("new", 3), 3u);
+  EXPECT_EQ(remove_stale_replacements("DISP"), 0u);
+  ASSERT_TRUE(live.commit());
+  EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "new");
+}
+
 TEST_F(FileTest, ReplaceKeepsTheTargetsHostName) {
   dir_.write("NEW.TMP", "new");
   dir_.write("kelpday.dat", "old");

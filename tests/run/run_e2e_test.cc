@@ -538,5 +538,20 @@ TEST_F(RunE2e, RunAsRootKeepsTheDisplayFilesOwnerAndMode) {
   EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELCOME.C0");
 }
 
+TEST_F(RunE2e, TheNextRunRemovesWhatAKilledOneLeft) {
+  configure();
+  schedule({rotation("WELCOME", 0)});
+  prepare("WELCOME", 1);
+  dir_.write("DISP/.kelpday-a1b2c3", "half a screen");
+  dir_.write(".kelpday-x9y8z7", "half a state");
+  dir_.write("DISP/.kelpday-notmine", "other");
+  const Result r = run(kelpday({"--run"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(dir_.exists("DISP/.kelpday-a1b2c3"));
+  EXPECT_FALSE(dir_.exists(".kelpday-x9y8z7"));
+  EXPECT_TRUE(dir_.exists("DISP/.kelpday-notmine"));
+  EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELCOME.B0");
+}
+
 }  // namespace
 }  // namespace kelpday::testing
