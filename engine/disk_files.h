@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/executor.h"
+#include "engine/planner.h"
 
 namespace kelpday {
 
