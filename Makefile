@@ -1,40 +1,60 @@
-# The two commands of the README: `make test` and `make demo`.
-# Both install what is missing, configure with CMake and build first.
+# The commands of the README. `make test` and `make demo` install what is
+# missing (scripts/install-deps, also `make deps`), configure with CMake and
+# build first; building, installing and packaging never call the package
+# manager.
 
 PREFIX   ?= /usr/local
 BUILD    ?= build
 SANITIZE ?= 0
+WERROR   ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+# The Debian package is built in a tree of its own: a Release build of the
+# programs alone, installed under /usr.
+PACKAGE_BUILD ?= build-package
 
 CMAKE_FLAGS = -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 ifeq ($(SANITIZE),1)
 CMAKE_FLAGS += -DKELPDAY_SANITIZE=ON
 endif
+ifeq ($(WERROR),1)
+CMAKE_FLAGS += -DKELPDAY_WERROR=ON
+else
+CMAKE_FLAGS += -DKELPDAY_WERROR=OFF
+endif
 
-.PHONY: all deps configure build test demo install bench clean
+.PHONY: all deps configure build test demo install package bench clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-configure: deps
+configure:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: deps
+	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
+demo: deps
+	@$(MAKE) --no-print-directory build
 	scripts/make-demo $(BUILD)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-bench: build
+package:
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DKELPDAY_WERROR=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack
+
+bench: deps
+	@$(MAKE) --no-print-directory build
 	cmake --build $(BUILD) --target bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD)
