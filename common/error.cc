@@ -75,6 +75,7 @@ void log_append(const std::string& line) {
 
 void error_exit(std::int16_t code) {
   ErrorState& s = error_state();
+  s.exit_code = code;
   if (code != 0) log_append(error_line(code));
   if (s.cleanup_hook) {
     try {

@@ -54,6 +54,9 @@ struct ErrorState {
   std::uint16_t log_switch = 0;
   std::int16_t highest_code = 0;
   std::vector<std::string> messages;
+  // The code of the error_exit under way, for the hooks (a clean-up that
+  // tells the user more about a fatal error).
+  std::int16_t exit_code = 0;
   // How the process ends. Unset: stdio is flushed and std::exit ends the
   // process with the code. Tests set it to observe error_exit; it must not
   // return (throw instead), else the process ends as when unset.

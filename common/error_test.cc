@@ -16,7 +16,11 @@ using testing::ErrorExitTrap;
 class ErrorTest : public ::testing::Test {
  protected:
   void init(std::string_view name, std::int16_t highest, const std::vector<std::string>& table) {
-    error_init(name, "KELPDAY.LOG", [this] { events_.push_back("cleanup"); },
+    error_init(name, "KELPDAY.LOG",
+               [this] {
+                 events_.push_back("cleanup");
+                 code_at_cleanup_ = error_state().exit_code;
+               },
                [this](const std::string& line) {
                  events_.push_back("display " + line + " log=" + dir_.read("KELPDAY.LOG").value_or("-"));
                },
@@ -28,6 +32,7 @@ class ErrorTest : public ::testing::Test {
   testing::ScratchDir dir_;
   ErrorExitTrap trap_;
   std::vector<std::string> events_;
+  int code_at_cleanup_ = -1000;
 };
 
 TEST_F(ErrorTest, LinesAndStatusOfEachProgram) {
@@ -57,6 +62,7 @@ TEST_F(ErrorTest, LinesAndStatusOfEachProgram) {
     events_.clear();
     init(c.program, c.highest, *c.table);
     EXPECT_EQ(exit_with(c.code), c.code);
+    EXPECT_EQ(code_at_cleanup_, c.code) << "the clean-up knows the code";
     if (c.line == nullptr) {
       EXPECT_EQ(dir_.read("KELPDAY.LOG"), "old\r\n");
       EXPECT_EQ(events_, std::vector<std::string>{"cleanup"});

@@ -97,16 +97,31 @@ Decoded mouse_press(int b, int col, int row, std::size_t used) {
   return d;
 }
 
+Decoded decode_utf8(std::string_view b, bool at_end);
+
+// Alt with a key: ESC and the key's byte (b holds at least two bytes).
+Decoded decode_alt(std::string_view b, bool at_end) {
+  const unsigned char c = static_cast<unsigned char>(b[1]);
+  if (c >= 0x80) {
+    // Alt with a character outside ASCII: no PC key, dropped whole.
+    Decoded d = decode_utf8(b.substr(1), at_end);
+    return d.kind == Decoded::kPartial ? d : skip(1 + d.used);
+  }
+  const Key k = bios_alt_key(c);
+  // ESC ESC, ESC Ctrl-C and the like: the Esc key, then the next key alone.
+  return k != 0 ? event(k, 2) : event(kKeyEsc, 1);
+}
+
 Decoded decode_escape(std::string_view b, bool at_end) {
   if (b.size() == 1) return at_end ? event(kKeyEsc, 1) : partial();
   const char second = b[1];
   if (second == 'O') {
-    if (b.size() == 2) return at_end ? event(kKeyEsc, 1) : partial();
+    if (b.size() == 2) return at_end ? decode_alt(b, at_end) : partial();
     Key k = ss3_key(b[2]);
     return k ? event(k, 3) : skip(3);
   }
-  if (second != '[') return event(kKeyEsc, 1);
-  if (b.size() == 2) return at_end ? event(kKeyEsc, 1) : partial();
+  if (second != '[') return decode_alt(b, at_end);
+  if (b.size() == 2) return at_end ? decode_alt(b, at_end) : partial();
   // Linux console F1-F5: ESC [ [ A .. E
   if (b[2] == '[') {
     if (b.size() == 3) return at_end ? skip(3) : partial();

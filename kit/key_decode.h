@@ -9,7 +9,10 @@
 // keys (normal and application mode), Home/End/Ins/Del/PgUp/PgDn, F1-F10,
 // Ctrl-Home/Ctrl-End, Shift-Tab, the keypad in application mode (Grey +,
 // Grey -, keypad Enter), mouse reports (X10 and SGR), and UTF-8 characters
-// that CP437 has. Ctrl-C gives Ctrl-Break.
+// that CP437 has. Ctrl-C gives Ctrl-Break. ESC followed by a key is Alt with
+// that key, as terminals send it (ESC x is Alt+X, 0x2D00; see
+// bios_alt_key); ESC O and ESC [ with nothing after them are Alt+O and
+// Alt+[. Before another ESC or a control character an ESC is Esc alone.
 #pragma once
 
 #include <cstddef>

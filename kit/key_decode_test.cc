@@ -56,8 +56,9 @@ TEST(KeyDecode, PrefixesWaitAndEndAsFarAsTheyGo) {
     std::size_t at_end_used;
   } cases[] = {
       {"\x1b", Decoded::kEvent, kKeyEsc, 1},
-      {"\x1b[", Decoded::kEvent, kKeyEsc, 1},
-      {"\x1bO", Decoded::kEvent, kKeyEsc, 1},
+      {"\x1b[", Decoded::kEvent, 0x1A00, 2},   // Alt+[
+      {"\x1bO", Decoded::kEvent, 0x1800, 2},   // Alt+O
+      {"\x1b\xc3", Decoded::kSkip, 0, 2},      // Alt with half a character
       {"\x1b[1;5", Decoded::kSkip, 0, 5},
       {"\x1b[M ", Decoded::kSkip, 0, 4},
       {"\xe2\x94", Decoded::kSkip, 0, 2},
@@ -83,10 +84,31 @@ TEST(KeyDecode, KeysInARowAreTakenOneAtATime) {
   EXPECT_EQ(got, (std::vector<Key>{kKeyUp, 0x2064, kKeyEsc, kKeyDown}));
 }
 
-TEST(KeyDecode, EscBeforeALetterIsEscAlone) {
-  Decoded d = decode_key("\x1bx");
-  EXPECT_EQ(d.event.key, kKeyEsc);
-  EXPECT_EQ(d.used, 1u);
+// Terminals send Alt with a key as ESC and the key.
+TEST(KeyDecode, EscBeforeAKeyIsAltWithIt) {
+  struct Case {
+    std::string bytes;
+    Key key;
+    std::size_t used;
+  } cases[] = {
+      {"\x1bx", 0x2D00, 2},   {"\x1bX", 0x2D00, 2},   {"\x1b" "f", 0x2100, 2},
+      {"\x1b" "1", 0x7800, 2}, {"\x1b!", 0x7800, 2},   {"\x1b" "0", 0x8100, 2},
+      {"\x1b-", 0x8200, 2},   {"\x1b=", 0x8300, 2},   {"\x1b/", 0x3500, 2},
+      {"\x1b\r", 0x1C00, 2},  {"\x1b\x7f", 0x0E00, 2}, {"\x1b\t", 0xA500, 2},
+      // Esc alone before another ESC or a control character, which is a key
+      // of its own (Ctrl-C stays Ctrl-Break).
+      {"\x1b\x1b", kKeyEsc, 1}, {"\x1b\x03", kKeyEsc, 1}, {"\x1b\n", kKeyEsc, 1},
+  };
+  for (const Case& c : cases) {
+    Decoded d = decode_key(c.bytes);
+    EXPECT_EQ(d.kind, Decoded::kEvent) << hex(c.bytes);
+    EXPECT_EQ(d.event.key, c.key) << hex(c.bytes);
+    EXPECT_EQ(d.used, c.used) << hex(c.bytes);
+  }
+  // Alt with a character the PC keyboard has no key for is dropped whole.
+  Decoded d = decode_key("\x1b\xc3\xa9");
+  EXPECT_EQ(d.kind, Decoded::kSkip);
+  EXPECT_EQ(d.used, 3u);
 }
 
 TEST(KeyDecode, UnknownSequencesAreDropped) {

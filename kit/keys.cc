@@ -52,4 +52,18 @@ Key bios_char_key(unsigned char c) {
   return c;
 }
 
+Key bios_alt_key(unsigned char c) {
+  switch (c) {
+    case 0x0D: return 0x1C00;
+    case 0x08: case 0x7F: return 0x0E00;
+    case 0x09: return 0xA500;
+    default: break;
+  }
+  if (c < 0x20 || c >= 0x7F) return 0;
+  const std::uint8_t scan = scan_of(static_cast<char>(c));
+  // The keys 1 to = (scan codes 0x02-0x0D) have Alt codes of their own.
+  if (scan >= 0x02 && scan <= 0x0D) return static_cast<Key>((scan + 0x76) << 8);
+  return static_cast<Key>(scan << 8);
+}
+
 }  // namespace kelpday::kit

@@ -55,4 +55,11 @@ constexpr std::uint8_t key_scan(Key k) { return static_cast<std::uint8_t>(k >> 8
 // keys, bytes above 0x7F with scan code 0 (as Alt plus keypad digits give).
 Key bios_char_key(unsigned char c);
 
+// The BIOS code of Alt with the key of a character: the key's scan code
+// high, 0 low (Alt+X 0x2D00; shifted characters share their key's code),
+// Alt with the top row's digits, - and = 0x7800-0x8300; Alt+Enter 0x1C00,
+// Alt+Backspace 0x0E00, Alt+Tab 0xA500 as the enhanced keyboard gives them.
+// 0 for a character without a key (a control character, a byte above 0x7E).
+Key bios_alt_key(unsigned char c);
+
 }  // namespace kelpday::kit

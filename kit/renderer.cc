@@ -58,6 +58,18 @@ Renderer::Renderer(const RendererOptions& options) {
     return;
   }
   set_term(term_);
+  // A terminal that cannot place the cursor (dumb, a printing terminal)
+  // would show nothing but a blank screen.
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1) ||
+      tigetflag(const_cast<char*>("hc")) > 0 || tigetflag(const_cast<char*>("gn")) > 0) {
+    reason_ = std::string("the terminal type ") + type + " cannot place the cursor";
+    // Nothing has been drawn: the screen is dropped without endwin(), which
+    // would move the cursor on the terminal.
+    delscreen(term_);
+    term_ = nullptr;
+    return;
+  }
   raw();
   noecho();
   nonl();

@@ -66,7 +66,8 @@ class Renderer : public Display {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // False when the terminal could not be set up (reason()).
+  // False when the terminal could not be set up (reason()): an unknown
+  // type, or one that cannot place the cursor.
   bool ok() const { return ok_; }
   const std::string& reason() const { return reason_; }
 

@@ -245,5 +245,30 @@ TEST_F(RendererTest, TooSmallShowsANotice) {
   EXPECT_EQ(glyph(t.cell(0, 1)), static_cast<uint32_t>(' '));
 }
 
+// Terminals on which the screen cannot be drawn are refused with the reason,
+// and nothing is written to them.
+TEST(Renderer, RefusesTerminalsThatCannotShowTheScreen) {
+  struct Case {
+    const char* term;
+    const char* reason;
+  } cases[] = {
+      {"dumb", "the terminal type dumb cannot place the cursor"},
+      {"no-such-terminal", "the terminal type no-such-terminal is unknown"},
+  };
+  for (const Case& c : cases) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* in = std::fopen("/dev/null", "r");
+    {
+      Renderer r(RendererOptions{.out = out, .in = in, .term = c.term});
+      EXPECT_FALSE(r.ok()) << c.term;
+      EXPECT_EQ(r.reason(), c.reason);
+    }
+    std::fflush(out);
+    EXPECT_EQ(std::ftell(out), 0) << c.term;
+    std::fclose(out);
+    std::fclose(in);
+  }
+}
+
 }  // namespace
 }  // namespace kelpday::kit

@@ -55,8 +55,7 @@ struct KitState {
   int status = 0;                    // the last nonzero status of an operation
   int menu_tag = 0;                  // see menu_current_tag()
   bool fail_screen_save = false;     // test seam: screen_save finds no memory
-  // Why a window was refused on a terminal smaller than 80 x 25; the
-  // terminal session prints it on standard error when it ends.
+  // Why the last window was refused on a terminal smaller than 80 x 25.
   std::string too_small_reason;
 };
 

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,6 +26,7 @@ namespace {
 
 std::unique_ptr<Renderer> g_renderer;
 std::unique_ptr<TerminalKeys> g_keys;
+std::string g_failure;
 termios g_saved_modes;
 bool g_have_modes = false;
 bool g_exit_registered = false;
@@ -154,15 +154,19 @@ void end_at_exit() { terminal_end(); }
 
 int terminal_start(const RendererOptions& options) {
   if (g_renderer) return 0;
+  g_failure.clear();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "The screen needs a terminal: standard input and output are not one.\n");
+    g_failure = "the screen needs a terminal, and standard input and output are not one";
     return 1;
   }
   std::setlocale(LC_CTYPE, "");
   g_have_modes = tcgetattr(STDIN_FILENO, &g_saved_modes) == 0;
   auto renderer = std::make_unique<Renderer>(options);
   if (!renderer->ok()) {
-    std::fprintf(stderr, "The screen cannot use this terminal: %s.\n", renderer->reason().c_str());
+    g_failure = renderer->reason();
+    renderer.reset();
+    // ncurses may have set its modes before the terminal was refused.
+    if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
     return 1;
   }
   g_renderer = std::move(renderer);
@@ -179,6 +183,7 @@ int terminal_start(const RendererOptions& options) {
   g_keys->on_signal = on_signal;
   g_keys->wake_fd = g_wake[0];
   g_keys->on_hangup = [] { std::raise(SIGHUP); };
+  g_keys->hold = [] { return g_renderer && !g_renderer->big_enough(); };
 
   s.display = g_renderer.get();
   s.keys = g_keys.get();
@@ -205,11 +210,9 @@ void terminal_end() {
   if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
   remove_handlers();
   close_wake_pipe();
-  if (!s.too_small_reason.empty()) {
-    std::fprintf(stderr, "No window could be opened: %s.\n", s.too_small_reason.c_str());
-    s.too_small_reason.clear();
-  }
 }
+
+const std::string& terminal_failure() { return g_failure; }
 
 bool terminal_active() { return g_renderer != nullptr; }
 

@@ -30,35 +30,46 @@ TerminalKeys::Read TerminalKeys::fill(int timeout_ms) {
   return Read::kData;
 }
 
+bool TerminalKeys::take(Event& e, bool& end) {
+  if (!pending_.empty()) {
+    Decoded d = decode_key(pending_, false);
+    if (d.kind == Decoded::kPartial) {
+      if (fill(esc_wait_ms_) == Read::kData) return false;
+      d = decode_key(pending_, true);
+    }
+    pending_.erase(0, d.used);
+    e = d.event;
+    return d.kind == Decoded::kEvent;
+  }
+  if (on_signal && on_signal(e)) return true;
+  // A hold that on_signal ended hands out its Ctrl-Break before any wait.
+  if (held_break_ && !holding()) return false;
+  switch (fill(-1)) {
+    case Read::kData:
+    case Read::kTimeout:
+      return false;
+    case Read::kSignal:
+      return on_signal && on_signal(e);
+    case Read::kEnd:
+      if (on_hangup) on_hangup();
+      e = Event{.key = kKeyEsc};
+      end = true;
+      return true;
+  }
+  return false;
+}
+
 Event TerminalKeys::next() {
   for (;;) {
-    while (!pending_.empty()) {
-      Decoded d = decode_key(pending_, false);
-      if (d.kind == Decoded::kPartial) {
-        Read r = fill(esc_wait_ms_);
-        if (r == Read::kData) continue;
-        d = decode_key(pending_, true);
-      }
-      pending_.erase(0, d.used);
-      if (d.kind == Decoded::kEvent) return d.event;
+    if (held_break_ && !holding()) {
+      held_break_ = false;
+      return Event{.key = kKeyCtrlBreak};
     }
-    if (on_signal) {
-      Event e;
-      if (on_signal(e)) return e;
-    }
-    switch (fill(-1)) {
-      case Read::kData:
-      case Read::kTimeout:
-        break;
-      case Read::kSignal: {
-        Event e;
-        if (on_signal && on_signal(e)) return e;
-        break;
-      }
-      case Read::kEnd:
-        if (on_hangup) on_hangup();
-        return Event{.key = kKeyEsc};
-    }
+    Event e;
+    bool end = false;
+    if (!take(e, end)) continue;
+    if (end || !holding()) return e;
+    if (!e.mouse && e.key == kKeyCtrlBreak) held_break_ = true;
   }
 }
 

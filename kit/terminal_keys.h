@@ -13,6 +13,11 @@
 // the wait watches it beside the terminal and runs on_signal when it is
 // readable. on_signal also runs before every wait, for a signal whose byte
 // was drained with the keys typed ahead.
+//
+// While hold says so (the terminal is too small to show the screen), keys
+// and mouse presses are read and dropped, so that none acts on a screen
+// nobody sees; a Ctrl-Break is kept and handed out first once the hold ends
+// (on_signal ends it, taking a resize). End of input is not held.
 #pragma once
 
 #include <functional>
@@ -31,15 +36,20 @@ class TerminalKeys : public KeySource {
 
   std::function<bool(Event&)> on_signal;
   std::function<void()> on_hangup;
+  std::function<bool()> hold;
   int wake_fd = -1;   // read end of the signal handlers' pipe; -1 none
 
  private:
   enum class Read { kData, kTimeout, kSignal, kEnd };
   Read fill(int timeout_ms);
+  bool holding() const { return hold && hold(); }
+  // The next event, or false when bytes were taken that make none.
+  bool take(Event& e, bool& end);
 
   int fd_;
   int esc_wait_ms_;
   std::string pending_;
+  bool held_break_ = false;
 };
 
 }  // namespace kelpday::kit

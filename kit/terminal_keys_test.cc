@@ -86,6 +86,40 @@ TEST_F(TerminalKeysTest, SignalsThatCameBeforeTheWaitAreSeen) {
   close(wake[1]);
 }
 
+TEST_F(TerminalKeysTest, WhileHeldKeysAreDroppedAndCtrlBreakWaitsForTheEnd) {
+  struct Case {
+    const char* what;
+    std::string typed;   // while held
+    bool ctrl_break;     // handed out first once the hold ends
+  } cases[] = {
+      {"keys, sequences, a mouse press", "ab\r\x1b[A\x1bx\x1b[<0;5;5M", false},
+      {"Ctrl-C among them", "a\x03\r", true},
+  };
+  for (const Case& c : cases) {
+    TerminalKeys keys(fds_[0]);
+    bool held = true;
+    int waits = 0;
+    keys.hold = [&] { return held; };
+    // The first wait finds the keys typed while held; before the second one
+    // the terminal has grown again (the session takes the resize here), and
+    // then z is typed.
+    keys.on_signal = [&](Event&) {
+      if (++waits == 2) {
+        held = false;
+        type("z");
+      }
+      return false;
+    };
+    type(c.typed);
+    if (c.ctrl_break) {
+      EXPECT_EQ(keys.next().key, kKeyCtrlBreak) << c.what;
+    }
+    const Event e = keys.next();
+    EXPECT_EQ(e.key, bios_char_key('z')) << c.what;
+    EXPECT_FALSE(e.mouse) << c.what;
+  }
+}
+
 TEST_F(TerminalKeysTest, EndOfInputHangsUp) {
   TerminalKeys keys(fds_[0]);
   int hangups = 0;

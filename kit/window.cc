@@ -166,6 +166,8 @@ BorderChars border_chars(int style) {
   }
 }
 
+const std::string& window_too_small_reason() { return kit_state().too_small_reason; }
+
 WindowHandle window_open(int top, int left, int bottom, int right, int border,
                          std::uint8_t border_attr, std::uint8_t attr) {
   KitState& s = kit_state();
@@ -176,6 +178,7 @@ WindowHandle window_open(int top, int left, int bottom, int right, int border,
     fail(kTooSmall);
     return 0;
   }
+  s.too_small_reason.clear();
   if (border < 0 || border > 5 || !valid_rect(top, left, bottom, right, border)) {
     fail(kBadCoords);
     return 0;

@@ -79,6 +79,11 @@ struct Window {
 // attribute is attr, the output position 0,0.
 WindowHandle window_open(int top, int left, int bottom, int right, int border,
                          std::uint8_t border_attr, std::uint8_t attr);
+// Why the last window_open was refused for the terminal's size, as "the
+// terminal has 79 columns and 24 rows; the screen needs 80 x 25"; empty when
+// the last window_open was not refused for it. A program that ends with a
+// windowing error says this.
+const std::string& window_too_small_reason();
 // Closes the current window; the one below it becomes current and, when it
 // has a help category recorded, that category becomes current again.
 int window_close();

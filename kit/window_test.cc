@@ -238,8 +238,12 @@ TEST_F(WindowTest, NoWindowOnATerminalSmallerThan80x25) {
   kit_state().display = &tiny;
   EXPECT_EQ(window_open(0, 0, 24, 79, 5, 0x71, 0x71), 0);
   EXPECT_EQ(kit_status(), kTooSmall);
-  EXPECT_NE(kit_state().too_small_reason.find("70 columns and 20 rows"), std::string::npos);
+  EXPECT_EQ(window_too_small_reason(),
+            "the terminal has 70 columns and 20 rows; the screen needs 80 x 25");
+  // A window that opens later leaves no stale reason behind.
   kit_state().display = nullptr;
+  ASSERT_NE(window_open(0, 0, 24, 79, 5, 0x71, 0x71), 0);
+  EXPECT_EQ(window_too_small_reason(), "");
 }
 
 TEST_F(WindowTest, ScreenSaveAndRestore) {

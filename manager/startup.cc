@@ -76,19 +76,25 @@ int startup_check() {
 }
 
 // The clean-up hook: every window closed, the data file closed, the cursor
-// shown again where it was at start.
+// shown again where it was at start; then the terminal given back and a
+// fatal error told on standard error, where it stays readable.
 void manager_cleanup() {
   kit::window_close_all();
   data_file.close();
   kit::cursor_show();
   kit::cursor_set(g_frame.start_cursor.row, g_frame.start_cursor.col);
   kit::refresh();
+  kit::terminal_end();
+  if (!g_frame.fatal_line.empty()) {
+    std::fprintf(stderr, "%s\n", fatal_report(g_frame.fatal_line, error_state().exit_code).c_str());
+  }
 }
 
 // error_init with the manager's values.
 void manager_error_init() {
   error_init(kProgramName, kLogFile, manager_cleanup,
              [](const std::string& line) {
+               g_frame.fatal_line = line;
                kit::status_display(line, g_frame.message, g_frame.banner);
              },
              1, 3, kKelpdayMessages);
@@ -103,6 +109,17 @@ void ctrl_break() {
 }  // namespace
 
 void manager_frame_reset() { g_frame = ManagerFrame{}; }
+
+std::string fatal_report(const std::string& line, int code) {
+  std::string reason;
+  if (code == 2) {
+    const IoFailure& f = last_io_failure();
+    if (!f.name.empty()) reason = f.message();
+  } else if (code == 3) {
+    reason = kit::window_too_small_reason();
+  }
+  return reason.empty() ? line : line + ": " + reason;
+}
 
 std::string title_line(const CivilDate& today) {
   // The date in the middle, the help hint at the right end.
@@ -168,7 +185,12 @@ void manager_main(const Clock& clock) {
 }
 
 int run_manager(const Clock& clock) {
-  if (kit::terminal_start() != 0) return 3;
+  if (kit::terminal_start() != 0) {
+    // Before error reporting is set up: nothing is logged.
+    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, kKelpdayMessages[3].c_str(),
+                 kit::terminal_failure().c_str());
+    return 3;
+  }
   manager_main(clock);
 }
 

@@ -5,7 +5,9 @@
 // KELPDAY.CFG and KELPDAY.DAT are in place (the first-start form, an empty
 // data file), builds the title line, backdrop, message and banner windows,
 // defines help and runs the main menu. It ends the process through
-// error_exit: 0 after Exit, Esc on the menu bar or Ctrl-Break.
+// error_exit: 0 after Exit, Esc on the menu bar or Ctrl-Break. A fatal
+// error, flashed on the status line, is also told on standard error once the
+// terminal is given back, with the reason (fatal_report).
 #pragma once
 
 #include <string>
@@ -23,12 +25,20 @@ struct ManagerFrame {
   kit::WindowHandle title = 0;
   kit::WindowHandle message = 0;
   kit::WindowHandle banner = 0;
+  // The line of a fatal error, as the status display showed it.
+  std::string fatal_line;
 };
 void manager_frame_reset();
 
 // The title line at row 0 and the banner at row 23.
 std::string title_line(const CivilDate& today);
 std::string banner_line();
+
+// What standard error says about a fatal error: its line and, for a file
+// error (2), the file and the system's reason (last_io_failure), for a
+// windowing error (3) why no window could be opened, as
+// "KELPDAY 2.20: File I/O Error: KDAT\WELCOME.C1: No such file or directory".
+std::string fatal_report(const std::string& line, int code);
 
 // Opens data_file for update once KELPDAY.CFG reads: the first-start form
 // while the configuration cannot be read, an empty data file when it is

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -87,7 +88,16 @@ Terminal::Terminal(std::vector<std::string> argv, TerminalOptions opts)
   struct winsize ws {};
   ws.ws_row = static_cast<unsigned short>(rows_);
   ws.ws_col = static_cast<unsigned short>(cols_);
-  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  // The modes of a new pseudo-terminal, which the program starts with.
+  int probe_master = -1, probe_slave = -1;
+  struct termios modes {};
+  if (openpty(&probe_master, &probe_slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(probe_slave, &modes);
+    close(probe_master);
+    close(probe_slave);
+  }
+  start_modes_ = std::make_unique<struct termios>(modes);
+  pid_ = forkpty(&master_, nullptr, start_modes_.get(), &ws);
   if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
   if (pid_ == 0) {
     if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(126);
@@ -233,6 +243,13 @@ void Terminal::resize(int rows, int cols) {
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);
   ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH
+}
+
+bool Terminal::modes_restored() const {
+  struct termios now {};
+  if (tcgetattr(master_, &now) != 0) return false;
+  return now.c_iflag == start_modes_->c_iflag && now.c_oflag == start_modes_->c_oflag &&
+         now.c_lflag == start_modes_->c_lflag;
 }
 
 void Terminal::signal(int sig) {

@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,7 @@
 
 struct VTerm;
 struct VTermScreen;
+struct termios;
 
 namespace kelpday::testing {
 
@@ -71,6 +73,9 @@ class Terminal {
   bool cursor_visible() const { return cursor_visible_; }
   // Whether the program has switched to the alternate screen.
   bool alt_screen() const { return alt_screen_; }
+  // Whether the terminal's line modes (echo, line editing, CR and NL
+  // mapping) are those it had when the program started.
+  bool modes_restored() const;
 
   // Changes the terminal's size (SIGWINCH to the program).
   void resize(int rows, int cols);
@@ -97,6 +102,7 @@ class Terminal {
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
   bool alt_screen_ = false;
+  std::unique_ptr<struct termios> start_modes_;
 };
 
 // UTF-8 encoding of one code point.

@@ -4,6 +4,7 @@
 // into the window; q ends the program.
 //
 //   help_demo CATEGORY
+#include <cstdio>
 #include <cstdlib>
 
 #include "help/help_window.h"
@@ -16,7 +17,10 @@ using namespace kelpday;
 
 int main(int argc, char** argv) {
   const int category = argc > 1 ? std::atoi(argv[1]) : 0;
-  if (kit::terminal_start() != 0) return 3;
+  if (kit::terminal_start() != 0) {
+    std::fprintf(stderr, "help_demo: %s\n", kit::terminal_failure().c_str());
+    return 3;
+  }
   if (kit::window_open(0, 0, 24, 79, 5, 0x71, 0x71) == 0) return 3;
   kit::window_fill(0, 0, 24, 79, 0xB2, 0x71);
   if (kit::window_open(8, 10, 14, 69, 1, 0x1e, 0x17) == 0) return 3;

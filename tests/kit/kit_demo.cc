@@ -27,6 +27,8 @@ WindowHandle open_or_exit(int top, int left, int bottom, int right, int border, 
   WindowHandle w = window_open(top, left, bottom, right, border, battr, attr);
   if (w == 0) {
     window_close_all();
+    terminal_end();
+    std::fprintf(stderr, "kit_demo: no window: %s\n", window_too_small_reason().c_str());
     std::exit(3);
   }
   return w;
@@ -159,7 +161,10 @@ std::shared_ptr<Menu> build_menu() {
 }  // namespace
 
 int main() {
-  if (terminal_start() != 0) return 3;
+  if (terminal_start() != 0) {
+    std::fprintf(stderr, "kit_demo: %s\n", terminal_failure().c_str());
+    return 3;
+  }
   if (terminal_has_mouse()) set_mouse_level(3);
   set_break_hook([] {
     error_popup("Ctrl-Break Pressed, Exiting.");

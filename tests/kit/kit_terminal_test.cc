@@ -179,6 +179,7 @@ TEST(KitTerminal, ChildProgramWritesOnTheClearedScreen) {
   EXPECT_EQ(t.cell(10, 70).ch, U'\u2593');
   EXPECT_TRUE(t.row(5).find("Shell") != std::string::npos) << "the pull-down is back";
   t.send(keys::kEsc);
+  t.settle();  // a key that follows ESC at once would be Alt with that key
   t.send("e");
   EXPECT_EQ(t.wait_exit(), 0);
 }

@@ -48,11 +48,12 @@ class ManagerSession : public ::testing::Test {
     t_->settle();
   }
   // Ends the program and checks that the terminal is given back: the
-  // normal screen, the cursor visible.
+  // normal screen, the cursor visible, the line modes as they were.
   void expect_clean_exit(int status) {
     EXPECT_EQ(t_->wait_exit(), status);
     EXPECT_FALSE(t_->alt_screen());
     EXPECT_TRUE(t_->cursor_visible()) << t_->screen_text();
+    EXPECT_TRUE(t_->modes_restored());
   }
   std::string file(const std::string& name) const { return dir_.read(name).value_or("<missing>"); }
   // The characters of cells (row, col) to (row, col + len - 1), as UTF-8.

@@ -87,5 +87,30 @@ TEST_F(MenuTerminalTest, HelpOnTheItemUnderTheBar) {
   expect_clean_exit(0);
 }
 
+// Alt with a letter comes as ESC and the letter: an Alt key, which means
+// nothing here, never the Esc that would end the manager. ESC O and ESC [
+// alone (Alt+O, Alt+[) are no Esc either, though they begin sequences.
+TEST_F(MenuTerminalTest, AltKeysAreNotEsc) {
+  const std::string bar = t_->screen_text();
+  for (const char* alt : {"\x1bx", "\x1b" "E", "\x1b" "d", "\x1bO", "\x1b["}) {
+    SCOPED_TRACE(alt + 1);
+    t_->send(alt);
+    t_->settle();
+    ASSERT_TRUE(t_->running());
+    EXPECT_EQ(t_->screen_text(), bar);
+  }
+  step("d", "View");
+  const std::string pull_down = t_->screen_text();
+  t_->send("\x1bx");
+  t_->settle();
+  EXPECT_EQ(t_->screen_text(), pull_down);
+  // A lone Esc is still Esc: the pull-down closes, then the manager ends.
+  t_->send(keys::kEsc);
+  ASSERT_TRUE(t_->wait_for_no_text("View")) << t_->screen_text();
+  t_->settle();
+  t_->send(keys::kEsc);
+  expect_clean_exit(0);
+}
+
 }  // namespace
 }  // namespace kelpday::testing

@@ -29,6 +29,7 @@ TEST_F(PackTerminalTest, PackRemovesDeletedRecords) {
   EXPECT_EQ(t_->screen_text().find("Unable to Shell"), std::string::npos);
   // The manager reads the new file: Delete lists two records.
   t_->send(keys::kEsc);
+  t_->settle();  // a key that follows ESC at once would be Alt with that key
   step("dd", "CCCCCCCC");
   EXPECT_EQ(t_->screen_text().find("BBBBBBBB"), std::string::npos);
   t_->send(keys::kEsc);

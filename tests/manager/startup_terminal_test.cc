@@ -19,6 +19,7 @@ TEST_F(StartupTerminalTest, FirstStartFormThenTheMainScreen) {
   EXPECT_EQ(text(21, 8, 12), "Log File On:");
   EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
   t_->send(keys::kEsc);  // does nothing on this form
+  t_->settle();          // (a key that follows ESC at once would be Alt with it)
   step("bbs\\disp\r", "KELPDAY Data Path");
   step("kdat\ry\r", "F1=Help");
   EXPECT_EQ(text(0, 0, 12), "KELPDAY 2.20");
@@ -89,6 +90,11 @@ TEST_F(StartupTerminalTest, FatalErrorFromRotate) {
   EXPECT_EQ(text(23, 0, 28), "KELPDAY 2.20: File I/O Error");
   expect_clean_exit(2);
   EXPECT_EQ(file("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
+  // Once the terminal is back, standard error says which file and why.
+  EXPECT_NE(t_->screen_text().find(
+                "KELPDAY 2.20: File I/O Error: DATA\\WELCOME.C0: No such file or directory"),
+            std::string::npos)
+      << t_->screen_text();
 }
 
 TEST_F(StartupTerminalTest, DataFileThatCannotBeCreated) {
@@ -109,8 +115,86 @@ TEST_F(StartupTerminalTest, TerminalTooSmall) {
   start(small, false);
   EXPECT_EQ(t_->wait_exit(), 3);
   EXPECT_FALSE(t_->alt_screen());
-  EXPECT_NE(t_->screen_text().find("80 x 25"), std::string::npos) << t_->screen_text();
+  // The line is wider than the terminal: it wraps after 80 characters.
+  const std::string said = t_->row(0) + t_->row(1);
+  EXPECT_EQ(said.substr(0, 96),
+            "KELPDAY 2.20: Windowing Error: the terminal has 80 columns and 24 rows; the screen "
+            "needs 80 x 25")
+      << t_->screen_text();
   EXPECT_EQ(file("KELPDAY.LOG"), "KELPDAY 2.20: Windowing Error\r\n");
+}
+
+TEST_F(StartupTerminalTest, TerminalThatCannotShowTheScreen) {
+  struct Case {
+    const char* term;
+    const char* said;
+  } cases[] = {
+      {"dumb", "KELPDAY 2.20: Windowing Error: the terminal type dumb cannot place the cursor"},
+      {"no-such-terminal",
+       "KELPDAY 2.20: Windowing Error: the terminal type no-such-terminal is unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    configure();
+    TerminalOptions opts;
+    opts.term = c.term;
+    start(opts, false);
+    EXPECT_EQ(t_->wait_exit(), 3);
+    EXPECT_FALSE(t_->alt_screen());
+    EXPECT_TRUE(t_->modes_restored());
+    EXPECT_NE(t_->screen_text().find(c.said), std::string::npos) << t_->screen_text();
+    EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+  }
+}
+
+// Made smaller than 80 x 25, the terminal shows a notice and no key acts on
+// the hidden screen; grown again, it shows the screen as it was, and the
+// manager goes on (a Ctrl-C typed meanwhile comes then).
+TEST_F(StartupTerminalTest, ShrunkTerminalHoldsTheKeysUntilItGrows) {
+  struct Case {
+    const char* what;
+    std::string typed;   // while too small
+    bool ctrl_break;
+  } cases[] = {
+      {"Enter on View, a letter, Esc", std::string("\rx") + keys::kEsc, false},
+      {"Enter, then Ctrl-C", std::string("\r") + keys::kCtrlC, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    configure();
+    start();
+    step("d", "View");
+    t_->resize(24, 80);
+    ASSERT_TRUE(t_->wait_for_text("Terminal too small")) << t_->screen_text();
+    t_->send(c.typed);
+    t_->settle(300);
+    EXPECT_TRUE(t_->running());
+    EXPECT_NE(t_->screen_text().find("Terminal too small"), std::string::npos);
+    t_->resize(25, 80);
+    ASSERT_TRUE(t_->wait_for_text("F1=Help")) << t_->screen_text();
+    t_->settle();
+    // The whole screen: title, menu bar, the pull-down with the bar on View,
+    // the banner; nothing was chosen.
+    EXPECT_EQ(text(0, 0, 12), "KELPDAY 2.20");
+    EXPECT_EQ(text(1, 0, 36), "Config Data Info         File   Exit");
+    EXPECT_EQ(text(3, 7, 4), "View");
+    EXPECT_NE(t_->row(23).find("KELPDAY Version 2.20"), std::string::npos);
+    EXPECT_EQ(t_->screen_text().find("Terminal too small"), std::string::npos);
+    if (c.ctrl_break) {
+      ASSERT_TRUE(t_->wait_for_text("Ctrl-Break Pressed, Exiting.")) << t_->screen_text();
+      t_->send("x");
+    } else {
+      EXPECT_EQ(t_->screen_text().find("No Records"), std::string::npos);
+      t_->send(keys::kEsc);
+      t_->settle();
+      t_->send(keys::kEsc);
+    }
+    expect_clean_exit(0);
+    // A normal way out says nothing about windows.
+    EXPECT_EQ(t_->screen_text().find("No window"), std::string::npos) << t_->screen_text();
+    EXPECT_EQ(t_->screen_text().find("Windowing"), std::string::npos) << t_->screen_text();
+    EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+  }
 }
 
 }  // namespace
