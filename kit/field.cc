@@ -9,6 +9,8 @@ bool mask_accepts(char m, char c) {
   switch (m) {
     case 'F':
       return c >= 0x20 && c < 0x7F && std::strchr("*?;,=+<>|/[]\"", c) == nullptr;
+    case 'P':
+      return c == '/' || mask_accepts('F', c);
     case '#':
       return c >= '0' && c <= '9';
     case 'Y':

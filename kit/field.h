@@ -3,6 +3,8 @@
 //
 // Pure functions on texts, used by Form and tested on their own.
 //   Masks: 'F' a file-name character (printable, but none of *?;,=+<>|/[]"),
+//          'P' a path character: as 'F', and the slash that separates
+//          directories on Linux as the backslash does on DOS,
 //          '#' a digit, 'Y' Y, N, y or n. A blank may be typed anywhere.
 //   Conversions: kUpper raises a-z; kNumeric keeps the text right-aligned.
 #pragma once
@@ -15,7 +17,7 @@ namespace kelpday::kit {
 enum class Conversion : char { kNone = 0, kUpper = 'U', kNumeric = '9' };
 
 // Whether mask character m accepts c (a blank only where the mask does:
-// 'F' takes it, '#' and 'Y' do not).
+// 'F' and 'P' take it, '#' and 'Y' do not).
 bool mask_accepts(char m, char c);
 // Whether c may be typed at a position of mask m: printable (0x20-0x7E) and
 // a blank or accepted by the mask. c has been converted already.

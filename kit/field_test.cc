@@ -8,6 +8,9 @@ namespace {
 TEST(Field, MaskCharacters) {
   for (char c : std::string("*?;,=+<>|/[]\"")) EXPECT_FALSE(mask_accepts('F', c)) << c;
   for (char c : std::string("AZaz09 .-_:\\~!")) EXPECT_TRUE(mask_accepts('F', c)) << c;
+  // A path takes the slash as well, and refuses the rest as a name does.
+  for (char c : std::string("AZaz09 .-_:\\~!/")) EXPECT_TRUE(mask_accepts('P', c)) << c;
+  for (char c : std::string("*?;,=+<>|[]\"\x7f\t")) EXPECT_FALSE(mask_accepts('P', c)) << c;
   for (char c = '0'; c <= '9'; ++c) EXPECT_TRUE(mask_accepts('#', c));
   for (char c : std::string(" a-")) EXPECT_FALSE(mask_accepts('#', c)) << c;
   for (char c : std::string("YNyn")) EXPECT_TRUE(mask_accepts('Y', c)) << c;

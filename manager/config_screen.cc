@@ -1,5 +1,7 @@
 #include "manager/config_screen.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "kit/input.h"
 #include "kit/status.h"
 #include "kit/window.h"
+#include "platform/dos_path.h"
 
 namespace kelpday {
 namespace {
@@ -70,7 +73,7 @@ void open_config_window(bool shadow) {
 int run_config_form(ConfigBuffers& b, bool keep_contents) {
   while (true) {
     kit::Form form(kRestAttr, kEditAttr);
-    const std::string path_mask(kPathWidth, 'F');
+    const std::string path_mask(kPathWidth, 'P');
     form.define({.row = 1, .col = 2, .buffer = &b.display, .mask = path_mask,
                  .conversion = kit::Conversion::kUpper, .keep_contents = keep_contents,
                  .check = path_field_check});
@@ -104,11 +107,26 @@ void write_config_file() {
   if (config_write() != 0) kit::error_popup(kConfigWriteFailed);
 }
 
+// A directory that is not there is said, one popup each; the schedule
+// cannot reach its files until it is.
+void warn_missing_directories() {
+  if (!directory_exists(path_text(config.display_path))) kit::error_popup(kDisplayDirMissing);
+  if (!directory_exists(path_text(config.data_path))) kit::error_popup(kDataDirMissing);
+}
+
 }  // namespace
 
 const std::string kConfigTemplate = make_template();
 const char* const kPathTooLong = "Path too long: at most 60 characters";
 const char* const kConfigWriteFailed = "Error writing KELPDAY.CFG";
+const char* const kDisplayDirMissing = "Spitfire Display Path: no such directory";
+const char* const kDataDirMissing = "KELPDAY Data Path: no such directory";
+
+bool directory_exists(const std::string& path) {
+  const ResolvedPath where = resolve_dos_path(path);
+  struct stat st;
+  return where.ok && where.exists && ::stat(where.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 int path_field_check(const std::string& text) {
   if (normalized(text).size() <= kConfigPathMax) return 0;
@@ -132,6 +150,7 @@ void edit_config() {
   if (r == 0) {
     store(b);
     write_config_file();
+    warn_missing_directories();
   }
   kit::help_pop();
   kit::window_close();
@@ -150,7 +169,10 @@ void first_start_config() {
   kit::set_esc_enabled(true);
   if (r == 0) store(b);
   kit::help_pop();
-  if (r == 0) write_config_file();
+  if (r == 0) {
+    write_config_file();
+    warn_missing_directories();
+  }
   kit::window_close();
 }
 

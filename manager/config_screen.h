@@ -4,7 +4,10 @@
 // edit_config is the Config command: it starts from the configuration file
 // and Esc leaves everything as it was. first_start_config is the form of a
 // first start: blank fields, Esc switched off. Both store the completed
-// form in config (paths through normalize_path) and write KELPDAY.CFG.
+// form in config (paths through normalize_path) and write KELPDAY.CFG. A
+// path field takes \ and / between directories; a stored directory that
+// is not there is said in the error popup (the setting is kept all the
+// same: the directory may be made, or its drive mapped, later).
 #pragma once
 
 #include <string>
@@ -20,6 +23,13 @@ extern const std::string kConfigTemplate;
 extern const char* const kPathTooLong;
 // Said when KELPDAY.CFG cannot be written.
 extern const char* const kConfigWriteFailed;
+// Said when the stored display or data directory is not there.
+extern const char* const kDisplayDirMissing;
+extern const char* const kDataDirMissing;
+
+// Whether a stored path (a DOS path, a drive letter mapped) names an
+// existing directory.
+bool directory_exists(const std::string& path);
 
 // The 1-based position to put the cursor on when the text of a path field
 // cannot be stored (more than 60 characters once normalized), else 0.

@@ -56,11 +56,15 @@ TEST_F(ConfigScreenTest, FirstStartStoresTheNormalizedAnswers) {
     const char* want_display;
     const char* want_data;
     std::uint16_t log_on;
+    bool display_there;   // else the popup says so
+    bool data_there;
   } cases[] = {
-      {"d:\\sf\\disp", "c:\\kdat\\", "y", "D:\\SF\\DISP\\", "C:\\KDAT\\", 1},
-      {"", "", "", "\\", "\\", 0},
-      {"   ", "rel dir  ", "n", "\\", "REL DIR\\", 0},
-      {"a*b/c?d;", "x", "Y", "ABCD\\", "X\\", 1},  // refused characters are not taken
+      {"d:\\sf\\disp", "c:\\kdat\\", "y", "D:\\SF\\DISP\\", "C:\\KDAT\\", 1, false, false},
+      {"", "", "", "\\", "\\", 0, true, true},   // the root directory
+      {"   ", "rel dir  ", "n", "\\", "REL DIR\\", 0, true, false},
+      // Refused characters are not taken; / separates directories as \ does.
+      {"a*b/c?d;", "x", "Y", "AB/CD\\", "X\\", 1, false, false},
+      {"/tmp", "/", "n", "/TMP\\", "/\\", 0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display);
@@ -70,6 +74,8 @@ TEST_F(ConfigScreenTest, FirstStartStoresTheNormalizedAnswers) {
     keys_.add(kKeyEnter);
     keys_.add_text(c.log);
     keys_.add(kKeyEnter);
+    if (!c.display_there) expect_popup(kDisplayDirMissing);
+    if (!c.data_there) expect_popup(kDataDirMissing);
     first_start_config();
     EXPECT_TRUE(keys_.done());
     auto stored = stored_config();
@@ -110,6 +116,7 @@ TEST_F(ConfigScreenTest, FirstStartFormOnTheBareScreenWithEscOff) {
     EXPECT_EQ(field(kDisplayRow, kPathCol, 2), "X ");
   });
   keys_.add(kKeyCtrlEnter);
+  expect_popup(kDisplayDirMissing);
   first_start_config();
   EXPECT_EQ(kit::window_count(), 0);
   EXPECT_TRUE(kit::esc_enabled());
@@ -156,6 +163,9 @@ TEST_F(ConfigScreenTest, EditConfigStartsFromTheFile) {
       EXPECT_EQ(field(kLogRow, kLogCol, 1), "Y");
     });
     c.keys(keys_);
+    // No drive is mapped here: neither directory is there.
+    expect_popup(kDisplayDirMissing);
+    expect_popup(kDataDirMissing);
     edit_config();
     EXPECT_TRUE(keys_.done());
     auto stored = stored_config();
@@ -201,6 +211,7 @@ TEST_F(ConfigScreenTest, PathThatDoesNotFitIsRefusedInItsField) {
     EXPECT_EQ(kit::kit_state().screen.cursor().col, kPathCol + 59);
   });
   keys_.add({kKeyDel, kKeyDel, kKeyCtrlEnter});
+  expect_popup(kDisplayDirMissing);
   first_start_config();
   EXPECT_EQ(path_text(stored_config()->display_path), std::string(59, 'A') + "\\");
 }
@@ -219,6 +230,8 @@ TEST_F(ConfigScreenTest, GarbageConfigurationIsNeverStoredCut) {
   keys_.add(kKeyTab);
   keys_.add_text("c:\\d");
   keys_.add(kKeyCtrlEnter);
+  expect_popup(kDisplayDirMissing);
+  expect_popup(kDataDirMissing);
   edit_config();
   EXPECT_TRUE(keys_.done());
   auto stored = stored_config();
@@ -263,13 +276,49 @@ TEST_F(ConfigScreenTest, ConfigurationThatCannotBeWrittenIsSaid) {
       dir_.mkdir(kConfigFileName);
     }
     keys_.add(kKeyCtrlEnter);
-    keys_.then([&] { EXPECT_TRUE(shows(kConfigWriteFailed)); });
-    keys_.add(kKeyEnter);
+    expect_popup(kConfigWriteFailed);
+    if (c.screen == edit_config) {
+      expect_popup(kDisplayDirMissing);
+      expect_popup(kDataDirMissing);
+    }
     c.screen();
     EXPECT_TRUE(keys_.done());
     EXPECT_EQ(kit::window_count(), 0);
     // The values hold in memory until the program ends.
     EXPECT_EQ(config.log_on, c.screen == edit_config ? 1 : 0);
+  }
+}
+
+// A stored directory that is not there is said, and stored all the same.
+TEST_F(ConfigScreenTest, DirectoryThatIsNotThereIsSaidButStored) {
+  dir_.mkdir("DISP");
+  dir_.mkdir("KDAT");
+  dir_.write("AFILE", "");
+  struct Case {
+    const char* display;
+    const char* data;
+    std::vector<const char*> said;   // the popups, in order
+    const char* stored_display;
+  } cases[] = {
+      {"disp", "kdat", {}, "DISP\\"},   // found without regard to case
+      {"disp/", "./kdat", {}, "DISP/\\"},
+      {"nodisp", "kdat", {kDisplayDirMissing}, "NODISP\\"},
+      {"disp", "kdat\\sub", {kDataDirMissing}, "DISP\\"},
+      // A file is no directory; drive Q is not mapped.
+      {"afile", "q:\\kdat", {kDisplayDirMissing, kDataDirMissing}, "AFILE\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.display) + " " + c.data);
+    write_config("DISP\\", "KDAT\\", 0);
+    keys_.add_text(c.display);
+    keys_.add(kKeyTab);
+    keys_.add_text(c.data);
+    keys_.add(kKeyCtrlEnter);
+    for (const char* message : c.said) expect_popup(message);
+    edit_config();   // a popup more than scripted runs out of keys
+    EXPECT_TRUE(keys_.done()) << "fewer popups than scripted";
+    EXPECT_EQ(path_text(stored_config()->display_path), c.stored_display);
+    EXPECT_EQ(kit::window_count(), 0);
   }
 }
 

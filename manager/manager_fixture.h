@@ -70,6 +70,12 @@ class ManagerTest : public RecordScreenTest {
     return decode_config(reinterpret_cast<const std::uint8_t*>(bytes->data()));
   }
   std::string log_text() const { return dir_.read("KELPDAY.LOG").value_or(""); }
+  // The next key read is for the error popup with this message (the Config
+  // screen's word on a directory that is not there): checked, then dismissed.
+  void expect_popup(std::string_view message) {
+    keys_.then([message] { EXPECT_TRUE(shows(message)) << message; });
+    keys_.add(kit::kKeyEnter);
+  }
   static int bells() { return kit::kit_state().bells; }
 
   int paused_ticks_ = 0;

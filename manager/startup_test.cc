@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/schedule_lock.h"
+#include <cerrno>
 
 #include "common/config.h"
 #include "common/error.h"
@@ -12,7 +12,10 @@
 #include "kit/input.h"
 #include "kit/state.h"
 #include "kit/window.h"
+#include "manager/config_screen.h"
 #include "manager/manager_fixture.h"
+#include "platform/file.h"
+#include "platform/schedule_lock.h"
 
 namespace kelpday {
 namespace {
@@ -83,6 +86,8 @@ TEST_F(StartupTest, FirstStartAsksThenBuildsTheMainScreen) {
   keys_.add(kKeyEnter);
   keys_.add_text("d:\\kdat");
   keys_.add({kKeyEnter, 'y', kKeyEnter});
+  expect_popup(kDisplayDirMissing);  // drive D is not mapped here
+  expect_popup(kDataDirMissing);
   keys_.then([&] {
     expect_main_screen();
     EXPECT_EQ(dir_.read(kDataFileName).value_or("missing"), "");
@@ -213,6 +218,35 @@ TEST(TitleLine, NameDateAndHint) {
     EXPECT_EQ(line.substr(72), "F1=Help");
   }
   EXPECT_NE(banner_line().find("KELPDAY Version 2.20"), std::string::npos);
+}
+
+// What standard error says after a fatal error: the reason that fits the code.
+TEST(FatalReport, TheLineWithTheReasonOfItsCode) {
+  kit::kit_reset();
+  IoFailure failure;
+  failure.name = "KDAT\\WELCOME.C1";
+  failure.err = ENOENT;
+  set_io_failure(failure);
+  kit::kit_state().too_small_reason = "the terminal has 79 columns and 25 rows; the screen needs 80 x 25";
+  struct Case {
+    std::string line;
+    int code;
+    std::string said;
+  } cases[] = {
+      {"KELPDAY 2.20: File I/O Error", 2,
+       "KELPDAY 2.20: File I/O Error: KDAT\\WELCOME.C1: No such file or directory"},
+      {"KELPDAY 2.20: Windowing Error", 3,
+       "KELPDAY 2.20: Windowing Error: the terminal has 79 columns and 25 rows; the screen needs "
+       "80 x 25"},
+      {"KELPDAY 2.20: Out of Memory", 1, "KELPDAY 2.20: Out of Memory"},
+      {"KELPDAY 2.20: Undefined Error.", 4, "KELPDAY 2.20: Undefined Error."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fatal_report(c.line, c.code), c.said) << c.code;
+  // Without a file failure or a refused window there is no reason to add.
+  clear_io_failure();
+  kit::kit_reset();
+  EXPECT_EQ(fatal_report("KELPDAY 2.20: File I/O Error", 2), "KELPDAY 2.20: File I/O Error");
+  EXPECT_EQ(fatal_report("KELPDAY 2.20: Windowing Error", 3), "KELPDAY 2.20: Windowing Error");
 }
 
 }  // namespace

@@ -18,13 +18,30 @@ TEST_F(ConfigTerminalTest, EditedValuesAreStoredNormalized) {
   EXPECT_EQ(text(15, 8, 6), "DISP\\ ");
   EXPECT_EQ(text(21, 23, 1), "Y");
   EXPECT_EQ(t_->cell(21, 23).fg, 11);
-  // Lower case comes out upper case; * and / are not taken.
-  t_->send("d:\\sf*\\di/sp\r");
+  // Lower case comes out upper case; * is not taken, / separates
+  // directories as \ does.
+  dir_.mkdir("DISP/SUB");
+  t_->send("disp/s*ub\r");
   t_->send("\t");  // the data path as it was
   t_->send("n\r");
   ASSERT_TRUE(t_->wait_for_no_text("Spitfire Display Path")) << t_->screen_text();
   t_->settle();
-  EXPECT_EQ(file("KELPDAY.CFG"), config_bytes("D:\\SF\\DISP\\", "DATA\\", 0));
+  EXPECT_EQ(t_->screen_text().find("no such directory"), std::string::npos);
+  EXPECT_EQ(file("KELPDAY.CFG"), config_bytes("DISP/SUB\\", "DATA\\", 0));
+  t_->send(keys::kEsc);
+  expect_clean_exit(0);
+}
+
+TEST_F(ConfigTerminalTest, DirectoryThatIsNotThereIsSaidButStored) {
+  t_->send("d:\\sf\\disp");
+  t_->send(keys::kCtrlEnter);
+  ASSERT_TRUE(t_->wait_for_text("Spitfire Display Path: no such directory")) << t_->screen_text();
+  EXPECT_NE(t_->screen_text().find("[ Error ]"), std::string::npos);
+  t_->settle();
+  t_->send("\r");
+  ASSERT_TRUE(t_->wait_for_no_text("Spitfire Display Path")) << t_->screen_text();
+  t_->settle();
+  EXPECT_EQ(file("KELPDAY.CFG"), config_bytes("D:\\SF\\DISP\\", "DATA\\", 1));
   t_->send(keys::kEsc);
   expect_clean_exit(0);
 }
@@ -52,6 +69,9 @@ TEST_F(ConfigTerminalTest, PathThatDoesNotFitIsRefused) {
   t_->send(keys::kDelete);
   t_->send(keys::kDelete);
   t_->send(keys::kCtrlEnter);
+  ASSERT_TRUE(t_->wait_for_text("no such directory")) << t_->screen_text();
+  t_->settle();
+  t_->send("\r");
   ASSERT_TRUE(t_->wait_for_no_text("Spitfire Display Path"));
   t_->settle();
   EXPECT_EQ(file("KELPDAY.CFG"), config_bytes(std::string(59, 'A') + "\\", "DATA\\", 1));

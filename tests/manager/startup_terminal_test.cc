@@ -20,6 +20,9 @@ TEST_F(StartupTerminalTest, FirstStartFormThenTheMainScreen) {
   EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
   t_->send(keys::kEsc);  // does nothing on this form
   t_->settle();          // (a key that follows ESC at once would be Alt with it)
+  dir_.mkdir("BBS");
+  dir_.mkdir("BBS/DISP");
+  dir_.mkdir("KDAT");
   step("bbs\\disp\r", "KELPDAY Data Path");
   step("kdat\ry\r", "F1=Help");
   EXPECT_EQ(text(0, 0, 12), "KELPDAY 2.20");
