@@ -11,6 +11,7 @@
 #include <ncursesw/curses.h>
 
 #include "kit/cp437.h"
+#include "kit/terminal_type.h"
 
 namespace kelpday::kit {
 
@@ -52,24 +53,18 @@ Renderer::Renderer(const RendererOptions& options) {
     reason_ = "TERM is not set";
     return;
   }
+  // Asked first: ncurses would set up an unusable type (and keep memory of
+  // one it does not know).
+  if (auto problem = terminal_type_problem(type, fileno(out_))) {
+    reason_ = *problem;
+    return;
+  }
   term_ = newterm(type, out_, in);
   if (term_ == nullptr) {
-    reason_ = std::string("the terminal type ") + type + " is unknown";
+    reason_ = std::string("the terminal type ") + type + " cannot be set up";
     return;
   }
   set_term(term_);
-  // A terminal that cannot place the cursor (dumb, a printing terminal)
-  // would show nothing but a blank screen.
-  const char* cup = tigetstr(const_cast<char*>("cup"));
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1) ||
-      tigetflag(const_cast<char*>("hc")) > 0 || tigetflag(const_cast<char*>("gn")) > 0) {
-    reason_ = std::string("the terminal type ") + type + " cannot place the cursor";
-    // Nothing has been drawn: the screen is dropped without endwin(), which
-    // would move the cursor on the terminal.
-    delscreen(term_);
-    term_ = nullptr;
-    return;
-  }
   raw();
   noecho();
   nonl();
