@@ -43,7 +43,9 @@ class TerminalKeys : public KeySource {
   enum class Read { kData, kTimeout, kSignal, kEnd };
   Read fill(int timeout_ms);
   bool holding() const { return hold && hold(); }
-  // The next event, or false when bytes were taken that make none.
+  // One step of the read: true with an event (end set for end of input),
+  // false when there is none yet (bytes that make no key, bytes just read,
+  // a signal without an event, a hold just ended); next() then looks again.
   bool take(Event& e, bool& end);
 
   int fd_;
