@@ -1,0 +1,325 @@
+#include "tests/sweep/fault_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "tests/tools/program.h"
+
+namespace kelpday::testing {
+namespace fs = std::filesystem;
+
+const char* const kDirectoryEntry = "<directory>";
+
+namespace {
+
+constexpr std::size_t kRecord = 34;
+constexpr const char* kDataFile = "KELPDAY.DAT";
+constexpr const char* kLockFile = "KELPDAY.LCK";
+constexpr int kKilled = 128 + 9;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A file's version in a tree; nullopt when the tree has no such file.
+std::optional<std::string> version(const Tree& t, const std::string& path) {
+  const auto it = t.find(path);
+  if (it == t.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string describe(const std::optional<std::string>& v) {
+  if (!v) return "absent";
+  if (*v == kDirectoryEntry) return "a directory";
+  return std::to_string(v->size()) + " bytes";
+}
+
+// Whether the data file is, record by record, its old or its new version.
+bool records_old_or_new(const std::optional<std::string>& now, const std::optional<std::string>& old_v,
+                        const std::optional<std::string>& new_v) {
+  if (now == old_v || now == new_v) return true;
+  if (!now || !old_v || !new_v) return false;
+  if (now->size() != old_v->size() && now->size() != new_v->size()) return false;
+  if (now->size() % kRecord != 0) return false;
+  for (std::size_t at = 0; at < now->size(); at += kRecord) {
+    const std::string rec = now->substr(at, kRecord);
+    const bool is_old = at < old_v->size() && old_v->substr(at, kRecord) == rec;
+    const bool is_new = at < new_v->size() && new_v->substr(at, kRecord) == rec;
+    if (!is_old && !is_new) return false;
+  }
+  return true;
+}
+
+// One line of the shim's log: "CLASS N PATH[ INJECTED...]".
+struct Call {
+  std::string call_class;
+  long n = 0;
+  std::string path;
+  bool injected = false;
+};
+
+std::vector<Call> parse_log(const std::string& log) {
+  std::vector<Call> calls;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    Call c;
+    words >> c.call_class >> c.n >> c.path;
+    std::string rest;
+    words >> rest;
+    c.injected = rest == "INJECTED";
+    calls.push_back(c);
+  }
+  return calls;
+}
+
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The names a report of a failure on `path` may give: the file's own; for a
+// temporary file or a directory, that of a file in it that the operation
+// changes (the one the temporary file was to replace, the one whose rename
+// the directory's flush was to keep).
+std::vector<std::string> names_for(const std::string& path, const Tree& old_tree, const Tree& new_tree) {
+  const bool is_dir = path == "." || version(old_tree, path) == std::optional<std::string>(kDirectoryEntry) ||
+                      version(new_tree, path) == std::optional<std::string>(kDirectoryEntry);
+  const bool is_temp = base_of(path).rfind(".kelpday-", 0) == 0;
+  if (!is_dir && !is_temp) return {base_of(path)};
+  const std::string dir = is_dir ? (path == "." ? "" : path) : parent_of(path);
+  std::set<std::string> all;
+  for (const Tree* t : {&old_tree, &new_tree}) {
+    for (const auto& [p, bytes] : *t) all.insert(p);
+  }
+  std::vector<std::string> names;
+  for (const std::string& p : all) {
+    if (parent_of(p) == dir && version(old_tree, p) != version(new_tree, p)) names.push_back(base_of(p));
+  }
+  return names;
+}
+
+bool names_one_of(const std::string& report, const std::vector<std::string>& names) {
+  const std::string r = upper(report);
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return r.find(upper(n)) != std::string::npos; });
+}
+
+// Files of `now` that are neither in the old nor in the new tree.
+std::vector<std::string> left_over(const Tree& now, const Tree& old_tree, const Tree& new_tree) {
+  std::vector<std::string> extra;
+  for (const auto& [p, bytes] : now) {
+    if (!old_tree.count(p) && !new_tree.count(p)) extra.push_back(p);
+  }
+  return extra;
+}
+
+// The transient error of a class: the disk is full for what takes space.
+std::string transient_for(const std::string& call_class) {
+  return call_class == "write" || call_class == "truncate" ? "ENOSPC" : "EIO";
+}
+
+// The invariants after one fault point; each broken one is appended.
+class PointCheck {
+ public:
+  PointCheck(const Operation& op, const Tree& old_tree, const Tree& new_tree, std::string label,
+             std::vector<std::string>& out)
+      : op_(op), old_(old_tree), new_(new_tree), label_(std::move(label)), out_(out) {}
+
+  void files_old_or_new(const Tree& now, bool temp_files_allowed) {
+    std::set<std::string> all;
+    for (const Tree* t : {&old_, &new_, &now}) {
+      for (const auto& [p, bytes] : *t) all.insert(p);
+    }
+    for (const std::string& p : all) {
+      const auto v = version(now, p);
+      const auto o = version(old_, p);
+      const auto n = version(new_, p);
+      if (!o && !n) {
+        if (!temp_files_allowed) fail("left " + p + " behind");
+        continue;
+      }
+      const bool ok = op_.records_in_place && p == kDataFile ? records_old_or_new(v, o, n)
+                                                            : (v == o || v == n);
+      if (!ok) fail(p + " is neither its old version (" + describe(o) + ") nor its new one (" +
+                    describe(n) + "): " + describe(v));
+    }
+  }
+
+  void fail(const std::string& what) { out_.push_back(label_ + ": " + what); }
+
+ private:
+  const Operation& op_;
+  const Tree& old_;
+  const Tree& new_;
+  std::string label_;
+  std::vector<std::string>& out_;
+};
+
+}  // namespace
+
+Tree snapshot(const fs::path& root) {
+  Tree t;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (rel == kLockFile || rel == "KELPDAY.LOG") continue;
+    t[rel] = e.is_directory() ? std::string(kDirectoryEntry) : read_all(e.path());
+  }
+  return t;
+}
+
+void restore(const fs::path& root, const Tree& tree) {
+  fs::remove_all(root);
+  fs::create_directories(root);
+  for (const auto& [rel, bytes] : tree) {
+    const fs::path p = root / rel;
+    if (bytes == kDirectoryEntry) {
+      fs::create_directories(p);
+    } else {
+      fs::create_directories(p.parent_path());
+      std::ofstream(p, std::ios::binary) << bytes;
+    }
+  }
+}
+
+const std::vector<std::string>& fault_classes() {
+  static const std::vector<std::string> classes = {"open",   "read",   "write",    "sync",
+                                                   "rename", "unlink", "truncate", "close"};
+  return classes;
+}
+
+std::vector<std::string> fault_env(const fs::path& root, const Fault& fault, const fs::path& log,
+                                   bool from_first_key) {
+  std::vector<std::string> env = {
+      std::string("LD_PRELOAD=") + KELPDAY_FAULT_SHIM,
+      "KELPDAY_FAULT_ROOT=" + fs::canonical(root).string(),
+      "KELPDAY_FAULT_LOG=" + log.string(),
+  };
+  // A sanitizer's runtime wants to be the first library; the shim must be
+  // first to see the program's calls before the sanitizer's interceptors.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                "verify_asan_link_order=0:detect_leaks=0");
+  if (!fault.call_class.empty()) {
+    env.push_back("KELPDAY_FAULT_CLASS=" + fault.call_class);
+    env.push_back("KELPDAY_FAULT_AT=" + std::to_string(fault.at));
+    env.push_back("KELPDAY_FAULT_ACTION=" + fault.action);
+  }
+  if (from_first_key) env.push_back("KELPDAY_FAULT_FROM_KEY=1");
+  return env;
+}
+
+RunResult run_in(const fs::path& root, const std::vector<std::string>& env,
+                 const std::vector<std::string>& argv) {
+  const fs::path err = root.parent_path() / "stderr.txt";
+  std::vector<std::string> cmd = {"sh", "-c",
+                                  "cd " + shell_quote(root.string()) + " && exec env \"$@\" 2>" +
+                                      shell_quote(err.string()),
+                                  "sh"};
+  cmd.insert(cmd.end(), env.begin(), env.end());
+  cmd.insert(cmd.end(), argv.begin(), argv.end());
+  const Outcome o = run_program(cmd);
+  return {o.status, read_all(err)};
+}
+
+SweepResult sweep(const Operation& op, const fs::path& scratch) {
+  SweepResult result;
+  const fs::path root = scratch / "root";
+  const fs::path log = scratch / "calls.log";
+  fs::create_directories(root);
+  op.prepare(root);
+  const Tree old_tree = snapshot(root);
+
+  // The run without faults gives the new versions.
+  fs::remove(log);
+  const RunResult clean = op.run(root, fault_env(root, {}, log, op.from_first_key));
+  EXPECT_EQ(clean.status, 0) << op.name << ": " << clean.report;
+  const Tree new_tree = snapshot(root);
+  op.check_new(old_tree, new_tree);
+  if (::testing::Test::HasFailure()) return result;
+
+  for (const std::string& call_class : fault_classes()) {
+    for (const std::string& action : {transient_for(call_class), std::string("kill")}) {
+      for (long at = 1;; ++at) {
+        if (at > 500) {
+          ADD_FAILURE() << op.name << ": " << call_class << " calls do not end";
+          break;
+        }
+        restore(root, old_tree);
+        fs::remove(log);
+        const RunResult r = op.run(root, fault_env(root, {call_class, at, action}, log, op.from_first_key));
+        const Tree now = snapshot(root);
+        const std::vector<Call> calls = parse_log(read_all(log));
+        const auto hit = std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.injected; });
+        const std::string label = call_class + " #" + std::to_string(at) + " " + action;
+        if (hit == calls.end()) {
+          // Fewer calls than that: the run must be the clean one.
+          if (r.status != 0 || now != new_tree) {
+            result.violations.push_back(label + ": not reached, yet the run differs from the clean one (status " +
+                                        std::to_string(r.status) + "): " + r.report);
+          }
+          break;
+        }
+        ++result.points;
+        ++result.per_class[call_class];
+        PointCheck check(op, old_tree, new_tree, label + " on " + hit->path, result.violations);
+        const std::vector<std::string> names = names_for(hit->path, old_tree, new_tree);
+        const bool named = names_one_of(r.report, names);
+        if (action == "kill") {
+          if (r.status != kKilled) check.fail("not killed: status " + std::to_string(r.status));
+          check.files_old_or_new(now, true);
+          // The next run, without a fault, finishes the work and leaves no
+          // temporary file.
+          const RunResult again = op.run(root, {});
+          const Tree after = snapshot(root);
+          if (again.status != 0) check.fail("the next run fails: " + again.report);
+          for (const std::string& p : left_over(after, old_tree, new_tree)) {
+            check.fail("left " + p + " behind after the next run");
+          }
+          const auto data = version(after, kDataFile);
+          if (data && data->size() % kRecord != 0) check.fail("the data file has a broken record");
+          continue;
+        }
+        check.files_old_or_new(now, false);
+        const bool complete = now == new_tree;
+        const bool written_before =
+            std::any_of(calls.begin(), hit, [&](const Call& c) { return c.call_class == "write" && c.path == hit->path; });
+        const bool must_tell =
+            hit->path != kLockFile &&
+            (call_class == "write" || call_class == "sync" || call_class == "truncate" ||
+             call_class == "rename" || (call_class == "close" && written_before));
+        // A signal, not an exit status (255 is kdypack's own).
+        if (r.status > 128 && r.status < 128 + 65) check.fail("crashed: status " + std::to_string(r.status));
+        if (!complete && r.status == 0 && !op.reports_on_screen) {
+          check.fail("did not complete, yet ended with status 0: " + r.report);
+        } else if ((!complete || must_tell || r.status != 0) && !named) {
+          check.fail(std::string(complete ? "a failed call" : "did not complete and") +
+                     " said nothing that names " + ::testing::PrintToString(names) + " (status " +
+                     std::to_string(r.status) + "): " + r.report);
+        }
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace kelpday::testing

@@ -1,0 +1,87 @@
+// The fault sweep: one writing operation of the system, run again and again
+// with call number N of one class of file calls made to fail (a transient
+// error) or killed (the process ends at that call), for N = 1, 2, ... until
+// the operation no longer reaches call N. After each point the invariants
+// are checked:
+//   - every file is its old or its new version, whole (the data file, for
+//     operations that write records in place, record by record);
+//   - no temporary file is left: at once after an error, after the next
+//     run when the process was killed;
+//   - an operation that did not complete says so: a non-zero exit status
+//     and the file's name on standard error (a screen program: on screen);
+//   - a failed write, flush, rename or truncate is never passed over.
+// The faults come from fault_shim.c, preloaded into the program.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kelpday::testing {
+
+// The files under a directory: relative path -> bytes. Directories are
+// entries whose bytes are kDirectoryEntry.
+using Tree = std::map<std::string, std::string>;
+extern const char* const kDirectoryEntry;
+
+// The schedule lock and the log are left out: the lock's bytes are the
+// holder's pid, and the log only grows.
+Tree snapshot(const std::filesystem::path& root);
+// Makes the directory hold exactly the tree.
+void restore(const std::filesystem::path& root, const Tree& tree);
+
+// The call classes of the shim, in sweep order.
+const std::vector<std::string>& fault_classes();
+
+struct Fault {
+  std::string call_class;  // empty: no fault, only counting
+  long at = 0;
+  std::string action;  // "EIO", "ENOSPC" or "kill"
+};
+
+// The environment words (NAME=value) that give a program the shim and the
+// fault; the log is where the shim writes the calls it counted.
+std::vector<std::string> fault_env(const std::filesystem::path& root, const Fault& fault,
+                                   const std::filesystem::path& log, bool from_first_key);
+
+struct RunResult {
+  int status = -1;     // exit status, 128 + signal number when killed
+  std::string report;  // standard error, or what the screen showed
+};
+
+// Runs a command-line program in `root` with the environment words added;
+// standard error is collected.
+RunResult run_in(const std::filesystem::path& root, const std::vector<std::string>& env,
+                const std::vector<std::string>& argv);
+
+struct Operation {
+  std::string name;
+  // Lays out the files the operation starts from in the (empty) root.
+  std::function<void(const std::filesystem::path& root)> prepare;
+  // Runs the operation once in root with the given environment words.
+  std::function<RunResult(const std::filesystem::path& root, const std::vector<std::string>& env)> run;
+  // Checks the files a run without faults leaves (gtest expectations).
+  std::function<void(const Tree& old_tree, const Tree& new_tree)> check_new;
+  // KELPDAY.DAT is written record by record in place: each record must be
+  // old or new; otherwise the whole file must be.
+  bool records_in_place = false;
+  // A screen program reports on screen and goes on: a failure need not end
+  // it with a non-zero status.
+  bool reports_on_screen = false;
+  // Counting starts at the first key (a screen program's start-up is not
+  // part of the operation).
+  bool from_first_key = false;
+};
+
+struct SweepResult {
+  int points = 0;                       // fault points reached, both actions
+  std::map<std::string, int> per_class;  // points of each class (both actions)
+  std::vector<std::string> violations;  // "class #N action: what went wrong"
+};
+
+// Sweeps every class with both actions.
+SweepResult sweep(const Operation& op, const std::filesystem::path& scratch);
+
+}  // namespace kelpday::testing

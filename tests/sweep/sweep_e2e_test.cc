@@ -1,0 +1,191 @@
+// The fault sweep over the command-line operations that write: a schedule
+// run over every kind of record, kdypack and kdycvt. Each row of the table
+// is one operation; a new writing mode of the command line is one more row.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/scratch_dir.h"
+#include "tests/sweep/fault_sweep.h"
+#include "tests/sweep/sweep_counts.h"
+#include "tests/sweep/sweep_known.h"
+#include "tests/tools/records.h"
+
+namespace kelpday::testing {
+namespace {
+namespace fs = std::filesystem;
+
+struct Rec {
+  std::string display, source;
+  std::uint16_t kind = 0, mode = 0, arg = 0, month = 0, day = 0, bbs = 0, count = 0, next = 0;
+  std::string bytes() const {
+    return field(display, 9) + field(source, 9) + u16(kind) + u16(mode) + u16(arg) + u16(month) +
+           u16(day) + u16(bbs) + u16(count) + u16(next);
+  }
+};
+
+void put(const fs::path& root, const std::string& rel, const std::string& bytes) {
+  fs::create_directories((root / rel).parent_path());
+  std::ofstream(root / rel, std::ios::binary) << bytes;
+}
+
+std::string version(const Tree& t, const std::string& rel) {
+  const auto it = t.find(rel);
+  return it == t.end() ? "<absent>" : it->second;
+}
+
+struct Today {
+  std::uint16_t month, day;
+};
+Today today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return {static_cast<std::uint16_t>(local.tm_mon + 1), static_cast<std::uint16_t>(local.tm_mday)};
+}
+
+std::string config(const std::string& display, const std::string& data) {
+  return field(display, 61) + field(data, 61) + u16(1);
+}
+
+// A schedule of every kind of record, all due today. Flags as DOS
+// programs wrote them too: 0xFFFF and 2 where this system writes 1.
+std::vector<Rec> run_schedule(Today t) {
+  return {
+      {"NEWS", "NEWS", 1, 0, 0, 0, 0, 0, 2, 0},            // rotate on every run, both variants
+      {"deleted", "GONE", 0, 0, 0, 0, 0, 0, 0, 0},         // deleted: passed over
+      {"MENU", "MENU", 1, 0, 0, 0, 0, 0xFFFF, 3, 1},       // rotate, .BBS only (a DOS flag)
+      {"XMAS", "XMAS", 2, 0, 0, t.month, t.day, 0, 0, 0},  // move, both variants
+      {"BULL", "BULL2", 3, 0, 0, t.month, t.day, 0xFFFF, 0, 0},  // copy, .BBS only
+      {"OLD", "", 4, 0, 0, t.month, t.day, 0, 0, 0},       // delete, both variants
+      {"ODD", "ODD", 5, 0, 0, 0, 0, 0, 0, 0},              // unknown kind: passed over
+      {"WEEK", "WEEK", 1, 1, 7, 0, 0, 2, 2, 1},            // every 7 days, .BBS only (flag 2)
+  };
+}
+
+Operation schedule_run() {
+  Operation op;
+  op.name = "kelpday --run";
+  op.records_in_place = true;
+  op.prepare = [](const fs::path& root) {
+    const Today t = today();
+    put(root, "KELPDAY.CFG", config("DISP\\", "KDAT\\"));
+    std::string data;
+    for (const Rec& r : run_schedule(t)) data += r.bytes();
+    put(root, "KELPDAY.DAT", data);
+    // Every alternative is there, so that a run after one cut short finds
+    // the next one too.
+    for (const char* f : {"NEWS.C0", "NEWS.B0", "NEWS.C1", "NEWS.B1", "MENU.B0", "MENU.B1", "MENU.B2",
+                          "MENU.C1", "XMAS.CLR", "XMAS.BBS", "BULL2.CLR", "BULL2.BBS", "WEEK.B0",
+                          "WEEK.B1", "WEEK.C1"}) {
+      put(root, std::string("KDAT/") + f, std::string("new ") + f);
+    }
+    for (const char* f : {"NEWS.CLR", "NEWS.BBS", "XMAS.CLR", "XMAS.BBS", "BULL.BBS", "OLD.CLR",
+                          "OLD.BBS", "GONE.BBS", "ODD.BBS", "MENU.CLR"}) {
+      put(root, std::string("DISP/") + f, std::string("old ") + f);
+    }
+  };
+  op.run = [](const fs::path& root, const std::vector<std::string>& env) {
+    return run_in(root, env, {KELPDAY_PATH, "--run"});
+  };
+  op.check_new = [](const Tree& was, const Tree& is) {
+    EXPECT_EQ(version(is, "DISP/NEWS.CLR"), "new NEWS.C0");
+    EXPECT_EQ(version(is, "DISP/NEWS.BBS"), "new NEWS.B0");
+    // A flag of 0xFFFF or 2 is .BBS only, as 1 is.
+    EXPECT_EQ(version(is, "DISP/MENU.BBS"), "new MENU.B1");
+    EXPECT_EQ(version(is, "DISP/MENU.CLR"), "old MENU.CLR");
+    EXPECT_EQ(version(is, "DISP/WEEK.BBS"), "new WEEK.B1");
+    EXPECT_EQ(version(is, "DISP/WEEK.CLR"), "<absent>");
+    EXPECT_EQ(version(is, "DISP/BULL.BBS"), "new BULL2.BBS");
+    EXPECT_EQ(version(is, "DISP/BULL.CLR"), "<absent>");
+    EXPECT_EQ(version(is, "DISP/XMAS.CLR"), "new XMAS.CLR");
+    EXPECT_EQ(version(is, "KDAT/XMAS.BBS"), "<absent>");
+    EXPECT_EQ(version(is, "DISP/OLD.CLR"), "<absent>");
+    EXPECT_EQ(version(is, "DISP/OLD.BBS"), "<absent>");
+    EXPECT_EQ(version(is, "DISP/GONE.BBS"), "old GONE.BBS");
+    EXPECT_EQ(version(is, "DISP/ODD.BBS"), "old ODD.BBS");
+    // Three rotations written back, nothing else.
+    const std::string before = version(was, "KELPDAY.DAT");
+    const std::string after = version(is, "KELPDAY.DAT");
+    ASSERT_EQ(after.size(), before.size());
+    int changed = 0;
+    for (std::size_t at = 0; at < after.size(); at += 34) changed += after.compare(at, 34, before, at, 34) != 0;
+    EXPECT_EQ(changed, 3);
+  };
+  return op;
+}
+
+Operation pack() {
+  Operation op;
+  op.name = "kdypack";
+  op.prepare = [](const fs::path& root) {
+    put(root, "KELPDAY.DAT",
+        data_record(0, 'a') + data_record(1, 'b') + data_record(0, 'c') + data_record(4, 'd') +
+            data_record(2, 'e') + data_record(0, 'f'));
+  };
+  op.run = [](const fs::path& root, const std::vector<std::string>& env) {
+    return run_in(root, env, {KDYPACK_PATH});
+  };
+  op.check_new = [](const Tree&, const Tree& is) {
+    EXPECT_EQ(version(is, "KELPDAY.DAT"), data_record(1, 'b') + data_record(4, 'd') + data_record(2, 'e'));
+    EXPECT_EQ(version(is, "KDYTEMP.220"), "<absent>");
+  };
+  return op;
+}
+
+Operation convert() {
+  Operation op;
+  op.name = "kdycvt";
+  op.prepare = [](const fs::path& root) {
+    Legacy rotate{.type = 1, .file_count = 3, .next_index = 1, .bbs_only = 0xFFFF, .source_name = "NEWS",
+                  .display_path = "C:\\BBS\\DISP", .display_name = "NEWS"};
+    Legacy move{.type = 2, .source_name = "XMAS", .display_path = "C:\\BBS\\DISP", .on_day = 25,
+                .on_month = 12, .display_name = "XMAS", .off_day = 2, .off_month = 1};
+    put(root, "KELPDAY.CFG", rotate.bytes() + move.bytes());
+    fs::create_directories(root / "KDAT");
+  };
+  op.run = [](const fs::path& root, const std::vector<std::string>& env) {
+    return run_in(root, env, {KDYCVT_PATH, "-sKDAT", "-lY"});
+  };
+  op.check_new = [](const Tree& was, const Tree& is) {
+    EXPECT_EQ(version(is, "KELPDAY.CFG").size(), 124u);
+    EXPECT_NE(version(is, "KELPDAY.CFG"), version(was, "KELPDAY.CFG"));
+    const std::string data = version(is, "KELPDAY.DAT");
+    EXPECT_GE(data.size(), 2 * 34u);
+    EXPECT_EQ(data.size() % 34, 0u);
+  };
+  return op;
+}
+
+struct Row {
+  const char* test_name;
+  Operation (*make)();
+};
+
+// Every writing operation of the command line. --import and --catch-up
+// join as rows of their own.
+const Row kOperations[] = {
+    {"ScheduleRun", &schedule_run},
+    {"Kdypack", &pack},
+    {"Kdycvt", &convert},
+};
+
+class SweepE2e : public ::testing::TestWithParam<Row> {};
+
+TEST_P(SweepE2e, EveryFaultPointHolds) {
+  const Operation op = GetParam().make();
+  ScratchDir scratch;
+  const SweepResult r = sweep(op, scratch.path());
+  const int known = expect_known_faults(op.name, r.violations);
+  if (!::testing::Test::HasFailure()) record_sweep(op.name, r, known);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, SweepE2e, ::testing::ValuesIn(kOperations),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return std::string(info.param.test_name);
+                         });
+
+}  // namespace
+}  // namespace kelpday::testing
