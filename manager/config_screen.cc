@@ -127,6 +127,7 @@ bool directory_exists(const std::string& path) {
   struct stat st;
   return where.ok && where.exists && ::stat(where.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+const char* const kConfigReadFailed = "Error reading KELPDAY.CFG";
 
 int path_field_check(const std::string& text) {
   if (normalized(text).size() <= kConfigPathMax) return 0;
@@ -140,7 +141,12 @@ int path_field_check(const std::string& text) {
 }
 
 void edit_config() {
-  if (config_read() != 0) return;
+  // A file that cannot be read is said so: the screen would show values
+  // that are not the stored ones, and saving them would replace the file.
+  if (config_read() != 0) {
+    kit::error_popup(kConfigReadFailed);
+    return;
+  }
   kit::help_push();
   kit::help_set_category(kHelpCategory);
   ConfigBuffers b{path_text(config.display_path), path_text(config.data_path),

@@ -30,6 +30,8 @@ extern const char* const kDataDirMissing;
 // Whether a stored path (a DOS path, a drive letter mapped) names an
 // existing directory.
 bool directory_exists(const std::string& path);
+// Shown when Config finds KELPDAY.CFG unreadable.
+extern const char* const kConfigReadFailed;
 
 // The 1-based position to put the cursor on when the text of a path field
 // cannot be stored (more than 60 characters once normalized), else 0.

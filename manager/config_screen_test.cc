@@ -190,12 +190,17 @@ TEST_F(ConfigScreenTest, EscInEditConfigChangesNothing) {
   EXPECT_EQ(kit::window_count(), 0);
 }
 
-TEST_F(ConfigScreenTest, EditConfigWithoutAFileShowsNothing) {
+TEST_F(ConfigScreenTest, EditConfigWithoutAReadableFileSaysSoAndShowsNoForm) {
   for (const char* bytes : {static_cast<const char*>(nullptr), "short"}) {
+    SCOPED_TRACE(bytes ? bytes : "no file");
     if (bytes) dir_.write(kConfigFileName, bytes);
     const kit::Screen::Cells before = kit::kit_state().screen.cells();
-    edit_config();  // no keys scripted: a form would run out of them
+    // One key, for the popup: a form would run out of keys.
+    keys_.then([&] { EXPECT_TRUE(shows(kConfigReadFailed)); });
+    keys_.add(kKeyEnter);
+    edit_config();
     EXPECT_EQ(kit::kit_state().screen.cells(), before);
+    EXPECT_EQ(dir_.read(kConfigFileName), bytes ? std::optional<std::string>(bytes) : std::nullopt);
   }
 }
 

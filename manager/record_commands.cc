@@ -20,6 +20,13 @@ namespace {
 constexpr const char* kWriteFailed = "Error writing KELPDAY.DAT";
 constexpr const char* kReadFailed = "Error reading KELPDAY.DAT";
 
+// Writes current_record at an index and flushes it to the disk: a change is
+// stored only when it is there. 0 success, 1 failure.
+int record_store(std::uint64_t index) {
+  if (record_write(index) != 0) return 1;
+  return data_file.sync() ? 0 : 1;
+}
+
 // The record panel of Edit, open while Edit runs.
 kit::WindowHandle record_panel = 0;
 
@@ -51,7 +58,7 @@ bool store_edit(std::uint64_t index, const ScheduleRecord& before, ScheduleRecor
     return false;
   }
   current_record = merge_edit(before, edited, current_record);
-  if (record_write(index) != 0) {
+  if (record_store(index) != 0) {
     kit::error_popup(kWriteFailed);
     return false;
   }
@@ -94,7 +101,8 @@ void add_command() {
   current_record = added;
   // Appended after the last whole record of the file as it is now, over an
   // incomplete tail; a failed append leaves the file as long as it was.
-  bool stored = record_append() == 0;
+  // The new record is flushed before Add says it is stored.
+  bool stored = record_append() == 0 && data_file.sync();
   // Closing and reopening puts the new length in the directory entry.
   stored = data_file.close() && stored;
   if (!data_file_open_update()) error_exit(2);
@@ -152,7 +160,7 @@ void delete_command() {
   }
   current_record.kind = 0;
   set_name_text(current_record.display_name, "deleted");
-  if (record_write(index) != 0) kit::error_popup(kWriteFailed);
+  if (record_store(index) != 0) kit::error_popup(kWriteFailed);
 }
 
 }  // namespace kelpday

@@ -301,12 +301,18 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
         }
         check.files_old_or_new(now, false);
         const bool complete = now == new_tree;
-        const bool written_before =
-            std::any_of(calls.begin(), hit, [&](const Call& c) { return c.call_class == "write" && c.path == hit->path; });
+        // A close loses data only when a write on the file has not been
+        // flushed yet.
+        bool unflushed = false;
+        for (auto c = calls.begin(); c != hit; ++c) {
+          if (c->path != hit->path) continue;
+          if (c->call_class == "write") unflushed = true;
+          if (c->call_class == "sync") unflushed = false;
+        }
         const bool must_tell =
             hit->path != kLockFile &&
             (call_class == "write" || call_class == "sync" || call_class == "truncate" ||
-             call_class == "rename" || (call_class == "close" && written_before));
+             call_class == "rename" || (call_class == "close" && unflushed));
         // A signal, not an exit status (255 is kdypack's own).
         if (r.status > 128 && r.status < 128 + 65) check.fail("crashed: status " + std::to_string(r.status));
         if (!complete && r.status == 0 && !op.reports_on_screen) {

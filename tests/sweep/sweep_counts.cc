@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
+#include "platform/scratch_dir.h"
+#include "tests/sweep/sweep_known.h"
+
 namespace kelpday::testing {
 
 std::string sweep_line(const std::string& operation, const SweepResult& r, int known) {
@@ -32,6 +37,13 @@ void record_sweep(const std::string& operation, const SweepResult& r, int known)
   }
   std::ofstream(std::filesystem::path(dir) / (file + ".count"))
       << r.points << ' ' << known << ' ' << operation << '\n';
+}
+
+void sweep_and_record(const Operation& op) {
+  ScratchDir scratch;
+  const SweepResult r = sweep(op, scratch.path());
+  const int known = expect_known_faults(op.name, r.violations);
+  if (!::testing::Test::HasFailure()) record_sweep(op.name, r, known);
 }
 
 }  // namespace kelpday::testing

@@ -12,5 +12,8 @@ namespace kelpday::testing {
 std::string sweep_line(const std::string& operation, const SweepResult& r, int known);
 // Prints the line and writes "POINTS KNOWN NAME" to the counts directory.
 void record_sweep(const std::string& operation, const SweepResult& r, int known);
+// Sweeps an operation in a scratch directory, fails every violation that is
+// not a known fault, and records the counts when all hold.
+void sweep_and_record(const Operation& op);
 
 }  // namespace kelpday::testing

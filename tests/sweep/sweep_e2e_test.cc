@@ -7,10 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/scratch_dir.h"
 #include "tests/sweep/fault_sweep.h"
 #include "tests/sweep/sweep_counts.h"
-#include "tests/sweep/sweep_known.h"
 #include "tests/tools/records.h"
 
 namespace kelpday::testing {
@@ -175,11 +173,7 @@ const Row kOperations[] = {
 class SweepE2e : public ::testing::TestWithParam<Row> {};
 
 TEST_P(SweepE2e, EveryFaultPointHolds) {
-  const Operation op = GetParam().make();
-  ScratchDir scratch;
-  const SweepResult r = sweep(op, scratch.path());
-  const int known = expect_known_faults(op.name, r.violations);
-  if (!::testing::Test::HasFailure()) record_sweep(op.name, r, known);
+  sweep_and_record(GetParam().make());
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, SweepE2e, ::testing::ValuesIn(kOperations),

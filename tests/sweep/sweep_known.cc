@@ -25,10 +25,10 @@ const std::vector<KnownFault>& known_faults() {
        "data file where the old one (or none) was"},
       {"kdycvt", R"(said nothing that names)",
        "a conversion that fails says on standard error neither which file failed nor why"},
-      {"kdycvt", R"(^close #\d+ EIO on KELPDAY\.DAT: a failed call said nothing .*\(status 0\))",
-       "kdycvt does not look at the result of closing KELPDAY.DAT"},
       {"kdycvt", R"(kill on .*: left \.kelpday-\w+ behind after the next run$)",
        "a conversion killed while it replaces KELPDAY.CFG leaves the temporary file for good"},
+      {"manager Config", R"(kill on .*: left \.kelpday-\w+ behind after the next run$)",
+       "a Config save killed while it replaces KELPDAY.CFG leaves the temporary file for good"},
   };
   return faults;
 }

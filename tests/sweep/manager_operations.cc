@@ -1,0 +1,173 @@
+#include "tests/sweep/manager_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/harness/keys.h"
+#include "tests/harness/terminal.h"
+#include "tests/tools/records.h"
+
+namespace kelpday::testing {
+namespace {
+namespace fs = std::filesystem;
+
+std::string version(const Tree& t, const std::string& rel) {
+  const auto it = t.find(rel);
+  return it == t.end() ? "<absent>" : it->second;
+}
+
+std::string config(const std::string& display, const std::string& data, std::uint16_t log_on) {
+  return field(display, 61) + field(data, 61) + u16(log_on);
+}
+
+// A record as the manager stores it: names NUL-terminated in 9 bytes.
+std::string record(const std::string& display, const std::string& source, std::uint16_t kind,
+                   std::uint16_t month, std::uint16_t day, std::uint16_t bbs) {
+  return field(display, 9) + field(source, 9) + u16(kind) + u16(0) + u16(0) + u16(month) + u16(day) +
+         u16(bbs) + u16(0) + u16(0);
+}
+
+const std::string kNews = record("NEWS", "XMAS", 2, 12, 25, 0xFFFF);
+const std::string kBull = record("BULL", "BULL2", 3, 7, 4, 0);
+
+// A key sequence and what the screen shows when it has been taken.
+struct Step {
+  std::string keys;
+  std::string until;
+  bool gone = false;  // until the text is no longer shown
+};
+
+bool shows_failure(const std::string& screen) {
+  return screen.find("Error") != std::string::npos || screen.find("annot ") != std::string::npos;
+}
+
+// The rows of a screen that speak of a failure or of a file.
+std::string telling_rows(const std::string& screen) {
+  std::string rows;
+  std::size_t start = 0;
+  while (start < screen.size()) {
+    std::size_t end = screen.find('\n', start);
+    if (end == std::string::npos) end = screen.size();
+    const std::string row = screen.substr(start, end - start);
+    if (shows_failure(row) || row.find("KELPDAY.") != std::string::npos || row.find("I/O") != std::string::npos) {
+      rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
+    }
+    start = end + 1;
+  }
+  return rows;
+}
+
+// Starts the manager with the environment words, types the steps and ends
+// it. The report is every screen that a step ended on: a popup that says
+// why a command failed is on one of them.
+RunResult drive(const fs::path& root, const std::vector<std::string>& env, const std::vector<Step>& steps) {
+  Terminal t({KELPDAY_PATH}, {.cwd = root.string(), .env = env});
+  RunResult result;
+  const bool started = t.wait_for_text("F1=Help", 10000);
+  t.settle(50);
+  for (const Step& s : steps) {
+    if (!started || !t.running()) break;
+    t.send(s.keys);
+    for (int waited = 0; waited < 5000 && t.running(); waited += 20) {
+      t.pump(20);
+      const std::string screen = t.screen_text();
+      if ((screen.find(s.until) != std::string::npos) != s.gone || shows_failure(screen)) break;
+    }
+    t.settle(50);
+    const std::string screen = t.screen_text();
+    result.report += telling_rows(screen);
+    if (shows_failure(screen)) {
+      t.send(keys::kEsc);  // the popup waits for a key
+      t.settle(50);
+      break;
+    }
+  }
+  // Esc closes what is open and, on the menu bar, ends the program.
+  for (int i = 0; i < 4 && t.running(); ++i) {
+    t.send(keys::kEsc);
+    t.settle(50);
+  }
+  result.status = t.wait_exit(1000);
+  if (result.status == -1) {
+    t.signal(SIGKILL);
+    result.status = t.wait_exit(5000);
+  }
+  result.report += telling_rows(t.screen_text());
+  return result;
+}
+
+Operation manager_op(const std::string& name, std::vector<Step> steps,
+                     std::function<void(const Tree&, const Tree&)> check_new) {
+  Operation op;
+  op.name = name;
+  op.records_in_place = true;
+  op.reports_on_screen = true;
+  op.from_first_key = true;
+  op.prepare = [](const fs::path& root) {
+    std::ofstream(root / "KELPDAY.CFG", std::ios::binary) << config("DISP\\", "DATA\\", 0xFFFF);
+    std::ofstream(root / "KELPDAY.DAT", std::ios::binary) << kNews + kBull;
+    fs::create_directories(root / "DISP");
+    fs::create_directories(root / "DATA");
+  };
+  op.run = [steps](const fs::path& root, const std::vector<std::string>& env) {
+    return drive(root, env, steps);
+  };
+  op.check_new = std::move(check_new);
+  return op;
+}
+
+}  // namespace
+
+Operation manager_add() {
+  return manager_op(
+      "manager Add",
+      {{"da", " Enter Record Type"},
+       {keys::kEnter, "Move Online Record"},
+       {std::string("old") + keys::kTab + "old2" + keys::kTab + keys::kTab + "0131" + keys::kCtrlEnter,
+        "Move Online Record", true}},
+      [](const Tree&, const Tree& is) {
+        EXPECT_EQ(version(is, "KELPDAY.DAT"),
+                  kNews + kBull + record("OLD     ", "OLD2    ", 2, 1, 31, 1));
+      });
+}
+
+Operation manager_edit() {
+  return manager_op(
+      "manager Edit",
+      {{"de", "000  File: NEWS"},
+       // The highlight starts on the second line.
+       {std::string(keys::kUp) + keys::kEnter, "Moves on 12/25"},
+       {std::string(keys::kTab) + keys::kTab + keys::kTab + keys::kTab + "26" + keys::kCtrlEnter,
+        "Month to Move:", true},
+       {keys::kEsc, "000  File: NEWS", true}},
+      [](const Tree&, const Tree& is) {
+        // The flag as DOS wrote it is kept.
+        EXPECT_EQ(version(is, "KELPDAY.DAT"), record("NEWS", "XMAS", 2, 12, 26, 0xFFFF) + kBull);
+      });
+}
+
+Operation manager_delete() {
+  return manager_op("manager Delete",
+                    {{"dd", "000  File: NEWS"},
+                     {std::string(keys::kUp) + keys::kEnter, "000  File: NEWS", true}},
+                    [](const Tree&, const Tree& is) {
+                      std::string deleted = kNews;
+                      deleted.replace(0, 9, field("deleted", 9));
+                      deleted.replace(18, 2, u16(0));
+                      EXPECT_EQ(version(is, "KELPDAY.DAT"), deleted + kBull);
+                    });
+}
+
+Operation manager_config_save() {
+  return manager_op("manager Config",
+                    {{"c", "Spitfire Display Path"},
+                     {std::string("d:\\new\r") + keys::kTab + "n\r", "Spitfire Display Path", true}},
+                    [](const Tree&, const Tree& is) {
+                      EXPECT_EQ(version(is, "KELPDAY.CFG"), config("D:\\NEW\\", "DATA\\", 0));
+                    });
+}
+
+}  // namespace kelpday::testing

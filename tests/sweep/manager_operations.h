@@ -1,0 +1,16 @@
+// The manager's writing commands as operations of the fault sweep: Add,
+// Edit, Delete and the Config save, typed at the real program in an
+// emulated terminal over a schedule of two records. The shim counts from
+// the first key, so the program's start-up is not part of a command.
+#pragma once
+
+#include "tests/sweep/fault_sweep.h"
+
+namespace kelpday::testing {
+
+Operation manager_add();
+Operation manager_edit();
+Operation manager_delete();
+Operation manager_config_save();
+
+}  // namespace kelpday::testing
