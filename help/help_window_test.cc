@@ -152,6 +152,44 @@ TEST_F(HelpWindowTest, ThreePagesTurnWithTheirPrompts) {
   expect_back_as_before();
 }
 
+TEST_F(HelpWindowTest, PagesStopAtTheEndsOfATopicBetweenTwoMultiPageTopics) {
+  // Page Down on a topic's last page stays there, Page Up on its first page
+  // too: neither runs into the next or the previous topic's pages.
+  write_help({{9, "Data", "one\n*P\ntwo\n*E\n"},
+              {10, "More", "uno\n*P\ndos\n*P\ntres\n*E\n"},
+              {11, "Last", "eins\n*P\nzwei\n*E\n"}});
+  define();
+  struct Case {
+    int category;
+    std::vector<Key> keys;
+    std::vector<const char*> rows;  // the first row after each key
+  } cases[] = {
+      {9, {kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyEsc}, {"one  ", "two  ", "two  ", "two  "}},
+      {10, {kit::kKeyPgUp, kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyEsc},
+       {"uno  ", "uno  ", "dos  ", "tres ", "tres "}},
+      {11, {kit::kKeyPgUp, kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyPgUp, kit::kKeyPgUp, kit::kKeyEsc},
+       {"eins ", "eins ", "zwei ", "zwei ", "eins ", "eins "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.category);
+    keys_.seen.clear();
+    kit::help_set_category(c.category);
+    keys_.add({kit::kKeyF1});
+    for (Key k : c.keys) keys_.add({k});
+    keys_.add({kKeyZ});
+    EXPECT_EQ(kit::read_key(), kKeyZ);
+    ASSERT_GE(keys_.seen.size(), c.rows.size() + 1);
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(text_row(keys_.seen[i + 1], 0, 5), c.rows[i]) << "after key " << i;
+    }
+    // The last page of a topic prompts PgUp only.
+    const Seen& last = keys_.seen[c.rows.size()];
+    if (c.category != 11) {
+      EXPECT_EQ(prompt(last), five_lines("PgUp"));
+    }
+  }
+}
+
 TEST_F(HelpWindowTest, CrossReferencesAreChosenAndFollowed) {
   write_help({{8, "Config", "See ^data^ and ^File^ or ^Dog^.\n*E\n"},
               {9, "Data", "Data help\n*P\nmore\n*E\n"},

@@ -91,6 +91,46 @@ TEST_F(PickListTest, LongerThanItsWindowScrolls) {
   EXPECT_EQ(top_rows, (std::vector<std::string>{"002/021", "010/029", "000/019"}));
 }
 
+TEST_F(PickListTest, PageKeysAtTheEndsStopOnTheLastAndFirstEntry) {
+  // 20 rows inside. Page Down within the last screenful goes to the last
+  // entry, and Enter chooses the entry the bar is on, which is in view.
+  struct Case {
+    int count;
+    std::vector<Key> keys;
+    int chosen;
+    const char* rows;  // first and last row in view when Enter is pressed
+  } cases[] = {
+      {30, {kKeyPgDn, kKeyPgDn, kKeyEnter}, 29, "010/029"},
+      {30, {kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyEnter}, 29, "010/029"},
+      {30, {kKeyEnd, kKeyPgDn, kKeyEnter}, 29, "010/029"},
+      {30, {kKeyPgDn, kKeyPgDn, kKeyPgUp, kKeyPgUp, kKeyPgUp, kKeyEnter}, 0, "000/019"},
+      {21, {kKeyPgDn, kKeyEnter}, 20, "001/020"},
+      {4, {kKeyPgDn, kKeyEnter}, 3, "003/   "},
+      {4, {kKeyPgDn, kKeyPgUp, kKeyEnter}, 0, "000/   "},
+  };
+  help_define({.hot_key = kKeyF1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " entries, case of " << c.keys.size() << " keys");
+    std::string rows;
+    std::string bar;
+    set_help_display([&] {
+      rows = text(2, 29, 3) + "/" + text(21, 29, 3);
+      for (int r = 2; r <= 21; ++r) {
+        if (screen().attr(r, 29) == 0x71) bar = text(r, 29, 3);
+      }
+    });
+    for (std::size_t i = 0; i + 1 < c.keys.size(); ++i) keys.add(c.keys[i]);
+    keys.add({kKeyF1, c.keys.back()});
+    EXPECT_EQ(pick_list(records(c.count)), c.chosen);
+    char chosen[8];
+    std::snprintf(chosen, sizeof chosen, "%3.3d", c.chosen);
+    EXPECT_EQ(bar, chosen);
+    if (c.count > 20) {
+      EXPECT_EQ(rows, c.rows);
+    }
+  }
+}
+
 TEST_F(PickListTest, StartClampedAndSingleEntry) {
   keys.add(kKeyEnter);
   EXPECT_EQ(pick_list(records(1)), 0);

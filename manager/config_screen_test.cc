@@ -177,6 +177,22 @@ TEST_F(ConfigScreenTest, EditConfigStartsFromTheFile) {
   }
 }
 
+TEST_F(ConfigScreenTest, AnyNonzeroLogSwitchFromTheFileIsOn) {
+  // A DOS program may have written any nonzero value where this one writes 1.
+  for (std::uint16_t on : {1, 2, 0x8000, 0xFFFF}) {
+    SCOPED_TRACE(on);
+    write_config("D:\\OLD\\", "C:\\DATA\\", on);
+    keys_.then([&] { EXPECT_EQ(field(kLogRow, kLogCol, 1), "Y"); });
+    keys_.add(kKeyCtrlEnter);
+    edit_config();
+    EXPECT_TRUE(keys_.done());
+    auto stored = stored_config();
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->log_on, 0);
+    EXPECT_NE(error_state().log_switch, 0);
+  }
+}
+
 TEST_F(ConfigScreenTest, EscInEditConfigChangesNothing) {
   write_config("D:\\OLD\\", "C:\\DATA\\", 0);
   const std::string before = dir_.read(kConfigFileName).value();

@@ -323,6 +323,20 @@ TEST_F(RecordFormTest, BbsOnlyInEachForm) {
   }
 }
 
+TEST_F(RecordFormTest, AnyNonzeroBbsOnlyIsYesAndKeptUntouched) {
+  // A DOS program may have written any nonzero value where this one writes 1.
+  for (std::uint16_t kind = 1; kind <= 4; ++kind) {
+    for (std::uint16_t flag : {2, 0x8000, 0xFFFF}) {
+      SCOPED_TRACE(::testing::Message() << "kind " << kind << " flag " << flag);
+      ScheduleRecord start = make_record(kind, "A", "B");
+      start.bbs_only = flag;
+      keys_.then([&] { EXPECT_EQ(field(1, 71, 1), "Y"); });
+      add_keys(keys_, "^");
+      EXPECT_EQ(run(kind, FormMode::kEdit, start).bbs_only, flag);
+    }
+  }
+}
+
 TEST_F(RecordFormTest, NamesInAddAndEditMode) {
   // Raised as typed, * and ? refused, inner blanks and - _ kept; add mode
   // keeps the blanks that fill the field.

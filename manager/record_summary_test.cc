@@ -63,8 +63,10 @@ TEST(RecordSummaryTest, LinesByKind) {
 
 TEST(RecordSummaryTest, NamesAsStoredAndAnyNonzeroBbsOnly) {
   ScheduleRecord r = make(0, "deleted", "WELC    ");
-  r.bbs_only = 7;
-  EXPECT_EQ(record_summary(r), "SF File: deleted KDY File: WELC    \nBWonly: Yes.\n");
+  for (std::uint16_t flag : {1, 2, 7, 0x8000, 0xFFFF}) {
+    r.bbs_only = flag;
+    EXPECT_EQ(record_summary(r), "SF File: deleted KDY File: WELC    \nBWonly: Yes.\n") << flag;
+  }
   // A name field without its NUL shows its nine bytes and no more.
   r.display_name = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'};
   set_name_text(r.source_name, "");

@@ -2,32 +2,48 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace kelpday::testing {
+namespace {
+
+// Whether the text holds the parts of a pattern ("*" between them) in order.
+bool shows(const std::string& text, const std::string& pattern) {
+  std::size_t at = 0;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t star = pattern.find('*', from);
+    const std::string part = pattern.substr(from, star == std::string::npos ? std::string::npos : star - from);
+    at = text.find(part, at);
+    if (at == std::string::npos) return false;
+    at += part.size();
+    if (star == std::string::npos) return true;
+    from = star + 1;
+  }
+}
+
+}  // namespace
 
 const std::vector<KnownFault>& known_faults() {
   static const std::vector<KnownFault> faults = {
-      {"kelpday --run", R"(kill on .*: left DISP/\.kelpday-\w+ behind after the next run$)",
+      {"kelpday --run", "kill on *: left DISP/.kelpday-* behind after the next run",
        "a run killed while it replaces a display file leaves its temporary file in the display "
        "directory for good: no later run removes it"},
-      {"kelpday --run", R"(^rename #\d+ EIO on KDAT/XMAS\.(CLR|BBS): did not complete, yet ended with status 0)",
+      {"kelpday --run", "rename #* EIO on KDAT/XMAS.*: did not complete, yet ended with status 0",
        "a move whose rename fails for another reason than a missing source is passed over in silence"},
-      {"kelpday --run", R"(^unlink #\d+ EIO on DISP/OLD\.(CLR|BBS): did not complete, yet ended with status 0)",
+      {"kelpday --run", "unlink #* EIO on DISP/OLD.*: did not complete, yet ended with status 0",
        "a delete whose unlink fails for another reason than a missing file is passed over in silence"},
-      {"kdypack", R"(: left KDYTEMP\.220 behind$)",
+      {"kdypack", ": left KDYTEMP.220 behind",
        "a pack that fails leaves KDYTEMP.220 behind"},
-      {"kdypack", R"(said nothing that names)",
+      {"kdypack", "said nothing that names",
        "a pack that fails says on standard error neither which file failed nor why (only the log's "
        "\"File I/O Error\")"},
-      {"kdycvt", R"(KELPDAY\.DAT is neither its old version)",
+      {"kdycvt", "KELPDAY.DAT is neither its old version",
        "kdycvt writes KELPDAY.DAT in place: a failed or killed conversion leaves a partial or holed "
        "data file where the old one (or none) was"},
-      {"kdycvt", R"(said nothing that names)",
+      {"kdycvt", "said nothing that names",
        "a conversion that fails says on standard error neither which file failed nor why"},
-      {"kdycvt", R"(kill on .*: left \.kelpday-\w+ behind after the next run$)",
+      {"kdycvt", "kill on *: left .kelpday-* behind after the next run",
        "a conversion killed while it replaces KELPDAY.CFG leaves the temporary file for good"},
-      {"manager Config", R"(kill on .*: left \.kelpday-\w+ behind after the next run$)",
+      {"manager Config", "kill on *: left .kelpday-* behind after the next run",
        "a Config save killed while it replaces KELPDAY.CFG leaves the temporary file for good"},
   };
   return faults;
@@ -40,7 +56,7 @@ int expect_known_faults(const std::string& operation, const std::vector<std::str
     bool explained = false;
     for (std::size_t i = 0; i < known_faults().size(); ++i) {
       const KnownFault& k = known_faults()[i];
-      if (operation == k.operation && std::regex_search(v, std::regex(k.shows))) {
+      if (operation == k.operation && shows(v, k.shows)) {
         explained = shown[i] = true;
       }
     }

@@ -10,7 +10,7 @@ namespace kelpday::testing {
 
 struct KnownFault {
   const char* operation;  // Operation::name
-  const char* shows;      // a regular expression that the violation matches
+  const char* shows;      // parts of the violation's text, in order, "*" between them
   const char* what;       // the fault, in a line
 };
 
