@@ -19,7 +19,8 @@
  * The classes: open (open, openat, creat, mkostemp, opendir), read (read,
  * pread, readv), write (write, pwrite, writev), sync (fsync, fdatasync, of
  * files and of directories), rename (rename, renameat, renameat2), unlink
- * (unlink, unlinkat, remove), truncate (ftruncate, truncate), close. A failed
+ * (unlink, unlinkat, remove), truncate (ftruncate, truncate), close (close,
+ * closedir). A failed
  * close still closes the descriptor, as the kernel's does.
  *
  * Plain C: the C library's functions are defined here without the C++
@@ -85,6 +86,7 @@ typedef int (*RenameAt2Fn)(int, const char*, int, const char*, unsigned);
 typedef int (*UnlinkAtFn)(int, const char*, int);
 typedef int (*MkostempFn)(char*, int);
 typedef DIR* (*OpendirFn)(const char*);
+typedef int (*ClosedirFn)(DIR*);
 
 static ssize_t raw_write(int fd, const void* buf, size_t n) {
   REAL(WriteFn, write);
@@ -286,7 +288,22 @@ int mkstemp(char* tmpl) { return mkostemp(tmpl, 0); }
 DIR* opendir(const char* path) {
   if (count_path(kOpen, AT_FDCWD, path)) return NULL;
   REAL(OpendirFn, opendir);
-  return real_opendir(path);
+  DIR* d = real_opendir(path);
+  if (d != NULL) track(dirfd(d), AT_FDCWD, path);
+  return d;
+}
+
+int closedir(DIR* d) {
+  init();
+  const int fd = dirfd(d);
+  const bool fails = count_fd(kClose, fd);
+  const int err = errno;
+  untrack(fd);
+  REAL(ClosedirFn, closedir);
+  const int rc = real_closedir(d);
+  if (!fails) return rc;
+  errno = err;
+  return -1;
 }
 
 ssize_t read(int fd, void* buf, size_t n) {
