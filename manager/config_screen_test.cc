@@ -181,7 +181,10 @@ TEST_F(ConfigScreenTest, AnyNonzeroLogSwitchFromTheFileIsOn) {
   // A DOS program may have written any nonzero value where this one writes 1.
   for (std::uint16_t on : {1, 2, 0x8000, 0xFFFF}) {
     SCOPED_TRACE(on);
-    write_config("D:\\OLD\\", "C:\\DATA\\", on);
+    // Directories that are there: no popup about them.
+    dir_.mkdir("DISP");
+    dir_.mkdir("DATA");
+    write_config("DISP\\", "DATA\\", on);
     keys_.then([&] { EXPECT_EQ(field(kLogRow, kLogCol, 1), "Y"); });
     keys_.add(kKeyCtrlEnter);
     edit_config();

@@ -289,11 +289,14 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
           check.files_old_or_new(now, true);
           // The next run, without a fault, finishes the work and leaves no
           // temporary file.
-          const RunResult again = op.run(root, {});
+          const RunResult again = op.next_run ? op.next_run(root) : op.run(root, {});
           const Tree after = snapshot(root);
           if (again.status != 0) check.fail("the next run fails: " + again.report);
           for (const std::string& p : left_over(after, old_tree, new_tree)) {
-            check.fail("left " + p + " behind after the next run");
+            const auto& kept = op.kept_by_next_run;
+            if (std::find(kept.begin(), kept.end(), p) == kept.end()) {
+              check.fail("left " + p + " behind after the next run");
+            }
           }
           const auto data = version(after, kDataFile);
           if (data && data->size() % kRecord != 0) check.fail("the data file has a broken record");

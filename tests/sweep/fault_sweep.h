@@ -62,6 +62,11 @@ struct Operation {
   std::function<void(const std::filesystem::path& root)> prepare;
   // Runs the operation once in root with the given environment words.
   std::function<RunResult(const std::filesystem::path& root, const std::vector<std::string>& env)> run;
+  // The run after a kill, when it is not the same run again (a converter
+  // that keeps a schedule it finds must be told to replace it).
+  std::function<RunResult(const std::filesystem::path& root)> next_run;
+  // Files that the next run after a kill may leave by design (a backup).
+  std::vector<std::string> kept_by_next_run;
   // Checks the files a run without faults leaves (gtest expectations).
   std::function<void(const Tree& old_tree, const Tree& new_tree)> check_new;
   // KELPDAY.DAT is written record by record in place: each record must be

@@ -147,6 +147,10 @@ Operation convert() {
   op.run = [](const fs::path& root, const std::vector<std::string>& env) {
     return run_in(root, env, {KDYCVT_PATH, "-sKDAT", "-lY"});
   };
+  // A conversion cut short after KELPDAY.DAT took its place is done again
+  // with --force, which keeps that data file as KELPDAY.BAK.
+  op.next_run = [](const fs::path& root) { return run_in(root, {}, {KDYCVT_PATH, "--force", "-sKDAT", "-lY"}); };
+  op.kept_by_next_run = {"KELPDAY.BAK"};
   op.check_new = [](const Tree& was, const Tree& is) {
     EXPECT_EQ(version(is, "KELPDAY.CFG").size(), 124u);
     EXPECT_NE(version(is, "KELPDAY.CFG"), version(was, "KELPDAY.CFG"));

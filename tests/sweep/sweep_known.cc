@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace kelpday::testing {
 namespace {
 
@@ -24,23 +26,12 @@ bool shows(const std::string& text, const std::string& pattern) {
 
 const std::vector<KnownFault>& known_faults() {
   static const std::vector<KnownFault> faults = {
-      {"kelpday --run", "kill on *: left DISP/.kelpday-* behind after the next run",
-       "a run killed while it replaces a display file leaves its temporary file in the display "
-       "directory for good: no later run removes it"},
-      {"kelpday --run", "rename #* EIO on KDAT/XMAS.*: did not complete, yet ended with status 0",
-       "a move whose rename fails for another reason than a missing source is passed over in silence"},
-      {"kelpday --run", "unlink #* EIO on DISP/OLD.*: did not complete, yet ended with status 0",
-       "a delete whose unlink fails for another reason than a missing file is passed over in silence"},
-      {"kdypack", ": left KDYTEMP.220 behind",
-       "a pack that fails leaves KDYTEMP.220 behind"},
-      {"kdypack", "said nothing that names",
-       "a pack that fails says on standard error neither which file failed nor why (only the log's "
-       "\"File I/O Error\")"},
-      {"kdycvt", "KELPDAY.DAT is neither its old version",
-       "kdycvt writes KELPDAY.DAT in place: a failed or killed conversion leaves a partial or holed "
-       "data file where the old one (or none) was"},
+      {"kdypack", "rename #* on KDYTEMP.220: left KDYTEMP.220 behind",
+       "a pack whose final rename fails (status 255) leaves KDYTEMP.220, the packed schedule, "
+       "beside the unchanged KELPDAY.DAT"},
       {"kdycvt", "said nothing that names",
-       "a conversion that fails says on standard error neither which file failed nor why"},
+       "a conversion that fails to read KELPDAY.CFG or to write its replacement says on standard "
+       "error neither which file failed nor why"},
       {"kdycvt", "kill on *: left .kelpday-* behind after the next run",
        "a conversion killed while it replaces KELPDAY.CFG leaves the temporary file for good"},
       {"manager Config", "kill on *: left .kelpday-* behind after the next run",
@@ -61,6 +52,7 @@ int expect_known_faults(const std::string& operation, const std::vector<std::str
       }
     }
     if (explained) {
+      std::printf("known: %s: %s\n", operation.c_str(), v.c_str());
       ++known;
     } else {
       ADD_FAILURE() << operation << ": " << v;
