@@ -115,6 +115,31 @@ Operation schedule_run() {
   return op;
 }
 
+const std::string kImported = Rec{"NEWS", "NEWS", 1, 0, 0, 0, 0, 0xFFFF, 2, 0}.bytes() +
+                              Rec{"XMAS", "XMAS", 2, 0, 0, 12, 25, 0, 0, 0}.bytes();
+
+// --import over a schedule: the records of an exported file replace it.
+Operation import() {
+  Operation op;
+  op.name = "kelpday --import";
+  op.prepare = [](const fs::path& root) {
+    put(root, "KELPDAY.CFG", config("DISP\\", "KDAT\\"));
+    fs::create_directories(root / "DISP");
+    fs::create_directories(root / "KDAT");
+    put(root, "KELPDAY.DAT", kImported);
+    ASSERT_EQ(run_in(root, {}, {KELPDAY_PATH, "--export", "SCHEDULE.JSONL"}).status, 0);
+    put(root, "KELPDAY.DAT", Rec{"OLD", "", 4, 0, 0, 1, 31, 0, 0, 0}.bytes());
+  };
+  op.run = [](const fs::path& root, const std::vector<std::string>& env) {
+    return run_in(root, env, {KELPDAY_PATH, "--import", "SCHEDULE.JSONL"});
+  };
+  op.check_new = [](const Tree& was, const Tree& is) {
+    EXPECT_EQ(version(is, "KELPDAY.DAT"), kImported);
+    EXPECT_EQ(version(is, "KELPDAY.BAK"), version(was, "KELPDAY.DAT"));
+  };
+  return op;
+}
+
 Operation pack() {
   Operation op;
   op.name = "kdypack";
@@ -166,10 +191,13 @@ struct Row {
   Operation (*make)();
 };
 
-// Every writing operation of the command line. --import and --catch-up
-// join as rows of their own.
+// Every writing operation of the command line; a new one is a new row.
+// (--run --catch-up is not one yet: it commits each missed day, so a cut
+// leaves the files of a day between the old and the new; its row needs
+// those days' versions as the whole ones to accept.)
 const Row kOperations[] = {
     {"ScheduleRun", &schedule_run},
+    {"Import", &import},
     {"Kdypack", &pack},
     {"Kdycvt", &convert},
 };

@@ -34,6 +34,8 @@ const std::vector<KnownFault>& known_faults() {
        "error neither which file failed nor why"},
       {"kdycvt", "kill on *: left .kelpday-* behind after the next run",
        "a conversion killed while it replaces KELPDAY.CFG leaves the temporary file for good"},
+      {"kelpday --import", "kill on *: left .kelpday-* behind after the next run",
+       "an import killed while it replaces KELPDAY.DAT leaves the temporary file for good"},
       {"manager Config", "kill on *: left .kelpday-* behind after the next run",
        "a Config save killed while it replaces KELPDAY.CFG leaves the temporary file for good"},
   };
