@@ -88,6 +88,9 @@ int replace_schedule(const std::vector<RecordBytes>& records, std::ostream& out,
     err << "kelpday: cannot read the schedule: " << schedule.failure() << "\n";
     return kExitFileError;
   }
+  // What a killed import or conversion left here; a replacement under way
+  // keeps its own.
+  remove_stale_replacements(".");
   clear_io_failure();
   ReplacementFile data;
   if (!data.begin(kDataFileName)) {

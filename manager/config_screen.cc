@@ -12,6 +12,7 @@
 #include "kit/form.h"
 #include "kit/help.h"
 #include "manager/schedule_change.h"
+#include "platform/file.h"
 #include "kit/input.h"
 #include "kit/status.h"
 #include "kit/window.h"
@@ -104,6 +105,8 @@ void store(const ConfigBuffers& b) {
 void write_config_file() {
   const ScheduleChange change(ScheduleChange::Scope::lock_only);
   if (!change.ok()) return;
+  // What a killed save left beside KELPDAY.CFG.
+  remove_stale_replacements(".");
   if (config_write() != 0) kit::error_popup(kConfigWriteFailed);
 }
 

@@ -26,18 +26,11 @@ bool shows(const std::string& text, const std::string& pattern) {
 
 const std::vector<KnownFault>& known_faults() {
   static const std::vector<KnownFault> faults = {
+      // Kept on purpose: the packed schedule stays for the sysop to put in
+      // place by hand, as kdypack(1) says for status 255.
       {"kdypack", "rename #* on KDYTEMP.220: left KDYTEMP.220 behind",
        "a pack whose final rename fails (status 255) leaves KDYTEMP.220, the packed schedule, "
        "beside the unchanged KELPDAY.DAT"},
-      {"kdycvt", "said nothing that names",
-       "a conversion that fails to read KELPDAY.CFG or to write its replacement says on standard "
-       "error neither which file failed nor why"},
-      {"kdycvt", "kill on *: left .kelpday-* behind after the next run",
-       "a conversion killed while it replaces KELPDAY.CFG leaves the temporary file for good"},
-      {"kelpday --import", "kill on *: left .kelpday-* behind after the next run",
-       "an import killed while it replaces KELPDAY.DAT leaves the temporary file for good"},
-      {"manager Config", "kill on *: left .kelpday-* behind after the next run",
-       "a Config save killed while it replaces KELPDAY.CFG leaves the temporary file for good"},
   };
   return faults;
 }

@@ -95,6 +95,15 @@ std::optional<std::string> legacy_name_problem(const LegacyScheduleRecord& legac
   return std::nullopt;
 }
 
+// A file error: the file and the OS's reason on standard error, then the
+// log line and exit status 2.
+[[noreturn]] void file_error(std::FILE* err) {
+  const IoFailure& failure = last_io_failure();
+  if (!failure.name.empty()) std::fprintf(err, "KDYCVT: %s\n", failure.message().c_str());
+  std::fflush(err);
+  error_exit(2);
+}
+
 }  // namespace
 
 int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
@@ -126,8 +135,12 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
     std::fflush(err);
     return kConvertRefused;
   }
-  if (!legacy_file.open(kConfigFileName, "rb")) error_exit(2);
-  if (!converted.begin(kDataFileName)) error_exit(2);
+  // What a killed conversion or import left here; a replacement under way
+  // keeps its own.
+  remove_stale_replacements(".");
+  clear_io_failure();
+  if (!legacy_file.open(kConfigFileName, "rb")) file_error(err);
+  if (!converted.begin(kDataFileName)) file_error(err);
   std::fputs(kConvertBanner, out);
 
   LegacyScheduleRecord legacy;
@@ -137,12 +150,12 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   std::vector<std::uint8_t> block(kLegacyBlock * kLegacyRecordSize);
   std::vector<std::uint8_t> output;
   const auto flush_output = [&] {
-    if (converted.write(output.data(), output.size()) != output.size()) error_exit(2);
+    if (converted.write(output.data(), output.size()) != output.size()) file_error(err);
     output.clear();
   };
   for (;;) {
     const std::size_t got = legacy_file.read(block.data(), block.size());
-    if (legacy_file.error() != 0) error_exit(2);
+    if (legacy_file.error() != 0) file_error(err);
     // An incomplete last record is not converted; `legacy` keeps the last
     // whole one.
     for (std::size_t at = 0; at + kLegacyRecordSize <= got; at += kLegacyRecordSize) {
@@ -167,15 +180,15 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
 
   // The legacy file is about to be replaced: only a complete conversion,
   // on disk, may take its place. A schedule it replaces is kept.
-  if (old_size && *old_size > 0 && keep_backup(kDataFileName, kBackupFileName) != 0) error_exit(2);
-  if (!converted.commit()) error_exit(2);
+  if (old_size && *old_size > 0 && keep_backup(kDataFileName, kBackupFileName) != 0) file_error(err);
+  if (!converted.commit()) file_error(err);
 
   std::string display_path = legacy_path_text(legacy);
   normalize_path(display_path);
   set_path_text(config.display_path, display_path);  // at most 41 characters
   set_path_text(config.data_path, args.data_path);
   config.log_on = args.log_on;
-  if (config_write() != 0) error_exit(2);
+  if (config_write() != 0) file_error(err);
 
   legacy_file.close();
   std::fputs("\nKDYCVT is Done.\n", out);
