@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include "cli/mode_support.h"
+#include "common/tool_options.h"
 #include "engine/calendar.h"
 
 namespace kelpday {
@@ -51,14 +52,6 @@ const char* mode_option(Mode mode) {
     default:
       return "";
   }
-}
-
-// The option as the user wrote it, for messages.
-std::string option_text(int opt, char** argv, int index) {
-  if (opt > 0 && opt < 256) return std::string("-") + static_cast<char>(opt);
-  std::string text = argv[index];
-  const std::size_t eq = text.find('=');
-  return eq == std::string::npos ? text : text.substr(0, eq);
 }
 
 // A whole number of agenda days, 1 to kMaxAgendaDays.
@@ -168,16 +161,11 @@ Options parse_options(int argc, char** argv) {
         version = true;
         break;
       case ':':
-        fail("option '" + option_text(::optopt, argv, ::optind - 1) + "' needs an argument");
+        fail("option '" + printable(refused_option(argv, ':')) + "' needs an argument");
         break;
-      default: {
-        // An unknown short option is in optopt; an unknown long one is the
-        // word just passed.
-        const std::string text = ::optopt != 0 ? std::string("-") + static_cast<char>(::optopt)
-                                               : std::string(argv[::optind - 1]);
-        fail("unknown option '" + printable(text) + "'");
+      default:
+        fail("unknown option '" + printable(refused_option(argv, '?')) + "'");
         break;
-      }
     }
   }
   if (help || version) {

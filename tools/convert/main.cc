@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/tool_options.h"
 #include "common/version_text.h"
 #include "platform/schedule_lock.h"
 #include "tools/convert/convert.h"
@@ -81,12 +82,10 @@ int main(int argc, char** argv) {
         std::cout << kelpday::version_text("kdycvt");
         return 0;
       case ':':
-        return usage_error(std::string("option '") + argv[::optind - 1] + "' needs an argument");
+        return usage_error("option '" + kelpday::refused_option(argv, ':') +
+                           "' needs an argument");
       default:
-        return usage_error(std::string("unknown option '") +
-                           (::optopt != 0 ? std::string("-") + static_cast<char>(::optopt)
-                                          : std::string(argv[::optind - 1])) +
-                           "'");
+        return usage_error("unknown option '" + kelpday::refused_option(argv, '?') + "'");
     }
   }
   for (int i = ::optind; i < argc; ++i) historic.emplace_back(argv[i]);
@@ -98,10 +97,8 @@ int main(int argc, char** argv) {
   args.force = force;
 
   kelpday::ScheduleLock lock;
-  const auto status = lock.acquire(std::chrono::seconds(wait_seconds));
-  if (status != kelpday::ScheduleLock::Status::held) {
-    std::cerr << "kdycvt: " << lock.report(wait_seconds) << "\n";
-    return status == kelpday::ScheduleLock::Status::busy ? kelpday::kExitBusy : 2;
+  if (const int status = kelpday::lock_for_tool(lock, "kdycvt", wait_seconds, 2); status != 0) {
+    return status;
   }
   // The lock is held until the process ends, also through error_exit.
   return kelpday::run_convert(args, stdout);

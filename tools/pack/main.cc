@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "common/tool_options.h"
 #include "common/version_text.h"
 #include "common/record.h"
 #include "platform/file.h"
@@ -62,12 +63,10 @@ int main(int argc, char** argv) {
         std::cout << kelpday::version_text("kdypack");
         return 0;
       case ':':
-        return usage_error(std::string("option '") + argv[::optind - 1] + "' needs an argument");
+        return usage_error("option '" + kelpday::refused_option(argv, ':') +
+                           "' needs an argument");
       default:
-        return usage_error(std::string("unknown option '") +
-                           (::optopt != 0 ? std::string("-") + static_cast<char>(::optopt)
-                                          : std::string(argv[::optind - 1])) +
-                           "'");
+        return usage_error("unknown option '" + kelpday::refused_option(argv, '?') + "'");
     }
   }
   if (::optind < argc) return usage_error(std::string("unexpected argument '") + argv[::optind] + "'");
@@ -76,10 +75,8 @@ int main(int argc, char** argv) {
   // and leaves no file behind, not even the lock file.
   if (!kelpday::file_exists(kelpday::kDataFileName)) return kelpday::run_pack(stdout);
   kelpday::ScheduleLock lock;
-  const auto status = lock.acquire(std::chrono::seconds(wait_seconds));
-  if (status != kelpday::ScheduleLock::Status::held) {
-    std::cerr << "kdypack: " << lock.report(wait_seconds) << "\n";
-    return status == kelpday::ScheduleLock::Status::busy ? kelpday::kExitBusy : 1;
+  if (const int status = kelpday::lock_for_tool(lock, "kdypack", wait_seconds, 1); status != 0) {
+    return status;
   }
   // The lock is held until the process ends, also through error_exit.
   return kelpday::run_pack(stdout);
