@@ -9,8 +9,10 @@
 namespace kelpday::kit {
 
 int pick_list_right(const PickList& p) {
-  std::size_t longest = 0;
-  for (const std::string& e : p.entries) longest = std::max(longest, e.size());
+  std::size_t longest = p.longest;
+  if (!p.entry) {
+    for (const std::string& e : p.entries) longest = std::max(longest, e.size());
+  }
   return p.left + static_cast<int>(longest) + (p.border == 5 ? -1 : 1);
 }
 
@@ -21,7 +23,8 @@ int pick_list(const PickList& p) {
   if (p.open_action) p.open_action();
   window_activate(w);
   const Window* win = window_info(w);
-  const int n = static_cast<int>(p.entries.size());
+  const int n = p.entry ? std::max(p.entry_count, 0) : static_cast<int>(p.entries.size());
+  auto text = [&](int i) { return p.entry ? p.entry(i) : p.entries[static_cast<std::size_t>(i)]; };
   const int rows = win->inner_height();
   const int width = win->inner_width();
   if (n == 0 || rows <= 0) {
@@ -33,7 +36,7 @@ int pick_list(const PickList& p) {
   auto draw = [&] {
     for (int r = 0; r < rows; ++r) {
       int i = first + r;
-      std::string line = i < n ? p.entries[static_cast<std::size_t>(i)] : std::string();
+      std::string line = i < n ? text(i) : std::string();
       line.resize(static_cast<std::size_t>(width), ' ');
       window_write_at(r, 0, line, i == cur ? p.bar_attr : p.attr);
     }
@@ -42,7 +45,7 @@ int pick_list(const PickList& p) {
   auto next_with = [&](unsigned char c) {
     for (int k = 1; k <= n; ++k) {
       int j = (cur + k) % n;
-      const std::string& e = p.entries[static_cast<std::size_t>(j)];
+      const std::string e = text(j);
       if (!e.empty() && std::toupper(static_cast<unsigned char>(e[0])) == std::toupper(c)) return j;
     }
     return cur;

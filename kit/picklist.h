@@ -12,8 +12,18 @@
 // letter or digit moves the bar to the next entry that begins with it (in
 // either case); at mouse level 2 or 3 a press on an entry chooses it. The
 // window is closed on the way out.
+//
+// A long list gives, in place of `entries`, how many there are, a function
+// that makes the text of entry i and the length of the longest entry (for
+// right = -1). The list asks for the text of the entries it shows, and of
+// those a first-letter search passes over, so a list of a million entries
+// opens as fast as one of ten:
+//
+//   PickList p{..., .entry_count = n, .entry = [](int i) { return line(i); },
+//              .longest = widest};
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +38,11 @@ struct PickList {
   std::uint8_t attr = 0;          // interior and entries
   std::uint8_t bar_attr = 0;      // the selected entry
   std::vector<std::string> entries{};
+  // In place of entries: their number, the text of entry i and the length
+  // of the longest.
+  int entry_count = 0;
+  std::function<std::string(int)> entry{};
+  std::size_t longest = 0;
   int start = 0;                  // first selection (clamped to the entries)
   std::function<void()> open_action{};
 };

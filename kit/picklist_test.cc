@@ -146,6 +146,60 @@ TEST_F(PickListTest, NoEntryLimit) {
   EXPECT_EQ(pick_list(records(2000)), 1999);
 }
 
+// A list that makes its entries on request behaves as the list of the same
+// entries: the same choices and the same screens.
+TEST_F(PickListTest, EntriesOnRequestAsTheirList) {
+  const std::vector<std::vector<Key>> scripts = {
+      {kKeyPgDn, kKeyF1, kKeyDown, kKeyF1, kKeyEnter},
+      {kKeyEnd, kKeyF1, kKeyUp, kKeyF1, kKeyEnter},
+      {bios_char_key('0'), kKeyF1, bios_char_key('2'), kKeyF1, kKeyEnter},
+      {kKeyF1, kKeyEsc},
+  };
+  help_define({.hot_key = kKeyF1});
+  for (const std::vector<Key>& script : scripts) {
+    std::vector<std::string> screens[2];
+    int chosen[2];
+    for (int form = 0; form < 2; ++form) {
+      PickList p = records(30);
+      if (form == 1) {
+        p.longest = static_cast<std::size_t>(pick_list_right(p) - p.left - 1);
+        p.entry_count = static_cast<int>(p.entries.size());
+        p.entry = [all = p.entries](int i) { return all[static_cast<std::size_t>(i)]; };
+        p.entries.clear();
+      }
+      set_help_display([&] {
+        std::string rows;
+        for (int r = 0; r < 25; ++r) rows += screen().text(r) + "\n";
+        screens[form].push_back(rows);
+      });
+      for (Key k : script) keys.add(k);
+      chosen[form] = pick_list(p);
+    }
+    EXPECT_EQ(chosen[1], chosen[0]);
+    EXPECT_EQ(screens[1], screens[0]);
+  }
+}
+
+TEST_F(PickListTest, EntriesOnRequestAreAskedForWhatIsShown) {
+  // A million entries; the window shows 20 of them at a time.
+  std::vector<int> asked;
+  PickList p{.top = 1, .left = 28, .bottom = 22, .right = -1, .border = 2, .entry_count = 1000000,
+             .entry = [&](int i) {
+               asked.push_back(i);
+               return "entry " + std::to_string(i);
+             },
+             .longest = 12, .start = 1};
+  EXPECT_EQ(pick_list_right(p), 28 + 12 + 1);
+  help_define({.hot_key = kKeyF1});
+  std::string last_row;
+  set_help_display([&] { last_row = text(21, 29, 12); });
+  keys.add({kKeyEnd, kKeyF1, kKeyEnter});
+  EXPECT_EQ(pick_list(p), 999999);
+  EXPECT_EQ(last_row, "entry 999999");
+  for (int i : asked) EXPECT_TRUE(i < 20 || i >= 999980) << i;
+  EXPECT_LE(asked.size(), 4u * 20) << "asked once for each row of each screen drawn";
+}
+
 TEST_F(PickListTest, MousePressChoosesAnEntry) {
   set_mouse_level(2);
   keys.click(0, 0);        // outside: nothing

@@ -1,12 +1,17 @@
 #include "manager/record_summary.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "engine/calendar.h"
 #include "engine/due_rules.h"
 
 namespace kelpday {
 namespace {
+
+// What stands between a picker line's index and its name.
+constexpr std::string_view kPickerLabel = "  File: ";
 
 // Numbers are shown as the 16-bit signed integers they are on DOS.
 int as_int(std::uint16_t v) { return static_cast<std::int16_t>(v); }
@@ -64,8 +69,14 @@ std::string record_summary(const ScheduleRecord& r) {
 
 std::string picker_line(std::uint64_t index, const ScheduleRecord& r) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%3.3llu  File: ", static_cast<unsigned long long>(index));
-  return buf + name_text(r.display_name);
+  std::snprintf(buf, sizeof buf, "%3.3llu", static_cast<unsigned long long>(index));
+  return buf + std::string(kPickerLabel) + name_text(r.display_name);
+}
+
+std::size_t picker_line_length(std::uint64_t index, std::size_t name_length) {
+  std::size_t digits = 1;
+  for (std::uint64_t v = index; v >= 10; v /= 10) ++digits;
+  return std::max<std::size_t>(digits, 3) + kPickerLabel.size() + name_length;
 }
 
 }  // namespace kelpday

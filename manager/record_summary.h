@@ -12,6 +12,7 @@
 // Also the lines of the record picker: "%3.3d  File: " and the display name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,5 +26,8 @@ std::string record_summary(const ScheduleRecord& r);
 
 // The record picker's line for the record at an index.
 std::string picker_line(std::uint64_t index, const ScheduleRecord& r);
+// The length of that line for a display name of the given length, without
+// making it (the picker sizes its window by the longest line of a file).
+std::size_t picker_line_length(std::uint64_t index, std::size_t name_length);
 
 }  // namespace kelpday
