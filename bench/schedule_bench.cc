@@ -1,37 +1,44 @@
-// The schedule run on a large generated BBS, beside a shell script that does
-// the same file operations with cp, mv and rm.
+// The schedule run on schedules of due rotations, beside the least work a
+// durable run could do and beside a shell script.
 //
-//   schedule_bench KELPDAY_BINARY [repetitions]     (default 5)
+//   schedule_bench KELPDAY PER_FILE_FLOOR GROUP_COMMIT_FLOOR [rotations...]
 //
-// For 200 and 2,000 records (a quarter each: rotations of 4 KB screens,
-// copies online, moves online and deletes offline, all due today) it lays
-// out a fresh tree in a scratch directory before every timing, times
-// `kelpday --run` and `sh ops.sh` on it, and reports the median times, their
-// ratio and how each grows from 200 to 2,000 records.
-#include <sys/vfs.h>
+// For each size (default 200, 2000 and 20000 rotations, each of three 4 KB
+// alternatives and two display files) it lays out a BBS in a scratch
+// directory ($TMPDIR) and times, with the display files present and with
+// an empty display directory:
+//
+//   kelpday --run        the run, every rotation due
+//   group-commit floor   all temporary files written, flushed back to back,
+//                        renamed, one flush of the directory
+//   per-file floor       each file written, flushed and renamed in turn,
+//                        one flush of the directory at the end
+//   cp/mv script         cp to a temporary name and mv over, per file
+//
+// Each timing starts from the same files and data file, after a sync. It
+// reports medians (repetitions: KELPDAY_BENCH_REPS, else 5 at 200 and below,
+// 3 up to 2,000 and 1 above), the run's ratio to each reference, the empty
+// directory against the full one, and the growth from the smallest size to
+// the larger ones.
+#include <unistd.h>
 
-#include <climits>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "platform/clock.h"
+#include "bench/measure.h"
+#include "bench/records_file.h"
 #include "platform/scratch_dir.h"
-#include "tests/tools/records.h"
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using kelpday::bench::measure_ok;
+using kelpday::bench::median;
+using kelpday::bench::put_file;
 
 constexpr std::size_t kScreenBytes = 4096;
-
-using kelpday::testing::field;
-using kelpday::testing::u16;
 
 std::string screen(std::size_t seed) {
   std::string s(kScreenBytes, ' ');
@@ -39,110 +46,144 @@ std::string screen(std::size_t seed) {
   return s;
 }
 
-// Lays out the tree in the current directory, with ops.sh, the shell script
-// that does the run's file operations.
-void lay_out(int records, const kelpday::CivilDate& today) {
-  std::string data;
-  std::string script = "set -e\n";
-  auto put = [](const std::string& path, const std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
-    std::fclose(f);
-  };
-  std::system("rm -rf DISP KDAT KELPDAY.DAT KELPDAY.LOG && mkdir DISP KDAT");
-  put("KELPDAY.CFG", field("DISP\\", 61) + field("KDAT\\", 61) + u16(1));
-  for (int i = 0; i < records; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "S%05d", i);
-    const std::string n = name;
-    const int kind = i % 4 + 1;  // rotate, move, copy, delete
-    data += field(n, 9) + field(n, 9) + u16(static_cast<std::uint16_t>(kind)) + u16(0) + u16(0) +
-            u16(kind == 1 ? 0 : static_cast<std::uint16_t>(today.month)) +
-            u16(static_cast<std::uint16_t>(today.day)) + u16(0) + u16(3) + u16(0);
-    put("DISP/" + n + ".CLR", screen(i));
-    put("DISP/" + n + ".BBS", screen(i + 1));
-    if (kind == 1) {
-      for (int a = 0; a < 3; ++a) {
-        put("KDAT/" + n + ".C" + std::to_string(a), screen(i + a + 2));
-        put("KDAT/" + n + ".B" + std::to_string(a), screen(i + a + 3));
-      }
-      script += "cp KDAT/" + n + ".C0 DISP/" + n + ".CLR\ncp KDAT/" + n + ".B0 DISP/" + n + ".BBS\n";
-    } else if (kind == 4) {
-      script += "rm -f DISP/" + n + ".CLR DISP/" + n + ".BBS\n";
-    } else {
-      put("KDAT/" + n + ".CLR", screen(i + 5));
-      put("KDAT/" + n + ".BBS", screen(i + 6));
-      const char* verb = kind == 2 ? "mv" : "cp";
-      script += std::string(verb) + " KDAT/" + n + ".CLR DISP/" + n + ".CLR\n" + verb + " KDAT/" + n +
-                ".BBS DISP/" + n + ".BBS\n";
+std::string name_of(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "R%05d", i);
+  return name;
+}
+
+// The BBS in the current directory: KELPDAY.CFG, the data directory KDAT
+// with the alternatives, the display directory DISP with the display files;
+// the copies the run makes (COPIES) and the script that makes them (ops.sh).
+// Returns the data file's bytes, which every timing starts from.
+std::string lay_out(int rotations) {
+  namespace fs = std::filesystem;
+  fs::create_directory("DISP");
+  fs::create_directory("KDAT");
+  put_file("KELPDAY.CFG", kelpday::bench::config_bytes("DISP\\", "KDAT\\"));
+  std::string data, copies, script = "set -e\n";
+  for (int i = 0; i < rotations; ++i) {
+    const std::string n = name_of(i);
+    data += kelpday::bench::rotation_record(n);
+    for (int a = 0; a < 3; ++a) {
+      put_file("KDAT/" + n + ".C" + std::to_string(a), screen(i * 6 + a));
+      put_file("KDAT/" + n + ".B" + std::to_string(a), screen(i * 6 + a + 3));
+    }
+    for (const char* ext : {"CLR", "BBS"}) {
+      const std::string from = "KDAT/" + n + (ext[0] == 'C' ? ".C0" : ".B0");
+      const std::string to = "DISP/" + n + "." + ext;
+      copies += from + " " + to + "\n";
+      script += "cp " + from + " " + to + ".new\nmv -f " + to + ".new " + to + "\n";
     }
   }
-  put("KELPDAY.DAT", data);
-  put("ops.sh", script);
-  std::system("sync");
+  put_file("COPIES", copies);
+  put_file("ops.sh", script);
+  return data;
 }
 
-double timed(const std::vector<std::string>& argv) {
-  const Steady::time_point start = Steady::now();
-  const kelpday::ChildRun run = kelpday::run_child(argv);
-  const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-  if (!run.started || run.status != 0) {
-    std::fprintf(stderr, "schedule_bench: %s failed (status %d)\n", argv[0].c_str(), run.status);
-    std::exit(1);
+void reset(const std::string& data, bool empty_display) {
+  if (empty_display) {
+    std::filesystem::remove_all("DISP");
+    std::filesystem::create_directory("DISP");
   }
-  return seconds;
+  put_file("KELPDAY.DAT", data);
+  ::sync();
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// The run rotated every record: the display files are the first alternatives.
+void check_rotated(int rotations) {
+  for (int i : {0, rotations - 1}) {
+    const std::string n = name_of(i);
+    for (const auto& [shown, prepared] : {std::pair{".CLR", ".C0"}, std::pair{".BBS", ".B0"}}) {
+      std::FILE* f = std::fopen(("DISP/" + n + shown).c_str(), "rb");
+      std::string got(kScreenBytes + 1, '\0');
+      got.resize(f != nullptr ? std::fread(got.data(), 1, got.size(), f) : 0);
+      if (f != nullptr) std::fclose(f);
+      if (got != screen(static_cast<std::size_t>(i) * 6 + (prepared[1] == 'C' ? 0 : 3))) {
+        std::fprintf(stderr, "schedule_bench: kelpday --run did not rotate %s%s\n", n.c_str(), shown);
+        std::exit(1);
+      }
+    }
+  }
+}
+
+struct Times {
+  double run = 0, group = 0, per_file = 0, script = 0;
+};
+
+Times time_all(const std::vector<std::string> (&commands)[4], const std::string& data,
+               bool empty_display, int repetitions, int rotations) {
+  std::vector<double> t[4];
+  for (int r = 0; r < repetitions; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      reset(data, empty_display);
+      t[c].push_back(measure_ok(commands[c]).seconds);
+      if (c == 0 && r == 0) check_rotated(rotations);
+    }
+  }
+  return {median(t[0]), median(t[1]), median(t[2]), median(t[3])};
+}
+
+int repetitions_for(int rotations) {
+  if (const char* reps = std::getenv("KELPDAY_BENCH_REPS")) return std::max(1, std::atoi(reps));
+  return rotations <= 200 ? 5 : rotations <= 2000 ? 3 : 1;
+}
+
+void print_header(const char* title) {
+  std::printf("%s\n%9s %10s %10s %10s %10s   %9s %9s %9s\n", title, "rotations", "run", "group",
+              "per-file", "cp/mv", "run/group", "run/file", "cp/mv/run");
+}
+
+void print_row(int rotations, const Times& t) {
+  std::printf("%9d %8.3f s %8.3f s %8.3f s %8.3f s   %8.2fx %8.2fx %8.1fx\n", rotations, t.run,
+              t.group, t.per_file, t.script, t.run / t.group, t.run / t.per_file, t.script / t.run);
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: schedule_bench KELPDAY_BINARY [repetitions]\n");
+  if (argc < 4) {
+    std::fprintf(stderr,
+                 "usage: schedule_bench KELPDAY PER_FILE_FLOOR GROUP_COMMIT_FLOOR [rotations...]\n");
     return 64;
   }
-  char* absolute = ::realpath(argv[1], nullptr);
-  if (absolute == nullptr) {
-    std::perror(argv[1]);
-    return 1;
+  const std::string kelpday = kelpday::bench::absolute_program(argv[1]);
+  const std::string per_file = kelpday::bench::absolute_program(argv[2]);
+  const std::string group = kelpday::bench::absolute_program(argv[3]);
+  std::vector<int> sizes;
+  for (int i = 4; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {200, 2000, 20000};
+  const std::vector<std::string> commands[4] = {
+      {kelpday, "--run"}, {group, "COPIES"}, {per_file, "COPIES"}, {"/bin/sh", "ops.sh"}};
+
+  std::vector<Times> present, empty;
+  for (int rotations : sizes) {
+    kelpday::testing::ScratchDir dir;
+    if (present.empty()) {
+      std::printf("schedule run: due rotations of 4 KB files, two display files each\n"
+                  "on %s; medians; run/x is the run's time over x's\n\n",
+                  kelpday::bench::file_system_note(dir.path()).c_str());
+      print_header("display files present");
+    }
+    const std::string data = lay_out(rotations);
+    const int repetitions = repetitions_for(rotations);
+    present.push_back(time_all(commands, data, false, repetitions, rotations));
+    empty.push_back(time_all(commands, data, true, repetitions, rotations));
+    print_row(rotations, present.back());
   }
-  const std::string kelpday = absolute;
-  std::free(absolute);
-  const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  kelpday::testing::ScratchDir dir;
-  struct statfs fs;
-  const bool tmpfs = ::statfs(".", &fs) == 0 && fs.f_type == 0x01021994;
-  std::printf("schedule run in %s (%s), median of %d\n", dir.path().c_str(),
-              tmpfs ? "tmpfs" : "disk", repetitions);
-  std::printf("%8s %16s %16s %8s\n", "records", "kelpday --run", "cp/mv/rm script", "ratio");
-  std::fflush(stdout);
-  const kelpday::CivilDate today = kelpday::SystemClock().today();
-  double first_run = 0;
-  double first_script = 0;
-  for (int records : {200, 2000}) {
-    std::vector<double> run_times;
-    std::vector<double> script_times;
-    for (int r = 0; r < repetitions; ++r) {
-      lay_out(records, today);
-      run_times.push_back(timed({kelpday, "--run"}));
-      lay_out(records, today);
-      script_times.push_back(timed({"/bin/sh", "ops.sh"}));
-    }
-    const double run = median(run_times);
-    const double script = median(script_times);
-    std::printf("%8d %14.3f s %14.3f s %8.2f\n", records, run, script, run / script);
-    std::fflush(stdout);
-    if (records == 200) {
-      first_run = run;
-      first_script = script;
-    } else {
-      std::printf("growth 200 -> 2000 records: kelpday x%.1f, script x%.1f (x10 is linear)\n",
-                  run / first_run, script / first_script);
-    }
+  print_header("\nempty display directory");
+  for (std::size_t i = 0; i < sizes.size(); ++i) print_row(sizes[i], empty[i]);
+  std::printf("\nempty directory / files present (run):");
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+    std::printf("  %d: %.2fx", sizes[i], empty[i].run / present[i].run);
+  std::printf("\n");
+  for (std::size_t i = 1; i < sizes.size(); ++i) {
+    std::printf("growth %d -> %d rotations (x%d is linear): run x%.1f, group floor x%.1f, "
+                "per-file floor x%.1f\n",
+                sizes[i - 1], sizes[i], sizes[i] / std::max(1, sizes[i - 1]),
+                present[i].run / present[i - 1].run, present[i].group / present[i - 1].group,
+                present[i].per_file / present[i - 1].per_file);
   }
   return 0;
 }
