@@ -29,30 +29,6 @@ class PickerLines {
     return picker_line(index, block_[index - first_]);
   }
 
-  // The length of the longest line, from the display names read in large
-  // chunks; records that cannot be read are not counted.
-  std::size_t longest() const {
-    constexpr std::uint64_t kChunk = 4096;
-    std::vector<std::uint8_t> bytes(kChunk * kRecordSize);
-    std::size_t longest = 0;
-    if (!data_file.seek(0)) return 0;
-    for (std::uint64_t i = 0; i < count_; i += kChunk) {
-      const std::uint64_t want = std::min(kChunk, count_ - i);
-      const std::uint64_t got = data_file.read(bytes.data(), want * kRecordSize) / kRecordSize;
-      for (std::uint64_t k = 0; k < got; ++k) {
-        // The display name is the record's first field.
-        const std::uint8_t* name = bytes.data() + k * kRecordSize;
-        const void* nul = std::memchr(name, 0, kNameField);
-        const std::size_t length =
-            nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - name)
-                           : kNameField;
-        longest = std::max(longest, picker_line_length(i + k, length));
-      }
-      if (got < want) break;
-    }
-    return longest;
-  }
-
  private:
   // Rows are drawn from the top one down: a block that starts at most half
   // a block above the row asked for holds the rows below it on screen.
@@ -80,6 +56,30 @@ class PickerLines {
   ScheduleRecord held_;
   std::array<ScheduleRecord, kBlock> block_{};
 };
+
+// The length of the longest line, from the display names read in large
+// chunks; records that cannot be read are not counted.
+std::size_t longest_line(std::uint64_t count) {
+  constexpr std::uint64_t kChunk = 4096;
+  std::vector<std::uint8_t> bytes(kChunk * kRecordSize);
+  std::size_t longest = 0;
+  if (!data_file.seek(0)) return 0;
+  for (std::uint64_t i = 0; i < count; i += kChunk) {
+    const std::uint64_t want = std::min(kChunk, count - i);
+    const std::uint64_t got = data_file.read(bytes.data(), want * kRecordSize) / kRecordSize;
+    for (std::uint64_t k = 0; k < got; ++k) {
+      // The display name is the record's first field.
+      const std::uint8_t* name = bytes.data() + k * kRecordSize;
+      const void* nul = std::memchr(name, 0, kNameField);
+      const std::size_t length =
+          nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - name)
+                         : kNameField;
+      longest = std::max(longest, picker_line_length(i + k, length));
+    }
+    if (got < want) break;
+  }
+  return longest;
+}
 
 // The records the picker lists: the pick list counts its entries in an int.
 std::uint64_t listed_count() { return std::min<std::uint64_t>(record_count(), INT_MAX); }
@@ -111,7 +111,7 @@ void record_picker() {
                      .bar_attr = 0x71,
                      .entry_count = static_cast<int>(count),
                      .entry = [&](int i) { return source.line(static_cast<std::uint64_t>(i)); },
-                     .longest = source.longest(),
+                     .longest = longest_line(count),
                      .start = 1,
                      .open_action = [] { kit::window_shadow(); }};
   const int chosen = kit::pick_list(list);
