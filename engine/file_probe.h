@@ -4,17 +4,16 @@
 // A probe answers, for a DOS name, which file it designates (a key: two
 // names with one key are one file), whether it is there, and whether a run
 // could create or replace it. DiskProbe answers from the disk, reading each
-// directory once (a case-folded map of its entries), and resolves names as
+// directory once (directory_listing.h), and resolves names as
 // platform/dos_path.h does: an exact match wins, else the one entry that
 // matches without regard to case; several such entries make the name
 // ambiguous.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
+
+#include "engine/directory_listing.h"
 
 namespace kelpday {
 
@@ -36,14 +35,10 @@ class FileProbe {
 
 class DiskProbe : public FileProbe {
  public:
-  DiskProbe();
-  ~DiskProbe() override;
   ProbedFile probe(const std::string& dos_name) override;
 
  private:
-  struct Directory;
-  Directory& directory(const std::string& dos_dir);
-  std::map<std::string, std::unique_ptr<Directory>> directories_;
+  DirectoryListings listings_;
 };
 
 }  // namespace kelpday

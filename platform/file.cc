@@ -79,15 +79,6 @@ std::optional<OpenMode> parse_mode(std::string_view mode) {
   return r;
 }
 
-// What a file that is not a regular file is, for the message that refuses it.
-const char* not_regular_reason(mode_t mode) {
-  if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
-  if (S_ISCHR(mode)) return "not a regular file (a character device)";
-  if (S_ISBLK(mode)) return "not a regular file (a block device)";
-  if (S_ISSOCK(mode)) return "not a regular file (a socket)";
-  return "not a regular file";
-}
-
 // Gives an open file the owner, group and mode of `original`. The owner and
 // group are taken as far as this process may give them (all of them for
 // root, the group alone for a member of it, neither otherwise); the mode
@@ -149,6 +140,15 @@ bool resolve_rename(std::string_view from, std::string_view to, ResolvedPath& sr
 
 }  // namespace
 
+const char* not_regular_reason(unsigned int st_mode) {
+  const mode_t mode = static_cast<mode_t>(st_mode);
+  if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
+  if (S_ISCHR(mode)) return "not a regular file (a character device)";
+  if (S_ISBLK(mode)) return "not a regular file (a block device)";
+  if (S_ISSOCK(mode)) return "not a regular file (a socket)";
+  return "not a regular file";
+}
+
 std::string IoFailure::message() const {
   std::string reason = detail.empty() ? std::string(std::strerror(err)) : detail;
   return name + ": " + reason;
@@ -165,10 +165,13 @@ std::string host_parent_dir(const std::string& host_path) {
   return host_path.substr(0, slash);
 }
 
+bool has_read_only_attribute(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 bool has_read_only_attribute(const std::string& host_path) {
   struct stat st;
-  if (::stat(host_path.c_str(), &st) != 0) return false;
-  return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+  return ::stat(host_path.c_str(), &st) == 0 && has_read_only_attribute(st);
 }
 
 File::~File() { close(); }
@@ -223,15 +226,46 @@ bool File::open(std::string_view dos_name, const char* mode) {
     fail(EINVAL, not_regular_reason(st.st_mode));
     return false;
   }
+  return open_checked(m->flags);
+}
+
+bool File::open_host(std::string_view dos_name, const std::string& host_path, const char* mode,
+                     const struct stat* seen) {
+  close();
+  err_ = 0;
+  name_ = std::string(dos_name);
+  host_ = host_path;
+  std::optional<OpenMode> m = parse_mode(mode == nullptr ? "" : mode);
+  if (!m) {
+    fail(EINVAL);
+    return false;
+  }
+  struct stat st;
+  if (seen == nullptr && (m->flags & O_EXCL) == 0 && ::stat(host_.c_str(), &st) == 0) seen = &st;
+  if (seen != nullptr) {
+    if (m->writes && has_read_only_attribute(*seen)) {
+      fail(EACCES);
+      return false;
+    }
+    if (!S_ISREG(seen->st_mode) && !S_ISDIR(seen->st_mode)) {
+      fail(EINVAL, not_regular_reason(seen->st_mode));
+      return false;
+    }
+  }
+  return open_checked(m->flags);
+}
+
+bool File::open_checked(int flags) {
   // O_NONBLOCK for the open only: a FIFO put in a file's place cannot hold
   // the program until someone writes to it.
-  int fd = ::open(host_.c_str(), m->flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  int fd = ::open(host_.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) {
     fail(errno);
     return false;
   }
   int err = 0;
   std::string detail;
+  struct stat st;
   if (::fstat(fd, &st) != 0) {
     err = errno;
   } else if (S_ISDIR(st.st_mode)) {
@@ -240,8 +274,8 @@ bool File::open(std::string_view dos_name, const char* mode) {
     err = EINVAL;
     detail = not_regular_reason(st.st_mode);
   } else {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = errno;
   }
   if (err != 0) {
     ::close(fd);
@@ -502,6 +536,8 @@ std::size_t remove_stale_replacements(std::string_view dos_dir) {
   return removed;
 }
 
+bool sync_host_dir(const std::string& host_dir) { return sync_dir(host_dir); }
+
 bool sync_parent_dir(std::string_view dos_name) {
   std::optional<ResolvedPath> r = resolve_or_fail(dos_name);
   if (!r) return false;
@@ -537,10 +573,27 @@ bool ReplacementFile::begin(std::string_view dos_dest) {
       fail(EISDIR);
       return false;
     }
-    if (has_read_only_attribute(dest_host_)) {
+    if (has_read_only_attribute(st)) {
       fail(EACCES);
       return false;
     }
+  }
+  return create_temp(replaces ? &st : nullptr);
+}
+
+bool ReplacementFile::begin_at(std::string_view dos_dest, const std::string& host_dest,
+                               const struct stat* replaced) {
+  abort();
+  err_ = 0;
+  dest_name_ = std::string(dos_dest);
+  dest_host_ = host_dest;
+  return create_temp(replaced);
+}
+
+bool ReplacementFile::create_temp(const struct stat* replaced) {
+  struct stat st;
+  if (replaced != nullptr) {
+    st = *replaced;
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -584,15 +637,31 @@ std::size_t ReplacementFile::write(const void* buf, std::size_t n) {
 }
 
 bool ReplacementFile::commit() {
+  if (!flush() || !install()) return false;
+  if (!sync_dir(host_parent_dir(dest_host_))) {
+    fail(errno);
+    return false;
+  }
+  return true;
+}
+
+bool ReplacementFile::temp_step(bool (File::*step)()) {
   if (!active_ || !tmp_.is_open()) {
     fail(EBADF);
     return false;
   }
-  if (!tmp_.sync() || !tmp_.close()) {
+  if (!(tmp_.*step)()) {
     err_ = tmp_.error();
     abort();
     return false;
   }
+  return true;
+}
+
+bool ReplacementFile::flush() { return temp_step(&File::sync); }
+
+bool ReplacementFile::install() {
+  if (!temp_step(&File::close)) return false;
   if (::rename(tmp_host_.c_str(), dest_host_.c_str()) != 0) {
     fail(errno);
     abort();
@@ -600,10 +669,6 @@ bool ReplacementFile::commit() {
   }
   active_ = false;
   tmp_host_.clear();
-  if (!sync_dir(host_parent_dir(dest_host_))) {
-    fail(errno);
-    return false;
-  }
   return true;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace kelpday {
 
 // The reason for the last failure of a file operation, for messages:
@@ -31,6 +33,11 @@ void set_io_failure(IoFailure failure);
 // read-only attribute: it cannot be opened for writing, replaced or deleted,
 // also by root, which the host's permission checks would let through.
 bool has_read_only_attribute(const std::string& host_path);
+// The same, of what a stat of a file showed.
+bool has_read_only_attribute(const struct stat& st);
+// Why a file of this kind (st_mode) is not opened or moved: "not a regular
+// file (a FIFO)", ...
+const char* not_regular_reason(unsigned int st_mode);
 
 // The directory part of a host path: "." when it has none, "/" for a name in
 // the root.
@@ -53,6 +60,13 @@ class File {
   // end. Returns false (and records the failure) when the file cannot be
   // opened.
   bool open(std::string_view dos_name, const char* mode);
+  // open() of a file whose host path is known already (a directory listing
+  // has found it), without looking the name up again. `seen` is what a stat
+  // of the path showed, when the caller has it: a read-only file or one that
+  // is not regular is then refused without a look at the disk; else as
+  // open(). Failures are reported under dos_name.
+  bool open_host(std::string_view dos_name, const std::string& host_path, const char* mode,
+                 const struct stat* seen = nullptr);
   bool is_open() const { return fd_ >= 0; }
 
   // Reads up to n bytes; fewer at end of file or on error (see failed()).
@@ -86,6 +100,8 @@ class File {
  private:
   friend class ReplacementFile;  // adopts the temporary file it creates
   void fail(int err, std::string detail = {});
+  // The open itself, once the name is a host path and the checks are made.
+  bool open_checked(int flags);
   // Whether the file is open and `offset` fits a file offset; records why not.
   bool open_at_offset(std::uint64_t offset);
   int fd_ = -1;
@@ -119,6 +135,8 @@ bool file_exists(std::string_view dos_name);
 bool append_text(std::string_view dos_name, std::string_view text);
 // Flushes the directory that holds a file, so a rename is on disk.
 bool sync_parent_dir(std::string_view dos_name);
+// Flushes a directory by its host path; false with errno set on failure.
+bool sync_host_dir(const std::string& host_dir);
 
 // The name of ReplacementFile's temporary files: this prefix and six
 // letters or digits, in the destination's directory.
@@ -145,12 +163,25 @@ class ReplacementFile {
   // as creating the destination would: missing directory, no permission, or
   // an existing destination that may not be written (read-only file).
   bool begin(std::string_view dos_dest);
+  // begin() for a destination whose host path is known already (a
+  // directory listing has resolved it); `replaced` is what a stat of the
+  // existing destination showed, nullptr for a new file. The caller has
+  // refused a destination that is a directory or read-only.
+  bool begin_at(std::string_view dos_dest, const std::string& host_dest,
+                const struct stat* replaced);
   std::size_t write(const void* buf, std::size_t n);
   // Flushes, closes and renames over the destination (an existing
   // destination keeps its host name), then flushes the directory. false on
   // failure: the destination is unchanged, except when only the final flush
   // of the directory failed (the rename has then been made).
   bool commit();
+  // commit() in two steps, for many files committed together: flush()
+  // flushes the temporary file to the disk (it stays open and locked);
+  // install() closes it and renames it over the destination, without the
+  // flush of the directory (sync_host_dir, once for all of them). false on
+  // failure: the destination is unchanged and the temporary file removed.
+  bool flush();
+  bool install();
   // Removes the temporary file; the destination stays as it was.
   void abort();
   int error() const { return err_; }
@@ -159,6 +190,12 @@ class ReplacementFile {
 
  private:
   void fail(int err);
+  // Creates the temporary file beside dest_host_, with the owner and mode of
+  // the file it replaces (nullptr: those of a new file).
+  bool create_temp(const struct stat* replaced);
+  // A step on the open temporary file (its flush, its close); a failure
+  // ends the replacement.
+  bool temp_step(bool (File::*step)());
   File tmp_;
   std::string dest_name_;
   std::string dest_host_;

@@ -497,5 +497,82 @@ TEST_F(ReplacementFileTest, RefusesWhatDosWouldNotCreate) {
   EXPECT_EQ(dir_.read("RO.BBS"), "keep");
 }
 
+// The two steps of a commit for many files at once: flushed, then renamed
+// over the destination with its owner and mode, the destination old until
+// the rename; begin_at takes the host path and the stat a listing found.
+TEST_F(ReplacementFileTest, FlushAndInstallAreACommitInTwoSteps) {
+  dir_.write("news.bbs", "old");
+  ASSERT_EQ(::chmod(dir_.at("news.bbs").c_str(), 0640), 0);
+  struct stat seen;
+  ASSERT_EQ(::stat(dir_.at("news.bbs").c_str(), &seen), 0);
+  ReplacementFile r;
+  ASSERT_TRUE(r.begin_at("NEWS.BBS", dir_.at("news.bbs"), &seen));
+  const std::string temp = r.temp_host_path();
+  EXPECT_EQ(r.write("new", 3), 3u);
+  ASSERT_TRUE(r.flush());
+  EXPECT_EQ(dir_.read("news.bbs"), "old");
+  struct stat st;
+  EXPECT_EQ(::stat(temp.c_str(), &st), 0);
+  EXPECT_EQ(remove_stale_replacements("."), 0u);  // still locked
+  ASSERT_TRUE(r.install());
+  EXPECT_EQ(dir_.read("news.bbs"), "new");
+  EXPECT_NE(::stat(temp.c_str(), &st), 0);
+  ASSERT_EQ(::stat(dir_.at("news.bbs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_FALSE(dir_.exists("NEWS.BBS"));
+  EXPECT_TRUE(sync_host_dir(dir_.path()));
+
+  // A new file under the name formed; the steps of a file not begun fail.
+  ASSERT_TRUE(r.begin_at("MENU.CLR", dir_.at("MENU.CLR"), nullptr));
+  ASSERT_TRUE(r.flush());
+  ASSERT_TRUE(r.install());
+  EXPECT_EQ(dir_.read("MENU.CLR"), "");
+  EXPECT_FALSE(r.flush());
+  EXPECT_EQ(r.error(), EBADF);
+  EXPECT_FALSE(r.install());
+  EXPECT_FALSE(r.begin_at("NODIR\\X.BBS", dir_.at("NODIR/X.BBS"), nullptr));
+  EXPECT_EQ(r.error(), ENOENT);
+  EXPECT_EQ(last_io_failure().name, "NODIR\\X.BBS");
+}
+
+// open_host opens a file by a host path found before, as open() would by
+// its name, and reports failures under the DOS name.
+TEST_F(FileTest, OpenHostIsOpenWithoutTheLookUp) {
+  dir_.write("welcome.c0", "w");
+  dir_.write("RO.BBS", "r");
+  make_read_only("RO.BBS");
+  dir_.mkdir("SUB");
+  ASSERT_EQ(::mkfifo(dir_.at("PIPE").c_str(), 0644), 0);
+  struct Case {
+    const char* host;
+    const char* mode;
+    bool with_stat;
+    int err;  // 0: opens
+  };
+  const Case cases[] = {
+      {"welcome.c0", "rb", false, 0}, {"welcome.c0", "rb", true, 0},
+      {"RO.BBS", "rb+", false, EACCES}, {"RO.BBS", "rb+", true, EACCES},
+      {"SUB", "rb", false, EISDIR}, {"PIPE", "rb", false, EINVAL},
+      {"PIPE", "rb", true, EINVAL}, {"GONE", "rb", false, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + (c.with_stat ? " with its stat" : ""));
+    struct stat st;
+    const bool seen = c.with_stat && ::stat(dir_.at(c.host).c_str(), &st) == 0;
+    File f;
+    EXPECT_EQ(f.open_host("K:\\NAME", dir_.at(c.host), c.mode, seen ? &st : nullptr), c.err == 0);
+    if (c.err == 0) {
+      char byte = 0;
+      EXPECT_EQ(f.read(&byte, 1), 1u);
+      continue;
+    }
+    EXPECT_EQ(f.error(), c.err);
+    EXPECT_EQ(last_io_failure().name, "K:\\NAME");
+  }
+  File pipe;
+  ASSERT_FALSE(pipe.open_host("P", dir_.at("PIPE"), "rb"));
+  EXPECT_EQ(last_io_failure().message(), "P: not a regular file (a FIFO)");
+}
+
 }  // namespace
 }  // namespace kelpday

@@ -1,0 +1,110 @@
+// Directories of a run read once: each directory's entries kept by their
+// case-folded spelling, so that the DOS names of a run are looked up in
+// memory, as platform/dos_path.h looks them up on the disk: an exact match
+// wins, else the one entry that matches without regard to case; several
+// such entries make the name ambiguous. A run that creates or removes files
+// tells the listing, so later look-ups see what it has done.
+//
+//   DirectoryListings listings;
+//   const auto [dir, leaf] = split_dos_name("DISP\\NEWS.BBS");
+//   DirectoryListing& d = listings.of(dir);     // "DISP\\" read once
+//   DirectoryListing::Found f = d.find(leaf);   // NEWS.BBS, news.bbs, ...
+//
+// A directory is listed once however it is spelled ("DISP\\", "disp\\",
+// ".\\DISP\\"): the listings are kept by the directory itself.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_path.h"
+
+namespace kelpday {
+
+// A name in lower case (ASCII letters only, as DOS folds them).
+std::string folded_name(std::string_view name);
+
+// The directory part of a DOS name (up to and with its last separator, or a
+// bare drive; empty for the current directory) and its last component.
+std::pair<std::string, std::string> split_dos_name(const std::string& dos_name);
+
+class DirectoryListing {
+ public:
+  // Looks the directory up and reads it (see DirectoryListings::of).
+  explicit DirectoryListing(const std::string& dos_dir);
+
+  const std::string& dos_name() const { return dos_dir_; }
+  // The directory's own name resolved; !ok: it cannot be used at all.
+  const ResolvedPath& where() const { return where_; }
+  // The same for every spelling of the directory: its real path when it is
+  // there.
+  const std::string& key() const { return key_; }
+  // errno that creating (or removing, or renaming) a file in the directory
+  // meets: ENOENT, ENOTDIR, EACCES, EROFS; 0 when it can be done.
+  int create_error() const { return create_error_; }
+  // errno that opening a name that is not in the directory meets (ENOENT,
+  // or ENOTDIR when the directory is a file).
+  int missing_error() const { return missing_error_; }
+  // Whether a rename from this directory into the other can be made (one
+  // file system, one mount); false when either is not there.
+  bool renames_into(const DirectoryListing& other) const;
+
+  struct Found {
+    enum class What { found, missing, ambiguous } what = What::missing;
+    std::string name;       // found: the entry; missing: the leaf as formed
+    bool several = false;   // found: other entries match without regard to case
+    std::string ambiguity;  // ambiguous: "name NEWS.BBS is ambiguous: news.bbs News.Bbs"
+  };
+  Found find(std::string_view leaf) const;
+
+  // The host path of an entry (or of a name to be created) in the directory.
+  std::string host_of(const std::string& name) const;
+
+  // The run created an entry of that name, or removed it.
+  void add(const std::string& name);
+  void remove(const std::string& name);
+
+ private:
+  friend class DirectoryListings;
+  void read();
+  std::string dos_dir_;
+  ResolvedPath where_;
+  std::string key_;
+  int create_error_ = 0;
+  int missing_error_ = ENOENT;
+  bool exists_ = false;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
+  std::uint64_t mount_ = 0;
+  // false: the directory could not be read (no permission to list it);
+  // names are then looked up by their exact spelling on the disk.
+  bool listed_ = false;
+  // Entry names by their folded spelling, in the order the directory lists
+  // them, then the order the run made them.
+  std::unordered_map<std::string, std::vector<std::string>> entries_;
+  // Unlisted directory: the names the run made (true) or removed (false).
+  std::unordered_map<std::string, bool> changed_;
+};
+
+// The listings of a run, one for each directory.
+class DirectoryListings {
+ public:
+  // The listing of a DOS directory ("DISP\\", "D:\\BBS\\", "" for the
+  // current one), read on first use.
+  DirectoryListing& of(const std::string& dos_dir);
+  // Forgets every listing (after the directories changed behind them).
+  void clear();
+
+ private:
+  std::map<std::string, DirectoryListing*> by_name_;
+  std::vector<std::unique_ptr<DirectoryListing>> listings_;
+};
+
+}  // namespace kelpday
