@@ -9,6 +9,7 @@
 #include "engine/calendar.h"
 #include "engine/catch_up.h"
 #include "engine/disk_files.h"
+#include "engine/group_disk_files.h"
 #include "engine/run_state.h"
 #include "engine/schedule_file.h"
 
@@ -108,10 +109,10 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   }
 
   if (data == DataFileState::open) {
-    DiskFiles files;
+    GroupDiskFiles files;
     DataFileRecords store(data_file);
     const RunOutcome outcome =
-        execute_plan(plan_run(settings, records, today), files, store, &report);
+        execute_plan_grouped(plan_run(settings, records, today), files, store, &report);
     if (outcome.stopped) error_exit(kExitFileError);
     // The records written back reach the disk before the run says it is done.
     if (!data_file.sync()) {

@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/record.h"
 #include "engine/disk_files.h"
 #include "engine/executor.h"
+#include "engine/group_disk_files.h"
 #include "engine/planner.h"
 #include "engine/schedule_file.h"
 #include "platform/scratch_dir.h"
@@ -41,6 +43,40 @@ inline ScheduleRecord dated(std::uint16_t kind, const char* display, const char*
   r.day = day;
   r.bbs_only = bbs_only;
   return r;
+}
+
+// The names of random schedules: few, so that records share display and
+// prepared files.
+inline const char* const kDisplayNames[] = {"WELCOME", "NEWS", "MENU", "BULL",
+                                            "LOGON",   "XMAS", "SALE", "INFO"};
+inline const char* const kSourceNames[] = {"WELC", "NEWS", "MENU", "BULL", "LOGO", "XMAS"};
+
+// A number below n from the test's random sequence.
+inline int pick(std::mt19937& rng, int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+// A random schedule over those names: rotations of every mode, dated
+// records in the first three months, some .BBS only (with 1 or 0xFFFF).
+inline std::vector<ScheduleRecord> random_records(std::mt19937& rng, int count) {
+  std::vector<ScheduleRecord> records;
+  for (int i = 0; i < count; ++i) {
+    const char* display = kDisplayNames[pick(rng, 8)];
+    const char* source = kSourceNames[pick(rng, 6)];
+    const std::uint16_t bbs_only = pick(rng, 4) == 0 ? (pick(rng, 2) ? 1 : 0xFFFF) : 0;
+    const int kind = 1 + pick(rng, 4);
+    if (kind == 1) {
+      ScheduleRecord r = rotation(display, source, static_cast<std::uint16_t>(pick(rng, 6)),
+                                  static_cast<std::uint16_t>(pick(rng, 4)), bbs_only);
+      r.rotation_mode = static_cast<std::uint16_t>(pick(rng, 4));
+      r.rotation_arg = static_cast<std::uint16_t>(r.rotation_mode == 2 ? pick(rng, 8) : pick(rng, 10));
+      r.last_run_or_month = static_cast<std::uint16_t>(13870 + pick(rng, 30));
+      records.push_back(r);
+    } else {
+      records.push_back(dated(static_cast<std::uint16_t>(kind), display, source,
+                              static_cast<std::uint16_t>(1 + pick(rng, 3)),
+                              static_cast<std::uint16_t>(1 + pick(rng, 31)), bbs_only));
+    }
+  }
+  return records;
 }
 
 class ScratchBbs : public ::testing::Test {
@@ -85,16 +121,31 @@ class ScratchBbs : public ::testing::Test {
     }
     return files;
   }
-  // One run on the disk on a date, as --run does it.
+  // One run on the disk on a date, step by step.
   RunOutcome run_on(const CivilDate& date, RunObserver* observer = nullptr,
                     ExecuteOptions options = {}) {
+    DiskFiles files;
+    return on_schedule(date, [&](const RunPlan& plan, RecordStore& store) {
+      return execute_plan(plan, files, store, observer, options);
+    });
+  }
+  // One run on the disk on a date in a group commit, as --run does it.
+  RunOutcome run_grouped_on(const CivilDate& date, GroupOptions group = {},
+                            RunObserver* observer = nullptr, ExecuteOptions options = {}) {
+    GroupDiskFiles files(std::move(group));
+    return on_schedule(date, [&](const RunPlan& plan, RecordStore& store) {
+      return execute_plan_grouped(plan, files, store, observer, options);
+    });
+  }
+  // Plans a run from KELPDAY.DAT and carries it out with `execute`.
+  template <typename Execute>
+  RunOutcome on_schedule(const CivilDate& date, Execute execute) {
     File data;
     EXPECT_TRUE(data.open(kDataFileName, "rb+"));
     const ScheduleRead read = read_schedule(data);
     EXPECT_TRUE(read.ok) << read.reason;
-    DiskFiles files;
     DataFileRecords store(data);
-    return execute_plan(plan_run(settings_, read.records, date), files, store, observer, options);
+    return execute(plan_run(settings_, read.records, date), store);
   }
 
   ScratchDir dir_;

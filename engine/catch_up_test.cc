@@ -79,35 +79,15 @@ class Differential : public ScratchBbs {
     dir_.mkdir("DISP");
     dir_.mkdir("KDAT");
     std::mt19937 rng(seed);
-    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const char* displays[] = {"WELCOME", "NEWS", "MENU", "BULL", "LOGON", "XMAS", "SALE", "INFO"};
-    const char* sources[] = {"WELC", "NEWS", "MENU", "BULL", "LOGO", "XMAS"};
-    std::vector<ScheduleRecord> records;
-    for (int i = 0; i < 40; ++i) {
-      const char* display = displays[pick(8)];
-      const char* source = sources[pick(6)];
-      const std::uint16_t bbs_only = pick(4) == 0 ? (pick(2) ? 1 : 0xFFFF) : 0;
-      const int kind = 1 + pick(4);
-      if (kind == 1) {
-        ScheduleRecord r = rotation(display, source, static_cast<std::uint16_t>(pick(6)),
-                                    static_cast<std::uint16_t>(pick(4)), bbs_only);
-        r.rotation_mode = static_cast<std::uint16_t>(pick(4));
-        r.rotation_arg = static_cast<std::uint16_t>(r.rotation_mode == 2 ? pick(8) : pick(10));
-        r.last_run_or_month = static_cast<std::uint16_t>(13870 + pick(30));
-        records.push_back(r);
-      } else {
-        records.push_back(dated(static_cast<std::uint16_t>(kind), display, source,
-                                static_cast<std::uint16_t>(1 + pick(3)),
-                                static_cast<std::uint16_t>(1 + pick(31)), bbs_only));
-      }
-    }
+    auto pick = [&rng](int n) { return testing::pick(rng, n); };
+    const std::vector<ScheduleRecord> records = random_records(rng, 40);
     write_records(records);
-    for (const char* s : sources) {
+    for (const char* s : kSourceNames) {
       for (const char* ext : {".C0", ".C1", ".C2", ".C3", ".B0", ".B1", ".B2", ".B3", ".CLR", ".BBS"}) {
         if (pick(5) != 0) dir_.write(std::string("KDAT/") + s + ext, std::string(s) + ext + "#" + std::to_string(pick(1000)));
       }
     }
-    for (const char* d : displays) {
+    for (const char* d : kDisplayNames) {
       if (pick(2) != 0) dir_.write(std::string("DISP/") + d + ".CLR", std::string("old ") + d);
     }
     dir_.write("DISP/INFO.BBS", "read-only info");

@@ -46,6 +46,8 @@ class DirectoryListing {
   // The same for every spelling of the directory: its real path when it is
   // there.
   const std::string& key() const { return key_; }
+  // Whether the directory is there (and is a directory).
+  bool exists() const { return exists_; }
   // errno that creating (or removing, or renaming) a file in the directory
   // meets: ENOENT, ENOTDIR, EACCES, EROFS; 0 when it can be done.
   int create_error() const { return create_error_; }

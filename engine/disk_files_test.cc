@@ -160,21 +160,31 @@ TEST_F(DiskRun, TheScheduleIsReadToItsLastWholeRecord) {
   EXPECT_EQ(failed.reason, "KELPDAY.DAT: Bad file descriptor");
 }
 
+// Step by step and in a group commit alike (the group tries the data file
+// before it commits anything).
 TEST_F(DiskRun, ARecordThatCannotBeWrittenBackEndsTheRunAfterItsCopies) {
-  write_records({rotation("WELCOME", "WELCOME", 3, 0), rotation("NEXT", "NEXT", 3, 0)});
-  prepare_alternatives("WELCOME", 1);
-  prepare_alternatives("NEXT", 1);
-  File data;
-  ASSERT_TRUE(data.open(kDataFileName, "rb"));  // writes fail
-  const ScheduleRead read = read_schedule(data);
-  DiskFiles files;
-  DataFileRecords store(data);
-  const RunOutcome out = execute_plan(plan_run(settings_, read.records, kChristmas), files, store);
-  EXPECT_TRUE(out.stopped);
-  ASSERT_EQ(out.records.size(), 1u);
-  EXPECT_EQ(out.records[0].reason, "KELPDAY.DAT: Bad file descriptor");
-  EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELCOME.B0");
-  EXPECT_FALSE(dir_.exists("DISP/NEXT.CLR"));
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "group commit" : "step by step");
+    write_records({rotation("WELCOME", "WELCOME", 3, 0), rotation("NEXT", "NEXT", 3, 0)});
+    prepare_alternatives("WELCOME", 1);
+    prepare_alternatives("NEXT", 1);
+    File data;
+    ASSERT_TRUE(data.open(kDataFileName, "rb"));  // writes fail
+    const ScheduleRead read = read_schedule(data);
+    DataFileRecords store(data);
+    const RunPlan plan = plan_run(settings_, read.records, kChristmas);
+    DiskFiles files;
+    GroupDiskFiles group;
+    const RunOutcome out = grouped ? execute_plan_grouped(plan, group, store)
+                                   : execute_plan(plan, files, store);
+    EXPECT_TRUE(out.stopped);
+    ASSERT_EQ(out.records.size(), 1u);
+    EXPECT_EQ(out.records[0].reason, "KELPDAY.DAT: Bad file descriptor");
+    EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELCOME.B0");
+    EXPECT_FALSE(dir_.exists("DISP/NEXT.CLR"));
+    std::filesystem::remove_all(dir_.at("DISP"));
+    dir_.mkdir("DISP");
+  }
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 #include "engine/executor.h"
 
 namespace kelpday {
-namespace {
 
-void fail(RecordOutcome& outcome, std::string reason) {
+void fail_record(RecordOutcome& outcome, std::string reason) {
   if (!outcome.failed) outcome.reason = std::move(reason);
   outcome.failed = true;
 }
-
-}  // namespace
 
 bool MemoryRecords::write(std::uint64_t index, const ScheduleRecord& record, std::string& reason) {
   if (index >= records_.size()) {
@@ -27,6 +24,28 @@ Step step_of(const FileOp& op) {
   return step;
 }
 
+bool carry_out_record(const RecordPlan& record, FileActions& files, RecordStore& store,
+                      RecordOutcome& outcome, RunObserver* observer, std::size_t first) {
+  if (!record.problem.empty()) fail_record(outcome, record.problem);
+  for (std::size_t i = first; i < record.ops.size() && !outcome.failed; ++i) {
+    Step& step = outcome.steps.emplace_back(step_of(record.ops[i]));
+    files.carry_out(step);
+    if (step.result == StepResult::failed) fail_record(outcome, step.reason);
+    if (observer != nullptr) observer->step(record, step);
+  }
+  if (outcome.failed || !record.write_back) return true;
+  Step& step = outcome.steps.emplace_back();
+  step.kind = StepKind::write_record;
+  step.target = kDataFileName;
+  step.index = record.index;
+  step.record = *record.write_back;
+  const bool written = store.write(record.index, step.record, step.reason);
+  step.result = written ? store.written() : StepResult::failed;
+  if (!written) fail_record(outcome, step.reason);
+  if (observer != nullptr) observer->step(record, step);
+  return written;
+}
+
 RunOutcome execute_plan(const RunPlan& plan, FileActions& files, RecordStore& store,
                         RunObserver* observer, ExecuteOptions options) {
   RunOutcome run;
@@ -34,28 +53,7 @@ RunOutcome execute_plan(const RunPlan& plan, FileActions& files, RecordStore& st
   for (const RecordPlan& record : plan.due) {
     if (observer != nullptr) observer->record(record);
     RecordOutcome& outcome = run.records.emplace_back();
-    if (!record.problem.empty()) fail(outcome, record.problem);
-    for (const FileOp& op : record.ops) {
-      if (outcome.failed) break;
-      Step& step = outcome.steps.emplace_back(step_of(op));
-      files.carry_out(step);
-      if (step.result == StepResult::failed) fail(outcome, step.reason);
-      if (observer != nullptr) observer->step(record, step);
-    }
-    if (!outcome.failed && record.write_back) {
-      Step& step = outcome.steps.emplace_back();
-      step.kind = StepKind::write_record;
-      step.target = kDataFileName;
-      step.index = record.index;
-      step.record = *record.write_back;
-      step.result = store.write(record.index, step.record, step.reason) ? store.written()
-                                                                          : StepResult::failed;
-      if (step.result == StepResult::failed) {
-        fail(outcome, step.reason);
-        run.stopped = true;
-      }
-      if (observer != nullptr) observer->step(record, step);
-    }
+    if (!carry_out_record(record, files, store, outcome, observer)) run.stopped = true;
     if (observer != nullptr) observer->finished(record, outcome);
     if (outcome.failed) {
       ++run.failures;

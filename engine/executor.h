@@ -96,6 +96,16 @@ struct ExecuteOptions {
 // The step of a file operation, before it is carried out.
 Step step_of(const FileOp& op);
 
+// Makes a record a failure; the first reason is the one kept.
+void fail_record(RecordOutcome& outcome, std::string reason);
+
+// One record as execute_plan carries it out: its file steps from the
+// first-th on (the outcome holds those before), in order until one fails,
+// then its write-back if none failed. false: the write-back failed.
+bool carry_out_record(const RecordPlan& record, FileActions& files, RecordStore& store,
+                      RecordOutcome& outcome, RunObserver* observer = nullptr,
+                      std::size_t first = 0);
+
 RunOutcome execute_plan(const RunPlan& plan, FileActions& files, RecordStore& store,
                         RunObserver* observer = nullptr, ExecuteOptions options = {});
 

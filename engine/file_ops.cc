@@ -13,10 +13,13 @@ bool try_copy_file(std::string_view source, std::string_view destination, CopyRe
   if (!in.open(source, "rb")) return false;
   ReplacementFile out;
   if (!out.begin(destination)) return false;
+  return copy_into(in, out, report) && out.commit();
+}
 
+bool copy_into(File& in, ReplacementFile& out, CopyReport* report) {
   const std::optional<std::uint64_t> size = in.size();
   if (!size) {
-    set_io_failure(IoFailure{std::string(source), errno, {}});
+    set_io_failure(IoFailure{in.name(), errno, {}});
     return false;
   }
   const std::size_t piece =
@@ -37,7 +40,7 @@ bool try_copy_file(std::string_view source, std::string_view destination, CopyRe
     left -= got;
     if (got < want) break;
   }
-  return out.commit();
+  return true;
 }
 
 void copy_file(std::string_view source, std::string_view destination) {

@@ -18,6 +18,9 @@
 
 namespace kelpday {
 
+class File;
+class ReplacementFile;
+
 constexpr std::size_t kCopyPieceMax = 5120;
 
 struct CopyReport {
@@ -30,6 +33,11 @@ struct CopyReport {
 // file) or written (disk full); the destination is then as it was.
 bool try_copy_file(std::string_view source, std::string_view destination,
                    CopyReport* report = nullptr);
+
+// The copy of try_copy_file, from an open source into a replacement begun:
+// the bytes the source had when it was opened, in pieces as above. The
+// replacement is left to commit. false on a read or write failure.
+bool copy_into(File& in, ReplacementFile& out, CopyReport* report = nullptr);
 
 // try_copy_file, and on failure the end of the program with code 2.
 void copy_file(std::string_view source, std::string_view destination);

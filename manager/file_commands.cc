@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "common/record.h"
 #include "engine/disk_files.h"
+#include "engine/group_disk_files.h"
 #include "engine/planner.h"
 #include "engine/run_state.h"
 #include "engine/schedule_file.h"
@@ -33,10 +34,11 @@ void rotate_command(const Clock& clock) {
   if (!read.ok) error_exit(2);
   const CivilDate today = clock.today();
   remove_stale_temporaries(run_settings(config));
-  DiskFiles files;
+  GroupDiskFiles files;
   DataFileRecords store(data_file);
-  const RunOutcome outcome = execute_plan(plan_run(run_settings(config), read.records, today),
-                                          files, store, nullptr, {.stop_at_first_failure = true});
+  const RunOutcome outcome =
+      execute_plan_grouped(plan_run(run_settings(config), read.records, today), files, store,
+                           nullptr, {.stop_at_first_failure = true});
   std::string reason;
   if (outcome.failures > 0 || !data_file.sync() || !write_run_state(today, reason)) error_exit(2);
   kit::window_close();

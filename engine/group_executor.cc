@@ -1,0 +1,218 @@
+#include "engine/group_executor.h"
+
+#include <algorithm>
+
+namespace kelpday {
+namespace {
+
+// Where a run goes on after a failed commit: a record, and its first step
+// still to carry out.
+struct Resume {
+  std::size_t record = 0;
+  std::size_t op = 0;
+};
+
+Step& add_write_step(RecordOutcome& outcome, const RecordPlan& record) {
+  Step& step = outcome.steps.emplace_back();
+  step.kind = StepKind::write_record;
+  step.target = kDataFileName;
+  step.index = record.index;
+  step.record = *record.write_back;
+  return step;
+}
+
+class GroupRun {
+ public:
+  GroupRun(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
+           ExecuteOptions options)
+      : plan_(plan), files_(files), store_(store), options_(options) {}
+
+  RunOutcome run(RunObserver* observer);
+
+ private:
+  struct Staged {
+    std::size_t record;
+    std::size_t step;
+  };
+  std::optional<Resume> stage(std::size_t i);
+  void carry_out_one_by_one(Resume at);
+  std::optional<Resume> commit(bool last);
+  void write_back_waiting();
+  void recount(std::size_t i);
+  void stop_at(std::size_t i) {
+    if (!stop_ || i < *stop_) stop_ = i;
+  }
+
+  const RunPlan& plan_;
+  StagedFileActions& files_;
+  RecordStore& store_;
+  ExecuteOptions options_;
+  std::vector<RecordOutcome> records_;  // as plan_.due, up to the record carried out last
+  std::vector<Staged> staged_;          // the steps staged since the last commit
+  std::vector<std::size_t> waiting_;    // records staged whole: written back after the commit
+  std::optional<std::size_t> stop_;     // the record whose failure ends the run
+  bool data_file_tried_ = false;
+  bool one_by_one_ = false;
+};
+
+std::optional<Resume> GroupRun::stage(std::size_t i) {
+  const RecordPlan& record = plan_.due[i];
+  records_.emplace_back();
+  if (!record.problem.empty()) fail_record(records_[i], record.problem);
+  for (std::size_t k = 0; k < record.ops.size() && !records_[i].failed; ++k) {
+    records_[i].steps.push_back(step_of(record.ops[k]));
+    files_.carry_out(records_[i].steps.back());
+    if (files_.wants_commit()) {
+      if (std::optional<Resume> resume = commit(false)) return resume;
+      if (records_[i].failed) {  // a step of it already committed has failed
+        records_[i].steps.pop_back();
+        break;
+      }
+      records_[i].steps.back() = step_of(record.ops[k]);
+      files_.carry_out(records_[i].steps.back());
+    }
+    staged_.push_back({i, k});
+    const Step& step = records_[i].steps.back();
+    if (step.result == StepResult::failed) fail_record(records_[i], step.reason);
+  }
+  if (!records_[i].failed && record.write_back) {
+    // The first write-back is tried at once, with the record as it was read
+    // (nothing changes), so that a data file that takes no write at all
+    // fails the record it fails in a run step by step.
+    if (!data_file_tried_) {
+      data_file_tried_ = true;
+      std::string reason;
+      if (!store_.write(record.index, record.record, reason)) {
+        Step& step = add_write_step(records_[i], record);
+        step.result = StepResult::failed;
+        step.reason = reason;
+        fail_record(records_[i], reason);
+        stop_at(i);
+        return std::nullopt;
+      }
+    }
+    waiting_.push_back(i);
+  }
+  if (records_[i].failed && options_.stop_at_first_failure) stop_at(i);
+  return std::nullopt;
+}
+
+void GroupRun::carry_out_one_by_one(Resume at) {
+  if (records_.size() == at.record) records_.emplace_back();
+  RecordOutcome& outcome = records_[at.record];
+  if (!carry_out_record(plan_.due[at.record], files_.one_by_one(), store_, outcome, nullptr,
+                        at.op)) {
+    stop_at(at.record);
+  }
+  if (outcome.failed && options_.stop_at_first_failure) stop_at(at.record);
+}
+
+void GroupRun::recount(std::size_t i) {
+  RecordOutcome& outcome = records_[i];
+  outcome.failed = false;
+  outcome.reason.clear();
+  if (!plan_.due[i].problem.empty()) fail_record(outcome, plan_.due[i].problem);
+  for (const Step& s : outcome.steps) {
+    if (s.result == StepResult::failed) fail_record(outcome, s.reason);
+  }
+}
+
+std::optional<Resume> GroupRun::commit(bool last) {
+  std::optional<Resume> resume;
+  if (!staged_.empty()) {
+    const StagedFileActions::Commit c = files_.commit();
+    auto no_write_back = [this](std::size_t from) {
+      waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                    [from](std::size_t i) { return i >= from; }),
+                     waiting_.end());
+    };
+    for (const auto& [n, reason] : c.unflushed) {
+      const Staged s = staged_[n];
+      Step& step = records_[s.record].steps[s.step];
+      step.result = StepResult::failed;
+      step.reason = reason;
+      recount(s.record);
+      waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), s.record), waiting_.end());
+      if (options_.stop_at_first_failure) stop_at(s.record);
+    }
+    if (c.failed_at) {
+      // Carried out: everything before the failed step. The records after
+      // its own are carried out again, step by step.
+      const Staged s = staged_[*c.failed_at];
+      records_.resize(s.record + 1);
+      RecordOutcome& outcome = records_[s.record];
+      outcome.steps.resize(c.again ? s.step : s.step + 1);
+      if (!c.again) {
+        outcome.steps.back().result = StepResult::failed;
+        outcome.steps.back().reason = c.reason;
+      }
+      recount(s.record);
+      no_write_back(s.record);
+      if (stop_ && *stop_ >= s.record) stop_.reset();
+      if (outcome.failed && options_.stop_at_first_failure) stop_at(s.record);
+      one_by_one_ = true;
+      resume = c.again ? Resume{s.record, s.step} : Resume{s.record + 1, 0};
+    }
+    staged_.clear();
+  }
+  if (last || resume) write_back_waiting();
+  return resume;
+}
+
+// The records whose files are now in place, written back in plan order.
+void GroupRun::write_back_waiting() {
+  for (std::size_t i : waiting_) {
+    const RecordPlan& record = plan_.due[i];
+    Step& step = add_write_step(records_[i], record);
+    if (store_.write(record.index, step.record, step.reason)) {
+      step.result = store_.written();
+      continue;
+    }
+    step.result = StepResult::failed;
+    fail_record(records_[i], step.reason);
+    stop_at(i);
+    break;
+  }
+  waiting_.clear();
+}
+
+RunOutcome GroupRun::run(RunObserver* observer) {
+  records_.reserve(plan_.due.size());
+  Resume at;
+  for (;;) {
+    std::optional<Resume> resume;
+    while (!resume && !stop_ && at.record < plan_.due.size()) {
+      if (one_by_one_) {
+        carry_out_one_by_one(at);
+      } else {
+        resume = stage(at.record);
+      }
+      if (!resume) at = {at.record + 1, 0};
+    }
+    if (!resume) resume = commit(true);
+    if (!resume) break;
+    at = *resume;
+  }
+  RunOutcome run;
+  run.records = std::move(records_);
+  run.stopped = stop_.has_value();
+  for (std::size_t i = 0; i < run.records.size(); ++i) {
+    const RecordPlan& record = plan_.due[i];
+    const RecordOutcome& outcome = run.records[i];
+    if (outcome.failed) ++run.failures;
+    if (observer == nullptr) continue;
+    observer->record(record);
+    for (const Step& s : outcome.steps) observer->step(record, s);
+    observer->finished(record, outcome);
+  }
+  return run;
+}
+
+}  // namespace
+
+RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
+                                RunObserver* observer, ExecuteOptions options) {
+  return GroupRun(plan, files, store, options).run(observer);
+}
+
+}  // namespace kelpday

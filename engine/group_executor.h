@@ -1,0 +1,72 @@
+// The executor of a run plan in one group commit: every record's file steps
+// are staged first (new display files written to temporary files, moves and
+// deletes noted), then committed together (the temporary files flushed back
+// to back, everything renamed or deleted in plan order, each directory
+// flushed once), and only then are the rotated records written back.
+//
+// Each record's outcome and write-back are those that execute_plan gives
+// carrying the plan out step by step (executor.h): a staged step gets the
+// result it has once committed, from a model of the files that follows the
+// steps staged before it. What the model cannot foresee is a failure of the
+// commit itself (a flush or rename that the disk refuses): the steps staged
+// before it are then carried out, the record it belongs to fails there, and
+// the rest of the plan is carried out step by step, as execute_plan does.
+//
+// Two failures cannot be made to agree: a directory whose flush fails fails
+// every record with a file in it (their files are in place, not known to
+// be on the disk, and their records are not written back); a write-back
+// that fails after the data file took a first one ends the run with the
+// later records' files already in place, not written back. The first
+// write-back is tried before anything is committed (the record rewritten
+// as it was read), so a data file that cannot be written at all ends the
+// run where execute_plan ends it.
+//
+// Observers see the records, their steps and their outcomes after the
+// commit, in plan order.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/executor.h"
+
+namespace kelpday {
+
+// File steps staged for a group commit.
+class StagedFileActions : public FileActions {
+ public:
+  // carry_out (FileActions) stages a step: it gets the result it will have
+  // once committed, and the display files stay as they are until commit().
+
+  // After carry_out: the step was not staged for want of room (open files,
+  // a full disk) that a commit of what is staged gives back; it is to be
+  // carried out again after commit(). Never when nothing is staged.
+  virtual bool wants_commit() const = 0;
+
+  struct Commit {
+    // The first step that could not be committed, counted from 0 among the
+    // steps staged since the last commit: the steps before it are carried
+    // out, it and those after it are not (their temporary files removed).
+    std::optional<std::size_t> failed_at;
+    std::string reason;  // "NAME: reason"
+    // The failed step may still be carried out step by step (a rename that
+    // the disk refused across file systems, which a copy does instead).
+    bool again = false;
+    // Steps carried out whose directory could not be flushed, with why.
+    std::vector<std::pair<std::size_t, std::string>> unflushed;
+  };
+  // Carries out the staged steps in the order they were staged.
+  virtual Commit commit() = 0;
+
+  // Carries out steps one at a time on the same files, for the rest of a
+  // run after a failed commit.
+  virtual FileActions& one_by_one() = 0;
+};
+
+RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
+                                RunObserver* observer = nullptr, ExecuteOptions options = {});
+
+}  // namespace kelpday
