@@ -196,6 +196,7 @@ TEST_F(GroupRun, AgreesWithARunStepByStep) {
       {"one commit", false, 0, false, false},
       {"display and data directory one", true, 0, false, false},
       {"two temporary files at a time", false, 2, false, false},
+      {"one directory, a temporary file at a time", true, 1, false, false},
       {"stopping at the first failure", false, 0, true, false},
       {"a commit that fails", false, 0, false, true},
       {"a commit that fails, two files at a time", false, 2, false, true},
