@@ -1,5 +1,6 @@
-// Reading the whole of KELPDAY.DAT in large blocks, for the modes that show
-// or copy every record: --list, --export and the backup an import keeps.
+// KELPDAY.DAT of the current directory for the modes that show or copy
+// every record: --list, --export and the backup an import keeps; read in
+// large blocks as a run reads it (engine/schedule_file.h).
 //
 //   ScheduleReader reader;
 //   if (reader.open() == ScheduleReader::Status::open)
@@ -14,12 +15,10 @@
 #include <string>
 
 #include "cli/record_json.h"
+#include "engine/schedule_file.h"
 #include "platform/file.h"
 
 namespace kelpday {
-
-// Records per read: 65,552 bytes.
-constexpr std::size_t kRecordsPerBlock = 1928;
 
 class ScheduleReader {
  public:
@@ -32,9 +31,6 @@ class ScheduleReader {
   std::uint64_t size() const { return size_; }
   const std::string& host_path() const { return file_.host_path(); }
 
-  // Passes the file's bytes, a block at a time, up to its end. false on a
-  // read error (see failure()).
-  bool read_blocks(const std::function<void(const std::uint8_t* bytes, std::size_t n)>& block);
   // Passes every whole record with its index. false on a read error.
   bool read_records(const std::function<void(std::uint64_t index, const RecordBytes& bytes)>& each);
   // After read_records: the length of an incomplete last record, 0 if none.

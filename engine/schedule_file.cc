@@ -1,7 +1,6 @@
 #include "engine/schedule_file.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace kelpday {
 namespace {
@@ -12,6 +11,25 @@ std::string reason_of(const File& file, int err) {
 }
 
 }  // namespace
+
+bool read_record_blocks(File& file,
+                        const std::function<void(std::uint64_t index, const std::uint8_t* bytes)>& each,
+                        std::size_t& trailing) {
+  trailing = 0;
+  if (!file.seek(0)) return false;
+  std::vector<std::uint8_t> block(kRecordsPerBlock * kRecordSize);
+  for (std::uint64_t index = 0;;) {
+    // A read comes back short only at the end of the file.
+    const std::size_t got = file.read(block.data(), block.size());
+    if (file.error() != 0) return false;
+    const std::size_t whole = got / kRecordSize;
+    for (std::size_t i = 0; i < whole; ++i) each(index++, block.data() + i * kRecordSize);
+    if (got < block.size()) {
+      trailing = got % kRecordSize;
+      return true;
+    }
+  }
+}
 
 ScheduleRead read_schedule(File& file) {
   ScheduleRead read;
@@ -25,29 +43,17 @@ ScheduleRead read_schedule(File& file) {
     read.reason = reason_of(file, errno);
     return read;
   }
-  if (!file.seek(0)) {
+  read.records.reserve(*size / kRecordSize);
+  std::size_t trailing = 0;
+  if (!read_record_blocks(
+          file,
+          [&read](std::uint64_t, const std::uint8_t* bytes) {
+            read.records.push_back(decode_record(bytes));
+          },
+          trailing)) {
+    read.records.clear();
     read.reason = reason_of(file, file.error());
     return read;
-  }
-  const std::uint64_t count = *size / kRecordSize;
-  read.records.reserve(count);
-  constexpr std::size_t kBatch = 1024;
-  std::vector<std::uint8_t> bytes(kBatch * kRecordSize);
-  for (std::uint64_t done = 0; done < count;) {
-    const std::size_t want =
-        static_cast<std::size_t>(count - done < kBatch ? count - done : kBatch);
-    const std::size_t got = file.read(bytes.data(), want * kRecordSize);
-    if (got < want * kRecordSize && file.error() != 0) {
-      read.reason = reason_of(file, file.error());
-      return read;
-    }
-    // A file that shrank since its size was taken ends where it ends.
-    const std::size_t whole = got / kRecordSize;
-    for (std::size_t i = 0; i < whole; ++i) {
-      read.records.push_back(decode_record(bytes.data() + i * kRecordSize));
-    }
-    done += whole;
-    if (whole < want) break;
   }
   read.ok = true;
   return read;

@@ -1,13 +1,20 @@
-// The schedule as a run reads and writes it: every record of an open data
-// file read at once, and rotated records written back in place.
+// The schedule as the programs read and write it: KELPDAY.DAT read in large
+// blocks, every record of it at once for a run, and rotated records written
+// back in place.
 //
-// A run plans from the records in memory, so it reads the data file once,
-// from its first byte to its last whole record; an incomplete record at the
-// end is not part of the schedule (as for the record-by-record walk). A read
-// error is a failure of the whole run.
+// The file is read from its first byte to its end, a block of
+// kRecordsPerBlock records at a time; an incomplete record at the end is not
+// part of the schedule (as for the record-by-record walk): its bytes are
+// counted, not passed. A read error is a failure of the whole read.
+//
+//   read_schedule(data_file)                      every record, for a run
+//   read_record_blocks(file, each, trailing)      record by record, for the
+//                                                 modes that show or copy them
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +23,17 @@
 #include "platform/file.h"
 
 namespace kelpday {
+
+// Records per read: 65,552 bytes.
+constexpr std::size_t kRecordsPerBlock = 1928;
+
+// Passes every whole record of an open data file, from its first byte to its
+// end, with its index, and sets trailing to the length of an incomplete last
+// record (0 if none). false on a read error (see the file's error() and
+// last_io_failure()).
+bool read_record_blocks(File& file,
+                        const std::function<void(std::uint64_t index, const std::uint8_t* bytes)>& each,
+                        std::size_t& trailing);
 
 struct ScheduleRead {
   bool ok = false;

@@ -395,6 +395,22 @@ TEST_F(SmallDisk, FullDiskKeepsTheOldDisplayFile) {
   EXPECT_EQ(dir_.read("result/KELPDAY.DAT"), rotation("BIG", 0, 1).bytes());
 }
 
+// The new display files are written before the old ones go: when they do
+// not all fit, the run commits those it has and goes on.
+TEST_F(SmallDisk, ADiskTooSmallForAllNewFilesAtOnceStillTakesThemInTurn) {
+  dir_.write("input/KELPDAY.DAT", rotation("ONE", 0, 1).bytes() + rotation("TWO", 0, 1).bytes());
+  for (const char* name : {"ONE", "TWO"}) {
+    dir_.write(std::string("input/DISP/") + name + ".BBS", std::string(20 * 1024, 'o'));
+    dir_.write(std::string("KDAT/") + name + ".B0", std::string(20 * 1024, name[0]));
+  }
+  const Result r = run(on_small_disk(80, kelpday_words("--run")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir_.read("result/DISP/ONE.BBS"), std::string(20 * 1024, 'O'));
+  EXPECT_EQ(dir_.read("result/DISP/TWO.BBS"), std::string(20 * 1024, 'T'));
+  EXPECT_EQ(entries_in("result/DISP"), 2u);
+  EXPECT_EQ(dir_.read("result/KELPDAY.DAT"), rotation("ONE", 1, 1).bytes() + rotation("TWO", 1, 1).bytes());
+}
+
 TEST_F(SmallDisk, MoveAcrossFileSystemsIsACopyAndARemoval) {
   if (!faketime_usable()) GTEST_SKIP() << "no faketime in this build";
   dir_.write("input/KELPDAY.DAT", dated(2, "NEWS", 12, 25).bytes());
