@@ -50,6 +50,8 @@ struct RunOutcome {
   std::vector<RecordOutcome> records;  // one per record carried out, as plan.due
   std::size_t failures = 0;            // records that failed
   bool stopped = false;                // the run ended before the plan's end
+  // Failures that the run made good by trying again ("NAME: reason").
+  std::vector<std::string> warnings;
 };
 
 // Carries out copy, move and remove steps: sets result, and bytes or reason.

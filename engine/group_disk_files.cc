@@ -127,6 +127,7 @@ bool GroupDiskFiles::out_of_room() {
 
 void GroupDiskFiles::carry_out(Step& step) {
   wants_commit_ = false;
+  room_failure_.clear();
   clear_io_failure();
   switch (step.kind) {
     case StepKind::copy:
@@ -170,6 +171,7 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
     if ((err == ENOSPC || err == EDQUOT) && !actions_.empty()) {
       // Committing what is staged gives back the space of the files it replaces.
       wants_commit_ = true;
+      room_failure_ = failure_reason();
       return;
     }
     return fail(step, failure_reason());

@@ -69,6 +69,7 @@ class GroupDiskFiles : public StagedFileActions {
 
   void carry_out(Step& step) override;
   bool wants_commit() const override { return wants_commit_; }
+  const std::string& room_failure() const override { return room_failure_; }
   Commit commit() override;
   FileActions& one_by_one() override { return one_by_one_; }
 
@@ -123,6 +124,7 @@ class GroupDiskFiles : public StagedFileActions {
   std::size_t staged_ = 0;      // steps staged since the last commit
   std::size_t open_temps_ = 0;
   bool wants_commit_ = false;
+  std::string room_failure_;
 };
 
 }  // namespace kelpday

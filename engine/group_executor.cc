@@ -50,6 +50,7 @@ class GroupRun {
   std::vector<RecordOutcome> records_;  // as plan_.due, up to the record carried out last
   std::vector<Staged> staged_;          // the steps staged since the last commit
   std::vector<std::size_t> waiting_;    // records staged whole: written back after the commit
+  std::vector<std::string> warnings_;
   std::optional<std::size_t> stop_;     // the record whose failure ends the run
   bool data_file_tried_ = false;
   bool one_by_one_ = false;
@@ -63,6 +64,7 @@ std::optional<Resume> GroupRun::stage(std::size_t i) {
     records_[i].steps.push_back(step_of(record.ops[k]));
     files_.carry_out(records_[i].steps.back());
     if (files_.wants_commit()) {
+      if (!files_.room_failure().empty()) warnings_.push_back(files_.room_failure());
       if (std::optional<Resume> resume = commit(false)) return resume;
       if (records_[i].failed) {  // a step of it already committed has failed
         records_[i].steps.pop_back();
@@ -196,6 +198,7 @@ RunOutcome GroupRun::run(RunObserver* observer) {
   RunOutcome run;
   run.records = std::move(records_);
   run.stopped = stop_.has_value();
+  run.warnings = std::move(warnings_);
   for (std::size_t i = 0; i < run.records.size(); ++i) {
     const RecordPlan& record = plan_.due[i];
     const RecordOutcome& outcome = run.records[i];

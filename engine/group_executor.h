@@ -21,6 +21,10 @@
 // as it was read), so a data file that cannot be written at all ends the
 // run where execute_plan ends it.
 //
+// A step that the disk had no room for while much was staged is carried out
+// again after a commit of what came before; the failure is kept in the
+// outcome's warnings, since the run went on past it.
+//
 // Observers see the records, their steps and their outcomes after the
 // commit, in plan order.
 #pragma once
@@ -45,6 +49,9 @@ class StagedFileActions : public FileActions {
   // a full disk) that a commit of what is staged gives back; it is to be
   // carried out again after commit(). Never when nothing is staged.
   virtual bool wants_commit() const = 0;
+  // Then, when a call failed for want of room: "NAME: reason" (a full disk);
+  // empty when the limit of open files was reached.
+  virtual const std::string& room_failure() const = 0;
 
   struct Commit {
     // The first step that could not be committed, counted from 0 among the

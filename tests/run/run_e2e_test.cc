@@ -396,7 +396,7 @@ TEST_F(SmallDisk, FullDiskKeepsTheOldDisplayFile) {
 }
 
 // The new display files are written before the old ones go: when they do
-// not all fit, the run commits those it has and goes on.
+// not all fit, the run commits those it has, goes on and says so.
 TEST_F(SmallDisk, ADiskTooSmallForAllNewFilesAtOnceStillTakesThemInTurn) {
   dir_.write("input/KELPDAY.DAT", rotation("ONE", 0, 1).bytes() + rotation("TWO", 0, 1).bytes());
   for (const char* name : {"ONE", "TWO"}) {
@@ -405,6 +405,9 @@ TEST_F(SmallDisk, ADiskTooSmallForAllNewFilesAtOnceStillTakesThemInTurn) {
   }
   const Result r = run(on_small_disk(80, kelpday_words("--run")));
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "kelpday: warning: DISP\\TWO.BBS: No space left on device; written again once the "
+            "files before it were in place\n");
   EXPECT_EQ(dir_.read("result/DISP/ONE.BBS"), std::string(20 * 1024, 'O'));
   EXPECT_EQ(dir_.read("result/DISP/TWO.BBS"), std::string(20 * 1024, 'T'));
   EXPECT_EQ(entries_in("result/DISP"), 2u);
