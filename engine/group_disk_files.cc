@@ -15,18 +15,23 @@ namespace {
 // others.
 constexpr rlim_t kSpareDescriptors = 64;
 
-void fail(Step& step, std::string reason) {
+// A failure the model foresees is kept as the file services would keep it
+// (last_io_failure), so that a caller that ends the program names it.
+void fail(Step& step, IoFailure failure) {
   step.result = StepResult::failed;
-  step.reason = std::move(reason);
+  step.reason = failure.message();
+  set_io_failure(std::move(failure));
 }
 
 void fail(Step& step, const std::string& name, int err, std::string detail = {}) {
-  fail(step, IoFailure{name, err, std::move(detail)}.message());
+  fail(step, IoFailure{name, err, std::move(detail)});
 }
 
-std::string failure_reason() {
+// A failure of a call made: the file services have kept it.
+void failed_call(Step& step) {
   const IoFailure& f = last_io_failure();
-  return f.name.empty() ? std::string("unknown failure") : f.message();
+  step.result = StepResult::failed;
+  step.reason = f.name.empty() ? std::string("unknown failure") : f.message();
 }
 
 bool is_directory(const struct stat& st) { return S_ISDIR(st.st_mode); }
@@ -74,12 +79,12 @@ GroupDiskFiles::Name GroupDiskFiles::resolve(const std::string& dos_name) {
   n.dir = &listings_.of(dir);
   const ResolvedPath& where = n.dir->where();
   if (!where.ok) {
-    n.unusable = IoFailure{dos_name, where.err, where.error}.message();
+    n.unusable = IoFailure{dos_name, where.err, where.error};
     return n;
   }
   const DirectoryListing::Found found = n.dir->find(leaf);
   if (found.what == DirectoryListing::Found::What::ambiguous) {
-    n.unusable = IoFailure{dos_name, EINVAL, found.ambiguity}.message();
+    n.unusable = IoFailure{dos_name, EINVAL, found.ambiguity};
     return n;
   }
   n.entry = found.name;
@@ -140,7 +145,7 @@ void GroupDiskFiles::carry_out(Step& step) {
       remove(step);
       break;
     case StepKind::write_record:
-      fail(step, "not a file step");
+      fail(step, step.target, EINVAL, "not a file step");
       break;
   }
   if (!wants_commit_) ++staged_;
@@ -154,15 +159,15 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   const Node& from = node(source);
   File in;
   if (!in.open_host(step.source, from.content, "rb", from.stat_ok ? &from.st : nullptr)) {
-    return fail(step, failure_reason());
+    return failed_call(step);
   }
-  if (!target.unusable.empty()) return fail(step, target.unusable);
+  if (!target.unusable.name.empty()) return fail(step, target.unusable);
   const Node* replaced = target.present ? &node(target) : nullptr;
   const struct stat* seen = replaced != nullptr && replaced->stat_ok ? &replaced->st : nullptr;
   if (seen != nullptr && is_directory(*seen)) return fail(step, step.target, EISDIR);
   if (seen != nullptr && has_read_only_attribute(*seen)) return fail(step, step.target, EACCES);
   auto temp = std::make_unique<ReplacementFile>();
-  if (!temp->begin_at(step.target, target.host, seen)) return fail(step, failure_reason());
+  if (!temp->begin_at(step.target, target.host, seen)) return failed_call(step);
   CopyReport copied;
   const bool ok = copy_into(in, *temp, &copied);
   step.bytes = copied.bytes;
@@ -171,10 +176,10 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
     if ((err == ENOSPC || err == EDQUOT) && !actions_.empty()) {
       // Committing what is staged gives back the space of the files it replaces.
       wants_commit_ = true;
-      room_failure_ = failure_reason();
+      room_failure_ = last_io_failure().message();
       return;
     }
-    return fail(step, failure_reason());
+    return failed_call(step);
   }
   // What the display file is once the temporary file is in its place.
   Node made;
@@ -192,7 +197,7 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
 
 void GroupDiskFiles::copy(Step& step) {
   const Name source = resolve(step.source);
-  if (!source.unusable.empty()) return fail(step, source.unusable);
+  if (!source.unusable.name.empty()) return fail(step, source.unusable);
   stage_copy(step, source, resolve(step.target));
 }
 
@@ -200,14 +205,14 @@ void GroupDiskFiles::copy(Step& step) {
 // be made, else a copy and the removal of the prepared file.
 void GroupDiskFiles::move(Step& step) {
   const Name source = resolve(step.source);
-  if (!source.unusable.empty()) return fail(step, source.unusable);
+  if (!source.unusable.name.empty()) return fail(step, source.unusable);
   Node* from = source.present ? &node(source) : nullptr;
   if (from == nullptr || !from->stat_ok || is_directory(from->st)) {
     step.result = StepResult::nothing_to_do;
     return;
   }
   const Name target = resolve(step.target);
-  if (!target.unusable.empty()) return fail(step, target.unusable);
+  if (!target.unusable.name.empty()) return fail(step, target.unusable);
   if (!S_ISREG(from->st.st_mode)) {
     return fail(step, step.source, EINVAL, not_regular_reason(from->st.st_mode));
   }
@@ -250,7 +255,7 @@ void GroupDiskFiles::move(Step& step) {
 // As delete_file: a file that is not there is nothing to do.
 void GroupDiskFiles::remove(Step& step) {
   const Name target = resolve(step.target);
-  if (!target.unusable.empty()) return fail(step, target.unusable);
+  if (!target.unusable.name.empty()) return fail(step, target.unusable);
   if (!target.present) {
     const int err = target.dir->missing_error();
     if (err == ENOENT) {
@@ -295,7 +300,9 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
   auto failed = [&](std::size_t i, int err) {
     end = i;
     c.failed_at = actions_[i].step;
-    c.reason = IoFailure{actions_[i].name, err, {}}.message();
+    IoFailure f{actions_[i].name, err, {}};
+    c.reason = f.message();
+    set_io_failure(std::move(f));
   };
   // 1. The temporary files flushed, back to back.
   for (std::size_t i = 0; i < actions_.size(); ++i) {
@@ -338,7 +345,9 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
                                     [&a](const auto& u) { return u.first == a.step; });
       if (!in_d || told) continue;
       const std::string& name = a.kind == Action::Kind::rename && a.dirs[0] == d ? a.other_name : a.name;
-      c.unflushed.emplace_back(a.step, IoFailure{name, err, {}}.message());
+      IoFailure f{name, err, {}};
+      c.unflushed.emplace_back(a.step, f.message());
+      if (!c.failed_at) set_io_failure(std::move(f));
     }
   }
   actions_.clear();  // removes the temporary files not renamed

@@ -76,7 +76,7 @@ class GroupDiskFiles : public StagedFileActions {
  private:
   // A DOS name looked up in the listings.
   struct Name {
-    std::string unusable;  // not empty: it cannot be used ("NAME: why")
+    IoFailure unusable;    // a name: it cannot be used, and why
     DirectoryListing* dir = nullptr;
     std::string entry;     // the entry in the directory, or the leaf as formed
     std::string host;
