@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "engine/file_ops.h"
 
@@ -334,22 +335,23 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
   }
   // 3. Each directory that changed flushed once; a failure fails the steps
   // that changed it.
+  std::vector<bool> told(staged_, false);
+  std::optional<IoFailure> first_unflushed;
   for (DirectoryListing* d : changed) {
     int err = options_.fault ? options_.fault(CommitCall::flush_directory, d->dos_name()) : 0;
     if (err == 0 && !sync_host_dir(d->where().host)) err = errno;
     if (err == 0) continue;
     for (std::size_t i = 0; i < end; ++i) {
       const Action& a = actions_[i];
-      const bool in_d = a.dirs[0] == d || a.dirs[1] == d;
-      const bool told = std::any_of(c.unflushed.begin(), c.unflushed.end(),
-                                    [&a](const auto& u) { return u.first == a.step; });
-      if (!in_d || told) continue;
-      const std::string& name = a.kind == Action::Kind::rename && a.dirs[0] == d ? a.other_name : a.name;
-      IoFailure f{name, err, {}};
+      if ((a.dirs[0] != d && a.dirs[1] != d) || told[a.step]) continue;
+      told[a.step] = true;
+      const bool target_dir = a.kind == Action::Kind::rename && a.dirs[0] == d;
+      IoFailure f{target_dir ? a.other_name : a.name, err, {}};
       c.unflushed.emplace_back(a.step, f.message());
-      if (!c.failed_at) set_io_failure(std::move(f));
+      if (!first_unflushed) first_unflushed = std::move(f);
     }
   }
+  if (first_unflushed && !c.failed_at) set_io_failure(std::move(*first_unflushed));
   actions_.clear();  // removes the temporary files not renamed
   open_temps_ = 0;
   staged_ = 0;
