@@ -64,7 +64,7 @@ std::optional<Resume> GroupRun::stage(std::size_t i) {
     records_[i].steps.push_back(step_of(record.ops[k]));
     files_.carry_out(records_[i].steps.back());
     if (files_.wants_commit()) {
-      if (!files_.room_failure().empty()) warnings_.push_back(files_.room_failure());
+      const std::string room_failure = files_.room_failure();
       if (std::optional<Resume> resume = commit(false)) return resume;
       if (records_[i].failed) {  // a step of it already committed has failed
         records_[i].steps.pop_back();
@@ -72,6 +72,9 @@ std::optional<Resume> GroupRun::stage(std::size_t i) {
       }
       records_[i].steps.back() = step_of(record.ops[k]);
       files_.carry_out(records_[i].steps.back());
+      if (!room_failure.empty() && records_[i].steps.back().result != StepResult::failed) {
+        warnings_.push_back(room_failure);
+      }
     }
     staged_.push_back({i, k});
     const Step& step = records_[i].steps.back();
