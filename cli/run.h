@@ -2,7 +2,8 @@
 // as the manager's Rotate command does it, without the screen.
 //
 // The run takes the schedule lock before it reads anything and holds it to
-// the end. It reads KELPDAY.DAT whole, plans today's run and carries it out.
+// the end. It reads KELPDAY.DAT whole, plans today's run and carries it out
+// in one group commit (engine/group_executor.h).
 // A record that fails (a missing prepared file, an unwritable display
 // directory, a name that cannot name a file) is told on standard error with
 // its number, display name, file and reason, and the run goes on with the

@@ -1,4 +1,8 @@
-// The file steps of a run carried out on the disk (see executor.h).
+// The file steps of a run carried out on the disk one at a time (see
+// executor.h): each display file replaced and flushed on its own. A run
+// commits its files together (group_disk_files.h) and goes on with these
+// after a commit that the disk refused; the days of a catch-up that cannot
+// be made up at once use them too.
 //
 //   copy    try_copy_file: the display file is replaced through a temporary
 //           file, or stays as it was;
