@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "cli/exit_status.h"
+#include "common/tool_options.h"
 #include "common/config.h"
 #include "common/record.h"
-#include "platform/dos_path.h"
 #include "platform/file.h"
 
 namespace kelpday {
@@ -43,10 +43,7 @@ bool enter_directories(const std::vector<std::string>& directories, std::ostream
 }
 
 int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err) {
-  const ScheduleLock::Status status = lock.acquire(std::chrono::seconds(wait_seconds));
-  if (status == ScheduleLock::Status::held) return 0;
-  err << "kelpday: " << printable(lock.report(wait_seconds)) << "\n";
-  return status == ScheduleLock::Status::busy ? kExitBusy : kExitFileError;
+  return take_schedule_lock(lock, "kelpday", wait_seconds, kExitFileError, err);
 }
 
 bool read_configuration(std::ostream& err) {
@@ -62,14 +59,9 @@ bool read_configuration(std::ostream& err) {
 
 DataFileState open_data_file(const char* mode, std::ostream& err) {
   clear_io_failure();
-  const ResolvedPath where = resolve_dos_path(kDataFileName);
-  if (!where.ok) {
-    set_io_failure(IoFailure{kDataFileName, where.err, where.error});
-  } else if (data_file.open(kDataFileName, mode)) {
-    return DataFileState::open;
-  } else if (data_file.error() == ENOENT || last_io_failure().err == ENOENT) {
-    return DataFileState::missing;
-  }
+  // The open resolves the name; its failure keeps the reason.
+  if (data_file.open(kDataFileName, mode)) return DataFileState::open;
+  if (last_io_failure().err == ENOENT) return DataFileState::missing;
   err << "kelpday: cannot open the schedule: " << failure_or(kDataFileName) << "\n";
   return DataFileState::failed;
 }

@@ -1,6 +1,6 @@
-// What the command lines of kdypack and kdycvt share: the option getopt_long
-// refused, as the user wrote it, and taking the schedule lock with a message
-// on standard error when it cannot be had.
+// What the command lines of the three programs share: the option
+// getopt_long refused, as the user wrote it, and taking the schedule lock
+// with a message when it cannot be had.
 #pragma once
 
 #include <getopt.h>
@@ -27,13 +27,13 @@ inline std::string refused_option(char** argv, int code) {
 }
 
 // Takes the lock, waiting up to wait_seconds. 0 when held; else, told on
-// standard error, kExitBusy for a busy schedule or failed_status when the
-// lock file cannot be used.
-inline int lock_for_tool(ScheduleLock& lock, std::string_view program, int wait_seconds,
-                         int failed_status) {
+// `err`, kExitBusy for a busy schedule or failed_status when the lock file
+// cannot be used.
+inline int take_schedule_lock(ScheduleLock& lock, std::string_view program, int wait_seconds,
+                              int failed_status, std::ostream& err = std::cerr) {
   const ScheduleLock::Status status = lock.acquire(std::chrono::seconds(wait_seconds));
   if (status == ScheduleLock::Status::held) return 0;
-  std::cerr << program << ": " << lock.report(wait_seconds) << "\n";
+  err << program << ": " << lock.report(wait_seconds) << "\n";
   return status == ScheduleLock::Status::busy ? kExitBusy : failed_status;
 }
 

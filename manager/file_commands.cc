@@ -33,12 +33,12 @@ void rotate_command(const Clock& clock) {
   const ScheduleRead read = read_schedule(data_file);
   if (!read.ok) error_exit(2);
   const CivilDate today = clock.today();
-  remove_stale_temporaries(run_settings(config));
+  const RunSettings settings = run_settings(config);
+  remove_stale_temporaries(settings);
   GroupDiskFiles files;
   DataFileRecords store(data_file);
-  const RunOutcome outcome =
-      execute_plan_grouped(plan_run(run_settings(config), read.records, today), files, store,
-                           nullptr, {.stop_at_first_failure = true});
+  const RunOutcome outcome = execute_plan_grouped(plan_run(settings, read.records, today), files,
+                                                  store, nullptr, {.stop_at_first_failure = true});
   std::string reason;
   if (outcome.failures > 0 || !data_file.sync() || !write_run_state(today, reason)) error_exit(2);
   kit::window_close();

@@ -20,14 +20,7 @@ using testing::make_record;
 using testing::same_bytes;
 
 ScheduleRecord rotate(const char* display, const char* source) {
-  ScheduleRecord r = make_record(1, display, source);
-  r.rotation_mode = 1;
-  r.rotation_arg = 14;
-  r.last_run_or_month = 9000;
-  r.bbs_only = 1;
-  r.file_count = 3;
-  r.next_index = 2;
-  return r;
+  return testing::rotation_record(display, source);
 }
 
 ScheduleRecord dated(std::uint16_t kind, const char* display, std::uint16_t month,

@@ -82,6 +82,28 @@ inline ScheduleRecord make_record(std::uint16_t kind, std::string_view display,
   return r;
 }
 
+// A rotation every 14 days, .BBS only, of three alternatives, 2 next.
+inline ScheduleRecord rotation_record(std::string_view display, std::string_view source) {
+  ScheduleRecord r = make_record(1, display, source);
+  r.rotation_mode = 1;
+  r.rotation_arg = 14;
+  r.last_run_or_month = 9000;
+  r.bbs_only = 1;
+  r.file_count = 3;
+  r.next_index = 2;
+  return r;
+}
+
+// The bytes of a data file holding the records.
+inline std::string data_file_bytes(const std::vector<ScheduleRecord>& records) {
+  std::string bytes;
+  for (const ScheduleRecord& r : records) {
+    const auto b = encode_record(r);
+    bytes.append(b.begin(), b.end());
+  }
+  return bytes;
+}
+
 class RecordScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,11 +122,7 @@ class RecordScreenTest : public ::testing::Test {
   // it as data_file in a mode.
   void write_data(const std::vector<ScheduleRecord>& records, std::string_view tail = {},
                   const char* mode = "rb+") {
-    std::string bytes;
-    for (const ScheduleRecord& r : records) {
-      auto b = encode_record(r);
-      bytes.append(b.begin(), b.end());
-    }
+    std::string bytes = data_file_bytes(records);
     bytes.append(tail);
     data_file.close();
     dir_.write(kDataFileName, bytes);

@@ -16,26 +16,10 @@ using kit::kKeyEnter;
 using kit::kKeyEsc;
 using kit::kKeyTab;
 using testing::make_record;
+using testing::data_file_bytes;
 using testing::same_bytes;
 
-ScheduleRecord rotation(const char* name) {
-  ScheduleRecord r = make_record(1, name, name);
-  r.rotation_mode = 1;
-  r.rotation_arg = 14;
-  r.last_run_or_month = 9000;
-  r.file_count = 3;
-  r.next_index = 2;
-  return r;
-}
-
-std::string bytes_of(const std::vector<ScheduleRecord>& records) {
-  std::string bytes;
-  for (const ScheduleRecord& r : records) {
-    const auto b = encode_record(r);
-    bytes.append(b.begin(), b.end());
-  }
-  return bytes;
-}
+ScheduleRecord rotation(const char* name) { return testing::rotation_record(name, name); }
 
 TEST(MergeEdit, TakesWhatTheFormChangedOverTheRecordAsItIsNow) {
   const ScheduleRecord before = rotation("NEWS");
@@ -81,12 +65,12 @@ class CommitTest : public testing::RecordScreenTest {
   void rotate_in_place(std::size_t index, const ScheduleRecord& r) {
     std::fstream f(dir_.at(kDataFileName), std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(static_cast<std::streamoff>(index * kRecordSize));
-    const std::string b = bytes_of({r});
+    const std::string b = data_file_bytes({r});
     f.write(b.data(), static_cast<std::streamsize>(b.size()));
   }
   // A pack: a new file takes the name.
   void replace_file(const std::vector<ScheduleRecord>& records) {
-    dir_.write("NEW.DAT", bytes_of(records));
+    dir_.write("NEW.DAT", data_file_bytes(records));
     std::filesystem::rename(dir_.at("NEW.DAT"), dir_.at(kDataFileName));
   }
   // Tabs to the rotation form's fifth field and types a number of days.
@@ -140,7 +124,7 @@ TEST_F(CommitTest, EditAfterAPackWritesTheNewFileOrRefusesAnotherRecord) {
     EXPECT_TRUE(keys_.done());
     std::vector<ScheduleRecord> expected = c.packed;
     if (c.stored) expected[1].rotation_arg = 21;
-    EXPECT_EQ(data_bytes(), bytes_of(expected));
+    EXPECT_EQ(data_bytes(), data_file_bytes(expected));
   }
 }
 
@@ -152,7 +136,7 @@ TEST_F(CommitTest, DeleteRefusesARecordThatAPackMoved) {
   keys_.add(kKeyEnter);
   delete_command();
   EXPECT_TRUE(keys_.done());
-  EXPECT_EQ(data_bytes(), bytes_of({rotation("NEWS"), rotation("LAST")}));
+  EXPECT_EQ(data_bytes(), data_file_bytes({rotation("NEWS"), rotation("LAST")}));
 }
 
 TEST_F(CommitTest, AddAppendsToTheFileAsItIsAtCommit) {

@@ -106,6 +106,20 @@ void ctrl_break() {
   error_exit(0);
 }
 
+// Makes KELPDAY.DAT empty when it is not there, under the lock. false, the
+// reason in last_io_failure(), when it is there but cannot be opened (it is
+// never emptied), or cannot be made.
+bool create_missing_data_file() {
+  if (data_file.error() != ENOENT) return false;
+  ScheduleLock lock;
+  if (lock.acquire(kManagerLockWait) != ScheduleLock::Status::held) {
+    set_io_failure(IoFailure{kLockFileName, 0, lock.report(0)});
+    return false;
+  }
+  // Another program may have made it meanwhile.
+  return file_exists(kDataFileName) || data_file_create_empty();
+}
+
 }  // namespace
 
 void manager_frame_reset() { g_frame = ManagerFrame{}; }
@@ -143,16 +157,7 @@ void open_data_file() {
       first_start_config();
       continue;
     }
-    // Only a data file that is not there is made anew, under the lock; one
-    // that exists but cannot be opened is never emptied.
-    ScheduleLock lock;
-    const bool missing = data_file.error() == ENOENT;
-    if (!missing || lock.acquire(kManagerLockWait) != ScheduleLock::Status::held ||
-        (!file_exists(kDataFileName) && !data_file_create_empty())) {
-      if (!missing) set_io_failure(IoFailure{kDataFileName, data_file.error(), {}});
-      if (missing && !lock.held()) {
-        set_io_failure(IoFailure{kLockFileName, 0, lock.report(0)});
-      }
+    if (!create_missing_data_file()) {
       // Error reporting may not be set up yet: the reason goes to standard
       // error once the terminal is given back.
       const IoFailure failure = last_io_failure();

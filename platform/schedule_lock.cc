@@ -23,6 +23,11 @@ std::string process_name(long pid) {
   std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
   std::string name;
   std::getline(comm, name);
+  // Another user's program names itself: only printable text reaches a
+  // message.
+  for (char& c : name) {
+    if (c < 0x20 || c > 0x7e) c = '?';
+  }
   return name;
 }
 
@@ -32,18 +37,17 @@ long flock_holder(const struct stat& st) {
   std::ifstream locks("/proc/locks");
   std::string line;
   while (std::getline(locks, line)) {
-    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has
+    // "->" after the number.
+    if (line.find("->") != std::string::npos) continue;
     std::istringstream in(line);
     std::string number, type, advisory, access, where;
     long pid = 0;
-    if (!(in >> number >> type)) continue;
-    if (type == "->") in >> type;  // a waiter's line
-    if (!(in >> advisory >> access >> pid >> where) || type != "FLOCK") continue;
+    if (!(in >> number >> type >> advisory >> access >> pid >> where) || type != "FLOCK") continue;
     unsigned dev_major = 0, dev_minor = 0;
     unsigned long long ino = 0;
     if (std::sscanf(where.c_str(), "%x:%x:%llu", &dev_major, &dev_minor, &ino) != 3) continue;
-    if (ino == st.st_ino && dev_major == major(st.st_dev) && dev_minor == minor(st.st_dev) &&
-        line.find("->") == std::string::npos) {
+    if (ino == st.st_ino && dev_major == major(st.st_dev) && dev_minor == minor(st.st_dev)) {
       return pid;
     }
   }

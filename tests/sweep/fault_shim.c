@@ -23,8 +23,8 @@
  * closedir). A failed
  * close still closes the descriptor, as the kernel's does.
  *
- * Plain C: the C library's functions are defined here without the C++
- * exception specifications of its headers. No allocation and no stdio
+ * Plain C: the C library's functions are defined here without the
+ * noexcept markings that its headers carry for C++. No allocation and no stdio
  * streams, so the shim can run before the program's own start-up and under
  * a sanitizer's interceptors. */
 #define _GNU_SOURCE

@@ -97,9 +97,8 @@ int main(int argc, char** argv) {
   args.force = force;
 
   kelpday::ScheduleLock lock;
-  if (const int status = kelpday::lock_for_tool(lock, "kdycvt", wait_seconds, 2); status != 0) {
-    return status;
-  }
+  const int locked = kelpday::take_schedule_lock(lock, "kdycvt", wait_seconds, 2);
+  if (locked != 0) return locked;
   // The lock is held until the process ends, also through error_exit.
   return kelpday::run_convert(args, stdout);
 }

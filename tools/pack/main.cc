@@ -75,9 +75,8 @@ int main(int argc, char** argv) {
   // and leaves no file behind, not even the lock file.
   if (!kelpday::file_exists(kelpday::kDataFileName)) return kelpday::run_pack(stdout);
   kelpday::ScheduleLock lock;
-  if (const int status = kelpday::lock_for_tool(lock, "kdypack", wait_seconds, 1); status != 0) {
-    return status;
-  }
+  const int locked = kelpday::take_schedule_lock(lock, "kdypack", wait_seconds, 1);
+  if (locked != 0) return locked;
   // The lock is held until the process ends, also through error_exit.
   return kelpday::run_pack(stdout);
 }
