@@ -38,28 +38,65 @@ TEST_F(PackTerminalTest, PackRemovesDeletedRecords) {
   expect_clean_exit(0);
 }
 
-TEST_F(PackTerminalTest, MissingPackerIsToldByTheShell) {
-  configure();
-  const std::string records = data_record(1, 'A') + data_record(0, 'B');
-  dir_.write("KELPDAY.DAT", records);
-  // kelpday alone in a directory, and a PATH without kdypack.
-  dir_.mkdir("bin");
-  const std::string program = dir_.at("bin/kelpday");
-  std::filesystem::copy_file(KELPDAY_PATH, program);
-  ::chmod(program.c_str(), 0755);
-  TerminalOptions opts;
-  opts.env = {"PATH=/usr/bin:/bin"};
-  start(opts, true, program);
-  step("f", "View log");
-  t_->send("p");
-  ASSERT_TRUE(t_->wait_for_text("KDYPACK could not be run (not installed?)")) << t_->screen_text();
-  EXPECT_EQ(t_->screen_text().find("Unable to Shell"), std::string::npos);
-  EXPECT_EQ(file("KELPDAY.DAT"), records);
-  t_->send(keys::kEnter);
-  ASSERT_TRUE(t_->wait_for_text("View log"));
-  t_->send(keys::kEsc);
-  t_->send(keys::kEsc);
-  expect_clean_exit(0);
+// kelpday copied alone into a directory, with a PATH of the test's own
+// making: the packer beside kelpday is run before one on PATH, one on PATH
+// when none is beside it, and a packer found nowhere is told by the shell.
+TEST_F(PackTerminalTest, PackerBesideTheManagerComesBeforePath) {
+  struct Case {
+    const char* what;
+    bool beside;          // the real kdypack beside kelpday
+    bool on_path;         // a stand-in kdypack on PATH, which packs nothing
+    const char* message;  // shown after Pack; empty: none, the file packed
+  };
+  const Case cases[] = {
+      {"beside and on PATH", true, true, ""},
+      {"on PATH alone", false, true, "KDYPACK failed (exit status 3), see the log"},
+      {"nowhere", false, false, "KDYPACK could not be run (not installed?)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_.at("bin"));
+    std::filesystem::remove_all(dir_.at("path"));
+    std::filesystem::remove(dir_.at("ON_PATH_RAN"));
+    configure();
+    const std::string kept = data_record(1, 'A');
+    const std::string records = kept + data_record(0, 'B');
+    dir_.write("KELPDAY.DAT", records);
+    dir_.mkdir("bin");
+    dir_.mkdir("path");
+    const std::string program = dir_.at("bin/kelpday");
+    std::filesystem::copy_file(KELPDAY_PATH, program);
+    ::chmod(program.c_str(), 0755);
+    if (c.beside) {
+      std::filesystem::copy_file(KDYPACK_PATH, dir_.at("bin/kdypack"));
+      ::chmod(dir_.at("bin/kdypack").c_str(), 0755);
+    }
+    if (c.on_path) {
+      dir_.write("path/kdypack", "#!/bin/sh\n: > ON_PATH_RAN\nexit 3\n");
+      ::chmod(dir_.at("path/kdypack").c_str(), 0755);
+    }
+    TerminalOptions opts;
+    opts.env = {"PATH=" + dir_.at("path")};
+    start(opts, true, program);
+    step("f", "View log");
+    t_->send("p");
+    if (*c.message == '\0') {
+      for (int i = 0; i < 100 && file("KELPDAY.DAT") != kept; ++i) t_->pump(50);
+      ASSERT_TRUE(t_->wait_for_text("View log")) << t_->screen_text();
+      EXPECT_EQ(file("KELPDAY.DAT"), kept);
+    } else {
+      ASSERT_TRUE(t_->wait_for_text(c.message)) << t_->screen_text();
+      EXPECT_EQ(file("KELPDAY.DAT"), records);
+      t_->send(keys::kEnter);
+      ASSERT_TRUE(t_->wait_for_text("View log"));
+    }
+    EXPECT_EQ(dir_.exists("ON_PATH_RAN"), c.on_path && !c.beside);
+    EXPECT_EQ(t_->screen_text().find("Unable to Shell"), std::string::npos);
+    t_->settle();
+    t_->send(keys::kEsc);
+    t_->send(keys::kEsc);
+    expect_clean_exit(0);
+  }
 }
 
 }  // namespace
