@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -430,6 +431,129 @@ TEST_F(SmallDisk, MoveAcrossFileSystemsIsACopyAndARemoval) {
   EXPECT_EQ(dir_.read("result/DISP/NEWS.CLR"), "old colour news");
   EXPECT_FALSE(dir_.exists("KDAT/NEWS.BBS"));
   EXPECT_EQ(entries_in("result/DISP"), 2u);
+}
+
+// A new file that does not fit even once the files before it are in place
+// fails its own record: the records around it run, and it is no warning
+// of a file "written again".
+TEST_F(SmallDisk, ANewFileThatNeverFitsFailsItsRecordAlone) {
+  dir_.write("input/KELPDAY.DAT",
+             rotation("ONE", 0, 1).bytes() + rotation("TWO", 0, 1).bytes() + rotation("THREE", 0, 1).bytes());
+  dir_.write("input/DISP/ONE.BBS", std::string(20 * 1024, 'o'));
+  dir_.write("input/DISP/TWO.BBS", "old two");
+  dir_.write("KDAT/ONE.B0", std::string(20 * 1024, 'O'));
+  dir_.write("KDAT/TWO.B0", std::string(200 * 1024, 'T'));
+  dir_.write("KDAT/THREE.B0", "three");
+  const Result r = run(on_small_disk(80, kelpday_words("--run")));
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err,
+            "kelpday: #1 TWO: cannot copy K:\\TWO.B0 to DISP\\TWO.BBS: DISP\\TWO.BBS: No space "
+            "left on device\n"
+            "KELPDAY 2.20: File I/O Error\n");
+  EXPECT_EQ(dir_.read("result/DISP/ONE.BBS"), std::string(20 * 1024, 'O'));
+  EXPECT_EQ(dir_.read("result/DISP/TWO.BBS"), "old two");
+  EXPECT_EQ(dir_.read("result/DISP/THREE.BBS"), "three");
+  EXPECT_EQ(entries_in("result/DISP"), 3u);
+  EXPECT_EQ(dir_.read("result/KELPDAY.DAT"),
+            rotation("ONE", 1, 1).bytes() + rotation("TWO", 0, 1).bytes() + rotation("THREE", 1, 1).bytes());
+}
+
+// A display file that is there only under another case is replaced under
+// its own name, with no second file beside it; the fold of case takes every
+// letter, A to Z, both ways.
+TEST_F(RunE2e, ADisplayFileInAnotherCaseIsReplacedUnderItsOwnName) {
+  struct Case {
+    const char* record;  // the display (and source) name
+    const char* there;   // the display files' base name on the disk
+  };
+  const Case cases[] = {{"BANNER", "banner"},     {"ABCDEFGH", "abcdefgh"}, {"IJKLMNOP", "ijklmnop"},
+                        {"qrstuvwx", "QRSTUVWX"}, {"yz", "YZ"},             {"ZA", "za"}};
+  configure();
+  std::vector<Rec> records;
+  std::map<std::string, std::string> expected;
+  for (const Case& c : cases) {
+    Rec r = rotation(c.record, 0);
+    r.file_count = 1;
+    records.push_back(r);
+    prepare(c.record, 1);
+    for (const char* ext : {".clr", ".bbs"}) {
+      std::string name = std::string(c.there) + ext;
+      if (c.there[0] >= 'A' && c.there[0] <= 'Z') {
+        for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      }
+      dir_.write("DISP/" + name, "old");
+      expected["DISP/" + name] = std::string(c.record) + (ext[1] == 'c' ? ".C0" : ".B0");
+    }
+  }
+  schedule(records);
+  const Result r = run(kelpday({"--run"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::string> in_disp;
+  for (const auto& [name, bytes] : tree()) {
+    if (name.rfind("DISP/", 0) == 0) in_disp[name] = bytes;
+  }
+  EXPECT_EQ(in_disp, expected);
+}
+
+// A write-back that fails ends the run with status 2: the records after it
+// stay as they were in KELPDAY.DAT, whether it is the first write the data
+// file meets (before anything is committed) or the first write-back after
+// the commit.
+TEST_F(RunE2e, AFailedWriteBackEndsTheRun) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  struct Case {
+    const char* when;        // the write to KELPDAY.DAT that fails
+    bool later_files_in;     // records 1 and 2 have their display files
+  };
+  const Case cases[] = {{"1", false}, {"2", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("write ") + c.when);
+    std::filesystem::remove_all(dir_.at("DISP"));
+    dir_.mkdir("DISP");
+    configure();
+    schedule({rotation("ONE", 0), rotation("TWO", 0), rotation("THREE", 0)});
+    for (const char* name : {"ONE", "TWO", "THREE"}) prepare(name, 1);
+    const std::string before = dir_.read("KELPDAY.DAT").value();
+    const Result r = run(under_strace("write", "EIO", c.when, "KELPDAY.DAT", kelpday({"--run"})));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "kelpday: #0 ONE: cannot write record 0 back: KELPDAY.DAT: Input/output error\n"
+              "KELPDAY 2.20: File I/O Error\n");
+    EXPECT_EQ(dir_.read("KELPDAY.DAT"), before);
+    EXPECT_EQ(dir_.read("DISP/ONE.CLR"), "ONE.C0");
+    EXPECT_EQ(dir_.exists("DISP/TWO.CLR"), c.later_files_in);
+    EXPECT_EQ(dir_.exists("DISP/THREE.BBS"), c.later_files_in);
+    std::filesystem::remove(dir_.at("KELPDAY.LOG"));
+  }
+}
+
+// A move changes two directories; when neither can be flushed the move is
+// told once, under the display file's name.
+TEST_F(RunE2e, AMoveWhoseTwoDirectoriesFailTheirFlushIsToldOnce) {
+  if (!faketime_usable()) GTEST_SKIP() << "no faketime in this build";
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  configure();
+  Rec xmas = dated(2, "XMAS", 12, 25);
+  xmas.bbs_only = 1;
+  schedule({xmas});
+  dir_.write("KDAT/XMAS.BBS", "xmas");
+  std::vector<std::string> cmd = {"strace", "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+  for (const char* d : {"DISP", "KDAT"}) {
+    cmd.push_back("-P");
+    cmd.push_back(std::filesystem::canonical(dir_.at(d)).string());
+  }
+  for (const char* word : {"-e", "trace=fsync,fdatasync", "-e", "inject=fsync,fdatasync:error=EIO"}) {
+    cmd.push_back(word);
+  }
+  for (const std::string& word : at_time("2027-12-25 12:00:00", kelpday({"--run"}))) cmd.push_back(word);
+  const Result r = run(cmd);
+  EXPECT_EQ(r.status, 2);
+  std::size_t told = 0;
+  for (std::size_t at = 0; (at = r.err.find("#0 XMAS", at)) != std::string::npos; ++at) ++told;
+  EXPECT_EQ(told, 1u) << r.err;
+  EXPECT_NE(r.err.find(": DISP\\XMAS.BBS: Input/output error\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("KDAT\\XMAS.BBS: Input/output error"), std::string::npos) << r.err;
+  EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "xmas");
 }
 
 TEST_F(RunE2e, UsageErrorsAndTheManagerBranchTouchNothing) {
