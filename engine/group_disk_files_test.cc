@@ -320,6 +320,63 @@ TEST_F(GroupRun, StagedStepsChangeNothingUntilTheCommit) {
   EXPECT_EQ(tree(), after);
 }
 
+// The files of a group commit, with the temporary files in DISP counted
+// before each commit.
+class CountedCommits : public StagedFileActions {
+ public:
+  explicit CountedCommits(GroupOptions options) : inner_(std::move(options)) {}
+  void carry_out(Step& step) override { inner_.carry_out(step); }
+  bool wants_commit() const override { return inner_.wants_commit(); }
+  const std::string& room_failure() const override { return inner_.room_failure(); }
+  Commit commit() override {
+    std::size_t temporaries = 0;
+    for (const auto& e : fs::directory_iterator("DISP")) {
+      temporaries += e.path().filename().string().rfind(".kelpday-", 0) == 0;
+    }
+    temporaries_at_commit.push_back(temporaries);
+    return inner_.commit();
+  }
+  FileActions& one_by_one() override { return inner_.one_by_one(); }
+
+  std::vector<std::size_t> temporaries_at_commit;
+
+ private:
+  GroupDiskFiles inner_;
+};
+
+// A cap on the temporary files open at once is met exactly: as many as it
+// allows are staged before each commit of part of the run, never more.
+TEST_F(GroupRun, TheCapOnOpenTemporaryFilesHoldsExactly) {
+  struct Case {
+    std::size_t cap;
+    std::vector<std::size_t> temporaries_at_commit;
+  };
+  const Case cases[] = {{1, {1, 1, 1, 1, 1}}, {2, {2, 2, 1}}, {5, {5}}, {0, {5}}};
+  const char* const names[] = {"ONE", "TWO", "THREE", "FOUR", "FIVE"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cap " + std::to_string(c.cap));
+    std::vector<ScheduleRecord> records;
+    for (const char* name : names) {
+      records.push_back(rotation(name, name, 3, 0, 1));
+      prepare_alternatives(name, 1);
+    }
+    write_records(records);
+    CountedCommits files(GroupOptions{.max_open = c.cap, .fault = {}});
+    const RunOutcome out = on_schedule(kFirst, [&](const RunPlan& plan, RecordStore& store) {
+      return execute_plan_grouped(plan, files, store);
+    });
+    EXPECT_EQ(out.failures, 0u);
+    EXPECT_TRUE(out.warnings.empty());
+    EXPECT_EQ(files.temporaries_at_commit, c.temporaries_at_commit);
+    for (const char* name : names) {
+      EXPECT_EQ(dir_.read(std::string("DISP/") + name + ".BBS"), std::string(name) + ".B0");
+    }
+    for (const ScheduleRecord& r : stored()) EXPECT_EQ(r.next_index, 1);
+    fs::remove_all(dir_.at("DISP"));
+    dir_.mkdir("DISP");
+  }
+}
+
 // The listing follows the run: a file it made is found under another case,
 // one it removed no longer makes a name ambiguous; until then the name is.
 TEST_F(GroupRun, TheListingFollowsWhatTheRunMakesAndRemoves) {
