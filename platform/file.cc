@@ -620,6 +620,7 @@ bool ReplacementFile::create_temp(const struct stat* replaced) {
     fail(err);
     return false;
   }
+  set_id_mode_ = (st.st_mode & 06000) != 0 ? st.st_mode & 07777 : 0;
   // Failures of the temporary file are reported under the destination's name.
   tmp_.fd_ = fd;
   tmp_.err_ = 0;
@@ -658,10 +659,18 @@ bool ReplacementFile::temp_step(bool (File::*step)()) {
   return true;
 }
 
-bool ReplacementFile::flush() { return temp_step(&File::sync); }
+bool ReplacementFile::restore_set_id_bits() {
+  if (set_id_mode_ == 0 || !active_ || !tmp_.is_open()) return true;
+  if (::fchmod(tmp_.fd_, static_cast<mode_t>(set_id_mode_)) == 0) return true;
+  fail(errno);
+  abort();
+  return false;
+}
+
+bool ReplacementFile::flush() { return restore_set_id_bits() && temp_step(&File::sync); }
 
 bool ReplacementFile::install() {
-  if (!temp_step(&File::close)) return false;
+  if (!restore_set_id_bits() || !temp_step(&File::close)) return false;
   if (::rename(tmp_host_.c_str(), dest_host_.c_str()) != 0) {
     fail(errno);
     abort();

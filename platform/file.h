@@ -196,7 +196,11 @@ class ReplacementFile {
   // A step on the open temporary file (its flush, its close); a failure
   // ends the replacement.
   bool temp_step(bool (File::*step)());
+  // Sets the set-user-ID and set-group-ID bits of the mode kept again, which
+  // a write by a user other than root clears; a failure ends the replacement.
+  bool restore_set_id_bits();
   File tmp_;
+  unsigned int set_id_mode_ = 0;  // the mode kept, when it has those bits; else 0
   std::string dest_name_;
   std::string dest_host_;
   std::string tmp_host_;

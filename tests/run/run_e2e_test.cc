@@ -681,6 +681,72 @@ TEST_F(RunE2e, RunAsRootKeepsTheDisplayFilesOwnerAndMode) {
   EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELCOME.C0");
 }
 
+// A display file keeps its whole mode (set-group-ID and sticky bits too)
+// and, for a user other than root, the group of which the user is a member;
+// a lock file that such a user cannot write still locks the schedule. The
+// cases of a user other than root run as nobody (uid 65534), which needs
+// root to switch to.
+TEST_F(RunE2e, ARunKeepsModesAndGroupsAndLocksAsAnyUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to own files as other users and to switch to one";
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kShared = 4242;  // the BBS's group
+  struct Case {
+    const char* what;
+    bool as_nobody;      // else as root
+    mode_t mode;         // of the display files
+    uid_t owner;
+    gid_t group;
+    bool lock_0444;      // KELPDAY.LCK there, mode 0444, owned by root
+    uid_t owner_after;
+  };
+  const Case cases[] = {
+      {"root, sticky", false, 01664, kNobody, kShared, false, kNobody},
+      {"root, set-group-ID", false, 02664, kNobody, kShared, false, kNobody},
+      {"root, set-group-ID and sticky, group may run it", false, 03775, kNobody, kShared, false, kNobody},
+      {"a member of the group", true, 02664, 0, kShared, false, kNobody},
+      {"a member of the group, group may run it", true, 03775, 0, kShared, false, kNobody},
+      {"not root, a lock file it cannot write", true, 0664, kNobody, kNobody, true, kNobody},
+  };
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  const std::string nobody_problem = as_nobody_problem();
+  dir_.mkdir("bin");
+  std::filesystem::copy_file(KELPDAY_PATH, dir_.at("bin/kelpday"));
+  ASSERT_EQ(::chmod(dir_.at("bin/kelpday").c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.as_nobody && !nobody_problem.empty()) continue;
+    for (const char* name : {"KELPDAY.LCK", "KELPDAY.RUN", "KELPDAY.LOG"}) std::filesystem::remove(dir_.at(name));
+    configure();
+    schedule({rotation("WELCOME", 0)});
+    prepare("WELCOME", 1);
+    for (const char* d : {"DISP", "KDAT"}) ASSERT_EQ(::chmod(dir_.at(d).c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir_.at("KELPDAY.DAT").c_str(), 0666), 0);
+    if (c.lock_0444) {
+      dir_.write("KELPDAY.LCK", "");
+      ASSERT_EQ(::chmod(dir_.at("KELPDAY.LCK").c_str(), 0444), 0);
+    }
+    for (const char* file : {"DISP/WELCOME.CLR", "DISP/WELCOME.BBS"}) {
+      dir_.write(file, "old");
+      ASSERT_EQ(::chown(dir_.at(file).c_str(), c.owner, c.group), 0);
+      ASSERT_EQ(::chmod(dir_.at(file).c_str(), c.mode), 0);
+    }
+    const Result r = run(c.as_nobody ? as_nobody({kShared}, {"bin/kelpday", "--run"})
+                                     : std::vector<std::string>{dir_.at("bin/kelpday"), "--run"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* file : {"DISP/WELCOME.CLR", "DISP/WELCOME.BBS"}) {
+      SCOPED_TRACE(file);
+      struct stat st;
+      ASSERT_EQ(::stat(dir_.at(file).c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, c.owner_after);
+      EXPECT_EQ(st.st_gid, c.group);
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELCOME.C0");
+    EXPECT_EQ(record(0), rotation("WELCOME", 1).bytes());
+  }
+  if (!nobody_problem.empty()) GTEST_SKIP() << "the cases as nobody: " << nobody_problem;
+}
+
 TEST_F(RunE2e, TheNextRunRemovesWhatAKilledOneLeft) {
   configure();
   schedule({rotation("WELCOME", 0)});

@@ -103,4 +103,32 @@ bool small_disk_works() {
   return works;
 }
 
+std::vector<std::string> as_nobody(const std::vector<unsigned>& groups,
+                                   const std::vector<std::string>& argv) {
+  std::string group_list;
+  for (unsigned g : groups) group_list += (group_list.empty() ? "" : ",") + std::to_string(g);
+  const std::string script =
+      "set -e; here=$(pwd); mount --make-rprivate /; root=$(mktemp -d); "
+      "mount -t tmpfs -o mode=0755 tmpfs \"$root\"; "
+      "for d in usr etc dev; do mkdir \"$root/$d\"; mount --rbind \"/$d\" \"$root/$d\"; done; "
+      "for d in bin sbin lib lib32 lib64 libx32; do "
+      "if [ -L \"/$d\" ]; then ln -s \"$(readlink \"/$d\")\" \"$root/$d\"; "
+      "elif [ -d \"/$d\" ]; then mkdir \"$root/$d\"; mount --rbind \"/$d\" \"$root/$d\"; fi; done; "
+      "mkdir \"$root/proc\" \"$root/scratch\"; mount -t proc proc \"$root/proc\"; "
+      "mount --bind \"$here\" \"$root/scratch\"; set +e; "
+      "chroot \"$root\" setpriv --reuid=65534 --regid=65534 " +
+      (group_list.empty() ? std::string("--clear-groups") : "--groups=" + group_list) +
+      " -- sh -c 'cd /scratch && exec \"$@\"' sh \"$@\"; rc=$?; "
+      "umount -R \"$root\"; rmdir \"$root\"; exit $rc";
+  std::vector<std::string> cmd = {"unshare", "-m", "sh", "-c", script, "sh"};
+  cmd.insert(cmd.end(), argv.begin(), argv.end());
+  return cmd;
+}
+
+std::string as_nobody_problem() {
+  if (::geteuid() != 0) return "needs root, to switch to another user";
+  static const bool works = run_program(as_nobody({}, {"true"})).status == 0;
+  return works ? "" : "cannot switch to nobody in a private root here (unshare -m, chroot, setpriv)";
+}
+
 }  // namespace kelpday::testing

@@ -33,6 +33,17 @@ bool small_disk_works();
 // the tmpfs at the end is copied to ./result.
 std::vector<std::string> on_small_disk(int kbytes, const std::string& script);
 
+// Runs argv as nobody (uid and gid 65534, in the extra groups given) with
+// the current directory as its own, in a private root that holds /usr,
+// /etc, /dev, /proc and that directory (as /scratch): so no directory on
+// the way that is closed to other users (a / of mode 0700) stops it.
+// Needs root; argv's paths are taken from /scratch.
+std::vector<std::string> as_nobody(const std::vector<unsigned>& groups,
+                                   const std::vector<std::string>& argv);
+// Why as_nobody cannot be used here (tried in the current directory, which
+// must be open to nobody); empty when it can.
+std::string as_nobody_problem();
+
 // Shell quoting of one word.
 std::string shell_quote(const std::string& word);
 
