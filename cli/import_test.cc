@@ -84,6 +84,43 @@ TEST_F(ImportTest, AHandWrittenFileWithBlankLines) {
   EXPECT_EQ(out_.str(), "Imported 2 records into KELPDAY.DAT.\n");
 }
 
+// A file written with DOS line ends: every line ends with CR LF, a blank
+// one too.
+TEST_F(ImportTest, CrLfLinesAndABlankCrLfLine) {
+  ASSERT_EQ(import_text(R"({"kind":"copy","display":"XMAS","source":"XMASNEW","month":12,"day":25})"
+                        "\r\n\r\n"
+                        R"({"kind":"delete","display":"OLD","month":1,"day":1})"
+                        "\r\n"),
+            0)
+      << err_.str();
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"),
+            Rec({"XMAS", "XMASNEW", 3, 0, 0, 12, 25}).bytes() + Rec({"OLD", "", 4, 0, 0, 1, 1}).bytes());
+  EXPECT_EQ(out_.str(), "Imported 2 records into KELPDAY.DAT.\n");
+  EXPECT_EQ(err_.str(), "");
+}
+
+// Every kind that names a display file needs its name; without one the
+// line is refused and nothing changes.
+TEST_F(ImportTest, AKindThatNamesADisplayFileNeedsItsName) {
+  const char* const lines[] = {
+      R"({"kind":"delete","month":1,"day":1})",
+      R"({"kind":"delete","display":"","month":1,"day":1})",
+      R"({"kind":"copy","source":"XMAS","month":12,"day":25})",
+      R"({"kind":"move","source":"XMAS","month":12,"day":25})",
+      R"({"kind":"rotate","source":"WELC","count":3})",
+  };
+  const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    dir_.write("KELPDAY.DAT", old);
+    EXPECT_EQ(import_text(std::string(line) + "\n"), 65);
+    EXPECT_EQ(err_.str().rfind("<stdin>:1: \"display\": ", 0), 0u) << err_.str();
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(dir_.read("KELPDAY.DAT"), old);
+    EXPECT_FALSE(dir_.exists("KELPDAY.BAK"));
+  }
+}
+
 TEST_F(ImportTest, BadLinesAreAllToldAndNothingChanges) {
   const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
   dir_.write("KELPDAY.DAT", old);
