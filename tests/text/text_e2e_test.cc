@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "cli/text_form_fixture.h"
@@ -160,6 +163,40 @@ TEST_F(TextE2e, ImportGivesUpOnABusySchedule) {
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), "old");
   other.release();
   EXPECT_EQ(kelpday({"--import", "in.jsonl", "--wait", "0"}).status, 0);
+}
+
+// --export FILE on a file system that fills up: status 2, the reason, and
+// FILE as it was (or still not there), with no temporary file left.
+TEST_F(TextE2e, AnExportOntoAFullDiskLeavesTheFileAsItWas) {
+  if (!small_disk_works()) GTEST_SKIP() << "no private mount namespace here";
+  RecordGenerator records(7);
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += records.next();
+  for (const bool there : {true, false}) {
+    SCOPED_TRACE(there ? "FILE there" : "FILE new");
+    std::filesystem::remove_all(dir_.at("input"));
+    std::filesystem::remove_all(dir_.at("result"));
+    dir_.mkdir("input");
+    dir_.write("input/KELPDAY.DAT", bytes);
+    if (there) dir_.write("input/OUT.JSONL", "the export before\n");
+    // About 100 KiB of schedule on 160 KiB: the export does not fit.
+    const Outcome o = run_program(on_small_disk(
+        160, shell_quote(KELPDAY_PATH) + " --export OUT.JSONL 2>" + shell_quote(dir_.at("stderr.txt"))));
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(dir_.read("stderr.txt"),
+              "kelpday: cannot write the export: OUT.JSONL: No space left on device\n");
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.at("result"))) {
+      left.insert(e.path().filename());
+    }
+    std::set<std::string> expected = {"KELPDAY.DAT"};
+    if (there) expected.insert("OUT.JSONL");
+    EXPECT_EQ(left, expected);
+    // (Compared whole, not printed: a partial export is long.)
+    EXPECT_TRUE(dir_.read("result/OUT.JSONL") ==
+                (there ? std::optional<std::string>("the export before\n") : std::nullopt));
+    EXPECT_TRUE(dir_.read("result/KELPDAY.DAT") == bytes);
+  }
 }
 
 TEST_F(TextE2e, AFailedFlushLeavesTheOldScheduleInPlace) {
