@@ -104,6 +104,37 @@ TEST_F(ListTest, LinesFitEightyColumnsAcrossBlocks) {
   EXPECT_EQ(err_.str(), "");
 }
 
+// The REC column is as wide as the last index: three digits up to 1,000
+// records, four from 1,001.
+TEST_F(ListTest, TheIndexColumnFitsTheLastIndex) {
+  struct Case {
+    std::size_t count;
+    const char* header;  // how the header line starts
+    const char* first;   // the index of the first line and of the last
+    const char* last;
+  };
+  const Case cases[] = {
+      {1, "REC  KIND    DISPLAY", "000", "000"},
+      {1000, "REC  KIND    DISPLAY", "000", "999"},
+      {1001, " REC  KIND    DISPLAY", " 000", "1000"},
+  };
+  const std::string xmas = Rec{"XMAS", "XMASNEW", 3, 0, 0, 12, 25}.bytes();
+  const std::string row = "  copy    XMAS      XMASNEW   on 25 Dec";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    std::string bytes;
+    for (std::size_t i = 0; i < c.count; ++i) bytes += xmas;
+    dir_.write("KELPDAY.DAT", bytes);
+    ASSERT_EQ(list(), 0);
+    const std::vector<std::string> lines = lines_of(out_.str());
+    ASSERT_EQ(lines.size(), c.count + 1);
+    EXPECT_EQ(lines.front().rfind(c.header, 0), 0u) << lines.front();
+    EXPECT_EQ(lines[1], c.first + row);
+    EXPECT_EQ(lines.back(), c.last + row);
+    EXPECT_EQ(err_.str(), "");
+  }
+}
+
 TEST_F(ListTest, MissingAndEmptySchedules) {
   ASSERT_EQ(list(), 0);
   EXPECT_EQ(out_.str(), "No KELPDAY.DAT: the schedule has no records.\n");

@@ -128,10 +128,10 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   const std::optional<std::uint64_t> old_size = file_size(kDataFileName);
   if (old_size && *old_size >= kRecordSize && !args.force) {
     std::fprintf(err,
-                 "KDYCVT: %s already holds a schedule of %llu records; nothing was converted.\n"
+                 "KDYCVT: %s already holds a schedule of %llu record%s; nothing was converted.\n"
                  "KDYCVT: --force replaces it, keeping the old one as %s.\n",
                  kDataFileName, static_cast<unsigned long long>(*old_size / kRecordSize),
-                 kBackupFileName);
+                 *old_size / kRecordSize == 1 ? "" : "s", kBackupFileName);
     std::fflush(err);
     return kConvertRefused;
   }

@@ -240,6 +240,39 @@ TEST_F(ConvertRun, ConvertedScheduleIsNotConvertedAgain) {
   EXPECT_FALSE(temp_left());
 }
 
+// Without --force a KELPDAY.DAT that holds a whole record, one is enough,
+// is refused and stays as it was; less than a record is no schedule.
+TEST_F(ConvertRun, OneRecordIsASchedule) {
+  struct Case {
+    std::size_t size;  // of KELPDAY.DAT before
+    bool refused;
+  };
+  const Case cases[] = {{0, false}, {kRecordSize - 1, false}, {kRecordSize, true}, {kRecordSize + 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string legacy_file = legacy(1, "NEWS", "C:\\OLD");
+    const std::string before(c.size, 'r');
+    dir_.write("KELPDAY.CFG", legacy_file);
+    dir_.write("KELPDAY.DAT", before);
+    std::filesystem::remove(dir_.at("KELPDAY.BAK"));
+    const int status = run({"-sD:\\KDAT", "-lY"});
+    if (c.refused) {
+      EXPECT_EQ(status, kConvertRefused);
+      EXPECT_EQ(said_,
+                "KDYCVT: KELPDAY.DAT already holds a schedule of 1 record; nothing was converted.\n"
+                "KDYCVT: --force replaces it, keeping the old one as KELPDAY.BAK.\n");
+      EXPECT_EQ(dir_.read("KELPDAY.DAT"), before);
+      EXPECT_EQ(dir_.read("KELPDAY.CFG"), legacy_file);
+      EXPECT_FALSE(dir_.exists("KELPDAY.BAK"));
+    } else {
+      EXPECT_EQ(status, 0) << said_;
+      ASSERT_EQ(records().size(), 1u);
+      EXPECT_EQ(name_text(records()[0].display_name), "NEWS");
+    }
+    EXPECT_FALSE(temp_left());
+  }
+}
+
 TEST_F(ConvertRun, NamesThatCannotNameAFileAreReportedNotConverted) {
   struct Case {
     std::uint16_t type;
