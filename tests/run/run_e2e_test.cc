@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -530,10 +531,15 @@ TEST_F(RunE2e, AFailedWriteBackEndsTheRun) {
 // A move changes two directories; when neither can be flushed the move is
 // told once, under the display file's name.
 TEST_F(RunE2e, AMoveWhoseTwoDirectoriesFailTheirFlushIsToldOnce) {
-  if (!faketime_usable()) GTEST_SKIP() << "no faketime in this build";
   if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
   configure();
-  Rec xmas = dated(2, "XMAS", 12, 25);
+  // Due today, so that no faked clock is needed (the sanitizers' builds
+  // cannot have one).
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  ::localtime_r(&now, &today);
+  Rec xmas = dated(2, "XMAS", static_cast<std::uint16_t>(today.tm_mon + 1),
+                   static_cast<std::uint16_t>(today.tm_mday));
   xmas.bbs_only = 1;
   schedule({xmas});
   dir_.write("KDAT/XMAS.BBS", "xmas");
@@ -545,7 +551,8 @@ TEST_F(RunE2e, AMoveWhoseTwoDirectoriesFailTheirFlushIsToldOnce) {
   for (const char* word : {"-e", "trace=fsync,fdatasync", "-e", "inject=fsync,fdatasync:error=EIO"}) {
     cmd.push_back(word);
   }
-  for (const std::string& word : at_time("2027-12-25 12:00:00", kelpday({"--run"}))) cmd.push_back(word);
+  cmd.push_back(KELPDAY_PATH);
+  cmd.push_back("--run");
   const Result r = run(cmd);
   EXPECT_EQ(r.status, 2);
   std::size_t told = 0;
