@@ -134,3 +134,39 @@ TEST(ParseOptions, EachParseStartsAfresh) {
 
 }  // namespace
 }  // namespace kelpday
+
+namespace kelpday {
+namespace {
+
+TEST(ParseOptions, HistoryAndPreview) {
+  const Options h = parse_options({"--history", "--since", "2027-12-01", "--until=2027-12-24", "--json"});
+  EXPECT_EQ(h.error, "");
+  EXPECT_EQ(h.mode, Mode::history);
+  ASSERT_TRUE(h.since && h.until);
+  EXPECT_EQ(h.since->day, 1);
+  EXPECT_EQ(h.until->day, 24);
+  EXPECT_TRUE(h.json);
+  const Options p = parse_options({"--preview", "WELCOME", "--date", "2028-01-01", "--plain", "--which"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.mode, Mode::preview);
+  EXPECT_EQ(p.name, "WELCOME");
+  EXPECT_TRUE(p.plain && p.which && !p.raw);
+  ASSERT_TRUE(p.date);
+  EXPECT_EQ(p.date->year, 2028);
+  const std::pair<std::vector<std::string>, std::string> errors[] = {
+      {{"--run", "--since", "2027-12-01"}, "--since and --until go with --history only"},
+      {{"--history", "--until", "2027-02-30"}, "malformed date '2027-02-30'"},
+      {{"--preview"}, "option '--preview' needs an argument"},
+      {{"--agenda", "--which"}, "--plain, --raw and --which go with --preview only"},
+      {{"--preview", "X", "--raw", "--which"}, "--raw and --which cannot go together"},
+      {{"--history", "--preview", "X"}, "--history and --preview cannot go together"},
+      {{"--history", "--days", "3"}, "--from, --days and --json go with --agenda only"},
+  };
+  for (const auto& [args, error] : errors) {
+    EXPECT_NE(parse_options(args).error.find(error), std::string::npos)
+        << args[0] << ": " << parse_options(args).error;
+  }
+}
+
+}  // namespace
+}  // namespace kelpday
