@@ -189,9 +189,9 @@ TEST_F(HistoryMode, SinceAndUntil) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kelpday(c.args, kToday), c.status) << c.args.back();
-    EXPECT_EQ(std::count(out_.str().begin(), out_.str().end(), '\n'),
-              static_cast<std::ptrdiff_t>(c.lines))
-        << c.args.back() << ": " << out_.str();
+    const std::string out = out_.str();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<std::ptrdiff_t>(c.lines))
+        << c.args.back() << ": " << out;
   }
 }
 

@@ -138,7 +138,7 @@ int import_schedule(const std::string& file, int wait_seconds, std::istream& in,
   const int status = replace_schedule(*records, out, err);
   HistoryWriter history("import", history_warning(err));
   add_file_history(history, "import", input_label(file), kDataFileName, records->size(),
-                   records->size(), status == 0 ? std::string() : failure_or(kDataFileName));
+                   records->size(), 0, status == 0 ? std::string() : failure_or(kDataFileName));
   return status;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -392,7 +393,7 @@ bool HistoryWriter::open() {
 
 void add_file_history(HistoryWriter& history, std::string_view action, std::string_view from,
                       std::string_view to, std::uint64_t records, std::uint64_t changed,
-                      const std::string& failure) {
+                      std::uint64_t failed, const std::string& failure) {
   HistoryEntry change;
   change.action = action;
   change.from = from;
@@ -405,8 +406,8 @@ void add_file_history(HistoryWriter& history, std::string_view action, std::stri
   total.type = HistoryType::total;
   total.records = records;
   total.changed = failure.empty() ? changed : 0;
-  total.failed = failure.empty() ? 0 : 1;
-  total.result = change.result;
+  total.failed = failure.empty() ? failed : std::max<std::uint64_t>(failed, 1);
+  total.result = failure.empty() && failed == 0 ? "ok" : "failed";
   history.add(std::move(change));
   history.add(std::move(total));
   history.flush();

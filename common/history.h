@@ -122,11 +122,13 @@ class HistoryWriter {
 };
 
 // A program that changes KELPDAY.DAT as a whole (import, pack, convert):
-// its change line and its line of totals, written at once. failure: empty
-// when it went well, else why it failed.
+// its change line and its line of totals, written at once. records: those
+// it read; changed: those it wrote (import, convert) or removed (pack);
+// failed: those it left out. failure: empty when it went well, else why it
+// failed (nothing is changed then).
 void add_file_history(HistoryWriter& history, std::string_view action, std::string_view from,
                       std::string_view to, std::uint64_t records, std::uint64_t changed,
-                      const std::string& failure);
+                      std::uint64_t failed, const std::string& failure);
 
 struct HistoryRead {
   bool present = false;          // the file is there

@@ -116,9 +116,10 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   bool converting = false;  // a failure from here on goes in the history
   std::uint64_t read_index = 0;
   std::vector<std::string> left_out;
+  std::uint64_t written = 0;
   const auto tell = [&](const std::string& failure) {
-    add_file_history(history, "convert", kConfigFileName, kDataFileName, read_index,
-                     read_index - left_out.size(), failure);
+    add_file_history(history, "convert", kConfigFileName, kDataFileName, read_index, written,
+                     left_out.size(), failure);
   };
   // error_exit ends the process without unwinding: the hook closes the
   // legacy file and removes the temporary file of an unfinished conversion.
@@ -182,6 +183,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
         convert_legacy(legacy, current, [&] {
           const auto bytes = encode_record(current);
           output.insert(output.end(), bytes.begin(), bytes.end());
+          ++written;
         });
       }
       ++read_index;

@@ -64,7 +64,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
   std::uint64_t kept_count = 0;
   const auto tell = [&](const std::string& failure) {
     add_file_history(history, "pack", kPackTempFileName, kDataFileName, read_count,
-                     read_count - kept_count, failure);
+                     read_count - kept_count, 0, failure);
   };
   error_init("KDYPACK", kLogFileName,
              [&temp, &temp_made, &packing, &tell] {
