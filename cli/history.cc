@@ -10,6 +10,12 @@
 namespace kelpday {
 namespace {
 
+// A JSON string. Names are CP437 bytes as the records hold them: what is
+// not UTF-8 becomes U+FFFD.
+std::string json_text(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string change_text(const HistoryEntry& e) {
   std::string text = e.action;
   if (!e.from.empty()) text += " " + e.from;
@@ -40,28 +46,23 @@ std::string history_text_line(const HistoryEntry& e) {
 std::string history_json_line(const HistoryEntry& e) {
   std::string time = format_history_time(e.time);
   time[10] = 'T';
-  nlohmann::ordered_json j;
-  j["time"] = time;
-  j["program"] = e.program;
-  if (!e.day.empty()) j["day"] = e.day;
+  std::string line = "{\"time\":\"" + time + "\",\"program\":" + json_text(e.program);
+  if (!e.day.empty()) line += ",\"day\":" + json_text(e.day);
   if (e.type == HistoryType::change) {
-    j["type"] = "change";
-    if (e.record) j["record"] = *e.record;
-    if (e.record) j["display"] = e.name;
-    j["action"] = e.action;
-    if (!e.from.empty()) j["from"] = e.from;
-    if (!e.to.empty()) j["to"] = e.to;
+    line += ",\"type\":\"change\"";
+    if (e.record) {
+      line += ",\"record\":" + std::to_string(*e.record) + ",\"display\":" + json_text(e.name);
+    }
+    line += ",\"action\":" + json_text(e.action);
+    if (!e.from.empty()) line += ",\"from\":" + json_text(e.from);
+    if (!e.to.empty()) line += ",\"to\":" + json_text(e.to);
   } else {
-    j["type"] = "total";
-    j["records"] = e.records;
-    j["changed"] = e.changed;
-    j["failed"] = e.failed;
+    line += ",\"type\":\"total\",\"records\":" + std::to_string(e.records) +
+            ",\"changed\":" + std::to_string(e.changed) + ",\"failed\":" + std::to_string(e.failed);
   }
-  j["result"] = e.result;
-  if (!e.reason.empty()) j["reason"] = e.reason;
-  // Names are CP437 bytes as the records hold them: what is not UTF-8
-  // becomes U+FFFD.
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  line += ",\"result\":" + json_text(e.result);
+  if (!e.reason.empty()) line += ",\"reason\":" + json_text(e.reason);
+  return line + "}\n";
 }
 
 HistoryWarning history_warning(std::ostream& err) {
