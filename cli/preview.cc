@@ -60,7 +60,10 @@ bool locale_is_utf8() {
 std::string which_line(const DisplayPreview& p, const std::string& shown, const CivilDate& date) {
   const std::string day = iso_date(date);
   if (!p.exists) {
-    if (p.record) return "none: " + shown + " is deleted (" + who(p) + ")\n";
+    if (p.record) {
+      return "none: " + shown + (p.action == "move away" ? " is moved away (" : " is deleted (") +
+             who(p) + ")\n";
+    }
     return "none: " + shown + " is not there\n";
   }
   if (p.record) return printable(leaf_name(p.content)) + " (" + who(p) + ")\n";

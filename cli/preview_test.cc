@@ -183,6 +183,23 @@ TEST_F(Preview, ShowsTheContentAndSaysWhatItCannotShow) {
   EXPECT_NE(err_.str().find("kelpday: --preview '../ETC': "), std::string::npos) << err_.str();
 }
 
+TEST_F(Preview, AMoveTakesTheFileAwayWhereBothDirectoriesAreOne) {
+  ConfigRecord c;
+  set_path_text(c.display_path, "DISP\\");
+  set_path_text(c.data_path, "DISP\\");
+  const auto bytes = encode_config(c);
+  dir_.write(kConfigFileName, std::string(bytes.begin(), bytes.end()));
+  write_records({dated(2, "OTHER", "WELCOME", 12, 26)});
+  dir_.write("DISP/WELCOME.CLR", "welcome");
+  EXPECT_EQ(kelpday({"--preview", "WELCOME", "--which", "--date", "2027-12-26"}, kToday), 1);
+  EXPECT_EQ(out_.str(), "none: WELCOME.CLR is moved away (#0 OTHER, move away on 2027-12-26)\n");
+  EXPECT_EQ(kelpday({"--preview", "OTHER", "--raw", "--date", "2027-12-26"}, kToday), 0);
+  EXPECT_EQ(out_.str(), "welcome");
+  EXPECT_EQ(kelpday({"--run"}, make_date(2027, 12, 26)), 0) << err_.str();
+  EXPECT_FALSE(dir_.exists("DISP/WELCOME.CLR"));
+  EXPECT_EQ(dir_.read("DISP/OTHER.CLR"), "welcome");
+}
+
 TEST_F(Preview, TodaysRunDoneCountsFromTomorrow) {
   write_records({rotation("WELCOME", "WELC", 3, 0)});
   prepare_alternatives("WELC", 3);

@@ -31,14 +31,21 @@ DisplayPreview preview_display_file(const RunSettings& settings,
     preview.problem = probed.unusable;
     return preview;
   }
-  // Records that may write the file: those of its base name. The steps of
-  // those are compared with it by the file they designate.
+  // Records that may write the file: those of its base name, and moves of
+  // that source name (which take it away where display and data directory
+  // are one). The steps of those are compared with it by the file they
+  // designate.
   const std::string base = leaf_name(target).substr(0, leaf_name(target).rfind('.'));
   std::unordered_set<std::uint64_t> candidates;
   for (std::uint64_t i = 0; i < records.size(); ++i) {
-    if (same_ascii_text(trimmed_name(records[i].display_name), base)) candidates.insert(i);
+    const ScheduleRecord& r = records[i];
+    if (same_ascii_text(trimmed_name(r.display_name), base)) {
+      candidates.insert(i);
+      preview.named = true;
+    } else if (r.kind == 2 && same_ascii_text(trimmed_name(r.source_name), base)) {
+      candidates.insert(i);
+    }
   }
-  preview.named = !candidates.empty();
   std::unordered_map<std::string, bool> is_target;
   const auto designates = [&](const std::string& name) {
     const auto [it, fresh] = is_target.try_emplace(name, false);
@@ -54,10 +61,11 @@ DisplayPreview preview_display_file(const RunSettings& settings,
       if (candidates.count(p.index) == 0) continue;
       for (const Step& s : run.records[i].steps) {
         if (s.kind == StepKind::write_record || s.result != StepResult::planned) continue;
-        if (!designates(s.target)) continue;
+        const bool away = s.kind == StepKind::move && designates(s.source);
+        if (!away && !designates(s.target)) continue;
         preview.record = p.index;
         preview.record_name = trimmed_name(p.record.display_name);
-        preview.action = action_name(p.action);
+        preview.action = away ? "move away" : action_name(p.action);
         preview.on = plan.date;
       }
     }

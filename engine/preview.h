@@ -24,7 +24,8 @@ struct DisplayPreview {
   // The last step of the runs that put the file in place or deleted it.
   std::optional<std::uint64_t> record;
   std::string record_name;         // its display name
-  std::string action;              // "rotate", "move", "copy", "delete"
+  std::string action;              // "rotate", "move", "copy", "delete", or
+                                   // "move away" (a move whose source it is)
   std::optional<CivilDate> on;     // the day of that run
 };
 
