@@ -181,6 +181,7 @@ TEST_F(Agenda, AgreesWithDailyRunsAndWithOneCatchUp) {
   auto daily = tree();
   daily.erase("KELPDAY.LOG");
   daily.erase("KELPDAY.LCK");
+  daily.erase("KELPDAY.HIS");
 
   // One catch-up over the same days, from the same start.
   std::filesystem::remove_all(dir_.at("DISP"));
@@ -194,6 +195,7 @@ TEST_F(Agenda, AgreesWithDailyRunsAndWithOneCatchUp) {
   auto caught_up = tree();
   caught_up.erase("KELPDAY.LOG");
   caught_up.erase("KELPDAY.LCK");
+  caught_up.erase("KELPDAY.HIS");
   EXPECT_EQ(caught_up, daily);
 }
 

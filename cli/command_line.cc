@@ -6,9 +6,11 @@
 #include "cli/dry_run.h"
 #include "cli/exit_status.h"
 #include "cli/export.h"
+#include "cli/history.h"
 #include "cli/import.h"
 #include "cli/list.h"
 #include "cli/mode_support.h"
+#include "cli/preview.h"
 #include "cli/run.h"
 #include "common/version_text.h"
 
@@ -24,6 +26,8 @@ constexpr const char* kHelp =
     "  or:  kelpday --agenda [--from YYYY-MM-DD] [--days N] [--json] [-C DIR]\n"
     "  or:  kelpday --list | --export [FILE] [-C DIR]\n"
     "  or:  kelpday --import FILE [--wait SECONDS] [-C DIR]\n"
+    "  or:  kelpday --history [--since DATE] [--until DATE] [--json] [-C DIR]\n"
+    "  or:  kelpday --preview NAME [--date DATE] [--plain] [--raw|--which] [-C DIR]\n"
     "Keeps the display files of a Spitfire BBS on their schedule.\n"
     "Without a mode kelpday starts the full-screen manager.\n"
     "\n"
@@ -44,6 +48,15 @@ constexpr const char* kHelp =
     "                         record, on standard output or in FILE\n"
     "  --import FILE          replace the schedule with the records of FILE\n"
     "                         ('-': standard input); KELPDAY.BAK keeps the old one\n"
+    "  --history              the changes made to the display files and the\n"
+    "                         schedule, dated, from KELPDAY.HIS\n"
+    "      --since=YYYY-MM-DD, --until=YYYY-MM-DD  only the days from, to\n"
+    "      --json             JSON Lines, one object per line of the history\n"
+    "  --preview NAME         the display file NAME.CLR as the runs up to --date\n"
+    "                         (default today) will leave it, shown as callers see it\n"
+    "      --plain            NAME.BBS instead\n"
+    "      --raw              its bytes unchanged (no CP437 to UTF-8)\n"
+    "      --which            only which file it will be, and the record\n"
     "  -C, --directory=DIR    change to DIR first, where KELPDAY.CFG and\n"
     "                         KELPDAY.DAT are\n"
     "  -w, --wait=SECONDS     wait up to SECONDS for a schedule that another\n"
@@ -51,7 +64,8 @@ constexpr const char* kHelp =
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 when all went well; 2 when a record failed or on a file error,\n"
+    "Exit status: 0 when all went well; 1 when the display file of --preview will\n"
+    "not be there; 2 when a record failed or on a file error,\n"
     "which is logged in KELPDAY.LOG and told on standard error; 3 when no window\n"
     "can be opened; 64 for a usage error; 65 for an import file with bad lines\n"
     "(each told as FILE:LINE: reason); 75 when the schedule stayed busy\n"
@@ -81,6 +95,12 @@ int run_command_line(const Options& options, const Clock& clock, std::ostream& o
       if (options.mode == Mode::agenda) return agenda_mode(options, clock, out, err);
       return options.mode == Mode::run ? run_mode(options, clock, out, err)
                                        : dry_run_mode(options, clock, out, err);
+    case Mode::history:
+      if (!enter_directories(options.directories, err)) return kExitFileError;
+      return history_mode(options, out, err);
+    case Mode::preview:
+      if (!enter_directories(options.directories, err)) return kExitFileError;
+      return preview_mode(options, clock, out, err);
     case Mode::list:
     case Mode::export_text:
     case Mode::import_text:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/history.h"
 #include "cli/mode_support.h"
 #include "cli/record_json.h"
 #include "cli/schedule_reader.h"
@@ -133,7 +134,12 @@ int import_schedule(const std::string& file, int wait_seconds, std::istream& in,
   if (!records) return kExitDataError;
   ScheduleLock lock;
   if (const int status = lock_schedule(lock, wait_seconds, err); status != 0) return status;
-  return replace_schedule(*records, out, err);
+  clear_io_failure();
+  const int status = replace_schedule(*records, out, err);
+  HistoryWriter history("import", history_warning(err));
+  add_file_history(history, "import", input_label(file), kDataFileName, records->size(),
+                   records->size(), 0, status == 0 ? std::string() : failure_or(kDataFileName));
+  return status;
 }
 
 }  // namespace kelpday

@@ -11,7 +11,8 @@ namespace {
 
 enum LongOnly {
   kRun = 256, kDryRun, kDate, kVerbose, kList, kExport, kImport,
-  kCatchUp, kAgenda, kFrom, kDays, kJson
+  kCatchUp, kAgenda, kFrom, kDays, kJson,
+  kHistory, kSince, kUntil, kPreview, kPlain, kRaw, kWhich
 };
 
 const option kLongOptions[] = {
@@ -27,6 +28,13 @@ const option kLongOptions[] = {
     {"from", required_argument, nullptr, kFrom},
     {"days", required_argument, nullptr, kDays},
     {"json", no_argument, nullptr, kJson},
+    {"history", no_argument, nullptr, kHistory},
+    {"since", required_argument, nullptr, kSince},
+    {"until", required_argument, nullptr, kUntil},
+    {"preview", required_argument, nullptr, kPreview},
+    {"plain", no_argument, nullptr, kPlain},
+    {"raw", no_argument, nullptr, kRaw},
+    {"which", no_argument, nullptr, kWhich},
     {"directory", required_argument, nullptr, 'C'},
     {"wait", required_argument, nullptr, 'w'},
     {"help", no_argument, nullptr, 'h'},
@@ -49,6 +57,10 @@ const char* mode_option(Mode mode) {
       return "--import";
     case Mode::agenda:
       return "--agenda";
+    case Mode::history:
+      return "--history";
+    case Mode::preview:
+      return "--preview";
     default:
       return "";
   }
@@ -122,9 +134,30 @@ Options parse_options(int argc, char** argv) {
       case kJson:
         o.json = true;
         break;
+      case kHistory:
+        set_mode(Mode::history);
+        break;
+      case kPreview:
+        set_mode(Mode::preview);
+        o.name = ::optarg;
+        break;
+      case kPlain:
+        o.plain = true;
+        break;
+      case kRaw:
+        o.raw = true;
+        break;
+      case kWhich:
+        o.which = true;
+        break;
       case kDate:
-      case kFrom: {
-        std::optional<CivilDate>& date = opt == kDate ? o.date : o.from;
+      case kFrom:
+      case kSince:
+      case kUntil: {
+        std::optional<CivilDate>& date = opt == kDate    ? o.date
+                                         : opt == kFrom  ? o.from
+                                         : opt == kSince ? o.since
+                                                         : o.until;
         date = parse_iso_date(::optarg);
         if (!date) {
           fail("malformed date '" + printable(::optarg) + "' (give a real date as YYYY-MM-DD)");
@@ -183,9 +216,16 @@ Options parse_options(int argc, char** argv) {
   }
   if (operand < argc) fail("unexpected argument '" + printable(argv[operand]) + "'");
   if (!o.error.empty()) return o;
-  const bool agenda_option = o.from || o.json || days_given;
-  if (o.date && o.mode != Mode::dry_run) {
-    fail("--date goes with --dry-run only");
+  const bool agenda_option = o.from || days_given || (o.json && o.mode != Mode::history);
+  const bool preview_option = o.plain || o.raw || o.which;
+  if (o.date && o.mode != Mode::dry_run && o.mode != Mode::preview) {
+    fail("--date goes with --dry-run or --preview only");
+  } else if ((o.since || o.until) && o.mode != Mode::history) {
+    fail("--since and --until go with --history only");
+  } else if (preview_option && o.mode != Mode::preview) {
+    fail("--plain, --raw and --which go with --preview only");
+  } else if (o.raw && o.which) {
+    fail("--raw and --which cannot go together");
   } else if (o.verbose && o.mode != Mode::run && o.mode != Mode::dry_run) {
     fail("--verbose goes with --run or --dry-run");
   } else if (o.catch_up && o.mode != Mode::run && o.mode != Mode::dry_run) {

@@ -9,6 +9,8 @@
 //   kelpday --list [-C DIR]
 //   kelpday --export [FILE] [-C DIR]
 //   kelpday --import FILE [--wait SECONDS] [-C DIR]
+//   kelpday --history [--since DATE] [--until DATE] [--json] [-C DIR]
+//   kelpday --preview NAME [--date DATE] [--plain] [--raw | --which] [-C DIR]
 //   kelpday --help | --version
 #pragma once
 
@@ -21,7 +23,10 @@
 
 namespace kelpday {
 
-enum class Mode { manager, run, dry_run, agenda, list, export_text, import_text, help, version };
+enum class Mode {
+  manager, run, dry_run, agenda, list, export_text, import_text, help, version,
+  history, preview
+};
 
 // How many days an agenda covers unless told, and at most.
 constexpr long kDefaultAgendaDays = 14;
@@ -39,6 +44,12 @@ struct Options {
   int wait_seconds = kDefaultLockWaitSeconds;  // --wait
   std::string file;                      // the FILE of --export and --import
   std::string error;                     // a usage error, when not empty
+  std::optional<CivilDate> since;        // --history --since
+  std::optional<CivilDate> until;        // --history --until
+  std::string name;                      // the NAME of --preview
+  bool plain = false;                    // --preview --plain: NAME.BBS
+  bool raw = false;                      // --preview --raw: the bytes unchanged
+  bool which = false;                    // --preview --which: the file's name only
 };
 
 // Parses the arguments after the program name.

@@ -42,7 +42,7 @@ TEST(ParseOptions, ModesAndUsageErrors) {
       {{"--dry-run", "--date", "0000-01-01"}, Mode::dry_run, "malformed date"},
       {{"--dry-run", "--date=tomorrow"}, Mode::dry_run, "malformed date 'tomorrow'"},
       {{"--dry-run", "--date"}, Mode::dry_run, "option '--date' needs an argument"},
-      {{"--run", "--date", "2027-01-01"}, Mode::run, "--date goes with --dry-run only"},
+      {{"--run", "--date", "2027-01-01"}, Mode::run, "--date goes with --dry-run or --preview only"},
       {{"--run", "--dry-run"}, Mode::run, "--run and --dry-run cannot go together"},
       {{"--run", "-C"}, Mode::run, "option '-C' needs an argument"},
       {{"--run", "--wait", "soon"}, Mode::run, "invalid wait 'soon'"},
@@ -79,7 +79,7 @@ TEST(ParseOptions, ModesAndUsageErrors) {
       {{"--agenda", "--from", "2027-02-29"}, Mode::agenda, "malformed date '2027-02-29'"},
       {{"--agenda", "--run"}, Mode::agenda, "--agenda and --run cannot go together"},
       {{"--agenda", "--verbose"}, Mode::agenda, "--verbose goes with --run or --dry-run"},
-      {{"--agenda", "--date", "2027-01-01"}, Mode::agenda, "--date goes with --dry-run only"},
+      {{"--agenda", "--date", "2027-01-01"}, Mode::agenda, "--date goes with --dry-run or --preview only"},
       {{"--run", "--json"}, Mode::run, "--from, --days and --json go with --agenda only"},
       {{"--dry-run", "--days", "14"}, Mode::dry_run, "--from, --days and --json go with --agenda only"},
       {{"--from", "2027-01-01"}, Mode::manager, "--from, --days and --json go with --agenda only"},
@@ -130,6 +130,42 @@ TEST(ParseOptions, EachParseStartsAfresh) {
   const Options o = parse_options({"--run"});
   EXPECT_EQ(o.error, "");
   EXPECT_EQ(o.mode, Mode::run);
+}
+
+}  // namespace
+}  // namespace kelpday
+
+namespace kelpday {
+namespace {
+
+TEST(ParseOptions, HistoryAndPreview) {
+  const Options h = parse_options({"--history", "--since", "2027-12-01", "--until=2027-12-24", "--json"});
+  EXPECT_EQ(h.error, "");
+  EXPECT_EQ(h.mode, Mode::history);
+  ASSERT_TRUE(h.since && h.until);
+  EXPECT_EQ(h.since->day, 1);
+  EXPECT_EQ(h.until->day, 24);
+  EXPECT_TRUE(h.json);
+  const Options p = parse_options({"--preview", "WELCOME", "--date", "2028-01-01", "--plain", "--which"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.mode, Mode::preview);
+  EXPECT_EQ(p.name, "WELCOME");
+  EXPECT_TRUE(p.plain && p.which && !p.raw);
+  ASSERT_TRUE(p.date);
+  EXPECT_EQ(p.date->year, 2028);
+  const std::pair<std::vector<std::string>, std::string> errors[] = {
+      {{"--run", "--since", "2027-12-01"}, "--since and --until go with --history only"},
+      {{"--history", "--until", "2027-02-30"}, "malformed date '2027-02-30'"},
+      {{"--preview"}, "option '--preview' needs an argument"},
+      {{"--agenda", "--which"}, "--plain, --raw and --which go with --preview only"},
+      {{"--preview", "X", "--raw", "--which"}, "--raw and --which cannot go together"},
+      {{"--history", "--preview", "X"}, "--history and --preview cannot go together"},
+      {{"--history", "--days", "3"}, "--from, --days and --json go with --agenda only"},
+  };
+  for (const auto& [args, error] : errors) {
+    EXPECT_NE(parse_options(args).error.find(error), std::string::npos)
+        << args[0] << ": " << parse_options(args).error;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/run.h"
 
 #include "cli/exit_status.h"
+#include "cli/history.h"
 #include "cli/mode_support.h"
 #include "cli/run_report.h"
 #include "common/config.h"
@@ -10,6 +11,7 @@
 #include "engine/catch_up.h"
 #include "engine/disk_files.h"
 #include "engine/group_disk_files.h"
+#include "engine/run_history.h"
 #include "engine/run_state.h"
 #include "engine/schedule_file.h"
 
@@ -84,6 +86,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   }
 
   RunReport report(out, err, options.verbose);
+  HistoryWriter history("catch-up", history_warning(err));
   bool recorded = true;
   if (options.catch_up) {
     const CatchUpSpan span = missed_days(today, out, err, options.verbose);
@@ -92,6 +95,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
       for (const CaughtUpDay& day : made_up.days) {
         report.set_day(iso_date(day.plan.date) + ": ");
         report.replay(day.plan, day.outcome);
+        add_run_history(history, day.plan, day.outcome);
       }
       report.set_day({});
       if (made_up.stopped) {
@@ -111,8 +115,10 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   if (data == DataFileState::open) {
     GroupDiskFiles files;
     DataFileRecords store(data_file);
-    const RunOutcome outcome =
-        execute_plan_grouped(plan_run(settings, records, today), files, store, &report);
+    const RunPlan plan = plan_run(settings, records, today);
+    const RunOutcome outcome = execute_plan_grouped(plan, files, store, &report);
+    history.set_program("run");
+    add_run_history(history, plan, outcome);
     for (const std::string& warning : outcome.warnings) {
       err << "kelpday: warning: " << printable(warning)
           << "; written again once the files before it were in place\n";

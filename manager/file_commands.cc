@@ -9,6 +9,7 @@
 #include "engine/disk_files.h"
 #include "engine/group_disk_files.h"
 #include "engine/planner.h"
+#include "engine/run_history.h"
 #include "engine/run_state.h"
 #include "engine/schedule_file.h"
 #include "kit/error_popup.h"
@@ -37,8 +38,14 @@ void rotate_command(const Clock& clock) {
   remove_stale_temporaries(settings);
   GroupDiskFiles files;
   DataFileRecords store(data_file);
-  const RunOutcome outcome = execute_plan_grouped(plan_run(settings, read.records, today), files,
-                                                  store, nullptr, {.stop_at_first_failure = true});
+  const RunPlan plan = plan_run(settings, read.records, today);
+  const RunOutcome outcome =
+      execute_plan_grouped(plan, files, store, nullptr, {.stop_at_first_failure = true});
+  {
+    // A history that cannot be written is told; the run stands.
+    HistoryWriter history("manager", [](const std::string& m) { kit::error_popup(m); });
+    add_run_history(history, plan, outcome);
+  }
   std::string reason;
   if (outcome.failures > 0 || !data_file.sync() || !write_run_state(today, reason)) error_exit(2);
   kit::window_close();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/history.h"
 #include "common/record.h"
 #include "kit/state.h"
 #include "kit/window.h"
@@ -42,6 +43,22 @@ TEST_F(FileCommandsTest, RotateRunsUnderItsWindow) {
   EXPECT_TRUE(w->shadow);
   EXPECT_EQ(screen_row(10).substr(28, 22), " Working, Please Wait.");
   EXPECT_EQ(attr(10, 29), 0x71);
+}
+
+TEST_F(FileCommandsTest, RotateIsInTheHistory) {
+  write_failing_rotation();
+  EXPECT_EQ(ErrorExitTrap::exit_code_of([&] { rotate_command(clock_); }), 2);
+  std::vector<HistoryEntry> e;
+  read_history({}, {}, [&](const HistoryEntry& entry) { e.push_back(entry); });
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].program, "manager");
+  EXPECT_EQ(e[0].day, "2027-01-04");
+  EXPECT_EQ(e[0].record, 0u);
+  EXPECT_EQ(e[0].action, "rotate");
+  EXPECT_EQ(e[0].result, "failed");
+  EXPECT_EQ(e[0].reason, "DATA\\WELCOME.C0: No such file or directory");
+  EXPECT_EQ(e[1].type, HistoryType::total);
+  EXPECT_EQ(e[1].failed, 1u);
 }
 
 TEST_F(FileCommandsTest, RotateClosesItsWindowAfterTheRun) {

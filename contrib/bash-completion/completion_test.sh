@@ -49,6 +49,11 @@ expect "$today" kelpday --agenda --from ""
 expect "sfile" kelpday --import sf
 expect "sfile" kelpday --export sf
 expect "--json" kelpday --export --js
+expect "--history" kelpday --hi
+expect "--plain --preview" kelpday --p
+expect "$today" kelpday --history --until ""
+expect "" kelpday --preview ""
+expect "--raw" kelpday --preview WELCOME --ra
 expect "--help --version --wait=" kdypack --
 expect "" kdypack --wait ""
 expect "--force" kdycvt --f

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <filesystem>
@@ -767,6 +768,31 @@ TEST_F(RunE2e, TheNextRunRemovesWhatAKilledOneLeft) {
   EXPECT_FALSE(dir_.exists(".kelpday-x9y8z7"));
   EXPECT_TRUE(dir_.exists("DISP/.kelpday-notmine"));
   EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELCOME.B0");
+}
+
+// The history dates each run with the local time it ran at, and --history
+// and --preview read what the runs leave.
+TEST_F(RunE2e, TheHistoryHasTheLocalTimeOfEachRun) {
+  if (!faketime_usable()) GTEST_SKIP() << "no faketime in this build";
+  configure();
+  schedule({rotation("WELCOME", 0)});
+  prepare("WELCOME", 3);
+  const Result preview = run(at_time("2027-12-25 00:01:00",
+                                     kelpday({"--preview", "WELCOME", "--date", "2027-12-26", "--raw"})));
+  EXPECT_EQ(preview.status, 0) << preview.err;
+  for (const char* when : {"2027-12-25 00:05:00", "2027-12-26 00:05:00"}) {
+    const Result r = run(at_time(when, {"env", "TZ=UTC", KELPDAY_PATH, "--run"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_EQ(preview.out, dir_.read("DISP/WELCOME.CLR"));
+  const Result h = run(kelpday({"--history", "--since", "2027-12-26"}));
+  ASSERT_EQ(h.status, 0) << h.err;
+  EXPECT_EQ(h.out.substr(0, 20), "2027-12-26 00:05:00 ") << h.out;
+  EXPECT_NE(h.out.find(" run #0 WELCOME: rotate KDAT\\WELCOME.C1 to DISP\\WELCOME.CLR\n"),
+            std::string::npos)
+      << h.out;
+  EXPECT_NE(h.out.find(" run: totals: 1 record, 1 changed, 0 failed\n"), std::string::npos) << h.out;
+  EXPECT_EQ(std::count(h.out.begin(), h.out.end(), '\n'), 3);
 }
 
 }  // namespace

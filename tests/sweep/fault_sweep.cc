@@ -181,7 +181,8 @@ Tree snapshot(const fs::path& root) {
   Tree t;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     const std::string rel = fs::relative(e.path(), root).string();
-    if (rel == kLockFile || rel == "KELPDAY.LOG") continue;
+    // The log and the history tell of a run; a run never fails on them.
+    if (rel == kLockFile || rel == "KELPDAY.LOG" || rel == "KELPDAY.HIS") continue;
     t[rel] = e.is_directory() ? std::string(kDirectoryEntry) : read_all(e.path());
   }
   return t;

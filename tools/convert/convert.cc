@@ -8,6 +8,7 @@
 #include "common/base_name.h"
 #include "common/config.h"
 #include "common/error.h"
+#include "common/history.h"
 #include "common/record.h"
 #include "platform/file.h"
 #include "tools/convert/legacy_record.h"
@@ -109,10 +110,25 @@ std::optional<std::string> legacy_name_problem(const LegacyScheduleRecord& legac
 int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   File legacy_file;
   ReplacementFile converted;
+  HistoryWriter history("kdycvt", [err](const std::string& m) {
+    std::fprintf(err, "KDYCVT: warning: %s\n", m.c_str());
+  });
+  bool converting = false;  // a failure from here on goes in the history
+  std::uint64_t read_index = 0;
+  std::vector<std::string> left_out;
+  std::uint64_t written = 0;
+  const auto tell = [&](const std::string& failure) {
+    add_file_history(history, "convert", kConfigFileName, kDataFileName, read_index, written,
+                     left_out.size(), failure);
+  };
   // error_exit ends the process without unwinding: the hook closes the
   // legacy file and removes the temporary file of an unfinished conversion.
   error_init("KDYCVT", kLogFileName,
-             [&legacy_file, &converted] {
+             [&legacy_file, &converted, &converting, &tell] {
+               if (converting) {
+                 const IoFailure& failure = last_io_failure();
+                 tell(failure.name.empty() ? "file error" : failure.message());
+               }
                legacy_file.close();
                converted.abort();
              },
@@ -139,14 +155,13 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   // keeps its own.
   remove_stale_replacements(".");
   clear_io_failure();
+  converting = true;
   if (!legacy_file.open(kConfigFileName, "rb")) file_error(err);
   if (!converted.begin(kDataFileName)) file_error(err);
   std::fputs(kConvertBanner, out);
 
   LegacyScheduleRecord legacy;
   ScheduleRecord current;
-  std::uint64_t read_index = 0;
-  std::vector<std::string> left_out;
   std::vector<std::uint8_t> block(kLegacyBlock * kLegacyRecordSize);
   std::vector<std::uint8_t> output;
   const auto flush_output = [&] {
@@ -168,6 +183,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
         convert_legacy(legacy, current, [&] {
           const auto bytes = encode_record(current);
           output.insert(output.end(), bytes.begin(), bytes.end());
+          ++written;
         });
       }
       ++read_index;
@@ -189,6 +205,8 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   set_path_text(config.data_path, args.data_path);
   config.log_on = args.log_on;
   if (config_write() != 0) file_error(err);
+  converting = false;
+  tell({});
 
   legacy_file.close();
   std::fputs("\nKDYCVT is Done.\n", out);

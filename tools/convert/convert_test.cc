@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
 #include "common/config.h"
 #include "common/error_testing.h"
+#include "common/history.h"
 #include "common/record.h"
 #include "platform/captured_output.h"
 #include "platform/file_size_limit.h"
@@ -316,6 +318,31 @@ TEST_F(ConvertRun, NamesThatCannotNameAFileAreReportedNotConverted) {
   ASSERT_EQ(r.size(), records_expected);
   EXPECT_EQ(name_text(r[0].display_name), "GOOD  ");
   EXPECT_EQ(path_text(written_config().display_path), "C:\\OLD\\");
+}
+
+TEST_F(ConvertRun, EachConversionIsInTheHistory) {
+  const auto history = [] {
+    std::vector<HistoryEntry> e;
+    read_history({}, {}, [&](const HistoryEntry& entry) { e.push_back(entry); });
+    return e;
+  };
+  dir_.write("KELPDAY.CFG", legacy(1, "NEWS", "C:\\OLD") + legacy(2, "XMAS", "C:\\OLD") +
+                                legacy(1, "A.B", "C:\\OLD"));
+  ASSERT_EQ(run({"-sD:\\KDAT", "-lY"}), kConvertIncomplete);
+  std::vector<HistoryEntry> e = history();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].program, "kdycvt");
+  EXPECT_EQ(e[0].action, "convert");
+  EXPECT_EQ(std::make_tuple(e[1].records, e[1].changed, e[1].failed), std::make_tuple(3u, 3u, 1u));
+  EXPECT_EQ(e[1].result, "failed");
+
+  // A conversion that fails is told with its reason.
+  std::remove(dir_.at("KELPDAY.CFG").c_str());
+  EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}, true), 2);
+  e = history();
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ(e[2].result, "failed");
+  EXPECT_EQ(e[2].reason, "KELPDAY.CFG: No such file or directory");
 }
 
 TEST_F(ConvertRun, ManyLegacyRecordsInBlocks) {

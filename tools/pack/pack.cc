@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/history.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 
@@ -45,13 +46,29 @@ bool remove_stale_temp() {
   return true;
 }
 
+std::string failure_text() {
+  const IoFailure& failure = last_io_failure();
+  return failure.name.empty() ? "file error" : failure.message();
+}
+
 }  // namespace
 
 int run_pack(std::FILE* out, std::FILE* err) {
   File temp;
   bool temp_made = false;  // KDYTEMP.220 is ours and not yet renamed
+  HistoryWriter history("kdypack", [err](const std::string& m) {
+    std::fprintf(err, "KDYPACK: warning: %s\n", m.c_str());
+  });
+  bool packing = false;  // the data file is open: a failure goes in the history
+  std::uint64_t read_count = 0;
+  std::uint64_t kept_count = 0;
+  const auto tell = [&](const std::string& failure) {
+    add_file_history(history, "pack", kPackTempFileName, kDataFileName, read_count,
+                     read_count - kept_count, 0, failure);
+  };
   error_init("KDYPACK", kLogFileName,
-             [&temp, &temp_made] {
+             [&temp, &temp_made, &packing, &tell] {
+               if (packing) tell(failure_text());
                data_file.close();
                temp.close();
                // A failed pack leaves the data file as it was and nothing
@@ -72,6 +89,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
     }
     error_exit(1);
   }
+  packing = true;
   // Created afresh, never through a link, with the data file's owner,
   // group and mode, which it is about to take over with its name.
   if (!remove_stale_temp()) error_exit(1);
@@ -89,7 +107,9 @@ int run_pack(std::FILE* out, std::FILE* err) {
     // An incomplete last record is dropped.
     const std::size_t whole = got / kRecordSize * kRecordSize;
     for (std::size_t at = 0; at < whole; at += kRecordSize) {
+      ++read_count;
       if (pack_keeps(decode_record(in.data() + at))) {
+        ++kept_count;
         kept.insert(kept.end(), in.begin() + static_cast<std::ptrdiff_t>(at),
                     in.begin() + static_cast<std::ptrdiff_t>(at + kRecordSize));
       }
@@ -106,11 +126,15 @@ int run_pack(std::FILE* out, std::FILE* err) {
 
   // The rename replaces the data file in one step; no separate delete.
   if (replace_file(kPackTempFileName, kDataFileName) != 0) {
+    const std::string failure = failure_text();
     say(err, "KDYPACK");
+    tell(failure);
     return kPackRenameFailed;
   }
   temp_made = false;
   if (!sync_parent_dir(kDataFileName)) error_exit(1);
+  packing = false;
+  tell({});
   return 0;
 }
 

@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "common/error_testing.h"
+#include "common/history.h"
 #include "platform/captured_output.h"
 #include "platform/file_size_limit.h"
 #include "platform/scratch_dir.h"
@@ -206,6 +208,37 @@ TEST_F(PackTest, TempFileThatCannotBeCreatedLeavesTheDataFile) {
   EXPECT_EQ(pack(), 1);
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), data);
   EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KDYPACK: File I/O Error\r\n");
+}
+
+TEST_F(PackTest, EachPackIsInTheHistory) {
+  const auto history = [] {
+    std::vector<HistoryEntry> e;
+    read_history({}, {}, [&](const HistoryEntry& entry) { e.push_back(entry); });
+    return e;
+  };
+  dir_.write("KELPDAY.DAT", rec(1, 'a') + rec(0, 'b') + rec(4, 'c') + rec(0, 'd') + rec(2, 'e'));
+  ASSERT_EQ(pack(), 0);
+  std::vector<HistoryEntry> e = history();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].program, "kdypack");
+  EXPECT_EQ(e[0].action, "pack");
+  EXPECT_EQ(e[0].to, "KELPDAY.DAT");
+  EXPECT_EQ(e[0].result, "ok");
+  EXPECT_EQ(std::make_tuple(e[1].records, e[1].changed, e[1].failed), std::make_tuple(5u, 2u, 0u));
+
+  dir_.mkdir("KDYTEMP.220");
+  EXPECT_EQ(pack(), 1);
+  e = history();
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ(e[2].result, "failed");
+  EXPECT_EQ(e[2].reason, "KDYTEMP.220: Is a directory");
+  EXPECT_EQ(e[3].result, "failed");
+
+  // Without a data file the packer touches nothing, the history neither.
+  std::remove(dir_.at("KELPDAY.DAT").c_str());
+  std::remove(dir_.at(kHistoryFileName).c_str());
+  EXPECT_EQ(pack(), 1);
+  EXPECT_FALSE(dir_.exists(kHistoryFileName));
 }
 
 TEST_F(PackTest, ReadOnlyDataFileIsNotReplaced) {

@@ -1,0 +1,38 @@
+// kelpday --preview NAME [--date DATE] [--plain] [--raw | --which]: the
+// display file NAME.CLR (NAME.BBS with --plain) as callers will see it on
+// DATE (default today), after the daily runs up to that day, foreseen on the
+// model of the files that the agenda uses (engine/preview.h). The runs start
+// today, or tomorrow when KELPDAY.RUN says today's run was made. It changes
+// no file and reads without the schedule lock.
+//
+// It prints the content of the file that will be the display file: CP437
+// turned into UTF-8 when the locale is UTF-8 (ANSI sequences pass through),
+// the bytes unchanged with --raw or in any other locale. --which prints one
+// line instead: the file and the record that puts it there. A name that no
+// record touches is the display file as it is, and standard error says so.
+//
+// Exit status: 0 shown; 1 the display file will not be there on DATE (said
+// on standard error); 2 a file could not be read; 64 a bad NAME or a DATE
+// before today.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "cli/options.h"
+#include "engine/preview.h"
+#include "platform/clock.h"
+
+namespace kelpday {
+
+constexpr int kExitNoDisplayFile = 1;
+
+int preview_mode(const Options& options, const Clock& clock, std::ostream& out, std::ostream& err);
+
+// The line of --which for the display file `shown` (its leaf name) on a date.
+std::string which_line(const DisplayPreview& p, const std::string& shown, const CivilDate& date);
+
+// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) is UTF-8.
+bool locale_is_utf8();
+
+}  // namespace kelpday

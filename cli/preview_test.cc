@@ -1,0 +1,219 @@
+// kelpday --preview: against the agenda, against daily runs, and what it
+// says of display files that no record touches or that go away.
+#include "cli/preview.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "cli/cli_fixture.h"
+#include "engine/agenda.h"
+#include "engine/calendar.h"
+#include "engine/file_probe.h"
+
+namespace kelpday::testing {
+namespace {
+
+const CivilDate kToday = make_date(2027, 12, 25);
+
+class Preview : public CliBbs {
+ protected:
+  // A mixed schedule over few names, so that records share display files,
+  // with a part of the prepared files missing.
+  void mixed_schedule(std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    write_records(random_records(rng, 30));
+    for (const char* s : kSourceNames) {
+      for (const char* ext : {".C0", ".C1", ".C2", ".B0", ".B1", ".B2", ".CLR", ".BBS"}) {
+        if (pick(rng, 4) != 0) dir_.write(std::string("KDAT/") + s + ext, std::string(s) + ext);
+      }
+    }
+    for (const char* d : kDisplayNames) {
+      if (pick(rng, 2) == 0) dir_.write(std::string("DISP/") + d + ".CLR", std::string("old ") + d);
+    }
+  }
+};
+
+// What --preview says for day D is the file that daily runs leave on day D.
+TEST_F(Preview, IsWhatDailyRunsLeave) {
+  mixed_schedule(2028);
+  const CivilDate first = make_date(2028, 1, 1);
+  constexpr long kDays = 90;
+  struct Seen {
+    int status;
+    std::string bytes;
+  };
+  std::map<std::pair<long, std::string>, Seen> foreseen;
+  for (long d = 0; d < kDays; ++d) {
+    for (const char* name : kDisplayNames) {
+      for (const bool plain : {false, true}) {
+        std::vector<std::string> args = {"--preview", name, "--raw", "--date",
+                                         iso_date(add_days(first, d))};
+        if (plain) args.push_back("--plain");
+        const int status = kelpday(args, first);
+        ASSERT_TRUE(status == 0 || status == kExitNoDisplayFile) << err_.str();
+        foreseen[{d, std::string(name) + (plain ? ".BBS" : ".CLR")}] = {status, out_.str()};
+      }
+    }
+  }
+  int changed_days = 0;
+  for (long d = 0; d < kDays; ++d) {
+    const auto before = tree();
+    const int status = kelpday({"--run"}, add_days(first, d));
+    ASSERT_TRUE(status == 0 || status == 2) << err_.str();
+    if (tree() != before) ++changed_days;
+    for (const char* name : kDisplayNames) {
+      for (const char* ext : {".CLR", ".BBS"}) {
+        const std::string file = std::string(name) + ext;
+        const Seen& seen = foreseen[{d, file}];
+        const std::optional<std::string> now = dir_.read("DISP/" + file);
+        EXPECT_EQ(seen.status, now ? 0 : kExitNoDisplayFile) << iso_date(add_days(first, d)) << " " << file;
+        if (now) {
+          EXPECT_EQ(seen.bytes, *now) << iso_date(add_days(first, d)) << " " << file;
+        }
+      }
+    }
+  }
+  EXPECT_GT(changed_days, 20);  // the schedule does change the files
+}
+
+// The record and the day that --which names are those of the agenda's last
+// step onto the file.
+TEST_F(Preview, NamesTheAgendasLastStepOntoTheFile) {
+  mixed_schedule(77);
+  const CivilDate first = make_date(2028, 1, 1);
+  constexpr long kDays = 90;
+  ASSERT_TRUE(config_read() == 0);
+  const RunSettings settings = run_settings(config);
+  const std::vector<ScheduleRecord> records = stored();
+  for (const char* name : kDisplayNames) {
+    const std::string target = std::string("DISP\\") + name + ".CLR";
+    // From the agenda: day by day, the last record that put the file in
+    // place or deleted it.
+    std::map<long, std::pair<std::uint64_t, long>> last;
+    std::optional<std::pair<std::uint64_t, long>> so_far;
+    DiskProbe agenda_probe;
+    make_agenda(settings, records, first, kDays, agenda_probe, [&](const AgendaEntry& e) {
+      if (!e.date || e.outcome == nullptr) return;
+      for (const Step& s : e.outcome->steps) {
+        if (s.kind != StepKind::write_record && s.result == StepResult::planned &&
+            s.target == target) {
+          so_far = {e.record, day_number(*e.date)};
+        }
+      }
+      if (so_far) last[day_number(*e.date)] = *so_far;
+    });
+    std::optional<std::pair<std::uint64_t, long>> expected;
+    for (long d = 0; d < kDays; ++d) {
+      const long day = day_number(first) + d;
+      if (auto it = last.upper_bound(day); it != last.begin()) expected = std::prev(it)->second;
+      DiskProbe probe;
+      const DisplayPreview p = preview_display_file(settings, records, target, first, d + 1, probe);
+      ASSERT_EQ(p.problem, "");
+      std::optional<std::pair<std::uint64_t, long>> got;
+      if (p.record) got = {*p.record, day_number(*p.on)};
+      EXPECT_EQ(got, expected) << name << " " << iso_date(add_days(first, d));
+    }
+  }
+}
+
+TEST_F(Preview, WhichTellsTheFileAndTheRecord) {
+  write_records({rotation("WELCOME", "WELC", 3, 1), dated(4, "OLD", "OLD", 12, 26),
+                 dated(3, "XMAS", "XMAS", 12, 27, 1)});
+  prepare_alternatives("WELC", 3);
+  dir_.write("DISP/OLD.CLR", "old");
+  dir_.write("DISP/XMAS.CLR", "xmas colour stays");
+  dir_.write("DISP/LONELY.CLR", "no record");
+  dir_.write("KDAT/XMAS.BBS", "xmas");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--preview", "WELCOME", "--which"}, 0, "WELC.C1 (#0 WELCOME, rotate on 2027-12-25)\n"},
+      {{"--preview", "welcome", "--which", "--date", "2027-12-27", "--plain"}, 0,
+       "WELC.B0 (#0 WELCOME, rotate on 2027-12-27)\n"},
+      {{"--preview", "OLD", "--which"}, 0, "OLD.CLR as it is (no run up to 2027-12-25 changes it)\n"},
+      {{"--preview", "OLD", "--which", "--date", "2027-12-26"}, 1,
+       "none: OLD.CLR is deleted (#1 OLD, delete on 2027-12-26)\n"},
+      {{"--preview", "XMAS", "--which", "--date", "2027-12-30"}, 0,
+       "XMAS.CLR as it is (no run up to 2027-12-30 changes it)\n"},
+      {{"--preview", "XMAS", "--which", "--date", "2027-12-30", "--plain"}, 0,
+       "XMAS.BBS (#2 XMAS, copy on 2027-12-27)\n"},
+      {{"--preview", "LONELY", "--which"}, 0, "LONELY.CLR as it is (no record puts it in place)\n"},
+      {{"--preview", "NOBODY", "--which"}, 1, "none: NOBODY.CLR is not there\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kelpday(c.args, kToday), c.status) << c.args[1] << err_.str();
+    EXPECT_EQ(out_.str(), c.out) << c.args[1];
+  }
+  EXPECT_EQ(dir_.read("DISP/OLD.CLR"), "old");  // nothing is changed
+}
+
+TEST_F(Preview, ShowsTheContentAndSaysWhatItCannotShow) {
+  write_records({rotation("WELCOME", "WELC", 3, 0), dated(4, "OLD", "OLD", 12, 26)});
+  dir_.write("KDAT/WELC.C0", "\x1B[1;33m\xC9\xCD\xBB Hi\r\n");
+  dir_.write("KDAT/WELC.B0", "plain");
+  dir_.write("DISP/LONELY.CLR", "\xB0 as it is");
+  dir_.write("DISP/OLD.CLR", "old");
+  {
+    ScopedEnv utf8("LC_ALL", "C.UTF-8");
+    EXPECT_EQ(kelpday({"--preview", "WELCOME"}, kToday), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "\x1B[1;33m╔═╗ Hi\r\n");
+    EXPECT_EQ(kelpday({"--preview", "WELCOME", "--raw"}, kToday), 0);
+    EXPECT_EQ(out_.str(), "\x1B[1;33m\xC9\xCD\xBB Hi\r\n");
+    EXPECT_EQ(kelpday({"--preview", "LONELY"}, kToday), 0);
+    EXPECT_EQ(out_.str(), "░ as it is");
+    EXPECT_EQ(err_.str(), "kelpday: no record puts LONELY.CLR in place; shown as it is\n");
+  }
+  {
+    ScopedEnv latin("LC_ALL", "C");
+    EXPECT_EQ(kelpday({"--preview", "WELCOME"}, kToday), 0);
+    EXPECT_EQ(out_.str(), "\x1B[1;33m\xC9\xCD\xBB Hi\r\n");
+  }
+  EXPECT_EQ(kelpday({"--preview", "OLD", "--date", "2027-12-26"}, kToday), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(),
+            "kelpday: OLD.CLR will not be there on 2027-12-26 (#1 OLD, delete on 2027-12-26)\n");
+  EXPECT_EQ(kelpday({"--preview", "WELCOME", "--date", "2027-12-24"}, kToday), 64);
+  EXPECT_EQ(err_.str(), "kelpday: 2027-12-24 is before today; --history tells what callers saw\n");
+  EXPECT_EQ(kelpday({"--preview", "../ETC"}, kToday), 64);
+  EXPECT_NE(err_.str().find("kelpday: --preview '../ETC': "), std::string::npos) << err_.str();
+}
+
+TEST_F(Preview, AMoveTakesTheFileAwayWhereBothDirectoriesAreOne) {
+  ConfigRecord c;
+  set_path_text(c.display_path, "DISP\\");
+  set_path_text(c.data_path, "DISP\\");
+  const auto bytes = encode_config(c);
+  dir_.write(kConfigFileName, std::string(bytes.begin(), bytes.end()));
+  write_records({dated(2, "OTHER", "WELCOME", 12, 26)});
+  dir_.write("DISP/WELCOME.CLR", "welcome");
+  EXPECT_EQ(kelpday({"--preview", "WELCOME", "--which", "--date", "2027-12-26"}, kToday), 1);
+  EXPECT_EQ(out_.str(), "none: WELCOME.CLR is moved away (#0 OTHER, move away on 2027-12-26)\n");
+  EXPECT_EQ(kelpday({"--preview", "OTHER", "--raw", "--date", "2027-12-26"}, kToday), 0);
+  EXPECT_EQ(out_.str(), "welcome");
+  EXPECT_EQ(kelpday({"--run"}, make_date(2027, 12, 26)), 0) << err_.str();
+  EXPECT_FALSE(dir_.exists("DISP/WELCOME.CLR"));
+  EXPECT_EQ(dir_.read("DISP/OTHER.CLR"), "welcome");
+}
+
+TEST_F(Preview, TodaysRunDoneCountsFromTomorrow) {
+  write_records({rotation("WELCOME", "WELC", 3, 0)});
+  prepare_alternatives("WELC", 3);
+  EXPECT_EQ(kelpday({"--preview", "WELCOME", "--which"}, kToday), 0);
+  EXPECT_EQ(out_.str(), "WELC.C0 (#0 WELCOME, rotate on 2027-12-25)\n");
+  ASSERT_EQ(kelpday({"--run"}, kToday), 0);
+  // Today's file is in place; a second run today is not foreseen.
+  EXPECT_EQ(kelpday({"--preview", "WELCOME", "--which"}, kToday), 0);
+  EXPECT_EQ(out_.str(), "WELCOME.CLR as it is (no run up to 2027-12-25 changes it)\n");
+  EXPECT_EQ(kelpday({"--preview", "WELCOME", "--raw"}, kToday), 0);
+  EXPECT_EQ(out_.str(), "WELC.C0");
+  EXPECT_EQ(kelpday({"--preview", "WELCOME", "--which", "--date", "2027-12-26"}, kToday), 0);
+  EXPECT_EQ(out_.str(), "WELC.C1 (#0 WELCOME, rotate on 2027-12-26)\n");
+}
+
+}  // namespace
+}  // namespace kelpday::testing

@@ -1,0 +1,78 @@
+#include "engine/run_history.h"
+
+#include "engine/calendar.h"
+#include "engine/planner.h"
+
+namespace kelpday {
+namespace {
+
+const char* result_name(StepResult r) {
+  switch (r) {
+    case StepResult::planned:
+    case StepResult::done:
+      return "ok";
+    case StepResult::nothing_to_do:
+      return "unchanged";
+    case StepResult::failed:
+      return "failed";
+  }
+  return "failed";
+}
+
+std::string nothing_to_do_reason(const Step& s) {
+  if (s.kind == StepKind::move) return s.source + " is not there; " + s.target + " stays as it is";
+  return s.target + " is already gone";
+}
+
+}  // namespace
+
+void add_run_history(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome) {
+  const std::string day = iso_date(plan.date);
+  std::uint64_t changed = 0;
+  for (std::size_t i = 0; i < outcome.records.size() && i < plan.due.size(); ++i) {
+    const RecordPlan& p = plan.due[i];
+    const RecordOutcome& o = outcome.records[i];
+    HistoryEntry e;
+    e.day = day;
+    e.record = p.index;
+    e.name = trimmed_name(p.record.display_name);
+    bool any_done = false;
+    bool told_failure = false;
+    for (const Step& s : o.steps) {
+      if (s.kind == StepKind::write_record && s.result != StepResult::failed) continue;
+      HistoryEntry line = e;
+      line.action = s.kind == StepKind::write_record ? "write" : action_name(p.action);
+      line.from = s.source;
+      line.to = s.target;
+      line.result = result_name(s.result);
+      if (s.result == StepResult::failed) {
+        line.reason = s.reason;
+        told_failure = true;
+      } else if (s.result == StepResult::nothing_to_do) {
+        line.reason = nothing_to_do_reason(s);
+      } else {
+        any_done = true;
+      }
+      history.add(std::move(line));
+    }
+    if (o.failed && !told_failure) {
+      e.action = action_name(p.action);
+      e.result = "failed";
+      e.reason = o.reason;
+      history.add(std::move(e));
+    }
+    if (any_done && !o.failed) ++changed;
+  }
+  HistoryEntry total;
+  total.type = HistoryType::total;
+  total.day = day;
+  total.records = plan.due.size();
+  total.changed = changed;
+  total.failed = outcome.failures;
+  if (outcome.failures > 0 || outcome.stopped) total.result = "failed";
+  if (outcome.stopped) total.reason = "the run stopped before its end";
+  history.add(std::move(total));
+  history.flush();
+}
+
+}  // namespace kelpday
