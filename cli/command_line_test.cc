@@ -137,7 +137,8 @@ TEST_F(Cli, RunRotatesQuietly) {
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "clr one");
   EXPECT_EQ(stored(0).next_index, 2);
-  EXPECT_EQ(stored(0).last_run_or_month, 13872);
+  // The record held a DOS stamp (100), and gets one back: 37 + 358.
+  EXPECT_EQ(stored(0).last_run_or_month, 395);
   EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
 }
 
@@ -152,7 +153,8 @@ TEST_F(Cli, VerboseRunTellsEveryOperation) {
   EXPECT_EQ(out_.str(),
             "#0 WELCOME: copied KDAT\\WELCOME.C0 to DISP\\WELCOME.CLR (10 bytes)\n"
             "#0 WELCOME: copied KDAT\\WELCOME.B0 to DISP\\WELCOME.BBS (0 bytes)\n"
-            "#0 WELCOME: wrote record 0 back: next alternative 1, last rotation on day 13872\n"
+            "#0 WELCOME: wrote record 0 back: next alternative 1, last rotation on day 395 (DOS "
+            "stamp)\n"
             "#1 GONE: DISP\\GONE.BBS is already gone\n"
             "#2 XMAS: DISP\\XMAS.BBS stays as it is: KDAT\\XMAS.BBS is not there\n");
   EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "old");
@@ -237,10 +239,11 @@ TEST_F(Cli, DryRunTellsRecordByRecordAndChangesNothing) {
   EXPECT_EQ(run({"--dry-run"}), 0);
   EXPECT_EQ(out_.str(),
             "Dry run for Saturday 2027-12-25 (day 13872): nothing is changed.\n"
-            "#0 WELCOME: rotate every 7 days, last on day 100, alternative 1 next: due\n"
+            "#0 WELCOME: rotate every 7 days, last on day 100 (DOS stamp of 2027-03-05), "
+            "alternative 1 next: due\n"
             "    copy KDAT\\WELCOME.C1 to DISP\\WELCOME.CLR (3 bytes)\n"
             "    copy KDAT\\WELCOME.B1 to DISP\\WELCOME.BBS (3 bytes)\n"
-            "    write record 0 back: next alternative 2, last rotation on day 13872\n"
+            "    write record 0 back: next alternative 2, last rotation on day 395 (DOS stamp)\n"
             "#1 deleted: deleted record: passed over\n"
             "#2 XMAS: copy online on 12-25, .BBS only: due\n"
             "    copy KDAT\\XMAS.BBS to DISP\\XMAS.BBS (12 bytes)\n"

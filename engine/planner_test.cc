@@ -159,7 +159,7 @@ TEST(Planner, ActionsAndAlternatives) {
 }
 
 TEST(Planner, WriteBackChangesOnlyNextIndexAndTheStamp) {
-  ScheduleRecord r = with(rotation("WELCOME", "WELC", 3, 1, 0xFFFF), 1, 7, 100);
+  ScheduleRecord r = with(rotation("WELCOME", "WELC", 3, 1, 0xFFFF), 1, 7, 13000);
   r.display_name[8] = 'x';  // bytes after the NUL are kept
   r.day = 0x1234;
   const std::optional<RecordPlan> p = plan_record(kSettings, 0, r, kChristmas);

@@ -7,6 +7,7 @@
 
 #include "common/base_name.h"
 #include "common/config.h"
+#include "common/dos_record_limit.h"
 #include "common/error.h"
 #include "common/record.h"
 #include "platform/file.h"
@@ -147,6 +148,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   ScheduleRecord current;
   std::uint64_t read_index = 0;
   std::vector<std::string> left_out;
+  std::uint64_t converted_records = 0;
   std::vector<std::uint8_t> block(kLegacyBlock * kLegacyRecordSize);
   std::vector<std::uint8_t> output;
   const auto flush_output = [&] {
@@ -168,6 +170,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
         convert_legacy(legacy, current, [&] {
           const auto bytes = encode_record(current);
           output.insert(output.end(), bytes.begin(), bytes.end());
+          ++converted_records;
         });
       }
       ++read_index;
@@ -194,6 +197,9 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   std::fputs("\nKDYCVT is Done.\n", out);
   std::fflush(out);
   for (const std::string& line : left_out) std::fprintf(err, "%s\n", line.c_str());
+  if (const std::string warning = dos_record_limit_warning(converted_records); !warning.empty()) {
+    std::fprintf(err, "KDYCVT: warning: %s\n", warning.c_str());
+  }
   std::fflush(err);
   return left_out.empty() ? 0 : kConvertIncomplete;
 }
