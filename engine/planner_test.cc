@@ -186,6 +186,28 @@ TEST(Planner, RunPlanHoldsTheDueRecordsInFileOrder) {
   EXPECT_TRUE(plan_run(kSettings, {}, kChristmas).due.empty());
 }
 
+TEST(Planner, ARecordWithoutAStampTakesTheFormOfItsSchedule) {
+  // Christmas 2027: day 13872, DOS stamp 37 + 358 = 395.
+  const ScheduleRecord fresh = with(rotation("NEW", "NEW", 3, 0), 1, 7, 0);
+  const ScheduleRecord ours = with(rotation("OURS", "OURS", 3, 0), 1, 7, 13000);
+  const ScheduleRecord dos = with(rotation("DOS", "DOS", 3, 0), 1, 7, 300);
+  const struct {
+    const char* what;
+    std::vector<ScheduleRecord> records;
+    std::vector<std::uint16_t> stamps;
+  } cases[] = {
+      {"only new records", {fresh, fresh}, {395, 395}},
+      {"beside day counts", {fresh, ours}, {13872, 13872}},
+      {"beside a DOS stamp", {ours, fresh, dos}, {13872, 395, 395}},
+  };
+  for (const auto& c : cases) {
+    const RunPlan plan = plan_run(kSettings, c.records, kChristmas);
+    std::vector<std::uint16_t> stamps;
+    for (const RecordPlan& p : plan.due) stamps.push_back(p.write_back->last_run_or_month);
+    EXPECT_EQ(stamps, c.stamps) << c.what;
+  }
+}
+
 TEST(Planner, NextIndexAdvancesByFileCount) {
   struct Case {
     std::uint16_t next_index, file_count, after;
