@@ -37,6 +37,7 @@ class TextAgenda {
     }
     out_ << "  " << label << ": " << e.action;
     if (!e.files.empty()) out_ << " " << joined_files(e);
+    if (e.last_rotation) out_ << " (last rotated " << iso_date(*e.last_rotation) << ")";
     if (!e.problem.empty()) out_ << (e.fails ? ": fails: " : ": ") << printable(e.problem);
     out_ << "\n";
   }
@@ -61,6 +62,7 @@ void json_line(std::ostream& out, const AgendaEntry& e) {
           ",\"action\":\"" + e.action + "\"";
   if (e.date) {
     if (e.alternative >= 0) line += ",\"alternative\":" + std::to_string(e.alternative);
+    if (e.last_rotation) line += ",\"last_rotation\":\"" + iso_date(*e.last_rotation) + "\"";
     line += ",\"files\":[";
     for (std::size_t i = 0; i < e.files.size(); ++i) {
       line += (i == 0 ? "" : ",") + json_text(e.files[i]);

@@ -60,6 +60,26 @@ TEST_F(Agenda, TextByDateAndChangesNothing) {
   EXPECT_FALSE(dir_.exists("KELPDAY.LCK"));
 }
 
+TEST_F(Agenda, ShowsTheDateAStampStandsForAndRotatesOnRealDays) {
+  // Rotated by the DOS program on 20 December 2026 (stamp 389), every 7 days.
+  ScheduleRecord weekly = rotation("WELCOME", "WELC", 2, 1);
+  weekly.rotation_mode = 1;
+  weekly.rotation_arg = 7;
+  weekly.last_run_or_month = 389;
+  write_records({weekly});
+  prepare_alternatives("WELC", 2);
+  EXPECT_EQ(kelpday({"--agenda", "--days", "15"}, make_date(2026, 12, 21)), 0);
+  EXPECT_EQ(out_.str(),
+            "Sunday 2026-12-27\n"
+            "  #0 WELCOME: rotate WELC.C1 + WELC.B1 (last rotated 2026-12-20)\n"
+            "Sunday 2027-01-03\n"
+            "  #0 WELCOME: rotate WELC.C0 + WELC.B0 (last rotated 2026-12-27)\n");
+  EXPECT_EQ(kelpday({"--agenda", "--days", "7", "--json"}, make_date(2026, 12, 21)), 0);
+  const std::vector<nlohmann::json> lines = json_lines(out_.str());
+  ASSERT_EQ(lines.size(), 1u) << out_.str();
+  EXPECT_EQ(lines[0]["last_rotation"], "2026-12-20");
+}
+
 TEST_F(Agenda, JsonLinesOneObjectPerAction) {
   lay_out();
   EXPECT_EQ(kelpday({"--agenda", "--from", "2027-12-25", "--days=2", "--json"}, make_date(2030, 1, 1)), 0);

@@ -105,7 +105,7 @@ int run_command_line(const Options& options, const Clock& clock, std::ostream& o
     case Mode::export_text:
     case Mode::import_text:
       if (!enter_directories(options.directories, err)) return kExitFileError;
-      if (options.mode == Mode::list) return list_schedule(out, err);
+      if (options.mode == Mode::list) return list_schedule(clock.today(), out, err);
       if (options.mode == Mode::export_text) return export_schedule(options.file, out, err);
       return import_schedule(options.file, options.wait_seconds, std::cin, out, err);
   }

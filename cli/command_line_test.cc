@@ -10,6 +10,7 @@
 #include "common/config.h"
 #include "common/error_testing.h"
 #include "common/record.h"
+#include "engine/calendar.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {
@@ -137,8 +138,50 @@ TEST_F(Cli, RunRotatesQuietly) {
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "clr one");
   EXPECT_EQ(stored(0).next_index, 2);
-  EXPECT_EQ(stored(0).last_run_or_month, 13872);
+  // The record held a DOS stamp (100), and gets one back: 37 + 358.
+  EXPECT_EQ(stored(0).last_run_or_month, 395);
   EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+}
+
+TEST_F(Cli, RunsShareDayStampsWithTheDosProgramAcrossTheNewYear) {
+  // Two every-7-days records: one rotated by the DOS program on 20 December
+  // 2026 (its stamp 389), one rotated here on the same day (day 13502).
+  write_config();
+  ScheduleRecord dos = rotation("DOSSIDE", 0);
+  dos.last_run_or_month = 389;
+  ScheduleRecord ours = rotation("OURS", 0);
+  ours.last_run_or_month = 13502;
+  write_records({dos, ours});
+  for (const char* name : {"DOSSIDE", "OURS"}) {
+    for (const char* ext : {".C0", ".B0", ".C1", ".B1", ".C2", ".B2"}) {
+      dir_.write(std::string("KDAT/") + name + ext, std::string(name) + ext);
+    }
+  }
+  const struct {
+    CivilDate day;
+    const char* shown;  // DOSSIDE.CLR, the same for OURS
+    std::uint16_t dos_stamp, our_stamp;
+  } runs[] = {
+      {make_date(2026, 12, 21), nullptr, 389, 13502},   // one day on: not due
+      {make_date(2026, 12, 26), nullptr, 389, 13502},
+      {make_date(2026, 12, 27), ".C0", 396, 13509},     // seven days: due
+      {make_date(2027, 1, 2), ".C0", 396, 13509},
+      {make_date(2027, 1, 3), ".C1", 39, 13516},        // and on in the new year
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(iso_date(r.day));
+    clock_.set(r.day);
+    ASSERT_EQ(run({"--run"}), 0) << err_.str();
+    EXPECT_EQ(stored(0).last_run_or_month, r.dos_stamp);
+    EXPECT_EQ(stored(1).last_run_or_month, r.our_stamp);
+    if (r.shown == nullptr) {
+      EXPECT_FALSE(dir_.exists("DISP/DOSSIDE.CLR"));
+      EXPECT_FALSE(dir_.exists("DISP/OURS.CLR"));
+    } else {
+      EXPECT_EQ(dir_.read("DISP/DOSSIDE.CLR"), std::string("DOSSIDE") + r.shown);
+      EXPECT_EQ(dir_.read("DISP/OURS.CLR"), std::string("OURS") + r.shown);
+    }
+  }
 }
 
 TEST_F(Cli, VerboseRunTellsEveryOperation) {
@@ -152,7 +195,8 @@ TEST_F(Cli, VerboseRunTellsEveryOperation) {
   EXPECT_EQ(out_.str(),
             "#0 WELCOME: copied KDAT\\WELCOME.C0 to DISP\\WELCOME.CLR (10 bytes)\n"
             "#0 WELCOME: copied KDAT\\WELCOME.B0 to DISP\\WELCOME.BBS (0 bytes)\n"
-            "#0 WELCOME: wrote record 0 back: next alternative 1, last rotation on day 13872\n"
+            "#0 WELCOME: wrote record 0 back: next alternative 1, last rotation on day 395 (DOS "
+            "stamp)\n"
             "#1 GONE: DISP\\GONE.BBS is already gone\n"
             "#2 XMAS: DISP\\XMAS.BBS stays as it is: KDAT\\XMAS.BBS is not there\n");
   EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "old");
@@ -237,10 +281,11 @@ TEST_F(Cli, DryRunTellsRecordByRecordAndChangesNothing) {
   EXPECT_EQ(run({"--dry-run"}), 0);
   EXPECT_EQ(out_.str(),
             "Dry run for Saturday 2027-12-25 (day 13872): nothing is changed.\n"
-            "#0 WELCOME: rotate every 7 days, last on day 100, alternative 1 next: due\n"
+            "#0 WELCOME: rotate every 7 days, last on day 100 (DOS stamp of 2027-03-05), "
+            "alternative 1 next: due\n"
             "    copy KDAT\\WELCOME.C1 to DISP\\WELCOME.CLR (3 bytes)\n"
             "    copy KDAT\\WELCOME.B1 to DISP\\WELCOME.BBS (3 bytes)\n"
-            "    write record 0 back: next alternative 2, last rotation on day 13872\n"
+            "    write record 0 back: next alternative 2, last rotation on day 395 (DOS stamp)\n"
             "#1 deleted: deleted record: passed over\n"
             "#2 XMAS: copy online on 12-25, .BBS only: due\n"
             "    copy KDAT\\XMAS.BBS to DISP\\XMAS.BBS (12 bytes)\n"

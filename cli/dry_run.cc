@@ -27,12 +27,13 @@ std::string day_title(const CivilDate& date) {
 // (or only the due ones), and the steps of each due one.
 class DryRunReport : public RunObserver {
  public:
-  DryRunReport(std::ostream& out, std::span<const ScheduleRecord> records, bool every_record)
-      : out_(out), records_(records), every_record_(every_record) {}
+  DryRunReport(std::ostream& out, std::span<const ScheduleRecord> records, const CivilDate& day,
+               bool every_record)
+      : out_(out), records_(records), day_(day), every_record_(every_record) {}
 
   void record(const RecordPlan& plan) override {
     tell_passed_up_to(plan.index);
-    out_ << record_label(plan) << ": " << describe_record(plan.record) << ": due\n";
+    out_ << record_label(plan) << ": " << describe_record(plan.record, day_) << ": due\n";
     next_ = plan.index + 1;
     ++due_;
   }
@@ -56,12 +57,13 @@ class DryRunReport : public RunObserver {
       const ScheduleRecord& r = records_[next_];
       const bool passed_over = r.kind < 1 || r.kind > 4;
       out_ << "#" << next_ << " " << printable(trimmed_name(r.display_name)) << ": "
-           << describe_record(r) << ": " << (passed_over ? "passed over" : "not due") << "\n";
+           << describe_record(r, day_) << ": " << (passed_over ? "passed over" : "not due") << "\n";
     }
   }
 
   std::ostream& out_;
   std::span<const ScheduleRecord> records_;
+  CivilDate day_;
   bool every_record_;
   std::uint64_t next_ = 0;
   std::uint64_t due_ = 0;
@@ -99,7 +101,7 @@ int dry_run_mode(const Options& options, const Clock& clock, std::ostream& out,
     for (long i = 0; i < span.days; ++i) {
       const CivilDate day = add_days(span.first, i);
       out << "Missed day " << day_title(day) << ":\n";
-      DryRunReport report(out, records, false);
+      DryRunReport report(out, records, day, false);
       const RunPlan plan = plan_run(settings, records, day);
       execute_plan(plan, files, store, &report);
       if (report.due() == 0) out << "    nothing due\n";
@@ -107,7 +109,7 @@ int dry_run_mode(const Options& options, const Clock& clock, std::ostream& out,
     }
     if (span.days > 0) out << "Today, " << day_title(today) << ":\n";
   }
-  DryRunReport report(out, records, true);
+  DryRunReport report(out, records, today, true);
   const RunPlan plan = plan_run(settings, records, today);
   execute_plan(plan, files, store, &report);
   report.end();

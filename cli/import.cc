@@ -13,6 +13,7 @@
 #include "cli/mode_support.h"
 #include "cli/record_json.h"
 #include "cli/schedule_reader.h"
+#include "common/dos_record_limit.h"
 #include "platform/file.h"
 #include "platform/schedule_lock.h"
 
@@ -120,6 +121,9 @@ int replace_schedule(const std::vector<RecordBytes>& records, std::ostream& out,
       << " into " << kDataFileName;
   if (backed_up) out << "; the previous schedule is in " << kBackupFileName;
   out << ".\n";
+  if (const std::string warning = dos_record_limit_warning(records.size()); !warning.empty()) {
+    err << "kelpday: warning: " << warning << "\n";
+  }
   return 0;
 }
 

@@ -66,7 +66,9 @@ TEST_F(ImportTest, ExportThenImportGivesBackEveryByte) {
   EXPECT_EQ(dir_.read("KELPDAY.BAK"), "something else");
   EXPECT_EQ(out_.str(),
             "Imported 5000 records into KELPDAY.DAT; the previous schedule is in KELPDAY.BAK.\n");
-  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(err_.str(),
+            "kelpday: warning: the schedule holds 5000 records, more than the 1,928 that the DOS "
+            "programs can address: a DOS KELPDAY or KDYPACK must not use it\n");
 }
 
 TEST_F(ImportTest, AHandWrittenFileWithBlankLines) {

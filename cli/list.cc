@@ -1,12 +1,14 @@
 #include "cli/list.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
 #include "cli/schedule_reader.h"
+#include "common/dos_record_limit.h"
 #include "engine/calendar.h"
+#include "engine/day_stamp.h"
 
 namespace kelpday {
 namespace {
@@ -20,21 +22,18 @@ constexpr std::size_t kMinIndexWidth = 3;  // the picker's "%3.3d"
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// The date of a day stamp: day 0 is 1 January 1990.
-std::string stamp_date(std::uint16_t stamp) {
-  using namespace std::chrono;
-  const year_month_day d{sys_days{year{1990} / January / 1} + days{stamp}};
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),
-                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
-  return buf;
+// The date a day stamp stands for on `today`, with " DOS" after a stamp of
+// the DOS form (engine/day_stamp.h); 0 is 1 January 1990 in both forms.
+std::string stamp_words(std::uint16_t stamp, const CivilDate& today) {
+  const bool dos = stamp != 0 && stamp_form(stamp) == StampForm::dos;
+  return iso_date(stamp_date(stamp, today)) + (dos ? " DOS" : "");
 }
 
-std::string rotation_words(const ScheduleRecord& r) {
+std::string rotation_words(const ScheduleRecord& r, const CivilDate& today) {
   if (r.rotation_mode == 1) {
     const std::string every =
         r.rotation_arg == 1 ? "every day" : "every " + std::to_string(r.rotation_arg) + " days";
-    return every + ", last " + stamp_date(r.last_run_or_month);
+    return every + ", last " + stamp_words(r.last_run_or_month, today);
   }
   if (r.rotation_mode == 2) {
     const char* name = weekday_name(r.rotation_arg);
@@ -102,12 +101,12 @@ struct Layout {
     return line("REC", "KIND", "DISPLAY", "SOURCE", "WHEN", "NEXT", "COUNT");
   }
 
-  std::string row(std::uint64_t i, const ScheduleRecord& r) const {
+  std::string row(std::uint64_t i, const ScheduleRecord& r, const CivilDate& today) const {
     std::string number = std::to_string(i);
     if (number.size() < kMinIndexWidth) number.insert(0, kMinIndexWidth - number.size(), '0');
     const bool rotation = r.kind == 1;
     return line(number, kind_word(r.kind), printable(name_text(r.display_name)),
-                printable(name_text(r.source_name)), when_in_words(r),
+                printable(name_text(r.source_name)), when_in_words(r, today),
                 rotation ? std::to_string(r.next_index) : "",
                 rotation ? std::to_string(r.file_count) : "");
   }
@@ -115,14 +114,14 @@ struct Layout {
 
 }  // namespace
 
-std::string when_in_words(const ScheduleRecord& r) {
+std::string when_in_words(const ScheduleRecord& r, const CivilDate& today) {
   if (r.kind == 0) return "";
-  if (r.kind == 1) return rotation_words(r);
+  if (r.kind == 1) return rotation_words(r, today);
   if (r.kind <= 4) return date_words(r);
   return "never (unknown kind)";
 }
 
-int list_schedule(std::ostream& out, std::ostream& err) {
+int list_schedule(const CivilDate& today, std::ostream& out, std::ostream& err) {
   ScheduleReader reader;
   const ScheduleReader::Status status = reader.open();
   if (status == ScheduleReader::Status::failed) {
@@ -136,7 +135,7 @@ int list_schedule(std::ostream& out, std::ostream& err) {
   const Layout layout(reader.size() / kRecordSize);
   out << layout.header() << "\n";
   const bool read = reader.read_records([&](std::uint64_t index, const RecordBytes& bytes) {
-    out << layout.row(index, decode_record(bytes.data())) << "\n";
+    out << layout.row(index, decode_record(bytes.data()), today) << "\n";
   });
   if (!read) {
     err << "kelpday: cannot read the schedule: " << reader.failure() << "\n";
@@ -144,6 +143,10 @@ int list_schedule(std::ostream& out, std::ostream& err) {
   }
   if (reader.trailing_bytes() > 0) {
     err << "kelpday: " << reader.trailing_message() << ", which is not listed\n";
+  }
+  if (const std::string warning = dos_record_limit_warning(reader.size() / kRecordSize);
+      !warning.empty()) {
+    err << "kelpday: warning: " << warning << "\n";
   }
   return 0;
 }

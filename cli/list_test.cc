@@ -6,6 +6,7 @@
 
 #include "cli/record_json.h"
 #include "cli/schedule_reader.h"
+#include "common/dos_record_limit.h"
 #include "cli/text_form_fixture.h"
 #include "engine/calendar.h"
 #include "platform/scratch_dir.h"
@@ -32,6 +33,12 @@ TEST(ListWhen, SaysWhenARecordFires) {
   };
   const Case cases[] = {
       {{"W", "W", 1, 1, 7, march_10}, "every 7 days, last 2027-03-10"},
+      // DOS stamps: the latest date up to 2027-06-01 that has them.
+      {{"W", "W", 1, 1, 7, 389}, "every 7 days, last 2026-12-20 DOS"},
+      {{"W", "W", 1, 1, 99, 37}, "every 99 days, last 2027-01-01 DOS"},
+      {{"W", "W", 1, 1, 7, 188}, "every 7 days, last 2027-06-01 DOS"},
+      {{"W", "W", 1, 1, 7, 189}, "every 7 days, last 2026-06-03 DOS"},
+      {{"W", "W", 1, 1, 7, 13507}, "every 7 days, last 2026-12-25"},
       {{"W", "W", 1, 1, 1, 0}, "every day, last 1990-01-01"},
       {{"W", "W", 1, 1, 0, 65535}, "every 0 days, last 2169-06-06"},
       {{"W", "W", 1, 2, 3}, "Wednesdays"},
@@ -51,7 +58,7 @@ TEST(ListWhen, SaysWhenARecordFires) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);
-    EXPECT_EQ(when_in_words(decoded(c.rec)), c.words);
+    EXPECT_EQ(when_in_words(decoded(c.rec), make_date(2027, 6, 1)), c.words);
   }
 }
 
@@ -60,7 +67,7 @@ class ListTest : public ::testing::Test {
   int list() {
     out_.str("");
     err_.str("");
-    return list_schedule(out_, err_);
+    return list_schedule(make_date(2027, 6, 1), out_, err_);
   }
   testing::ScratchDir dir_;
   std::ostringstream out_, err_;
@@ -101,7 +108,24 @@ TEST_F(ListTest, LinesFitEightyColumnsAcrossBlocks) {
   EXPECT_EQ(lines.back(),
             "3865  rotate  ABCDEFGHI ABCDEFGHI every 65535 days, last 2169-06-05  65535 65535");
   for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_EQ(err_.str(),
+            "kelpday: warning: the schedule holds 3866 records, more than the 1,928 that the DOS "
+            "programs can address: a DOS KELPDAY or KDYPACK must not use it\n");
+}
+
+TEST_F(ListTest, WarnsPastWhatTheDosProgramsAddress) {
+  const std::string record = Rec{"XMAS", "XMASNEW", 3, 0, 0, 12, 25}.bytes();
+  std::string bytes;
+  for (std::uint64_t i = 0; i < kDosRecordLimit; ++i) bytes += record;
+  dir_.write("KELPDAY.DAT", bytes);
+  ASSERT_EQ(list(), 0);
   EXPECT_EQ(err_.str(), "");
+  dir_.write("KELPDAY.DAT", bytes + record);
+  ASSERT_EQ(list(), 0);
+  EXPECT_EQ(lines_of(out_.str()).size(), kDosRecordLimit + 2);
+  EXPECT_EQ(err_.str(),
+            "kelpday: warning: the schedule holds 1929 records, more than the 1,928 that the DOS "
+            "programs can address: a DOS KELPDAY or KDYPACK must not use it\n");
 }
 
 // The REC column is as wide as the last index: three digits up to 1,000

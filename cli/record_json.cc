@@ -5,6 +5,7 @@
 
 #include "cli/mode_support.h"
 #include "common/base_name.h"
+#include "engine/day_stamp.h"
 
 namespace kelpday {
 namespace {
@@ -231,7 +232,7 @@ bool is_field(std::string_view key) {
   static const std::set<std::string_view> kFields = {
       "kind",     "display", "display_tail", "display_hex", "source", "source_tail", "source_hex",
       "bbs_only", "mode",    "arg",          "stamp",       "month",  "day",         "count",
-      "next"};
+      "next",     "stamp_form"};
   return kFields.contains(key);
 }
 
@@ -267,6 +268,9 @@ Json record_to_json(const RecordBytes& bytes) {
     const bool mode_name = r.kind == kRotate && f.member == &ScheduleRecord::rotation_mode;
     j[f.name] = mode_name ? named_number(value, kModeNames) : Json(value);
   }
+  if (r.kind == kRotate && r.rotation_mode == 1 && r.last_run_or_month != 0) {
+    j["stamp_form"] = stamp_form_name(stamp_form(r.last_run_or_month));
+  }
   return j;
 }
 
@@ -297,6 +301,14 @@ JsonRecord record_from_json(const Json& object) {
     }
   }
   if (!in.error().empty()) return failed(in.error());
+  if (const Json* form = in.find("stamp_form"); form != nullptr) {
+    if (r.kind != kRotate) return failed("only a rotate record has a \"stamp_form\"");
+    const char* actual = stamp_form_name(stamp_form(r.last_run_or_month));
+    if (!form->is_string() || form->get_ref<const std::string&>() != actual) {
+      return failed("\"stamp_form\" of stamp " + std::to_string(r.last_run_or_month) + " is \"" +
+                    actual + "\" (DOS stamps are below " + std::to_string(kFirstDayCount) + ")");
+    }
+  }
   JsonRecord out;
   out.bytes = encode_record(r);
   return out;

@@ -15,6 +15,9 @@
 //   stamp     last_run_or_month of a rotation, and of every kind but the dated
 //   month     last_run_or_month of move, copy and delete
 //   day, count, next   day, file_count, next_index
+//   stamp_form "dos" or "day-count": the form of the stamp of an every-N-days
+//             rotation (engine/day_stamp.h), not written for a stamp of 0;
+//             import checks it against the stamp
 //
 // Export writes the fields that the record's kind uses: a rotation mode, arg,
 // stamp, count and next; move, copy and delete month and day; a deleted

@@ -2,20 +2,26 @@
 
 #include "cli/mode_support.h"
 #include "engine/calendar.h"
+#include "engine/day_stamp.h"
 #include "engine/planner.h"
 
 namespace kelpday {
 namespace {
 
+bool dos_stamp(std::uint16_t stamp) { return stamp != 0 && stamp_form(stamp) == StampForm::dos; }
+
 std::string describe_write(const ScheduleRecord& r) {
   std::string text = "next alternative " + std::to_string(r.next_index);
-  if (r.rotation_mode == 1) text += ", last rotation on day " + std::to_string(r.last_run_or_month);
+  if (r.rotation_mode == 1) {
+    text += ", last rotation on day " + std::to_string(r.last_run_or_month);
+    if (dos_stamp(r.last_run_or_month)) text += " (DOS stamp)";
+  }
   return text;
 }
 
 }  // namespace
 
-std::string describe_record(const ScheduleRecord& r) {
+std::string describe_record(const ScheduleRecord& r, const CivilDate& today) {
   std::string text;
   switch (r.kind) {
     case 1:
@@ -23,6 +29,9 @@ std::string describe_record(const ScheduleRecord& r) {
       if (r.rotation_mode == 1) {
         text += "every " + std::to_string(r.rotation_arg) + " days, last on day " +
                 std::to_string(r.last_run_or_month);
+        if (dos_stamp(r.last_run_or_month)) {
+          text += " (DOS stamp of " + iso_date(stamp_date(r.last_run_or_month, today)) + ")";
+        }
       } else if (r.rotation_mode == 2) {
         const char* name = weekday_name(r.rotation_arg);
         text += name != nullptr ? std::string("on ") + name + "s"

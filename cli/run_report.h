@@ -12,8 +12,10 @@
 
 namespace kelpday {
 
-// "rotate every 7 days, last on day 100, alternative 1 next", ...
-std::string describe_record(const ScheduleRecord& r);
+// "rotate every 7 days, last on day 13866, alternative 1 next", ...; a
+// stamp of the DOS form with the date it stands for on `today`: "last on
+// day 389 (DOS stamp of 2026-12-20)".
+std::string describe_record(const ScheduleRecord& r, const CivilDate& today);
 // One line for a step: the imperative for a dry run, the past for a run.
 std::string describe_step(const Step& s);
 

@@ -1,6 +1,7 @@
 #include "engine/agenda.h"
 
 #include "engine/day_runs.h"
+#include "engine/day_stamp.h"
 #include "engine/due_rules.h"
 #include "engine/simulated_files.h"
 
@@ -49,6 +50,10 @@ void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> record
       e.display = trimmed_name(p.record.display_name);
       e.action = action_name(p.action);
       e.alternative = p.alternative;
+      const ScheduleRecord& r = p.record;
+      if (r.kind == 1 && r.rotation_mode == 1 && r.last_run_or_month != 0) {
+        e.last_rotation = stamp_date(r.last_run_or_month, plan.date);
+      }
       for (const FileOp& op : p.ops) {
         e.files.push_back(leaf_name(op.kind == StepKind::remove ? op.target : op.source));
       }

@@ -26,6 +26,7 @@ struct AgendaEntry {
   std::string display;                 // the display name, trailing blanks removed
   std::string action;                  // "rotate", "move", "copy", "delete" or "never"
   int alternative = -1;                // rotate: the alternative installed
+  std::optional<CivilDate> last_rotation;  // every N days: the date its stamp stands for
   std::vector<std::string> files;      // what it installs (prepared files) or deletes
   std::string problem;                 // a file it needs is missing, or why it fails
   bool fails = false;                  // the run would fail this record

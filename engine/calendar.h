@@ -6,6 +6,7 @@
 // bits (it wraps past 65535). For every date of 1990 it equals the stamp of
 // the DOS programs (the day of the year); unlike theirs it keeps growing
 // across 31 December, so every-N-days rotations go on in the new year.
+// It is the day-count form of a stored stamp; day_stamp.h reads both forms.
 #pragma once
 
 #include <cstdint>

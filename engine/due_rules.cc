@@ -7,6 +7,9 @@
 namespace kelpday {
 
 bool rotation_due(const ScheduleRecord& r, const CivilDate& date) {
+  if (r.rotation_mode == 1 && stamp_form(r.last_run_or_month) == StampForm::dos) {
+    return days_since_stamp(r.last_run_or_month, date) >= r.rotation_arg;
+  }
   if (r.rotation_mode == 1) {
     const std::uint16_t today = day_stamp(date);
     const auto next = static_cast<std::uint16_t>(r.last_run_or_month + r.rotation_arg);
@@ -33,8 +36,10 @@ bool record_due(const ScheduleRecord& r, const CivilDate& date) {
   }
 }
 
-ScheduleRecord stamp_rotation(ScheduleRecord r, const CivilDate& date) {
-  if (r.rotation_mode == 1) r.last_run_or_month = day_stamp(date);
+ScheduleRecord stamp_rotation(ScheduleRecord r, const CivilDate& date, StampForm schedule_form) {
+  if (r.rotation_mode == 1) {
+    r.last_run_or_month = stamp_in_form(date, write_back_form(r.last_run_or_month, schedule_form));
+  }
   return r;
 }
 

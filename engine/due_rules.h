@@ -3,8 +3,11 @@
 //
 // The rules are functions of the record and the date alone. They look at
 // these fields only:
-//   rotation_mode 1   due when last_run_or_month + rotation_arg <= the date's
+//   rotation_mode 1   a day count (day_stamp.h) in last_run_or_month: due
+//                     when last_run_or_month + rotation_arg <= the date's
 //                     day_stamp, as 16-bit unsigned numbers (the sum wraps);
+//                     a DOS stamp: due when at least rotation_arg days have
+//                     passed since the date it stands for;
 //   rotation_mode 2   due when the date's weekday (0 Sunday) is rotation_arg;
 //   any other mode    due on every run;
 //   dated kinds       due when the date's month is last_run_or_month and its
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "common/record.h"
+#include "engine/day_stamp.h"
 #include "platform/clock.h"
 
 namespace kelpday {
@@ -24,9 +28,11 @@ bool date_due(const ScheduleRecord& record, const CivilDate& date);
 // By kind: 1 rotation_due; 2, 3, 4 date_due; any other kind never.
 bool record_due(const ScheduleRecord& record, const CivilDate& date);
 
-// The record after a rotation on the date: mode 1 takes the date's
-// day_stamp as last_run_or_month; other modes are returned unchanged.
-ScheduleRecord stamp_rotation(ScheduleRecord record, const CivilDate& date);
+// The record after a rotation on the date: mode 1 takes the date's stamp as
+// last_run_or_month, in the form the record holds (`schedule_form` for a
+// record holding 0, day_stamp.h); other modes are returned unchanged.
+ScheduleRecord stamp_rotation(ScheduleRecord record, const CivilDate& date,
+                              StampForm schedule_form = StampForm::dos);
 
 // Why a record of kind 1 to 4 can never be due (a weekday above 6, a month
 // outside 1-12, a day that its month never has); nullopt when some date

@@ -97,7 +97,8 @@ TEST(DueRules, EveryNDaysGoesOnAcrossTheYearEnd) {
 
 TEST(DueRules, StampRotationChangesModeOneOnly) {
   const CivilDate date = make_date(2027, 1, 4);
-  EXPECT_EQ(stamp_rotation(rotation(1, 7, 100), date).last_run_or_month, 13517);
+  EXPECT_EQ(stamp_rotation(rotation(1, 7, 13000), date).last_run_or_month, 13517);
+  EXPECT_EQ(stamp_rotation(rotation(1, 7, 100), date).last_run_or_month, 40);
   for (std::uint16_t mode : {0, 2, 3, 9}) {
     EXPECT_EQ(stamp_rotation(rotation(mode, 1, 100), date).last_run_or_month, 100) << "mode " << mode;
   }

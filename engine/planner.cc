@@ -64,7 +64,8 @@ std::uint16_t next_alternative(std::uint16_t next_index, std::uint16_t file_coun
 }
 
 std::optional<RecordPlan> plan_record(const RunSettings& settings, std::uint64_t index,
-                                      const ScheduleRecord& r, const CivilDate& date) {
+                                      const ScheduleRecord& r, const CivilDate& date,
+                                      StampForm schedule_form) {
   if (!record_due(r, date)) return std::nullopt;
   RecordPlan plan;
   plan.index = index;
@@ -103,7 +104,7 @@ std::optional<RecordPlan> plan_record(const RunSettings& settings, std::uint64_t
     plan.alternative = r.next_index;
     ScheduleRecord after = r;
     after.next_index = next_alternative(r.next_index, r.file_count);
-    plan.write_back = stamp_rotation(after, date);
+    plan.write_back = stamp_rotation(after, date, schedule_form);
   }
   return plan;
 }
@@ -113,8 +114,9 @@ RunPlan plan_run(const RunSettings& settings, std::span<const ScheduleRecord> re
   RunPlan plan;
   plan.date = date;
   plan.records = records.size();
+  const StampForm schedule_form = schedule_stamp_form(records);
   for (std::uint64_t i = 0; i < records.size(); ++i) {
-    if (std::optional<RecordPlan> p = plan_record(settings, i, records[i], date)) {
+    if (std::optional<RecordPlan> p = plan_record(settings, i, records[i], date, schedule_form)) {
       plan.due.push_back(std::move(*p));
     }
   }

@@ -26,6 +26,7 @@
 
 #include "common/config.h"
 #include "common/record.h"
+#include "engine/day_stamp.h"
 #include "engine/plan.h"
 #include "platform/clock.h"
 
@@ -39,9 +40,11 @@ struct RunSettings {
 RunSettings run_settings(const ConfigRecord& config);
 
 // The plan of one record on a date; nullopt when it is not due (or of a
-// kind that the run passes over).
+// kind that the run passes over). A rotation that holds no stamp yet is
+// stamped in `schedule_form`, the form of its schedule (day_stamp.h).
 std::optional<RecordPlan> plan_record(const RunSettings& settings, std::uint64_t index,
-                                      const ScheduleRecord& record, const CivilDate& date);
+                                      const ScheduleRecord& record, const CivilDate& date,
+                                      StampForm schedule_form = StampForm::dos);
 
 // The plan of a run over the records on a date.
 RunPlan plan_run(const RunSettings& settings, std::span<const ScheduleRecord> records,

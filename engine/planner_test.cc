@@ -159,7 +159,7 @@ TEST(Planner, ActionsAndAlternatives) {
 }
 
 TEST(Planner, WriteBackChangesOnlyNextIndexAndTheStamp) {
-  ScheduleRecord r = with(rotation("WELCOME", "WELC", 3, 1, 0xFFFF), 1, 7, 100);
+  ScheduleRecord r = with(rotation("WELCOME", "WELC", 3, 1, 0xFFFF), 1, 7, 13000);
   r.display_name[8] = 'x';  // bytes after the NUL are kept
   r.day = 0x1234;
   const std::optional<RecordPlan> p = plan_record(kSettings, 0, r, kChristmas);
@@ -184,6 +184,28 @@ TEST(Planner, RunPlanHoldsTheDueRecordsInFileOrder) {
   EXPECT_EQ(indexes, (std::vector<std::uint64_t>{0, 3, 4, 5}));
   EXPECT_FALSE(plan.due[2].problem.empty());
   EXPECT_TRUE(plan_run(kSettings, {}, kChristmas).due.empty());
+}
+
+TEST(Planner, ARecordWithoutAStampTakesTheFormOfItsSchedule) {
+  // Christmas 2027: day 13872, DOS stamp 37 + 358 = 395.
+  const ScheduleRecord fresh = with(rotation("NEW", "NEW", 3, 0), 1, 7, 0);
+  const ScheduleRecord ours = with(rotation("OURS", "OURS", 3, 0), 1, 7, 13000);
+  const ScheduleRecord dos = with(rotation("DOS", "DOS", 3, 0), 1, 7, 300);
+  const struct {
+    const char* what;
+    std::vector<ScheduleRecord> records;
+    std::vector<std::uint16_t> stamps;
+  } cases[] = {
+      {"only new records", {fresh, fresh}, {395, 395}},
+      {"beside day counts", {fresh, ours}, {13872, 13872}},
+      {"beside a DOS stamp", {ours, fresh, dos}, {13872, 395, 395}},
+  };
+  for (const auto& c : cases) {
+    const RunPlan plan = plan_run(kSettings, c.records, kChristmas);
+    std::vector<std::uint16_t> stamps;
+    for (const RecordPlan& p : plan.due) stamps.push_back(p.write_back->last_run_or_month);
+    EXPECT_EQ(stamps, c.stamps) << c.what;
+  }
 }
 
 TEST(Planner, NextIndexAdvancesByFileCount) {

@@ -1,5 +1,6 @@
 #include "kit/form.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "kit/cursor.h"
@@ -101,7 +102,7 @@ std::size_t Form::nearest(std::size_t i, int dir) const {
   return best;
 }
 
-int Form::run() {
+int Form::run(std::size_t first, int position) {
   if (fields_.empty()) return kit_state().status = kNoFields;
   if (window_info(window_) == nullptr) return kit_state().status = kNoActive;
   const bool cursor_was_visible = cursor_visible();
@@ -132,7 +133,9 @@ int Form::run() {
   };
 
   for (std::size_t i = 0; i < n; ++i) draw(i, false);
-  enter(0);
+  enter(first < n ? first : 0);
+  // The first key there follows the start rules all the same.
+  if (position >= 0) pos = std::min(position, static_cast<int>(fields_[cur].text.size()) - 1);
   int result = -1;
   while (result < 0) {
     Field& f = fields_[cur];

@@ -7,6 +7,7 @@
 //                .help = 12});
 //   ...
 //   int r = form.run();   // 0 accepted: buffers hold the texts; 1 Esc: untouched
+//   r = form.run(3, 0);   // again, the cursor on field 3, position 0
 //
 // Start rules: a field without keep_contents starts blank and the cursor
 // enters it at its first position; a field with keep_contents shows its
@@ -27,6 +28,10 @@
 // the first position of a numeric one). A field is left only when it passes
 // the check (check_text, then its check action); otherwise the cursor goes
 // to the first failing position.
+//
+// A form may be run again after it was completed (when its owner finds a
+// field that fails a check of the whole form): the fields keep their texts,
+// and the cursor starts where the owner says.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +66,11 @@ class Form {
   // an empty mask, no buffer or a field outside the window.
   int define(const FieldDef& def);
   // 0 completed, kEscape abandoned, kNoFields / kNoActive when it cannot run.
-  int run();
+  // The cursor starts in field `first` (the first field when out of range);
+  // at `position` in it (from 0) when given, else where the start rules put
+  // it. A first character typed there blanks a field that keeps its
+  // contents, as the start rules say.
+  int run(std::size_t first = 0, int position = -1);
 
   // The texts as shown, for tests.
   std::string text(std::size_t field) const;

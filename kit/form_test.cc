@@ -262,6 +262,28 @@ TEST_F(FormTest, CheckActionKeepsTheCursorInTheField) {
   EXPECT_EQ(calls, 2);
 }
 
+TEST_F(FormTest, RunAgainFromAChosenFieldAndPosition) {
+  // Completed once, run again with the cursor on field 1 at position 2: the
+  // texts stay; a field that keeps its contents is blanked by a first
+  // character as on entry, one that does not is typed over there.
+  for (const bool edit : {false, true}) {
+    SCOPED_TRACE(edit ? "edit" : "add");
+    kit_reset();
+    kit_state().keys = &keys;
+    build(kMove, edit, {"NEWS", "XMAS", "Y", "12", "25"});
+    keys.add_text("NEWS\tXMAS");
+    EXPECT_EQ(run({kKeyCtrlEnter}), kOk);
+    keys.add({ch('O'), kKeyCtrlEnter});
+    EXPECT_EQ(form->run(1, 2), kOk);
+    EXPECT_EQ(buffers[0], "NEWS    ");
+    EXPECT_EQ(buffers[1], edit ? "O       " : "XMOS    ");
+    // Out of range: the first field.
+    keys.add({kKeyEnd, ch('!'), kKeyCtrlEnter});
+    EXPECT_EQ(form->run(99), kOk);
+    EXPECT_EQ(buffers[0], "NEWS!   ");
+  }
+}
+
 TEST_F(FormTest, DefineRefusesFieldsOutsideTheWindow) {
   window_open(16, 0, 24, 79, 2, 0x74, 0x74);
   std::string s;

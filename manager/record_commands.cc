@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/dos_record_limit.h"
 #include "common/error.h"
 #include "common/record.h"
 #include "kit/error_popup.h"
@@ -106,7 +107,14 @@ void add_command() {
   // Closing and reopening puts the new length in the directory entry.
   stored = data_file.close() && stored;
   if (!data_file_open_update()) error_exit(2);
-  if (!stored) kit::error_popup(kWriteFailed);
+  if (!stored) {
+    kit::error_popup(kWriteFailed);
+    return;
+  }
+  // Past 1,928 records the DOS programs cannot share the schedule.
+  if (const std::string warning = dos_record_limit_popup(record_count()); !warning.empty()) {
+    kit::error_popup(warning);
+  }
 }
 
 void edit_command() {

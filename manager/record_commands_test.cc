@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/dos_record_limit.h"
 #include "kit/window.h"
 #include "manager/record_fixture.h"
 #include "manager/record_picker.h"
@@ -209,6 +210,26 @@ TEST_F(AddCommandTest, AppendsOverAnIncompleteTailAndAfterDeletedRecords) {
   EXPECT_EQ(data_bytes().size(), 3 * kRecordSize);
   EXPECT_EQ(stored(1).kind, 0);
   EXPECT_EQ(stored(2).kind, 2);
+}
+
+TEST_F(AddCommandTest, PastWhatTheDosProgramsAddressItWarns) {
+  write_data(std::vector<ScheduleRecord>(kDosRecordLimit - 1, rotate("A", "B")));
+  keys_.add(kKeyEnter);
+  add_names_and_complete(keys_);
+  add_command();
+  EXPECT_TRUE(keys_.done());
+  EXPECT_EQ(kit::kit_state().bells, 0);
+  ASSERT_EQ(record_count(), kDosRecordLimit);
+  // The record past the limit is stored, and the sysop told.
+  keys_.add(kKeyEnter);
+  add_names_and_complete(keys_);
+  keys_.then([&] { EXPECT_TRUE(shows("1929 records: DOS KELPDAY reads 1,928 at most")); });
+  keys_.add(kKeyEsc);
+  add_command();
+  EXPECT_TRUE(keys_.done());
+  EXPECT_EQ(kit::kit_state().bells, 1);
+  EXPECT_EQ(record_count(), kDosRecordLimit + 1);
+  EXPECT_EQ(stored(kDosRecordLimit).kind, 2);
 }
 
 TEST_F(AddCommandTest, FailedWriteIsSaid) {

@@ -129,17 +129,6 @@ std::optional<NameProblem> name_problem(Target t, const std::string& text) {
   return NameProblem{std::string(label) + ": " + *reason, position};
 }
 
-// The check of a name field on leaving it: a name that cannot name a file
-// is said and the field is not left.
-kit::FieldCheck name_check(Target t) {
-  return [t](const std::string& text) {
-    const std::optional<NameProblem> problem = name_problem(t, text);
-    if (!problem) return 0;
-    kit::error_popup(problem->message);
-    return problem->position + 1;
-  };
-}
-
 NameField& name_field(ScheduleRecord& r, Target t) {
   return t == Target::kDisplayName ? r.display_name : r.source_name;
 }
@@ -210,80 +199,77 @@ std::size_t field_of(const std::vector<FieldLayout>& fields, Target t) {
   return i;
 }
 
-// The number a form field shows now; nullopt for a blank field or a form
-// without that field.
-std::optional<std::uint16_t> shown_number(const kit::Form& form, std::size_t field) {
-  return field < form.size() ? parse_number(form.text(field)) : std::nullopt;
-}
-
 // What the schedule could never act on: a month outside 1-12, a day its
 // month never has (29 February is allowed), a weekday above 6 for a weekday
-// rotation. The message names the allowed range; empty when all is well.
-// A value the form does not know (a blank month) is not checked.
-std::string impossible_value(Target target, std::optional<std::uint16_t> value,
-                             std::optional<std::uint16_t> other) {
+// rotation. `other` is the partner's value: the day's month, the rotation
+// data's type. The message names the allowed range; empty when all is well.
+std::string impossible_value(Target target, std::uint16_t value, std::uint16_t other) {
   switch (target) {
     case Target::kMonth:
-      return value && (*value < 1 || *value > 12) ? "Month must be 1 to 12" : "";
+      return value < 1 || value > 12 ? "Month must be 1 to 12" : "";
     case Target::kDay: {
-      const std::optional<std::uint16_t> month = other;
-      const int days = month && *month >= 1 && *month <= 12 ? days_in_month(2000, *month) : 31;
-      if (value && *value >= 1 && *value <= days) return {};
+      const bool month_known = other >= 1 && other <= 12;
+      const int days = month_known ? days_in_month(2000, other) : 31;
+      if (value >= 1 && value <= days) return {};
       return "Day must be 1 to " + std::to_string(days) +
-             (days == 31 ? std::string() : " in month " + std::to_string(*month));
+             (days == 31 ? std::string() : " in month " + std::to_string(other));
     }
     case Target::kArg:
-      return other == 2 && value && *value > 6 ? "Weekday must be 0 (Sunday) to 6 (Saturday)" : "";
+      return other == 2 && value > 6 ? "Weekday must be 0 (Sunday) to 6 (Saturday)" : "";
     default:
       return {};
   }
 }
 
-// The field a checked field is paired with: the day's month, the rotation
-// data's type.
-Target partner(Target t) { return t == Target::kDay ? Target::kMonth : Target::kMode; }
-
-// The check on leaving a month, day or rotation data field, against the
-// value its partner shows now: refused with the error popup.
-kit::FieldCheck field_check(const kit::Form& form, const std::vector<FieldLayout>& fields,
-                            std::size_t i) {
-  const Target t = fields[i].target;
-  if (t != Target::kMonth && t != Target::kDay && t != Target::kArg) return {};
-  return [&form, &fields, t](const std::string& text) {
-    const std::size_t other = field_of(fields, partner(t));
-    const std::string problem = impossible_value(t, parse_number(text), shown_number(form, other));
-    if (problem.empty()) return 0;
-    kit::error_popup(problem);
-    return 1;
-  };
+// The field a checked field is paired with: a month and its day, the
+// rotation data and its type.
+Target partner(Target t) {
+  switch (t) {
+    case Target::kMonth: return Target::kDay;
+    case Target::kDay: return Target::kMonth;
+    default: return Target::kMode;
+  }
 }
 
-// On completion: a pair of which the sysop changed one field (a month
-// changed after its day, a type changed to weekday after its data) must
-// still make sense; told in the error popup. Untouched pairs are left as
-// they are stored. true when the form must go on.
-bool refuse_completed(const std::vector<FieldLayout>& fields, const std::vector<std::string>& texts,
-                      const std::vector<std::string>& starts) {
+// A field that keeps the form from being completed: which, where to put
+// the cursor in it, and why.
+struct FieldProblem {
+  std::size_t field;
+  int position;
+  std::string message;
+};
+
+// The check of the whole form on completion, field by field in form order;
+// the first field that fails, or nullopt. A name must name a file. A month,
+// a day and a weekday of rotation data must be one that comes, checked
+// against its partner, when the sysop changed the field or its partner
+// (a blank counts as 0); an untouched pair is left as it is stored. A
+// blank field stands for the value it leaves in the record.
+std::optional<FieldProblem> first_problem(const std::vector<FieldLayout>& fields,
+                                          const std::vector<std::string>& texts,
+                                          const std::vector<std::string>& starts,
+                                          ScheduleRecord record) {
+  const auto changed = [&](std::size_t k) {
+    return parse_number(texts[k]).value_or(0) != parse_number(starts[k]).value_or(0);
+  };
+  const auto value = [&](std::size_t k) {
+    return parse_number(texts[k]).value_or(number_field(record, fields[k].target));
+  };
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const Target t = fields[i].target;
-    if (t != Target::kDay && t != Target::kArg) continue;
+    if (is_name(t)) {
+      if (std::optional<NameProblem> p = name_problem(t, texts[i])) {
+        return FieldProblem{i, p->position, p->message};
+      }
+      continue;
+    }
+    if (t != Target::kMonth && t != Target::kDay && t != Target::kArg) continue;
     const std::size_t j = field_of(fields, partner(t));
-    // Changed: another number than the field started with (blank counts 0).
-    const auto changed = [&](std::size_t k) {
-      return parse_number(texts[k]).value_or(0) != parse_number(starts[k]).value_or(0);
-    };
     if (j == fields.size() || (!changed(i) && !changed(j))) continue;
-    const std::optional<std::uint16_t> value = parse_number(texts[i]);
-    const std::optional<std::uint16_t> other = parse_number(texts[j]);
-    if (!value) continue;
-    std::string problem = impossible_value(partner(t) == Target::kMonth ? Target::kMonth : t,
-                                           partner(t) == Target::kMonth ? other : value, other);
-    if (problem.empty()) problem = impossible_value(t, value, other);
-    if (problem.empty()) continue;
-    kit::error_popup(problem);
-    return true;
+    std::string message = impossible_value(t, value(i), value(j));
+    if (!message.empty()) return FieldProblem{i, 0, std::move(message)};
   }
-  return false;
+  return std::nullopt;
 }
 
 void run_form(std::uint16_t kind, FormMode mode) {
@@ -314,26 +300,22 @@ void run_form(std::uint16_t kind, FormMode mode) {
                  .mask = f.mask,
                  .conversion = edit ? f.edit_conversion : f.add_conversion,
                  .keep_contents = edit,
-                 .check = is_name(f.target) ? name_check(f.target)
-                                            : field_check(form, layout.fields, i),
                  .help = layout.help});
   }
-  // Completed from another field, a form may hold a name field that was
-  // never left, blank or bad, or a date changed under its day: it is said
-  // and the form runs on.
+  // Fields may be filled in any order; completing checks them all, and the
+  // first that fails is said and gets the cursor.
   int result = 0;
+  std::size_t first = 0;
+  int position = -1;
   for (;;) {
-    result = form.run();
+    result = form.run(first, position);
     if (result != 0) break;
-    std::optional<NameProblem> problem;
-    for (std::size_t i = 0; i < layout.fields.size() && !problem; ++i) {
-      if (is_name(layout.fields[i].target)) problem = name_problem(layout.fields[i].target, texts[i]);
-    }
-    if (problem) {
-      kit::error_popup(problem->message);
-      continue;
-    }
-    if (!refuse_completed(layout.fields, texts, starts)) break;
+    const std::optional<FieldProblem> problem =
+        first_problem(layout.fields, texts, starts, current_record);
+    if (!problem) break;
+    kit::error_popup(problem->message);
+    first = problem->field;
+    position = problem->position;
   }
   if (result == 0) store_texts(kind, mode, layout.fields, texts, starts);
   kit::window_close();

@@ -12,9 +12,15 @@
 //   run_record_form(current_record.kind, FormMode::kEdit);
 //   if (!form_cancelled) record_write(i);
 //
-// A name field (Spitfire Name, KELPDAY Name) holds a DOS base name: one
-// that is blank or holds `/`, `\`, `:`, `.` or a control character cannot
-// be left and the form cannot be completed with it; an error popup says why.
+// The fields can be filled in any order: beyond its mask no field is
+// checked when the cursor leaves it. Completing the form (Ctrl-Enter, or
+// Enter in the last field) checks every field in form order; the first that
+// fails is said in an error popup and gets the cursor, and the form runs on.
+// A name field (Spitfire Name, KELPDAY Name) must hold a DOS base name: not
+// blank, without `/`, `\`, `:`, `.` or a control character. A month must be
+// 1 to 12, a day one that its month has (29 February counts), a weekday of
+// rotation type 2 0 to 6; a date or rotation pair that the sysop left as it
+// was stored is not checked.
 //
 // The form window takes screen rows 16-24; help categories 12 (Rotate), 13
 // (Move Online), 14 (Copy Online) and 15 (Delete Offline).

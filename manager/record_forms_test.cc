@@ -32,7 +32,7 @@ std::string utf8_of(const std::string& cp437) {
 }
 
 // Keys written as text: \t Tab, ~ Shift-Tab, \r Enter, ^ Ctrl-Enter, < Left,
-// ! Esc, anything else the character.
+// ! Esc, [ Ctrl-Home, ] Ctrl-End, anything else the character.
 void add_keys(testing::KeysAndChecks& keys, std::string_view text) {
   for (char ch : text) {
     switch (ch) {
@@ -42,6 +42,8 @@ void add_keys(testing::KeysAndChecks& keys, std::string_view text) {
       case '<': keys.add(kKeyLeft); break;
       case '~': keys.add(kit::kKeyShiftTab); break;
       case '!': keys.add(kKeyEsc); break;
+      case '[': keys.add(kit::kKeyCtrlHome); break;
+      case ']': keys.add(kit::kKeyCtrlEnd); break;
       default: keys.add(kit::bios_char_key(static_cast<unsigned char>(ch)));
     }
   }
@@ -203,7 +205,7 @@ TEST_F(RecordFormTest, DeleteOfflineAddTakesTheDateAsTyped) {
 TEST_F(RecordFormTest, MoveOnlineAddMonthField) {
   struct Case {
     const char* typed;
-    std::uint16_t month;  // 0: refused
+    std::uint16_t month;  // 0: refused on completion
   } cases[] = {
       {"5\r", 5},    // Enter drops the 0 behind the cursor
       {"5\t", 0},    // Tab keeps it: 50 is no month
@@ -211,6 +213,7 @@ TEST_F(RecordFormTest, MoveOnlineAddMonthField) {
       {"13", 0},
       {"\r", 0},     // 0 is no month either
   };
+  // Whatever the month holds, the cursor goes on to the day field.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     add_keys(keys_, "N\tS\t\t");
@@ -220,17 +223,20 @@ TEST_F(RecordFormTest, MoveOnlineAddMonthField) {
       EXPECT_EQ(cursor(), std::make_pair(4, 18));
     });
     add_keys(keys_, c.typed);
+    keys_.then([&] {
+      EXPECT_FALSE(shows("Month must be 1 to 12"));
+      EXPECT_EQ(cursor(), std::make_pair(4, 47)) << "not on the day field";
+    });
+    add_keys(keys_, "25^");
     if (c.month == 0) {
       keys_.then([&] { EXPECT_TRUE(shows("Month must be 1 to 12")); });
       add_keys(keys_, "\r");  // the popup's key
-      keys_.then([&] { EXPECT_EQ(cursor().first, 4) << "still on the month field"; });
+      keys_.then([&] { EXPECT_EQ(cursor(), std::make_pair(4, 18)) << "back on the month field"; });
       add_keys(keys_, "!");
       run(2, FormMode::kAdd, {});
       EXPECT_EQ(form_cancelled, 1);
       continue;
     }
-    keys_.then([&] { EXPECT_EQ(cursor(), std::make_pair(4, 47)) << "not on the day field"; });
-    add_keys(keys_, "25^");
     ScheduleRecord r = run(2, FormMode::kAdd, {});
     EXPECT_EQ(r.last_run_or_month, c.month);
     EXPECT_EQ(r.day, 25);
@@ -383,12 +389,18 @@ TEST_F(RecordFormTest, NamesThatCannotNameAFileAreRefusedWithAMessage) {
     const ScheduleRecord start = make_record(c.kind, "NEWS", "XMAS");
     if (c.field_col == 46) add_keys(keys_, c.mode == FormMode::kAdd ? "N\t" : "\t");
     add_keys(keys_, c.typed);
+    // Tab leaves the field as it is: the check comes on completion.
     add_keys(keys_, "\t");
+    keys_.then([&] {
+      EXPECT_FALSE(shows(c.message));
+      EXPECT_NE(cursor().second, c.field_col + c.cursor_at);
+    });
+    add_keys(keys_, "^");
     keys_.then([&] { EXPECT_TRUE(shows(c.message)) << screen_text(); });
     keys_.add(kKeyEsc);  // takes the popup away
     keys_.then([&] {
       EXPECT_FALSE(shows(c.message));
-      EXPECT_EQ(attr(kTop + 1, kLeft + c.field_col), 0x1e);  // still in the field
+      EXPECT_EQ(attr(kTop + 1, kLeft + c.field_col), 0x1e);  // back in the field
       EXPECT_EQ(cursor(), std::make_pair(1, c.field_col + c.cursor_at));
     });
     keys_.add(kKeyEsc);
@@ -412,11 +424,12 @@ TEST_F(RecordFormTest, BadNamesOfAStoredRecordMustBeMended) {
   keys_.add(kit::kKeyHome);
   add_keys(keys_, "NEWS");  // typed over the old name
   keys_.add(kKeyCtrlEnter);
-  // The KELPDAY Name was never left: completing says so, and the form runs
-  // on from its first field.
+  // The KELPDAY Name was never visited: completing says so, and the form
+  // runs on with the cursor on the name's first dot.
   keys_.then([&] { EXPECT_TRUE(shows("KELPDAY Name: the name holds a dot")); });
   keys_.add(kKeyEsc);
-  add_keys(keys_, "\tWELC^");
+  keys_.then([&] { EXPECT_EQ(cursor(), std::make_pair(1, 46)); });
+  add_keys(keys_, "WELC^");
   ScheduleRecord r = run(1, FormMode::kEdit, start);
   EXPECT_EQ(form_cancelled, 0);
   EXPECT_EQ(name_text(r.display_name), "NEWS");
@@ -455,27 +468,33 @@ TEST_F(RecordFormTest, NumbersAndTheirRanges) {
 }
 
 TEST_F(RecordFormTest, ImpossibleDatesAndWeekdaysAreRefused) {
-  // Each is refused with the allowed range; the form is then abandoned.
+  // Each is refused on completion with the allowed range, the cursor put on
+  // the field that fails (column 47 the rotation data or the day, 18 the
+  // month); the form is then abandoned.
   struct Case {
     std::uint16_t kind;
     const char* typed;
     const char* message;
+    int field_col;
   } cases[] = {
-      {1, "N\tS\t\t27\r", "Weekday must be 0 (Sunday) to 6 (Saturday)"},
-      {1, "N\tS\t\t09\r~~2^", "Weekday must be 0 (Sunday) to 6 (Saturday)"},  // type after data
-      {2, "N\tS\t\t13", "Month must be 1 to 12"},
-      {3, "N\tS\t\t00", "Month must be 1 to 12"},
-      {3, "N\tS\t\t0230\r", "Day must be 1 to 29 in month 2"},
-      {4, "N\t\t0431\r", "Day must be 1 to 30 in month 4"},
-      {2, "N\tS\t\t0100\r", "Day must be 1 to 31"},
-      {2, "N\tS\t\t0131~02^", "Day must be 1 to 29 in month 2"},  // month after day
-      {4, "N\t\t12\r", "Day must be 1 to 31"},    // a blank day
+      {1, "N\tS\t\t27\r^", "Weekday must be 0 (Sunday) to 6 (Saturday)", 47},
+      {1, "N\tS\t\t09\r~~2^", "Weekday must be 0 (Sunday) to 6 (Saturday)", 47},  // type after data
+      {2, "N\tS\t\t13^", "Month must be 1 to 12", 18},
+      {3, "N\tS\t\t0025^", "Month must be 1 to 12", 18},
+      {3, "N\tS\t\t0230\r", "Day must be 1 to 29 in month 2", 47},
+      {4, "N\t\t0431\r", "Day must be 1 to 30 in month 4", 47},
+      {2, "N\tS\t\t0100\r", "Day must be 1 to 31", 47},
+      {2, "N\tS\t\t0131~02^", "Day must be 1 to 29 in month 2", 47},  // month after day
+      {4, "N\t\t12\r", "Day must be 1 to 31", 47},    // a blank day
+      {2, "N\tS\t\t1300^", "Month must be 1 to 12", 18},  // the first that fails
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     add_keys(keys_, c.typed);
     keys_.then([&] { EXPECT_TRUE(shows(c.message)); });
-    add_keys(keys_, "\r!");
+    add_keys(keys_, "\r");
+    keys_.then([&] { EXPECT_EQ(cursor(), std::make_pair(4, c.field_col)); });
+    add_keys(keys_, "!");
     const ScheduleRecord r = run(c.kind, FormMode::kAdd, {});
     EXPECT_EQ(form_cancelled, 1);
     EXPECT_TRUE(same_bytes(r, [&] {
@@ -484,6 +503,30 @@ TEST_F(RecordFormTest, ImpossibleDatesAndWeekdaysAreRefused) {
       return blank;
     }()));
   }
+}
+
+TEST_F(RecordFormTest, FieldsAreFilledInAnyOrder) {
+  // From a blank Spitfire Name straight to the last field, then a blank
+  // KELPDAY Name passed over: nothing stops the cursor on its way.
+  add_keys(keys_, "]007[");
+  keys_.then([&] { EXPECT_EQ(cursor(), std::make_pair(1, 18)); });
+  add_keys(keys_, "WELCOME\r\tN");
+  keys_.then([&] { EXPECT_EQ(cursor(), std::make_pair(4, 18)); });
+  add_keys(keys_, "1");
+  keys_.then([&] { EXPECT_EQ(cursor(), std::make_pair(4, 47)); });
+  add_keys(keys_, "^");
+  // Completing finds the name still blank and takes the cursor there.
+  keys_.then([&] { EXPECT_TRUE(shows("KELPDAY Name: the name is empty")); });
+  add_keys(keys_, "\r");
+  keys_.then([&] { EXPECT_EQ(cursor(), std::make_pair(1, 46)); });
+  add_keys(keys_, "WELC^");
+  const ScheduleRecord r = run(1, FormMode::kAdd, {});
+  EXPECT_EQ(form_cancelled, 0);
+  EXPECT_EQ(name_text(r.display_name), "WELCOME ");
+  EXPECT_EQ(name_text(r.source_name), "WELC    ");
+  EXPECT_EQ(r.bbs_only, 0);
+  EXPECT_EQ(r.rotation_mode, 1);
+  EXPECT_EQ(r.file_count, 7);
 }
 
 TEST_F(RecordFormTest, EscLeavesTheRecordAsItWas) {
@@ -590,8 +633,11 @@ TEST_F(RecordFormTest, AMonthChangedUnderItsDayIsRefusedOnCompletion) {
   // February typed over January, completed from the month field.
   add_keys(keys_, "\t\t\t2^");
   keys_.then([&] { EXPECT_TRUE(shows("Day must be 1 to 29 in month 2")); });
-  // The form goes on: the day is made 29, and the form completes.
-  add_keys(keys_, "\r\t\t\t\t29^");
+  // The form goes on with the cursor on the day: it is made 29, and the
+  // form completes.
+  add_keys(keys_, "\r");
+  keys_.then([&] { EXPECT_EQ(cursor(), std::make_pair(4, 47)); });
+  add_keys(keys_, "29^");
   ScheduleRecord r = run(3, FormMode::kEdit, start);
   EXPECT_EQ(form_cancelled, 0);
   EXPECT_EQ(r.last_run_or_month, 2);

@@ -255,7 +255,9 @@ TEST_F(RunE2e, EveryNDaysGoesOnAcrossTheYearEnd) {
   }
   Rec after = every7;
   after.next_index = 2;
-  after.last_or_month = 13882;  // 2028-01-04
+  // A schedule of records that hold no stamp yet takes the DOS form, which
+  // the DOS programs read too: (128 - 90) + 3 on 2028-01-04.
+  after.last_or_month = 41;
   EXPECT_EQ(record(0), after.bytes());
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/base_name.h"
 #include "common/config.h"
+#include "common/dos_record_limit.h"
 #include "common/error.h"
 #include "common/history.h"
 #include "common/record.h"
@@ -212,6 +213,9 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   std::fputs("\nKDYCVT is Done.\n", out);
   std::fflush(out);
   for (const std::string& line : left_out) std::fprintf(err, "%s\n", line.c_str());
+  if (const std::string warning = dos_record_limit_warning(written); !warning.empty()) {
+    std::fprintf(err, "KDYCVT: warning: %s\n", warning.c_str());
+  }
   std::fflush(err);
   return left_out.empty() ? 0 : kConvertIncomplete;
 }

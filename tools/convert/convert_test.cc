@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/config.h"
+#include "common/dos_record_limit.h"
 #include "common/error_testing.h"
 #include "common/history.h"
 #include "common/record.h"
@@ -355,6 +356,24 @@ TEST_F(ConvertRun, ManyLegacyRecordsInBlocks) {
   EXPECT_EQ(name_text(r[4096].display_name), "N4096");
   EXPECT_EQ(name_text(r[9000].display_name), "N9000");
   EXPECT_EQ(path_text(written_config().display_path), "C:\\OLD\\");
+}
+
+TEST_F(ConvertRun, WarnsPastWhatTheDosProgramsAddress) {
+  const std::string one = legacy(1, "NEWS", "C:\\OLD");
+  std::string file;
+  for (std::uint64_t i = 0; i < kDosRecordLimit; ++i) file += one;
+  // A record that is not converted does not count.
+  dir_.write("KELPDAY.CFG", file + legacy(0, "SKIP", "C:\\OLD"));
+  EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}), 0);
+  EXPECT_EQ(records().size(), kDosRecordLimit);
+  EXPECT_EQ(said_, "");
+  std::filesystem::remove(std::filesystem::path(dir_.path()) / "KELPDAY.DAT");
+  dir_.write("KELPDAY.CFG", file + one);
+  EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}), 0);
+  EXPECT_EQ(records().size(), kDosRecordLimit + 1);
+  EXPECT_EQ(said_,
+            "KDYCVT: warning: the schedule holds 1929 records, more than the 1,928 that the DOS "
+            "programs can address: a DOS KELPDAY or KDYPACK must not use it\n");
 }
 
 TEST_F(ConvertRun, FailedWriteKeepsEverythingAsItWas) {

@@ -1,0 +1,66 @@
+// The day stamp of an every-N-days rotation in its two stored forms, and
+// the date a stored stamp stands for.
+//
+//   day count  days since 1 January 1990 (calendar.h day_stamp): 13507 on
+//              25 December 2026. What this port stored from the start.
+//   DOS        (years since 1900 - 90) + day of the year (0 for 1 January),
+//              16-bit: what KELPDAY 2.20 for DOS stores, 394 on
+//              25 December 2026. It falls back at each new year (364 on
+//              31 December 1990, 1 on 1 January 1991).
+//
+// Both give 0 on 1 January 1990 and agree for every date of 1990. A stored
+// stamp below kFirstDayCount (a day count that low is a date before 1993,
+// earlier than any rotation this port made) is in the DOS form; the DOS
+// programs store nothing that large before 31 December 2626.
+//
+// A DOS stamp stands for the latest date not after today that has it (it
+// recurs about once a year, so this holds for intervals up to 364 days; the
+// forms allow 99). A stamp below kFirstDayCount that no date from 1990 up to
+// today has is read as a day count, as in 1990.
+//
+// A rotation here writes the stamp back in the form the record holds, so a
+// record the DOS programs rotate keeps being rotated by them. A record that
+// holds 0 (never rotated) takes the schedule's form: day counts when the
+// schedule's every-N-days records hold day counts and no DOS stamp, else
+// the DOS form, which both sides read (a schedule made by the DOS programs
+// holds nothing but DOS stamps and zeros).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "common/record.h"
+#include "platform/clock.h"
+
+namespace kelpday {
+
+enum class StampForm { day_count, dos };
+
+inline constexpr std::uint16_t kFirstDayCount = 1000;
+
+// The DOS programs' stamp of a date, from their formula (wraps below 1990).
+std::uint16_t dos_day_stamp(const CivilDate& date);
+
+// The form of a stored stamp: DOS below kFirstDayCount (0 included).
+StampForm stamp_form(std::uint16_t stamp);
+// "dos" or "day-count", as export writes it.
+const char* stamp_form_name(StampForm form);
+
+// The stamp of a date in a form.
+std::uint16_t stamp_in_form(const CivilDate& date, StampForm form);
+
+// The date a stored stamp stands for, seen on `today`.
+CivilDate stamp_date(std::uint16_t stamp, const CivilDate& today);
+
+// Whole days from the date a stored stamp stands for to `today`; negative
+// for a stamp of a later date.
+long days_since_stamp(std::uint16_t stamp, const CivilDate& today);
+
+// The form a rotation writes into records that hold 0, for a schedule.
+StampForm schedule_stamp_form(std::span<const ScheduleRecord> records);
+
+// The form a rotation writes into a record that holds `stamp`: its own,
+// the schedule's for 0.
+StampForm write_back_form(std::uint16_t stamp, StampForm schedule_form);
+
+}  // namespace kelpday
