@@ -49,7 +49,12 @@ expect "$today" kelpday --agenda --from ""
 expect "sfile" kelpday --import sf
 expect "sfile" kelpday --export sf
 expect "--json" kelpday --export --js
-expect "--help --version --wait=" kdypack --
+expect "--directory= --help --version --wait=" kdypack --
+expect "sdir1 sdir2" kdypack -C s
+expect "sdir1 sdir2" kdypack --directory = sd
+expect "sdir1 sdir2" kdycvt -C s
+expect "sdir1 sdir2" kdycvt --directory = s
+expect "--directory=" kdycvt --d
 expect "" kdypack --wait ""
 expect "--force" kdycvt --f
 expect "-ln -ly" kdycvt -l
@@ -61,6 +66,7 @@ expect "" kdycvt --wait = 5
 COMP_WORDBREAKS=${COMP_WORDBREAKS//=/}
 expect "--directory=sdir1 --directory=sdir2" kelpday --directory=sd
 expect "" kdypack --wait=1
+expect "--directory=sdir1 --directory=sdir2" kdycvt --directory=sd
 
 if ((failures > 0)); then
   exit 1
