@@ -1,6 +1,7 @@
 // One schedule, several programs: the timer's run, the packer and the
 // converter take the schedule lock, wait for it or give up with 75, and a
-// run treats every fault of the data file as a fault.
+// run treats every fault of the data file as a fault. Several schedules on
+// one display directory: their runs take turns at it.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/directory_lock.h"
 #include "platform/schedule_lock.h"
 #include "platform/scratch_dir.h"
 #include "tests/tools/program.h"
@@ -139,6 +141,96 @@ TEST_F(SharingE2e, RunsAndPacksAtOnceLoseNothing) {
     EXPECT_EQ(wait_for(pack), 0);
     EXPECT_EQ(wait_for(second), 0);
     EXPECT_EQ(data(), each_run("NEWS", 0) + each_run("MENU", 1));
+  }
+}
+
+TEST_F(SharingE2e, ARunWaitsForADisplayDirectoryAnotherScheduleHolds) {
+  dir_.write("KELPDAY.DAT", each_run("NEWS", 0));
+  DirectoryLocks other;
+  ASSERT_EQ(other.acquire({"DISP"}, 0ms), DirectoryLocks::Status::held);
+  for (const char* catch_up : {"--verbose", "--catch-up"}) {
+    SCOPED_TRACE(catch_up);
+    const Result r = run({KELPDAY_PATH, "--run", catch_up, "--wait=0"});
+    EXPECT_EQ(r.status, 75);
+    EXPECT_EQ(r.err,
+              "kelpday: the directory DISP\\ is busy: a writer of another schedule holds it;"
+              " nothing was changed\n");
+    EXPECT_EQ(data(), each_run("NEWS", 0));
+    EXPECT_FALSE(dir_.exists("DISP/NEWS.BBS"));
+    EXPECT_FALSE(dir_.exists("KELPDAY.RUN"));
+    EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+  }
+  // A run that waits goes on once the directory is free.
+  const pid_t waiting = start({KELPDAY_PATH, "--run", "--wait", "30"});
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(dir_.exists("DISP/NEWS.BBS"));
+  other.release();
+  EXPECT_EQ(wait_for(waiting), 0);
+  EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "NEWS0");
+}
+
+// Two BBS nodes, each a schedule of its own, put the same display files into
+// one display directory: every run of a node rotates all of them to the
+// node's next alternative. Runs and packs of both nodes start at once, round
+// after round; afterwards every display file must come from one and the same
+// run (nothing mixed), and each node's records must have moved on by its
+// two runs (nothing lost).
+TEST_F(SharingE2e, TwoSchedulesOnOneDisplayDirectoryNeverMixTheirFiles) {
+  constexpr int kFiles = 40;
+  constexpr int kRounds = 20;
+  auto rotation = [](int file, std::uint16_t next) {
+    const std::string name = "F" + std::to_string(file);
+    return field(name, 9) + field(name, 9) + u16(1) + u16(0) + u16(0) + u16(0) + u16(0) + u16(1) +
+           u16(3) + u16(next);
+  };
+  auto schedule = [&](std::uint16_t next) {
+    std::string records;
+    for (int f = 0; f < kFiles; ++f) records += rotation(f, next);
+    return records;
+  };
+  auto shown = [](int node, int alternative) {
+    return std::to_string(node) + ":" + std::to_string(alternative);
+  };
+  for (int node : {1, 2}) {
+    const std::string home = "NODE" + std::to_string(node);
+    dir_.mkdir(home);
+    dir_.mkdir(home + "/KDAT");
+    dir_.write(home + "/KELPDAY.CFG", field("..\\DISP\\", 61) + field("KDAT\\", 61) + u16(0));
+    for (int f = 0; f < kFiles; ++f) {
+      for (int k = 0; k < 3; ++k) {
+        dir_.write(home + "/KDAT/F" + std::to_string(f) + ".B" + std::to_string(k), shown(node, k));
+      }
+    }
+  }
+  std::uint16_t next[3] = {0, 0, 1};
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    for (int node : {1, 2}) {
+      // A deleted record in front for the pack to remove.
+      dir_.write("NODE" + std::to_string(node) + "/KELPDAY.DAT", deleted("OLD") + schedule(next[node]));
+    }
+    std::vector<pid_t> started;
+    for (int node : {1, 2}) {
+      const std::string home = "--directory=NODE" + std::to_string(node);
+      started.push_back(start({KELPDAY_PATH, home, "--run", "--wait=30"}));
+      started.push_back(start({KDYPACK_PATH, home, "--wait=30"}));
+      started.push_back(start({KELPDAY_PATH, home, "--run", "--catch-up", "--wait=30"}));
+    }
+    for (pid_t pid : started) EXPECT_EQ(wait_for(pid), 0);
+    for (int node : {1, 2}) {
+      next[node] = static_cast<std::uint16_t>((next[node] + 2) % 3);
+      EXPECT_EQ(dir_.read("NODE" + std::to_string(node) + "/KELPDAY.DAT"), schedule(next[node]))
+          << "node " << node;
+    }
+    // The last run shows the alternative before its node's next one.
+    const std::string first = dir_.read("DISP/F0.BBS").value_or("<none>");
+    EXPECT_TRUE(first == shown(1, (next[1] + 2) % 3) || first == shown(2, (next[2] + 2) % 3))
+        << first;
+    int mixed = 0;
+    for (int f = 1; f < kFiles; ++f) {
+      if (dir_.read("DISP/F" + std::to_string(f) + ".BBS") != first) ++mixed;
+    }
+    EXPECT_EQ(mixed, 0) << "display files not from the run that put F0.BBS";
   }
 }
 
