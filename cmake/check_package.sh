@@ -23,6 +23,9 @@ for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags file readelf gzi
 done
 
 out=$(mktemp -d)
+# The package is made as a user's own `make package` makes it, whatever make
+# runs this test.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 trap 'rm -rf "$out"' EXIT
 if ! make -C "$src" --no-print-directory package PACKAGE_BUILD="$out/build" JOBS="$jobs" \
   >"$out/package.log" 2>&1; then

@@ -2,8 +2,6 @@
 // converter take the schedule lock, wait for it or give up with 75, and a
 // run treats every fault of the data file as a fault. Several schedules on
 // one display directory: their runs take turns at it.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,9 +15,8 @@
 #include "platform/schedule_lock.h"
 #include "platform/scratch_dir.h"
 #include "tests/tools/program.h"
+#include "tests/sharing/two_nodes.h"
 #include "tests/tools/records.h"
-
-extern char** environ;
 
 namespace kelpday::testing {
 namespace {
@@ -60,22 +57,7 @@ class SharingE2e : public ::testing::Test {
     const Outcome o = run_program(cmd);
     return {o.status, o.output, dir_.read("stderr.txt").value_or("")};
   }
-  // Starts a program without waiting for it; its output is dropped.
-  static pid_t start(const std::vector<std::string>& argv) {
-    std::vector<std::string> words = {"sh", "-c", "exec \"$@\" >/dev/null 2>&1", "sh"};
-    words.insert(words.end(), argv.begin(), argv.end());
-    std::vector<char*> args;
-    for (std::string& w : words) args.push_back(w.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(::posix_spawnp(&pid, "sh", nullptr, nullptr, args.data(), environ), 0);
-    return pid;
-  }
-  static int wait_for(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  static pid_t start(const std::vector<std::string>& argv) { return start_quietly(argv); }
   std::string data() const { return dir_.read("KELPDAY.DAT").value_or("<none>"); }
 
   ScratchDir dir_;
@@ -169,49 +151,17 @@ TEST_F(SharingE2e, ARunWaitsForADisplayDirectoryAnotherScheduleHolds) {
   EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "NEWS0");
 }
 
-// Two BBS nodes, each a schedule of its own, put the same display files into
-// one display directory: every run of a node rotates all of them to the
-// node's next alternative. Runs and packs of both nodes start at once, round
-// after round; afterwards every display file must come from one and the same
-// run (nothing mixed), and each node's records must have moved on by its
-// two runs (nothing lost).
+// Runs and packs of two nodes that share a display directory start at once,
+// round after round (see two_nodes.h): nothing mixed, nothing lost.
 TEST_F(SharingE2e, TwoSchedulesOnOneDisplayDirectoryNeverMixTheirFiles) {
-  constexpr int kFiles = 40;
-  constexpr int kRounds = 20;
-  auto rotation = [](int file, std::uint16_t next) {
-    const std::string name = "F" + std::to_string(file);
-    return field(name, 9) + field(name, 9) + u16(1) + u16(0) + u16(0) + u16(0) + u16(0) + u16(1) +
-           u16(3) + u16(next);
-  };
-  auto schedule = [&](std::uint16_t next) {
-    std::string records;
-    for (int f = 0; f < kFiles; ++f) records += rotation(f, next);
-    return records;
-  };
-  auto shown = [](int node, int alternative) {
-    return std::to_string(node) + ":" + std::to_string(alternative);
-  };
-  for (int node : {1, 2}) {
-    const std::string home = "NODE" + std::to_string(node);
-    dir_.mkdir(home);
-    dir_.mkdir(home + "/KDAT");
-    dir_.write(home + "/KELPDAY.CFG", field("..\\DISP\\", 61) + field("KDAT\\", 61) + u16(0));
-    for (int f = 0; f < kFiles; ++f) {
-      for (int k = 0; k < 3; ++k) {
-        dir_.write(home + "/KDAT/F" + std::to_string(f) + ".B" + std::to_string(k), shown(node, k));
-      }
-    }
-  }
-  std::uint16_t next[3] = {0, 0, 1};
-  for (int round = 0; round < kRounds; ++round) {
+  const TwoNodes nodes(dir_);
+  std::uint16_t next[3] = {0, 0, 0};
+  for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
-    for (int node : {1, 2}) {
-      // A deleted record in front for the pack to remove.
-      dir_.write("NODE" + std::to_string(node) + "/KELPDAY.DAT", deleted("OLD") + schedule(next[node]));
-    }
     std::vector<pid_t> started;
     for (int node : {1, 2}) {
-      const std::string home = "--directory=NODE" + std::to_string(node);
+      nodes.write_schedule(node, next[node]);
+      const std::string home = "--directory=" + TwoNodes::home(node);
       started.push_back(start({KELPDAY_PATH, home, "--run", "--wait=30"}));
       started.push_back(start({KDYPACK_PATH, home, "--wait=30"}));
       started.push_back(start({KELPDAY_PATH, home, "--run", "--catch-up", "--wait=30"}));
@@ -219,18 +169,10 @@ TEST_F(SharingE2e, TwoSchedulesOnOneDisplayDirectoryNeverMixTheirFiles) {
     for (pid_t pid : started) EXPECT_EQ(wait_for(pid), 0);
     for (int node : {1, 2}) {
       next[node] = static_cast<std::uint16_t>((next[node] + 2) % 3);
-      EXPECT_EQ(dir_.read("NODE" + std::to_string(node) + "/KELPDAY.DAT"), schedule(next[node]))
-          << "node " << node;
+      EXPECT_EQ(nodes.data(node), TwoNodes::schedule(next[node])) << "node " << node;
     }
     // The last run shows the alternative before its node's next one.
-    const std::string first = dir_.read("DISP/F0.BBS").value_or("<none>");
-    EXPECT_TRUE(first == shown(1, (next[1] + 2) % 3) || first == shown(2, (next[2] + 2) % 3))
-        << first;
-    int mixed = 0;
-    for (int f = 1; f < kFiles; ++f) {
-      if (dir_.read("DISP/F" + std::to_string(f) + ".BBS") != first) ++mixed;
-    }
-    EXPECT_EQ(mixed, 0) << "display files not from the run that put F0.BBS";
+    nodes.expect_unmixed({TwoNodes::shown(1, (next[1] + 2) % 3), TwoNodes::shown(2, (next[2] + 2) % 3)});
   }
 }
 
