@@ -156,19 +156,21 @@ TEST_F(SharingE2e, ARunWaitsForADisplayDirectoryAnotherScheduleHolds) {
 TEST_F(SharingE2e, TwoSchedulesOnOneDisplayDirectoryNeverMixTheirFiles) {
   const TwoNodes nodes(dir_);
   std::uint16_t next[3] = {0, 0, 0};
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     std::vector<pid_t> started;
     for (int node : {1, 2}) {
       nodes.write_schedule(node, next[node]);
       const std::string home = "--directory=" + TwoNodes::home(node);
-      started.push_back(start({KELPDAY_PATH, home, "--run", "--wait=30"}));
+      // Odd rounds catch up (there is nothing to make up, but the run goes
+      // that way).
+      started.push_back(round % 2 == 0 ? start({KELPDAY_PATH, home, "--run", "--wait=30"})
+                                       : start({KELPDAY_PATH, home, "--run", "--catch-up", "--wait=30"}));
       started.push_back(start({KDYPACK_PATH, home, "--wait=30"}));
-      started.push_back(start({KELPDAY_PATH, home, "--run", "--catch-up", "--wait=30"}));
     }
     for (pid_t pid : started) EXPECT_EQ(wait_for(pid), 0);
     for (int node : {1, 2}) {
-      next[node] = static_cast<std::uint16_t>((next[node] + 2) % 3);
+      next[node] = static_cast<std::uint16_t>((next[node] + 1) % 3);
       EXPECT_EQ(nodes.data(node), TwoNodes::schedule(next[node])) << "node " << node;
     }
     // The last run shows the alternative before its node's next one.
