@@ -8,9 +8,22 @@ BUILD    ?= build
 SANITIZE ?= 0
 WERROR   ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-# The Debian package is built in a tree of its own: a Release build of the
-# programs alone, installed under /usr.
+# The Debian package is built in a tree of its own: the programs alone,
+# installed under /usr, compiled with the flags dpkg-buildflags gives
+# (optimisation, hardening: stack protector, fortify, relro, bindnow, PIE)
+# and no others of CMake's build types. MAINTAINER fills the package's
+# Maintainer field and its changelog; by Debian's habit it comes from
+# DEBFULLNAME and DEBEMAIL when they are set.
 PACKAGE_BUILD ?= build-package
+ifdef DEBEMAIL
+MAINTAINER ?= $(or $(DEBFULLNAME),KELPDAY developers) <$(DEBEMAIL)>
+endif
+MAINTAINER ?= KELPDAY developers <kelpday@users.noreply.github.com>
+DEB_BUILD_MAINT_OPTIONS ?= hardening=+all
+buildflags = $(shell DEB_BUILD_MAINT_OPTIONS='$(DEB_BUILD_MAINT_OPTIONS)' dpkg-buildflags --get $(1))
+PACKAGE_CPPFLAGS = $(call buildflags,CPPFLAGS)
+PACKAGE_CXXFLAGS = $(call buildflags,CXXFLAGS)
+PACKAGE_LDFLAGS = $(call buildflags,LDFLAGS)
 
 CMAKE_FLAGS = -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 ifeq ($(SANITIZE),1)
@@ -47,8 +60,11 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 package:
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DKELPDAY_WERROR=OFF
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DKELPDAY_WERROR=OFF \
+	  -DKELPDAY_PACKAGE_CONTACT="$(MAINTAINER)" \
+	  -DCMAKE_CXX_FLAGS="$(PACKAGE_CPPFLAGS) $(PACKAGE_CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(PACKAGE_LDFLAGS)"
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack
 

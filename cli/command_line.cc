@@ -69,7 +69,8 @@ constexpr const char* kHelp =
     "which is logged in KELPDAY.LOG and told on standard error; 3 when no window\n"
     "can be opened; 64 for a usage error; 65 for an import file with bad lines\n"
     "(each told as FILE:LINE: reason); 75 when the schedule stayed busy\n"
-    "(KELPDAY.LCK).\n";
+    "(KELPDAY.LCK), or for --run a display or data directory that another\n"
+    "schedule's writer was changing.\n";
 
 }  // namespace
 

@@ -1,10 +1,6 @@
 #include "cli/mode_support.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "cli/exit_status.h"
 #include "common/tool_options.h"
@@ -33,17 +29,20 @@ std::string failure_or(const std::string& fallback) {
 }
 
 bool enter_directories(const std::vector<std::string>& directories, std::ostream& err) {
-  for (const std::string& dir : directories) {
-    if (::chdir(dir.c_str()) != 0) {
-      err << "kelpday: -C " << printable(dir) << ": " << std::strerror(errno) << "\n";
-      return false;
-    }
-  }
-  return true;
+  return enter_directories(directories, "kelpday", err);
 }
 
 int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err) {
   return take_schedule_lock(lock, "kelpday", wait_seconds, kExitFileError, err);
+}
+
+int lock_directories(DirectoryLocks& locks, const std::vector<std::string>& directories,
+                     int wait_seconds, std::ostream& err) {
+  const DirectoryLocks::Status status =
+      locks.acquire(directories, std::chrono::seconds(wait_seconds));
+  if (status == DirectoryLocks::Status::held) return 0;
+  err << "kelpday: " << printable(locks.report(wait_seconds)) << "\n";
+  return status == DirectoryLocks::Status::busy ? kExitBusy : kExitFileError;
 }
 
 bool read_configuration(std::ostream& err) {

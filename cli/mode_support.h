@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory_lock.h"
 #include "platform/schedule_lock.h"
 
 namespace kelpday {
@@ -25,6 +26,12 @@ bool enter_directories(const std::vector<std::string>& directories, std::ostream
 // why and returns the exit status: kExitBusy when another program holds the
 // lock, 2 when the lock file cannot be used; 0 when the lock is held.
 int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err);
+
+// Then locks the directories a change makes files in, in the same way:
+// kExitBusy when another schedule's writer holds one, 2 when one cannot be
+// locked; 0 when all are held.
+int lock_directories(DirectoryLocks& locks, const std::vector<std::string>& directories,
+                     int wait_seconds, std::ostream& err);
 
 // Reads KELPDAY.CFG into config; false (told on err) when it cannot.
 bool read_configuration(std::ostream& err);

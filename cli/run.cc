@@ -73,6 +73,14 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
 
   const CivilDate today = clock.today();
   const RunSettings settings = run_settings(config);
+  // Another schedule (BBS node) may share the directories: its runs and
+  // Rotates wait while this run, catch-up included, changes them.
+  DirectoryLocks directories;
+  if (const int status = lock_directories(directories, changed_directories(settings),
+                                          options.wait_seconds, err);
+      status != 0) {
+    return status;
+  }
   remove_stale_temporaries(settings);
   const DataFileState data = open_data_file("rb+", err);
   if (data == DataFileState::failed) error_exit(kExitFileError);

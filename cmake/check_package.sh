@@ -1,66 +1,144 @@
 #!/bin/sh
-# Builds the Debian package of a build tree with cpack, in a scratch
-# directory, and checks it: every installed file under the prefix, a
-# Depends line naming the C library, stripped programs, the systemd unit
-# naming the installed kelpday.
+# Builds the Debian package as `make package` does, in a scratch directory,
+# and checks it:
+# - lintian, when it is installed, reports no error and no warning;
+# - every installed file is there, under /usr; Depends names the C library;
+# - the programs are stripped and hardened as dpkg-buildflags asks (PIE,
+#   relro, bindnow, stack protector, fortified functions);
+# - unpacked into a scratch root (dpkg -x): kelpday --version runs, man
+#   formats every page without a warning, no installed text names a
+#   /usr/local path, and systemd-analyze verify passes the units with their
+#   paths filled in (the programs of the scratch root, scratch directories).
 #
-#   check_package.sh BUILD_DIR PREFIX
+#   check_package.sh SOURCE_DIR [JOBS]
 # Exit status 0 good, 1 a problem (shown), 77 the Debian tools are missing.
 set -u
-build=$1
-prefix=$2
-for tool in cpack dpkg-deb dpkg-shlibdeps file; do
+src=$1
+jobs=${2:-4}
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags file readelf gzip; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$tool is not installed (dpkg-dev, file): no package check"
+    echo "$tool is not installed (dpkg-dev, file, binutils): no package check"
     exit 77
   fi
 done
 
 out=$(mktemp -d)
+# The package is made as a user's own `make package` makes it, whatever make
+# runs this test.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 trap 'rm -rf "$out"' EXIT
-if ! cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1; then
-  cat "$out/cpack.log"
+if ! make -C "$src" --no-print-directory package PACKAGE_BUILD="$out/build" JOBS="$jobs" \
+  >"$out/package.log" 2>&1; then
+  cat "$out/package.log"
   exit 1
 fi
-set -- "$out"/*.deb
+set -- "$out"/build/*.deb
 if [ "$#" -ne 1 ] || [ ! -f "$1" ]; then
-  echo "cpack made no single .deb:"
-  ls -l "$out"
+  echo "make package made no single .deb:"
+  ls -l "$out/build"
   exit 1
 fi
 deb=$1
 status=0
 fail() {
-  echo "$deb: $*"
+  echo "$(basename "$deb"): $*"
   status=1
 }
 
-p=${prefix#/}
+if command -v lintian >/dev/null 2>&1; then
+  if ! report=$(lintian --fail-on error,warning "$deb" 2>&1); then
+    fail "lintian reports errors or warnings:"
+    echo "$report" | grep -v '^running with root privileges'
+  fi
+else
+  echo "lintian is not installed: the package is checked without it"
+fi
+
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in bin/kelpday bin/kdypack bin/kdycvt \
-  share/man/man1/kelpday.1 share/man/man1/kdypack.1 share/man/man1/kdycvt.1 \
+  share/man/man1/kelpday.1.gz share/man/man1/kdypack.1.gz share/man/man1/kdycvt.1.gz \
   share/kelpday/KELPDAY.HLP \
   share/kelpday/systemd/kelpday.service share/kelpday/systemd/kelpday.timer \
+  share/kelpday/systemd/kelpday@.service share/kelpday/systemd/kelpday@.timer \
   share/bash-completion/completions/kelpday share/bash-completion/completions/kdypack \
   share/bash-completion/completions/kdycvt \
-  share/doc/kelpday/README.md share/doc/kelpday/LICENSE; do
-  echo "$listing" | grep -qx "\./$p/$f" || fail "does not hold /$p/$f"
+  share/doc/kelpday/README.md share/doc/kelpday/copyright share/doc/kelpday/changelog.gz; do
+  echo "$listing" | grep -qx "\./usr/$f" || fail "does not hold /usr/$f"
 done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends" | grep -q 'libc6' || fail "Depends does not name libc6: '$depends'"
 
-dpkg-deb -x "$deb" "$out/root"
+root=$out/root
+dpkg-deb -x "$deb" "$root"
 for program in kelpday kdypack kdycvt; do
-  what=$(file -b "$out/root/$p/bin/$program")
+  bin=$root/usr/bin/$program
+  what=$(file -b "$bin")
   case $what in
     *"not stripped"*) fail "$program is not stripped: $what" ;;
     *stripped*) ;;
     *) fail "$program: $what" ;;
   esac
+  dynamic=$(readelf -d "$bin")
+  symbols=$(readelf --dyn-syms -W "$bin")
+  echo "$dynamic" | grep -q 'FLAGS_1.*PIE' || fail "$program is not a position-independent executable"
+  readelf -l "$bin" | grep -q GNU_RELRO || fail "$program has no relro segment"
+  echo "$dynamic" | grep -Eq 'BIND_NOW|FLAGS.* NOW' || fail "$program is not linked with -z now"
+  echo "$symbols" | grep -q '__stack_chk_fail' || fail "$program has no stack protector"
+  echo "$symbols" | grep -v '__stack_chk_fail' | grep -Eq ' __[a-z_]+_chk' ||
+    fail "$program calls no fortified function (_FORTIFY_SOURCE)"
+  version=$("$bin" --version 2>&1 | head -n 1)
+  [ "$version" = "$program (KELPDAY) 2.20" ] || fail "$program --version says '$version'"
 done
-grep -qx "ExecStart=$prefix/bin/kelpday --run.*" "$out/root/$p/share/kelpday/systemd/kelpday.service" ||
-  fail "kelpday.service does not run $prefix/bin/kelpday"
+
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+  warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man -l $(basename "$page"): $warnings"
+done
+MANWIDTH=200 LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/kelpday.1.gz" 2>/dev/null |
+  grep -q '5 0 \* \* \* /usr/bin/kelpday -C' || fail "kelpday(1) gives no cron line with /usr/bin/kelpday"
+
+# Paths of installed files: the ones of this package's prefix, never /usr/local.
+for f in $(find "$root/usr/share" -type f | sort); do
+  case $f in
+    *.gz) text=$(gzip -dc "$f") ;;
+    *.HLP) continue ;;
+    *) text=$(cat "$f") ;;
+  esac
+  found=$(echo "$text" | grep -n '/usr/local/')
+  [ -z "$found" ] || fail "${f#"$root"} names /usr/local: $found"
+done
+
+units=$root/usr/share/kelpday/systemd
+for unit in kelpday.service kelpday@.service; do
+  grep -qx "ExecStart=/usr/bin/kelpday --run.*" "$units/$unit" || fail "$unit does not run /usr/bin/kelpday"
+done
+if ! command -v systemd-analyze >/dev/null 2>&1; then
+  echo "systemd-analyze is not installed (systemd): the units are not verified"
+else
+  check=$out/units
+  mkdir -p "$check" "$out/srv/node1" "$out/srv/display" "$out/srv/kdat"
+  printf '[Unit]\nDescription=probe\n[Service]\nType=oneshot\nExecStart=/bin/true\n' >"$check/probe.service"
+  if ! probe=$(systemd-analyze verify "$check/probe.service" 2>&1) || [ -n "$probe" ]; then
+    # Not a fault of the units: this host cannot verify any unit.
+    echo "systemd-analyze cannot verify units here, the units are not verified: $probe"
+  else
+    for unit in kelpday.service kelpday.timer kelpday@.service kelpday@.timer; do
+      sed -e "s|=/usr/bin/|=$root/usr/bin/|" \
+        -e "s|/srv/bbs/kelpday|$out/srv/node1|g; s|/srv/bbs/display|$out/srv/display|g" \
+        -e "s|/srv/bbs/kdat|$out/srv/kdat|g" \
+        -e "s|^User=bbs|User=$(id -un)|; s|^Group=bbs|Group=$(id -gn)|" \
+        "$units/$unit" >"$check/$unit"
+    done
+    instance=$(systemd-escape --path "$out/srv/node1")
+    verified=$(cd "$check" && MANPATH=$root/usr/share/man systemd-analyze verify \
+      ./kelpday.service ./kelpday.timer "./kelpday@$instance.service" "./kelpday@$instance.timer" 2>&1)
+    verify_status=$?
+    if [ "$verify_status" -ne 0 ] || [ -n "$verified" ]; then
+      fail "systemd-analyze verify (status $verify_status): $verified"
+    fi
+  fi
+fi
 
 if [ "$status" -eq 0 ]; then
   echo "$(basename "$deb"): $(echo "$listing" | grep -c '[^/]$') files; Depends: $depends"

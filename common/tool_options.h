@@ -1,14 +1,19 @@
 // What the command lines of the three programs share: the option
-// getopt_long refused, as the user wrote it, and taking the schedule lock
-// with a message when it cannot be had.
+// getopt_long refused, as the user wrote it, changing to the directories of
+// -C, and taking the schedule lock with a message when it cannot be had.
 #pragma once
 
 #include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <chrono>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/schedule_lock.h"
 
@@ -24,6 +29,24 @@ inline std::string refused_option(char** argv, int code) {
   // option may sit inside a cluster ("-qx") that getopt has not passed yet.
   if (code == ':' ? word.rfind("--", 0) == 0 : !short_option) return word;
   return std::string("-") + static_cast<char>(::optopt);
+}
+
+// Changes to each directory of the -C options in turn, each relative to the
+// one before. false, told on `err` with the OS's reason, when one cannot be
+// entered; nothing after it is tried.
+inline bool enter_directories(const std::vector<std::string>& directories,
+                              std::string_view program, std::ostream& err) {
+  for (const std::string& dir : directories) {
+    if (::chdir(dir.c_str()) != 0) {
+      std::string shown = dir;
+      for (char& c : shown) {
+        if (c < 0x20 || c > 0x7e) c = '?';
+      }
+      err << program << ": -C " << shown << ": " << std::strerror(errno) << "\n";
+      return false;
+    }
+  }
+  return true;
 }
 
 // Takes the lock, waiting up to wait_seconds. 0 when held; else, told on

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/config.h"
 #include "common/record.h"
@@ -38,6 +39,10 @@ struct RunSettings {
   std::string data_path;
 };
 RunSettings run_settings(const ConfigRecord& config);
+// The directories that a run with these settings changes, to be locked for
+// it: the display directory (files put in place and removed) and the data
+// directory (prepared files moved out of it).
+std::vector<std::string> changed_directories(const RunSettings& settings);
 
 // The plan of one record on a date; nullopt when it is not due (or of a
 // kind that the run passes over). A rotation that holds no stamp yet is

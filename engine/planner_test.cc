@@ -229,6 +229,7 @@ TEST(Planner, SettingsComeFromTheConfiguration) {
   const RunSettings s = run_settings(c);
   EXPECT_EQ(s.display_path, "C:\\SF\\DISP\\");
   EXPECT_EQ(s.data_path, "KDAT\\");
+  EXPECT_EQ(changed_directories(s), (std::vector<std::string>{"C:\\SF\\DISP\\", "KDAT\\"}));
 }
 
 }  // namespace

@@ -20,12 +20,33 @@
 #include "manager/schedule_change.h"
 #include "manager/viewer.h"
 #include "platform/child_process.h"
+#include "platform/directory_lock.h"
 
 namespace kelpday {
+namespace {
+
+// The popup's words for directories that another schedule holds.
+std::string rotate_busy_text(const DirectoryLocks& directories) {
+  std::string text = directories.failure().name.empty()
+                         ? "Busy: another schedule is changing " + directories.busy_directory()
+                         : "Cannot lock " + directories.failure().message();
+  // The popup box holds at most 76 characters of message.
+  if (text.size() > 76) text.resize(76);
+  return text;
+}
+
+}  // namespace
 
 void rotate_command(const Clock& clock) {
   const ScheduleChange change;
   if (!change.ok()) return;
+  // Another schedule that shares the directories may be changing them.
+  DirectoryLocks directories;
+  if (directories.acquire(changed_directories(run_settings(config)), kManagerLockWait) !=
+      DirectoryLocks::Status::held) {
+    kit::error_popup(rotate_busy_text(directories));
+    return;
+  }
   if (kit::window_open(9, 27, 11, 51, 2, 0x74, 0x71) == 0) error_exit(3);
   kit::window_shadow();
   kit::window_puts(" Working, Please Wait.");

@@ -8,6 +8,7 @@
 #include "kit/window.h"
 #include "manager/manager_fixture.h"
 #include "manager/startup.h"
+#include "platform/directory_lock.h"
 
 namespace kelpday {
 namespace {
@@ -69,6 +70,32 @@ TEST_F(FileCommandsTest, RotateClosesItsWindowAfterTheRun) {
   rotate_command(clock_);
   EXPECT_EQ(kit::window_count(), 0);
   EXPECT_EQ(kit::kit_state().screen.cells(), before);
+}
+
+// Another schedule's run that holds the display directory: Rotate says so
+// and changes nothing; once it is free, Rotate runs.
+TEST_F(FileCommandsTest, RotateWaitsForADisplayDirectoryAnotherScheduleHolds) {
+  dir_.mkdir("DISP");
+  dir_.mkdir("DATA");
+  dir_.write("DATA/WELCOME.B0", "first");
+  dir_.write("DATA/WELCOME.B1", "second");
+  dir_.write("DATA/WELCOME.C0", "first");
+  dir_.write("DATA/WELCOME.C1", "second");
+  write_failing_rotation();
+  const std::string before = data_bytes();
+  DirectoryLocks other;
+  ASSERT_EQ(other.acquire({"disp"}, std::chrono::milliseconds(0)), DirectoryLocks::Status::held);
+  expect_popup("Busy: another schedule is changing DISP\\");
+  rotate_command(clock_);
+  EXPECT_TRUE(keys_.done());
+  EXPECT_EQ(kit::window_count(), 0);
+  EXPECT_EQ(data_bytes(), before);
+  EXPECT_FALSE(dir_.exists("DISP/WELCOME.BBS"));
+
+  other.release();
+  rotate_command(clock_);
+  EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "first");
+  EXPECT_NE(data_bytes(), before);
 }
 
 TEST_F(FileCommandsTest, PackRunsTheProgramAndReopensTheDataFile) {

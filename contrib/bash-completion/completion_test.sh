@@ -54,7 +54,12 @@ expect "--plain --preview" kelpday --p
 expect "$today" kelpday --history --until ""
 expect "" kelpday --preview ""
 expect "--raw" kelpday --preview WELCOME --ra
-expect "--help --version --wait=" kdypack --
+expect "--directory= --help --version --wait=" kdypack --
+expect "sdir1 sdir2" kdypack -C s
+expect "sdir1 sdir2" kdypack --directory = sd
+expect "sdir1 sdir2" kdycvt -C s
+expect "sdir1 sdir2" kdycvt --directory = s
+expect "--directory=" kdycvt --d
 expect "" kdypack --wait ""
 expect "--force" kdycvt --f
 expect "-ln -ly" kdycvt -l
@@ -66,6 +71,7 @@ expect "" kdycvt --wait = 5
 COMP_WORDBREAKS=${COMP_WORDBREAKS//=/}
 expect "--directory=sdir1 --directory=sdir2" kelpday --directory=sd
 expect "" kdypack --wait=1
+expect "--directory=sdir1 --directory=sdir2" kdycvt --directory=sd
 
 if ((failures > 0)); then
   exit 1

@@ -1,8 +1,7 @@
 // One schedule, several programs: the timer's run, the packer and the
 // converter take the schedule lock, wait for it or give up with 75, and a
-// run treats every fault of the data file as a fault.
-#include <spawn.h>
-#include <sys/wait.h>
+// run treats every fault of the data file as a fault. Several schedules on
+// one display directory: their runs take turns at it.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,12 +11,12 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/directory_lock.h"
 #include "platform/schedule_lock.h"
 #include "platform/scratch_dir.h"
 #include "tests/tools/program.h"
+#include "tests/sharing/two_nodes.h"
 #include "tests/tools/records.h"
-
-extern char** environ;
 
 namespace kelpday::testing {
 namespace {
@@ -58,22 +57,7 @@ class SharingE2e : public ::testing::Test {
     const Outcome o = run_program(cmd);
     return {o.status, o.output, dir_.read("stderr.txt").value_or("")};
   }
-  // Starts a program without waiting for it; its output is dropped.
-  static pid_t start(const std::vector<std::string>& argv) {
-    std::vector<std::string> words = {"sh", "-c", "exec \"$@\" >/dev/null 2>&1", "sh"};
-    words.insert(words.end(), argv.begin(), argv.end());
-    std::vector<char*> args;
-    for (std::string& w : words) args.push_back(w.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(::posix_spawnp(&pid, "sh", nullptr, nullptr, args.data(), environ), 0);
-    return pid;
-  }
-  static int wait_for(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  static pid_t start(const std::vector<std::string>& argv) { return start_quietly(argv); }
   std::string data() const { return dir_.read("KELPDAY.DAT").value_or("<none>"); }
 
   ScratchDir dir_;
@@ -139,6 +123,58 @@ TEST_F(SharingE2e, RunsAndPacksAtOnceLoseNothing) {
     EXPECT_EQ(wait_for(pack), 0);
     EXPECT_EQ(wait_for(second), 0);
     EXPECT_EQ(data(), each_run("NEWS", 0) + each_run("MENU", 1));
+  }
+}
+
+TEST_F(SharingE2e, ARunWaitsForADisplayDirectoryAnotherScheduleHolds) {
+  dir_.write("KELPDAY.DAT", each_run("NEWS", 0));
+  DirectoryLocks other;
+  ASSERT_EQ(other.acquire({"DISP"}, 0ms), DirectoryLocks::Status::held);
+  for (const char* catch_up : {"--verbose", "--catch-up"}) {
+    SCOPED_TRACE(catch_up);
+    const Result r = run({KELPDAY_PATH, "--run", catch_up, "--wait=0"});
+    EXPECT_EQ(r.status, 75);
+    EXPECT_EQ(r.err,
+              "kelpday: the directory DISP\\ is busy: a writer of another schedule holds it;"
+              " nothing was changed\n");
+    EXPECT_EQ(data(), each_run("NEWS", 0));
+    EXPECT_FALSE(dir_.exists("DISP/NEWS.BBS"));
+    EXPECT_FALSE(dir_.exists("KELPDAY.RUN"));
+    EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+  }
+  // A run that waits goes on once the directory is free.
+  const pid_t waiting = start({KELPDAY_PATH, "--run", "--wait", "30"});
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(dir_.exists("DISP/NEWS.BBS"));
+  other.release();
+  EXPECT_EQ(wait_for(waiting), 0);
+  EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "NEWS0");
+}
+
+// Runs and packs of two nodes that share a display directory start at once,
+// round after round (see two_nodes.h): nothing mixed, nothing lost.
+TEST_F(SharingE2e, TwoSchedulesOnOneDisplayDirectoryNeverMixTheirFiles) {
+  const TwoNodes nodes(dir_);
+  std::uint16_t next[3] = {0, 0, 0};
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<pid_t> started;
+    for (int node : {1, 2}) {
+      nodes.write_schedule(node, next[node]);
+      const std::string home = "--directory=" + TwoNodes::home(node);
+      // Odd rounds catch up (there is nothing to make up, but the run goes
+      // that way).
+      started.push_back(round % 2 == 0 ? start({KELPDAY_PATH, home, "--run", "--wait=30"})
+                                       : start({KELPDAY_PATH, home, "--run", "--catch-up", "--wait=30"}));
+      started.push_back(start({KDYPACK_PATH, home, "--wait=30"}));
+    }
+    for (pid_t pid : started) EXPECT_EQ(wait_for(pid), 0);
+    for (int node : {1, 2}) {
+      next[node] = static_cast<std::uint16_t>((next[node] + 1) % 3);
+      EXPECT_EQ(nodes.data(node), TwoNodes::schedule(next[node])) << "node " << node;
+    }
+    // The last run shows the alternative before its node's next one.
+    nodes.expect_unmixed({TwoNodes::shown(1, (next[1] + 2) % 3), TwoNodes::shown(2, (next[2] + 2) % 3)});
   }
 }
 

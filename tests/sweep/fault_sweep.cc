@@ -284,7 +284,13 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
         ++result.per_class[call_class];
         PointCheck check(op, old_tree, new_tree, label + " on " + hit->path, result.violations);
         const std::vector<std::string> names = names_for(hit->path, old_tree, new_tree);
-        const bool named = names_one_of(r.report, names);
+        // A failure before anything changed (a directory that cannot be
+        // locked) may name the directory itself.
+        const bool untouched_dir = now == old_tree && hit->path != "." &&
+                                   version(old_tree, hit->path) ==
+                                       std::optional<std::string>(kDirectoryEntry);
+        const bool named = names_one_of(r.report, names) ||
+                           (untouched_dir && names_one_of(r.report, {base_of(hit->path)}));
         if (action == "kill") {
           if (r.status != kKilled) check.fail("not killed: status " + std::to_string(r.status));
           check.files_old_or_new(now, true);

@@ -159,6 +159,43 @@ TEST(Kdycvt, UsageTouchesNoFile) {
   }
 }
 
+// -C converts the schedule of another directory; one that cannot be entered,
+// or a usage error, changes nothing anywhere.
+TEST(Kdycvt, DirectoryOptionConvertsThatSchedule) {
+  struct Line {
+    std::vector<std::string> args;
+    int status;
+    bool converted;  // NODE1's schedule
+    const char* err;  // what standard error starts with
+  };
+  const Line lines[] = {
+      {{"-C", "NODE1", "-sD:\\KDAT", "-lY"}, 0, true, ""},
+      {{"-sD:\\KDAT", "--directory=NODE1", "-lY"}, 0, true, ""},
+      {{"-C", "NOWHERE", "-sD:\\KDAT", "-lY"}, 2, false,
+       "kdycvt: -C NOWHERE: No such file or directory\n"},
+      {{"-C", "", "-sD:\\KDAT", "-lY"}, 64, false, "kdycvt: option '-C' needs a directory"},
+      {{"-C", "NODE1", "-lY"}, 64, false, "KELPDAY Conversion Program."},
+  };
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.args[0] + " " + l.args[1]);
+    ScratchDir dir;
+    dir.write("KELPDAY.CFG", kLegacyFile);
+    dir.mkdir("NODE1");
+    dir.write("NODE1/KELPDAY.CFG", kLegacyFile);
+    std::vector<std::string> cmd = {"sh", "-c", "exec \"$@\" 2>&1 >/dev/null", "sh", KDYCVT_PATH};
+    cmd.insert(cmd.end(), l.args.begin(), l.args.end());
+    const Outcome o = run_program(cmd);
+    EXPECT_EQ(o.status, l.status);
+    EXPECT_EQ(o.output.rfind(l.err, 0), 0u) << o.output;
+    EXPECT_EQ(dir.read("KELPDAY.CFG"), kLegacyFile);
+    EXPECT_FALSE(dir.exists("KELPDAY.DAT"));
+    EXPECT_EQ(dir.read("NODE1/KELPDAY.CFG"),
+              l.converted ? config_bytes("E:\\SF\\DISP\\", "D:\\KDAT\\", 1) : kLegacyFile);
+    EXPECT_EQ(dir.read("NODE1/KELPDAY.DAT"),
+              l.converted ? std::optional<std::string>(kConverted) : std::nullopt);
+  }
+}
+
 TEST(Kdycvt, LongestDataPathFits) {
   ScratchDir dir;
   dir.write("KELPDAY.CFG", "");

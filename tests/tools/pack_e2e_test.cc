@@ -161,6 +161,46 @@ TEST(Kdypack, OnlyAPlainCommandLinePacks) {
   EXPECT_EQ(dir.read("KELPDAY.DAT"), kPacked);
 }
 
+// -C packs another directory's schedule, the one of the last -C when there
+// are several; a directory that cannot be entered changes nothing.
+TEST(Kdypack, DirectoryOptionPacksThatSchedule) {
+  struct Line {
+    std::vector<std::string> args;
+    int status;
+    const char* packed;  // the directory whose KELPDAY.DAT is packed, "" none
+    const char* err;     // what standard error starts with
+  };
+  const Line lines[] = {
+      {{"-C", "NODE1"}, 0, "NODE1", ""},
+      {{"--directory=NODE1"}, 0, "NODE1", ""},
+      {{"-CNODE1", "-C", "SUB"}, 0, "NODE1/SUB", ""},
+      {{"-C", "NODE1/SUB", "-C", ".."}, 0, "NODE1", ""},
+      {{"-C", "NOWHERE"}, 1, "", "kdypack: -C NOWHERE: No such file or directory\n"},
+      {{"-C", "NODE1/KELPDAY.DAT"}, 1, "", "kdypack: -C NODE1/KELPDAY.DAT: Not a directory\n"},
+      {{"-C", ""}, 64, "", "kdypack: option '-C' needs a directory"},
+      {{"-C"}, 64, "", "kdypack: option '-C' needs an argument"},
+  };
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.args[0]);
+    ScratchDir dir;
+    data_file(dir);
+    dir.mkdir("NODE1");
+    dir.mkdir("NODE1/SUB");
+    for (const char* node : {"NODE1", "NODE1/SUB"}) dir.write(std::string(node) + "/KELPDAY.DAT", kData);
+    std::vector<std::string> cmd = {"sh", "-c", "exec \"$@\" 2>&1 >/dev/null", "sh", KDYPACK_PATH};
+    cmd.insert(cmd.end(), l.args.begin(), l.args.end());
+    const Outcome o = run_program(cmd);
+    EXPECT_EQ(o.status, l.status);
+    EXPECT_EQ(o.output.rfind(l.err, 0), 0u) << o.output;
+    EXPECT_EQ(dir.read("KELPDAY.DAT"), kData);
+    for (const char* node : {"NODE1", "NODE1/SUB"}) {
+      EXPECT_EQ(dir.read(std::string(node) + "/KELPDAY.DAT"),
+                std::string(node) == l.packed ? kPacked : kData)
+          << node;
+    }
+  }
+}
+
 TEST(Kdypack, WithoutADataFileLeavesNothingBehind) {
   ScratchDir dir;
   EXPECT_EQ(run_program(kdypack()).status, 1);

@@ -1,7 +1,7 @@
 // KDYCVT: converts the previous release's schedule in the current directory,
 // under the schedule lock.
 //
-//   kdycvt -s<data dir> -l<y|n> [--force] [-w SECONDS]
+//   kdycvt -s<data dir> -l<y|n> [--force] [-C DIR] [-w SECONDS]
 //   kdycvt -h | -V
 // The two historic switches keep their form: the value is attached (`-sPATH`,
 // `-lY`), and a word whose second character is `s` or `l` (`/sPATH`) is taken
@@ -28,6 +28,7 @@ constexpr const char* kOptions =
     "Options:\n"
     "     --force        : convert even when KELPDAY.DAT already holds records;\n"
     "                      the old one is kept as KELPDAY.BAK\n"
+    " -C, --directory=DIR: change to DIR first, where the schedule is converted\n"
     " -w, --wait=SECONDS : wait up to SECONDS for a schedule that another program\n"
     "                      is changing (default 60; 0: do not wait)\n"
     " -h, --help         : show this help and exit\n"
@@ -50,17 +51,19 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
   static const option kLongOptions[] = {
       {"force", no_argument, nullptr, 'f'},
+      {"directory", required_argument, nullptr, 'C'},
       {"wait", required_argument, nullptr, 'w'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
   int wait_seconds = kelpday::kDefaultLockWaitSeconds;
+  std::vector<std::string> directories;
   bool force = false;
   // The historic switches as they were written, for their own parser.
   std::vector<std::string> historic;
   ::opterr = 0;
-  for (int opt; (opt = ::getopt_long(argc, argv, ":s::l::w:hV", kLongOptions, nullptr)) != -1;) {
+  for (int opt; (opt = ::getopt_long(argc, argv, ":s::l::C:w:hV", kLongOptions, nullptr)) != -1;) {
     switch (opt) {
       case 's':
       case 'l':
@@ -68,6 +71,10 @@ int main(int argc, char** argv) {
         break;
       case 'f':
         force = true;
+        break;
+      case 'C':
+        if (*::optarg == '\0') return usage_error("option '-C' needs a directory, not ''");
+        directories.emplace_back(::optarg);
         break;
       case 'w': {
         const std::optional<int> seconds = kelpday::parse_wait_seconds(::optarg);
@@ -95,6 +102,7 @@ int main(int argc, char** argv) {
   kelpday::ConvertArgs args = kelpday::parse_convert_args(static_cast<int>(words.size()), words.data());
   if (!args.ok) return usage_error("");
   args.force = force;
+  if (!kelpday::enter_directories(directories, "kdycvt", std::cerr)) return 2;
 
   kelpday::ScheduleLock lock;
   const int locked = kelpday::take_schedule_lock(lock, "kdycvt", wait_seconds, 2);

@@ -1,12 +1,15 @@
 // KDYPACK: packs the schedule data file of the current directory, under the
 // schedule lock.
 //
-//   kdypack [-w SECONDS]     pack (wait up to SECONDS for a busy schedule)
+//   kdypack [-C DIR] [-w SECONDS]  pack the schedule of DIR (wait up to
+//                                  SECONDS for a busy schedule)
 //   kdypack -h | -V          help, version
 #include <getopt.h>
 
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "common/tool_options.h"
 #include "common/version_text.h"
@@ -20,9 +23,10 @@ namespace {
 constexpr int kExitUsage = 64;
 
 constexpr const char* kHelp =
-    "Usage: kdypack [-w SECONDS]\n"
+    "Usage: kdypack [-C DIR] [-w SECONDS]\n"
     "Rewrites KELPDAY.DAT in the current directory without its deleted records.\n"
     "\n"
+    "  -C, --directory=DIR change to DIR first, where KELPDAY.DAT is\n"
     "  -w, --wait=SECONDS  wait up to SECONDS for a schedule that another program\n"
     "                      is changing (default 60; 0: do not wait)\n"
     "  -h, --help          show this help and exit\n"
@@ -41,15 +45,21 @@ int usage_error(const std::string& message) {
 
 int main(int argc, char** argv) {
   static const option kLongOptions[] = {
+      {"directory", required_argument, nullptr, 'C'},
       {"wait", required_argument, nullptr, 'w'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
   int wait_seconds = kelpday::kDefaultLockWaitSeconds;
+  std::vector<std::string> directories;
   ::opterr = 0;
-  for (int opt; (opt = ::getopt_long(argc, argv, ":w:hV", kLongOptions, nullptr)) != -1;) {
+  for (int opt; (opt = ::getopt_long(argc, argv, ":C:w:hV", kLongOptions, nullptr)) != -1;) {
     switch (opt) {
+      case 'C':
+        if (*::optarg == '\0') return usage_error("option '-C' needs a directory, not ''");
+        directories.emplace_back(::optarg);
+        break;
       case 'w': {
         const std::optional<int> seconds = kelpday::parse_wait_seconds(::optarg);
         if (!seconds) return usage_error(std::string("invalid wait '") + ::optarg + "'");
@@ -70,6 +80,7 @@ int main(int argc, char** argv) {
     }
   }
   if (::optind < argc) return usage_error(std::string("unexpected argument '") + argv[::optind] + "'");
+  if (!kelpday::enter_directories(directories, "kdypack", std::cerr)) return 1;
 
   // Where there is no schedule there is nothing to lock: the packer says so
   // and leaves no file behind, not even the lock file.
