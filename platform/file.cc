@@ -165,6 +165,43 @@ std::string host_parent_dir(const std::string& host_path) {
   return host_path.substr(0, slash);
 }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::optional<std::string> follow_links(const std::string& host_path) {
+  std::string path = host_path;
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return path;
+      return std::nullopt;
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
+    // A link that leads somewhere: the kernel's answer, which also knows
+    // the links of /proc (/dev/stdout to a file).
+    if (::stat(path.c_str(), &st) == 0) {
+      char* real = ::realpath(path.c_str(), nullptr);
+      if (real == nullptr) return std::nullopt;
+      std::string resolved(real);
+      std::free(real);
+      return resolved;
+    }
+    // A dangling link: its text, taken from the link's directory.
+    std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) >= text.size()) {
+      errno = ENAMETOOLONG;
+      return std::nullopt;
+    }
+    const std::string target(text.data(), static_cast<std::size_t>(n));
+    path = target.starts_with('/') ? target : host_parent_dir(path) + "/" + target;
+  }
+  errno = ELOOP;
+  return std::nullopt;
+}
+
 bool has_read_only_attribute(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
@@ -495,7 +532,11 @@ int keep_backup(std::string_view dos_name, std::string_view dos_backup) {
     }
   }
   // A second name of the same file: its bytes, owner and mode as they are.
-  if (::link(src.host.c_str(), dst.host.c_str()) == 0) return 0;
+  // Of the file a symbolic link names, not of the link, which would show
+  // the new schedule once the file it names is replaced.
+  if (::linkat(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return 0;
+  }
   if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK) {
     record_failure(dos_backup, errno);
     return 1;
@@ -555,7 +596,7 @@ void ReplacementFile::fail(int err) {
   record_failure(dest_name_, err);
 }
 
-bool ReplacementFile::begin(std::string_view dos_dest) {
+bool ReplacementFile::begin(std::string_view dos_dest, Links links) {
   abort();
   err_ = 0;
   dest_name_ = std::string(dos_dest);
@@ -566,8 +607,16 @@ bool ReplacementFile::begin(std::string_view dos_dest) {
     return false;
   }
   dest_host_ = r.host;
+  if (links == Links::follow && r.exists) {
+    std::optional<std::string> target = follow_links(dest_host_);
+    if (!target) {
+      fail(errno);
+      return false;
+    }
+    dest_host_ = std::move(*target);
+  }
   struct stat st;
-  const bool replaces = r.exists && ::stat(dest_host_.c_str(), &st) == 0;
+  const bool replaces = ::stat(dest_host_.c_str(), &st) == 0;
   if (replaces) {
     if (S_ISDIR(st.st_mode)) {
       fail(EISDIR);
@@ -578,7 +627,9 @@ bool ReplacementFile::begin(std::string_view dos_dest) {
       return false;
     }
   }
-  return create_temp(replaces ? &st : nullptr);
+  // Only a regular file hands on its owner and mode: a link to /dev/null
+  // replaced by a file must not make a file that anyone may write.
+  return create_temp(replaces && S_ISREG(st.st_mode) ? &st : nullptr);
 }
 
 bool ReplacementFile::begin_at(std::string_view dos_dest, const std::string& host_dest,

@@ -39,9 +39,18 @@ bool has_read_only_attribute(const struct stat& st);
 // file (a FIFO)", ...
 const char* not_regular_reason(unsigned int st_mode);
 
+// Whether two stats show the same file (device and inode).
+bool same_file(const struct stat& a, const struct stat& b);
+
 // The directory part of a host path: "." when it has none, "/" for a name in
 // the root.
 std::string host_parent_dir(const std::string& host_path);
+
+// The name a host path leads to through symbolic links: the path itself when
+// it is not a link, else the file the chain of links ends at, which need not
+// exist yet (a dangling link names the file it would create). nullopt with
+// errno set when the chain cannot be followed (ELOOP, ...).
+std::optional<std::string> follow_links(const std::string& host_path);
 
 class File {
  public:
@@ -159,10 +168,17 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
+  // A destination that is a symbolic link: the link is replaced by the new
+  // file, or the link stays and the file it names is replaced (the
+  // temporary file then goes beside that file).
+  enum class Links { replace, follow };
+
   // Creates the temporary file in the destination's directory. Fails (false)
   // as creating the destination would: missing directory, no permission, or
-  // an existing destination that may not be written (read-only file).
-  bool begin(std::string_view dos_dest);
+  // an existing destination that may not be written (read-only file). An
+  // existing destination that is not a regular file gives nothing of its
+  // owner and mode to the new one.
+  bool begin(std::string_view dos_dest, Links links = Links::replace);
   // begin() for a destination whose host path is known already (a
   // directory listing has resolved it); `replaced` is what a stat of the
   // existing destination showed, nullptr for a new file. The caller has
