@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 
-#include <iostream>
+#include <unistd.h>
 
 #include "cli/agenda.h"
 #include "cli/dry_run.h"
@@ -23,7 +23,7 @@ constexpr const char* kHelp =
     "  or:  kelpday --dry-run [--catch-up] [--date YYYY-MM-DD] [-C DIR]\n"
     "  or:  kelpday --agenda [--from YYYY-MM-DD] [--days N] [--json] [-C DIR]\n"
     "  or:  kelpday --list | --export [FILE] [-C DIR]\n"
-    "  or:  kelpday --import FILE [--wait SECONDS] [-C DIR]\n"
+    "  or:  kelpday --import FILE [--force] [--wait SECONDS] [-C DIR]\n"
     "Keeps the display files of a Spitfire BBS on their schedule.\n"
     "Without a mode kelpday starts the full-screen manager.\n"
     "\n"
@@ -44,6 +44,7 @@ constexpr const char* kHelp =
     "                         record, on standard output or in FILE\n"
     "  --import FILE          replace the schedule with the records of FILE\n"
     "                         ('-': standard input); KELPDAY.BAK keeps the old one\n"
+    "      --force            with --import: also a FILE of no records\n"
     "  -C, --directory=DIR    change to DIR first, where KELPDAY.CFG and\n"
     "                         KELPDAY.DAT are\n"
     "  -w, --wait=SECONDS     wait up to SECONDS for a schedule that another\n"
@@ -87,7 +88,8 @@ int run_command_line(const Options& options, const Clock& clock, std::ostream& o
       if (!enter_directories(options.directories, err)) return kExitFileError;
       if (options.mode == Mode::list) return list_schedule(out, err);
       if (options.mode == Mode::export_text) return export_schedule(options.file, out, err);
-      return import_schedule(options.file, options.wait_seconds, std::cin, out, err);
+      return import_schedule(
+          ImportRequest{options.file, options.wait_seconds, options.force, STDIN_FILENO}, out, err);
   }
   err << "kelpday: the manager is not started from here\n" << kUsageHint;
   return kExitUsage;

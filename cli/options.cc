@@ -11,7 +11,7 @@ namespace {
 
 enum LongOnly {
   kRun = 256, kDryRun, kDate, kVerbose, kList, kExport, kImport,
-  kCatchUp, kAgenda, kFrom, kDays, kJson
+  kCatchUp, kAgenda, kFrom, kDays, kJson, kForce
 };
 
 const option kLongOptions[] = {
@@ -27,6 +27,7 @@ const option kLongOptions[] = {
     {"from", required_argument, nullptr, kFrom},
     {"days", required_argument, nullptr, kDays},
     {"json", no_argument, nullptr, kJson},
+    {"force", no_argument, nullptr, kForce},
     {"directory", required_argument, nullptr, 'C'},
     {"wait", required_argument, nullptr, 'w'},
     {"help", no_argument, nullptr, 'h'},
@@ -122,6 +123,9 @@ Options parse_options(int argc, char** argv) {
       case kJson:
         o.json = true;
         break;
+      case kForce:
+        o.force = true;
+        break;
       case kDate:
       case kFrom: {
         std::optional<CivilDate>& date = opt == kDate ? o.date : o.from;
@@ -192,6 +196,8 @@ Options parse_options(int argc, char** argv) {
     fail("--catch-up goes with --run or --dry-run");
   } else if (agenda_option && o.mode != Mode::agenda) {
     fail("--from, --days and --json go with --agenda only");
+  } else if (o.force && o.mode != Mode::import_text) {
+    fail("--force goes with --import only");
   }
   return o;
 }

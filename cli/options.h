@@ -8,7 +8,7 @@
 //   kelpday --agenda [--from YYYY-MM-DD] [--days N] [--json] [-C DIR]
 //   kelpday --list [-C DIR]
 //   kelpday --export [FILE] [-C DIR]
-//   kelpday --import FILE [--wait SECONDS] [-C DIR]
+//   kelpday --import FILE [--force] [--wait SECONDS] [-C DIR]
 //   kelpday --help | --version
 #pragma once
 
@@ -38,6 +38,7 @@ struct Options {
   bool json = false;                     // --json
   int wait_seconds = kDefaultLockWaitSeconds;  // --wait
   std::string file;                      // the FILE of --export and --import
+  bool force = false;                    // --force
   std::string error;                     // a usage error, when not empty
 };
 

@@ -33,7 +33,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 class TextE2e : public ::testing::Test {
  protected:
-  TextE2e() { dir_.mkdir("BBS"); }
+  // Both directories are a schedule's: each holds a KELPDAY.CFG.
+  TextE2e() {
+    dir_.mkdir("BBS");
+    dir_.write("KELPDAY.CFG", std::string(124, '\0'));
+    dir_.write("BBS/KELPDAY.CFG", std::string(124, '\0'));
+  }
 
   // Runs kelpday with `args`, standard input from the file `input` when
   // given, standard error kept apart; `wrap` puts a command in front.
