@@ -53,7 +53,8 @@ constexpr const char* kHelp =
     "  -V, --version          show the version and exit\n"
     "\n"
     "Exit status: 0 when all went well; 2 when a record failed or on a file error,\n"
-    "which is logged in KELPDAY.LOG and told on standard error; 3 when no window\n"
+    "which is logged in KELPDAY.LOG and told on standard error (also when memory\n"
+    "runs out or standard output cannot be written); 3 when no window\n"
     "can be opened; 64 for a usage error; 65 for an import file with bad lines\n"
     "(each told as FILE:LINE: reason); 75 when the schedule stayed busy\n"
     "(KELPDAY.LCK).\n";

@@ -671,13 +671,15 @@ bool ReplacementFile::create_temp(const struct stat* replaced) {
     fail(err);
     return false;
   }
-  // Failures of the temporary file are reported under the destination's name.
+  // Owned before anything that can throw (memory that runs out), so the
+  // destructor removes it.
   tmp_.fd_ = fd;
   tmp_.err_ = 0;
-  tmp_.name_ = dest_name_;
-  tmp_.host_ = tmpl;
-  tmp_host_ = tmpl;
+  tmp_host_ = std::move(tmpl);
   active_ = true;
+  // Failures of the temporary file are reported under the destination's name.
+  tmp_.name_ = dest_name_;
+  tmp_.host_ = tmp_host_;
   return true;
 }
 

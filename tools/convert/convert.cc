@@ -8,6 +8,7 @@
 #include "common/base_name.h"
 #include "common/config.h"
 #include "common/error.h"
+#include "common/program_frame.h"
 #include "common/record.h"
 #include "platform/file.h"
 #include "tools/convert/legacy_record.h"
@@ -117,6 +118,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
                converted.abort();
              },
              nullptr, 1, 3, kKdycvtMessages);
+  const ErrorHooksScope hooks_scope;
   if (!args.ok) {
     std::fputs(kConvertBanner, out);
     std::fputs(kConvertUsage, out);

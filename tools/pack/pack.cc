@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/program_frame.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 
@@ -59,6 +60,8 @@ int run_pack(std::FILE* out, std::FILE* err) {
                if (temp_made) ::unlink(temp.host_path().c_str());
              },
              [err](const std::string& line) { say(err, line); }, 1, 1, kKdypackMessages);
+  // Memory that runs out (an exception) removes KDYTEMP.220 as error_exit does.
+  const ErrorHooksScope hooks_scope;
   std::fputs(kPackBanner, out);
   std::fflush(out);
   clear_io_failure();
