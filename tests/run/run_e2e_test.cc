@@ -607,7 +607,9 @@ TEST_F(RunE2e, AStandardOutputThatFailsIsAFailureOfEveryMode) {
       argv.insert(argv.end(), c.argv.begin(), c.argv.end());
       const Result r = run(argv);
       EXPECT_EQ(r.status, c.status) << line << " " << redirect << "\n" << r.err;
-      EXPECT_NE(r.err.find("write error: standard output"), std::string::npos)
+      // The export tells it its own way.
+      EXPECT_TRUE(r.err.find("write error: standard output") != std::string::npos ||
+                  r.err.starts_with("kelpday: cannot write the export: standard output: "))
           << line << " " << redirect << "\n" << r.err;
     }
     EXPECT_EQ(run(c.argv).status, 0) << line;
