@@ -405,6 +405,47 @@ TEST_F(ReplacementFileTest, OldFileStaysUntilCommit) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A destination that is a symbolic link, each way of replacing it.
+TEST_F(ReplacementFileTest, ALinkIsReplacedOrFollowedAsAsked) {
+  struct stat st;
+  auto replace = [](const char* name, ReplacementFile::Links links) {
+    ReplacementFile r;
+    return r.begin(name, links) && r.write("new", 3) == 3 && r.commit();
+  };
+  dir_.mkdir("shared");
+  dir_.write("shared/sched.dat", "old");
+  ASSERT_EQ(::chmod(dir_.at("shared/sched.dat").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("shared/sched.dat", dir_.at("KELPDAY.DAT").c_str()), 0);
+  ASSERT_TRUE(replace("KELPDAY.DAT", ReplacementFile::Links::follow));
+  ASSERT_EQ(::lstat(dir_.at("KELPDAY.DAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir_.read("shared/sched.dat"), "new");
+  ASSERT_EQ(::stat(dir_.at("shared/sched.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A backup through the link is the file it names, which a replacement
+  // then leaves as it was.
+  EXPECT_EQ(keep_backup("KELPDAY.DAT", "KELPDAY.BAK"), 0);
+  ASSERT_EQ(::lstat(dir_.at("KELPDAY.BAK").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  dir_.write("shared/sched.dat", "newer");
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), "newer");  // the same file until replaced
+  ASSERT_TRUE(replace("KELPDAY.DAT", ReplacementFile::Links::follow));
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), "newer");
+
+  // Replaced, a link to a device becomes a file with a new file's mode,
+  // never the device's 0666.
+  ASSERT_EQ(::symlink("/dev/null", dir_.at("KELPDAY.RUN").c_str()), 0);
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(replace("KELPDAY.RUN", ReplacementFile::Links::replace));
+  ::umask(mask);
+  ASSERT_EQ(::lstat(dir_.at("KELPDAY.RUN").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_EQ(::lstat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 TEST_F(ReplacementFileTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
   dir_.write("news.bbs", "old");

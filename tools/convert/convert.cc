@@ -142,7 +142,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   remove_stale_replacements(".");
   clear_io_failure();
   if (!legacy_file.open(kConfigFileName, "rb")) file_error(err);
-  if (!converted.begin(kDataFileName)) file_error(err);
+  if (!converted.begin(kDataFileName, ReplacementFile::Links::follow)) file_error(err);
   std::fputs(kConvertBanner, out);
 
   LegacyScheduleRecord legacy;
