@@ -10,7 +10,7 @@ namespace kelpday {
 
 bool try_copy_file(std::string_view source, std::string_view destination, CopyReport* report) {
   File in;
-  if (!in.open(source, "rb")) return false;
+  if (!in.open(source, "rb") || !in.opened_through_trusted_links()) return false;
   ReplacementFile out;
   if (!out.begin(destination)) return false;
   return copy_into(in, out, report) && out.commit();

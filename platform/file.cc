@@ -323,6 +323,46 @@ bool File::open_checked(int flags) {
   return true;
 }
 
+bool File::opened_through_trusted_links() {
+  if (fd_ < 0 || ::geteuid() != 0) return true;
+  struct stat opened;
+  if (::fstat(fd_, &opened) != 0) {
+    fail(errno);
+    return false;
+  }
+  std::string path = host_;
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      fail(errno);
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      // The end of the chain must be the file that was opened: a name
+      // changed in between is not trusted either.
+      if (same_file(st, opened)) return true;
+      fail(EPERM, "changed while it was opened: not copied");
+      return false;
+    }
+    if (st.st_uid != 0 && st.st_uid != opened.st_uid) {
+      fail(EPERM, "a symbolic link of user " + std::to_string(st.st_uid) +
+                      " to a file of user " + std::to_string(opened.st_uid) +
+                      ": not followed by a run as root");
+      return false;
+    }
+    std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
+      fail(n < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    const std::string target(text.data(), static_cast<std::size_t>(n));
+    path = target.starts_with('/') ? target : host_parent_dir(path) + "/" + target;
+  }
+  fail(ELOOP);
+  return false;
+}
+
 bool File::is_file_at(const std::string& host_path) const {
   struct stat open_st {};
   struct stat path_st {};

@@ -96,6 +96,14 @@ class File {
   // a no-op that returns true.
   bool close();
 
+  // For a file opened by name to be copied (a prepared file): false (the
+  // failure recorded) when this process is root and the name led through a
+  // symbolic link whose owner is neither root nor the owner of the file
+  // opened, the kernel's protected_symlinks rule. A file a BBS user links
+  // to is then not copied by root into a file that user may read. Anyone
+  // else may follow any link: the file's permissions guard it.
+  bool opened_through_trusted_links();
+
   // Whether the open file is the one that host_path names now (the same
   // device and inode): false after the name has been given to a new file,
   // as a pack does, or when either cannot be looked at.

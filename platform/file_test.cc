@@ -384,6 +384,55 @@ TEST_F(FileTest, SavedFailureCanBePutBack) {
   EXPECT_EQ(last_io_failure().name, "FIRST.DAT");
 }
 
+// As root, a link is followed only when its owner is root or owns what it
+// names; each case: who owns the link (and a second one), who the file.
+TEST_F(FileTest, RootFollowsOnlyLinksOfTheFilesOwnerOrOfRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's";
+  constexpr uid_t kBbs = 65534;
+  struct Case {
+    const char* what;
+    uid_t file_owner;
+    uid_t link_owner;
+    int second_link_owner;  // -1: one link
+    bool followed;
+  };
+  const Case cases[] = {
+      {"root's link to root's file", 0, 0, -1, true},
+      {"the user's link to the user's file", kBbs, kBbs, -1, true},
+      {"root's link to the user's file", kBbs, 0, -1, true},
+      {"the user's link to root's file", 0, kBbs, -1, false},
+      {"root's link to the user's link to root's file", 0, 0, kBbs, false},
+      {"the user's link to root's link to root's file", 0, kBbs, 0, false},
+  };
+  for (const Case& c : cases) {
+    testing::ScratchDir dir;
+    dir.write("secret", "root only");
+    ASSERT_EQ(::chown(dir.at("secret").c_str(), c.file_owner, c.file_owner), 0);
+    const char* first_target = "secret";
+    if (c.second_link_owner >= 0) {
+      ASSERT_EQ(::symlink("secret", dir.at("middle").c_str()), 0);
+      const auto owner = static_cast<uid_t>(c.second_link_owner);
+      ASSERT_EQ(::lchown(dir.at("middle").c_str(), owner, owner), 0);
+      first_target = "middle";
+    }
+    ASSERT_EQ(::symlink(first_target, dir.at("NEWS.C0").c_str()), 0);
+    ASSERT_EQ(::lchown(dir.at("NEWS.C0").c_str(), c.link_owner, c.link_owner), 0);
+    File f;
+    ASSERT_TRUE(f.open("NEWS.C0", "rb")) << c.what;
+    EXPECT_EQ(f.opened_through_trusted_links(), c.followed) << c.what;
+    if (!c.followed) {
+      EXPECT_EQ(last_io_failure().name, "NEWS.C0");
+      EXPECT_NE(last_io_failure().message().find("not followed by a run as root"), std::string::npos)
+          << last_io_failure().message();
+    }
+  }
+  // A plain file is no link at all.
+  dir_.write("PLAIN.C0", "x");
+  File plain;
+  ASSERT_TRUE(plain.open("PLAIN.C0", "rb"));
+  EXPECT_TRUE(plain.opened_through_trusted_links());
+}
+
 class ReplacementFileTest : public FileTest {};
 
 TEST_F(ReplacementFileTest, OldFileStaysUntilCommit) {

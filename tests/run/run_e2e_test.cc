@@ -557,6 +557,29 @@ TEST_F(RunE2e, RunAsRootKeepsTheDisplayFilesOwnerAndMode) {
   EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELCOME.C0");
 }
 
+// A BBS user's symbolic link in place of a prepared file, to a file only
+// root may read: a run as root does not copy it into a display file.
+TEST_F(RunE2e, RunAsRootDoesNotCopyThroughAUsersLinkToRootsFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  configure();
+  schedule({rotation("NEWS", 0), rotation("WELCOME", 0)});
+  prepare("NEWS", 1);
+  prepare("WELCOME", 1);
+  dir_.write("secret", "root only");
+  ASSERT_EQ(::chmod(dir_.at("secret").c_str(), 0600), 0);
+  ASSERT_EQ(::unlink(dir_.at("KDAT/NEWS.C0").c_str()), 0);
+  ASSERT_EQ(::symlink(dir_.at("secret").c_str(), dir_.at("KDAT/NEWS.C0").c_str()), 0);
+  ASSERT_EQ(::lchown(dir_.at("KDAT/NEWS.C0").c_str(), 65534, 65534), 0);
+  for (const char* when : {"once", "again"}) {
+    const Result r = run(kelpday({"--run"}));
+    EXPECT_EQ(r.status, 2) << when;
+    EXPECT_NE(r.err.find("not followed by a run as root"), std::string::npos) << when << r.err;
+    EXPECT_NE(dir_.read("DISP/NEWS.CLR").value_or(""), "root only") << when;
+    EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELCOME.C0") << when;
+  }
+  EXPECT_FALSE(dir_.exists("DISP/NEWS.CLR"));
+}
+
 TEST_F(RunE2e, TheNextRunRemovesWhatAKilledOneLeft) {
   configure();
   schedule({rotation("WELCOME", 0)});
