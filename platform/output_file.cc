@@ -20,6 +20,14 @@ std::optional<OutputTarget> find_output_target(std::string_view dos_name) {
   };
   const ResolvedPath r = resolve_dos_path(dos_name);
   if (!r.ok) return failed(r.err, r.error);
+  if (::stat(r.host.c_str(), &t.st) == 0 && !S_ISREG(t.st.st_mode)) {
+    if (S_ISDIR(t.st.st_mode)) return failed(EISDIR);
+    // A FIFO or a device is written through the name as given, which also
+    // reaches what the links of /proc lead to (/dev/stdout to a pipe).
+    t.kind = OutputTarget::Kind::in_place;
+    t.host = r.host;
+    return t;
+  }
   const std::optional<std::string> host = follow_links(r.host);
   if (!host) return failed(errno);
   t.host = *host;
@@ -28,14 +36,7 @@ std::optional<OutputTarget> find_output_target(std::string_view dos_name) {
     t.kind = OutputTarget::Kind::new_file;
     return t;
   }
-  if (S_ISDIR(t.st.st_mode)) return failed(EISDIR);
-  if (!S_ISREG(t.st.st_mode)) {
-    // A FIFO or a device is written through the name as given, which also
-    // reaches what the links of /proc lead to (/dev/stdout to a pipe).
-    t.kind = OutputTarget::Kind::in_place;
-    t.host = r.host;
-    return t;
-  }
+  if (!S_ISREG(t.st.st_mode)) return failed(EINVAL, not_regular_reason(t.st.st_mode));
   if (has_read_only_attribute(t.st)) return failed(EACCES);
   t.kind = OutputTarget::Kind::regular;
   return t;
