@@ -34,12 +34,9 @@ int framed(const std::function<int()>& body, const std::string& output_file) {
   return status;
 }
 
-[[noreturn]] void run_out_of_memory() {
-  // More than any address space holds.
-  void* p = ::operator new(static_cast<std::size_t>(PTRDIFF_MAX) - 4096);
-  ::operator delete(p);
-  throw std::bad_alloc();
-}
+// What an allocation that fails does (a sanitizer's allocator would end the
+// process on a real one).
+[[noreturn]] void run_out_of_memory() { throw std::bad_alloc(); }
 
 bool has_temporaries(const testing::ScratchDir& dir) {
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
