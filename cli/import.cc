@@ -15,7 +15,10 @@
 #include "cli/schedule_reader.h"
 #include "common/config.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
+#include "platform/replacement_file.h"
 #include "platform/schedule_lock.h"
+#include "platform/stale_replacements.h"
 
 namespace kelpday {
 namespace {

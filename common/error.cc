@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/file.h"
+#include "platform/file_operations.h"
 
 namespace kelpday {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "common/error_testing.h"
 #include "platform/file.h"
+#include "platform/replacement_file.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {

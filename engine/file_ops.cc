@@ -5,6 +5,8 @@
 
 #include "common/error.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
+#include "platform/replacement_file.h"
 
 namespace kelpday {
 

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "engine/file_ops.h"
+#include "platform/file_operations.h"
+#include "platform/replacement_file.h"
 
 namespace kelpday {
 namespace {

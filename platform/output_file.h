@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file.h"
+#include "platform/replacement_file.h"
 
 namespace kelpday {
 

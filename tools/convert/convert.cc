@@ -11,6 +11,9 @@
 #include "common/program_frame.h"
 #include "common/record.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
+#include "platform/replacement_file.h"
+#include "platform/stale_replacements.h"
 #include "tools/convert/legacy_record.h"
 
 namespace kelpday {

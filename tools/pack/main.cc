@@ -13,6 +13,7 @@
 #include "common/version_text.h"
 #include "common/record.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
 #include "platform/schedule_lock.h"
 #include "tools/pack/pack.h"
 

@@ -12,6 +12,7 @@
 #include "common/program_frame.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
 
 namespace kelpday {
 namespace {
