@@ -17,6 +17,7 @@
 
 #include "bench/measure.h"
 #include "bench/records_file.h"
+#include "platform/file_operations.h"
 #include "platform/scratch_dir.h"
 
 int main(int argc, char** argv) {

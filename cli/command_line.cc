@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 
-#include <iostream>
+#include <unistd.h>
 
 #include "cli/agenda.h"
 #include "cli/dry_run.h"
@@ -25,7 +25,7 @@ constexpr const char* kHelp =
     "  or:  kelpday --dry-run [--catch-up] [--date YYYY-MM-DD] [-C DIR]\n"
     "  or:  kelpday --agenda [--from YYYY-MM-DD] [--days N] [--json] [-C DIR]\n"
     "  or:  kelpday --list | --export [FILE] [-C DIR]\n"
-    "  or:  kelpday --import FILE [--wait SECONDS] [-C DIR]\n"
+    "  or:  kelpday --import FILE [--force] [--wait SECONDS] [-C DIR]\n"
     "  or:  kelpday --history [--since DATE] [--until DATE] [--json] [-C DIR]\n"
     "  or:  kelpday --preview NAME [--date DATE] [--plain] [--raw|--which] [-C DIR]\n"
     "Keeps the display files of a Spitfire BBS on their schedule.\n"
@@ -48,6 +48,7 @@ constexpr const char* kHelp =
     "                         record, on standard output or in FILE\n"
     "  --import FILE          replace the schedule with the records of FILE\n"
     "                         ('-': standard input); KELPDAY.BAK keeps the old one\n"
+    "      --force            with --import: also a FILE of no records\n"
     "  --history              the changes made to the display files and the\n"
     "                         schedule, dated, from KELPDAY.HIS\n"
     "      --since=YYYY-MM-DD, --until=YYYY-MM-DD  only the days from, to\n"
@@ -65,8 +66,9 @@ constexpr const char* kHelp =
     "  -V, --version          show the version and exit\n"
     "\n"
     "Exit status: 0 when all went well; 1 when the display file of --preview will\n"
-    "not be there; 2 when a record failed or on a file error,\n"
-    "which is logged in KELPDAY.LOG and told on standard error; 3 when no window\n"
+    "not be there; 2 when a record failed or on a file error, which is logged in\n"
+    "KELPDAY.LOG and told on standard error (also when memory runs out or\n"
+    "standard output cannot be written); 3 when no window\n"
     "can be opened; 64 for a usage error; 65 for an import file with bad lines\n"
     "(each told as FILE:LINE: reason); 75 when the schedule stayed busy\n"
     "(KELPDAY.LCK), or for --run a display or data directory that another\n"
@@ -108,7 +110,8 @@ int run_command_line(const Options& options, const Clock& clock, std::ostream& o
       if (!enter_directories(options.directories, err)) return kExitFileError;
       if (options.mode == Mode::list) return list_schedule(clock.today(), out, err);
       if (options.mode == Mode::export_text) return export_schedule(options.file, out, err);
-      return import_schedule(options.file, options.wait_seconds, std::cin, out, err);
+      return import_schedule(
+          ImportRequest{options.file, options.wait_seconds, options.force, STDIN_FILENO}, out, err);
   }
   err << "kelpday: the manager is not started from here\n" << kUsageHint;
   return kExitUsage;

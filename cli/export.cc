@@ -5,12 +5,14 @@
 
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
+#include "cli/schedule_files.h"
 #include "cli/schedule_reader.h"
+#include "platform/output_file.h"
 
 namespace kelpday {
 namespace {
 
-// Where the lines go: standard output, or a replacement of FILE.
+// Where the lines go: standard output, or FILE (output_file.h).
 class Sink {
  public:
   Sink(const std::string& file, std::ostream& out) : file_(file), out_(out) {}
@@ -19,18 +21,26 @@ class Sink {
 
   bool begin() {
     clear_io_failure();
-    return to_stdout() || replacement_.begin(file_);
+    if (to_stdout()) return true;
+    const std::optional<OutputTarget> target = find_output_target(file_);
+    if (!target) return false;
+    // The schedule's own files are never an output, by whatever name.
+    if (is_schedule_file(target->host)) {
+      set_io_failure(IoFailure{file_, 0, "one of the schedule's own files; refused"});
+      return false;
+    }
+    return file_out_.begin(*target);
   }
 
   bool write(const std::string& text) {
-    if (!to_stdout()) return replacement_.write(text.data(), text.size()) == text.size();
+    if (!to_stdout()) return file_out_.write(text.data(), text.size());
     errno = 0;
     out_ << text;
     return stream_ok();
   }
 
   bool finish() {
-    if (!to_stdout()) return replacement_.commit();
+    if (!to_stdout()) return file_out_.finish();
     errno = 0;
     out_.flush();
     return stream_ok();
@@ -56,7 +66,7 @@ class Sink {
 
   std::string file_;
   std::ostream& out_;
-  ReplacementFile replacement_;
+  OutputFile file_out_;
   int stream_errno_ = 0;
 };
 

@@ -1,5 +1,8 @@
 #include "cli/export.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -79,6 +82,61 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenIsAFileErrorAndStaysAsItWas) {
   full.rdbuf()->pubsetbuf(nullptr, 0);
   EXPECT_EQ(export_schedule("", full, err), 2);
   EXPECT_EQ(err.str(), "kelpday: cannot write the export: standard output: No space left on device\n");
+}
+
+struct stat stat_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// The schedule's own files are never an output, by any name: each stays the
+// same file with the same bytes.
+TEST_F(ExportTest, TheSchedulesOwnFilesAreRefusedByAnyName) {
+  const std::string records = Rec{"XMAS", "X", 3, 0, 0, 12, 25}.bytes();
+  dir_.write("KELPDAY.DAT", records);
+  for (const char* name : {"KELPDAY.CFG", "KELPDAY.RUN", "KELPDAY.LCK", "KELPDAY.BAK",
+                           "KELPDAY.LOG", "KDYTEMP.220"}) {
+    dir_.write(name, std::string(name) + " bytes");
+  }
+  dir_.mkdir("sub");
+  dir_.mkdir("other");
+  ASSERT_EQ(::link(dir_.at("KELPDAY.LCK").c_str(), dir_.at("other/lock").c_str()), 0);
+  ASSERT_EQ(::symlink("../KELPDAY.DAT", dir_.at("other/link.jsonl").c_str()), 0);
+  const std::string targets[] = {
+      "KELPDAY.DAT", "kelpday.dat", "./KELPDAY.DAT", "sub/../KELPDAY.DAT", dir_.at("KELPDAY.DAT"),
+      "other/link.jsonl", "KELPDAY.CFG", "KELPDAY.RUN", "KELPDAY.LCK", "other/lock",
+      "KELPDAY.BAK", "KELPDAY.LOG", "kdytemp.220", "KELPDAY.NEW",
+  };
+  const auto files = {std::string("KELPDAY.DAT"), std::string("KELPDAY.LCK"),
+                      std::string("KELPDAY.RUN"), std::string("KELPDAY.CFG")};
+  std::vector<ino_t> inodes;
+  for (const std::string& f : files) inodes.push_back(stat_of(dir_.at(f)).st_ino);
+  for (const std::string& target : targets) {
+    EXPECT_EQ(export_to(target), 2) << target;
+    EXPECT_EQ(err_.str(), "kelpday: cannot write the export: " + target +
+                              ": one of the schedule's own files; refused\n");
+    EXPECT_EQ(dir_.read("KELPDAY.DAT"), records) << target;
+    EXPECT_EQ(dir_.read("KELPDAY.LCK"), "KELPDAY.LCK bytes") << target;
+    std::size_t i = 0;
+    for (const std::string& f : files) EXPECT_EQ(stat_of(dir_.at(f)).st_ino, inodes[i++]) << target;
+  }
+  EXPECT_FALSE(dir_.exists("KELPDAY.NEW"));
+  // Another directory's KELPDAY.DAT is not this schedule's.
+  EXPECT_EQ(export_to("other/KELPDAY.DAT"), 0) << err_.str();
+  EXPECT_EQ(dir_.read("other/KELPDAY.DAT"), record_json_line(testing::to_array<RecordBytes>(records)) + "\n");
+}
+
+// Targets that are not a regular file keep what they are.
+TEST_F(ExportTest, TargetsThatAreNotRegularFilesKeepTheirKind) {
+  dir_.write("KELPDAY.DAT", Rec{"XMAS", "X", 3, 0, 0, 12, 25}.bytes());
+  dir_.write("real.jsonl", "old");
+  ASSERT_EQ(::symlink("real.jsonl", dir_.at("link.jsonl").c_str()), 0);
+  ASSERT_EQ(export_to("link.jsonl"), 0) << err_.str();
+  EXPECT_TRUE(S_ISLNK(stat_of(dir_.at("link.jsonl")).st_mode));
+  EXPECT_NE(dir_.read("real.jsonl"), "old");
+  ASSERT_EQ(export_to("/dev/null"), 0) << err_.str();
+  EXPECT_TRUE(S_ISCHR(stat_of("/dev/null").st_mode));
 }
 
 }  // namespace

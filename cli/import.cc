@@ -1,24 +1,32 @@
 #include "cli/import.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <iterator>
 #include <optional>
 #include <vector>
 
 #include "cli/exit_status.h"
 #include "cli/history.h"
+#include "cli/import_input.h"
 #include "cli/mode_support.h"
 #include "cli/record_json.h"
 #include "cli/schedule_reader.h"
+#include "common/config.h"
 #include "common/dos_record_limit.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
+#include "platform/replacement_file.h"
 #include "platform/schedule_lock.h"
+#include "platform/stale_replacements.h"
 
 namespace kelpday {
 namespace {
+
+// Bad lines told one by one; the rest are counted.
+constexpr std::size_t kBadLinesShown = 20;
 
 bool is_stdin(const std::string& file) { return file == "-"; }
 
@@ -26,83 +34,140 @@ std::string input_label(const std::string& file) {
   return is_stdin(file) ? "<stdin>" : printable(file);
 }
 
-// The whole input, or nullopt after telling why it cannot be read.
-std::optional<std::string> read_input(const std::string& file, std::istream& in,
-                                      std::ostream& err) {
-  std::string text;
-  if (is_stdin(file)) {
-    errno = 0;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      err << "kelpday: cannot read standard input"
-          << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << "\n";
-      return std::nullopt;
-    }
-    return text;
-  }
-  clear_io_failure();
-  File f;
-  if (f.open(file, "rb")) {
-    char buf[65536];
-    for (std::size_t got; (got = f.read(buf, sizeof buf)) > 0;) text.append(buf, got);
-    if (f.error() == 0) return text;
-  }
-  err << "kelpday: cannot read " << failure_or(file) << "\n";
-  return std::nullopt;
-}
-
 bool is_blank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
-// The records of the input in order; tells every bad line on `err`.
-std::optional<std::vector<RecordBytes>> parse_input(const std::string& text,
-                                                    const std::string& label,
-                                                    std::ostream& err) {
+// Why a line is not a record line before it is parsed; empty when none.
+std::string line_problem(std::string_view line) {
+  if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
+    return "a NUL byte at column " + std::to_string(nul + 1);
+  }
+  if (line.starts_with(kByteOrderMark)) {
+    return "a byte order mark (EF BB BF) is taken only at the start of the input";
+  }
+  return {};
+}
+
+// The records of the input in order, or the exit status after telling why
+// there are none: every bad line (up to kBadLinesShown), or the read error.
+struct Parsed {
   std::vector<RecordBytes> records;
-  bool bad = false;
-  std::size_t line_number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + start, end - start);
-    start = end + 1;
-    ++line_number;
+  int status = 0;
+};
+
+Parsed parse_input(ImportInput& input, const std::string& label, std::ostream& err) {
+  Parsed parsed;
+  std::size_t bad = 0;
+  auto tell = [&](const std::string& reason) {
+    if (++bad <= kBadLinesShown) err << label << ":" << input.line_number() << ": " << reason << "\n";
+  };
+  std::string_view line;
+  for (;;) {
+    const ImportInput::Next next = input.next(line);
+    if (next == ImportInput::Next::end) break;
+    if (next == ImportInput::Next::failed) {
+      err << "kelpday: cannot read " << label << ": " << std::strerror(input.error())
+          << "; nothing was changed\n";
+      parsed.status = kExitFileError;
+      return parsed;
+    }
+    if (next == ImportInput::Next::too_long) {
+      tell("longer than " + std::to_string(kMaxImportLine) +
+           " bytes, not a record; the rest of the input is not read");
+      break;
+    }
     if (is_blank(line)) continue;
+    if (const std::string problem = line_problem(line); !problem.empty()) {
+      tell(problem);
+      continue;
+    }
     JsonRecord record = record_from_json_line(line);
     if (!record.ok()) {
-      err << label << ":" << line_number << ": " << record.error << "\n";
-      bad = true;
-    } else {
-      records.push_back(record.bytes);
+      tell(record.error);
+    } else if (bad == 0) {
+      parsed.records.push_back(record.bytes);
     }
   }
-  if (bad) return std::nullopt;
-  return records;
+  if (bad > kBadLinesShown) {
+    err << label << ": " << bad - kBadLinesShown << " more bad "
+        << (bad - kBadLinesShown == 1 ? "line" : "lines") << " not shown\n";
+  }
+  if (bad > 0) parsed.status = kExitDataError;
+  return parsed;
+}
+
+// Reads the input and checks every line, before anything is changed.
+Parsed read_input(const ImportRequest& request, std::ostream& err) {
+  const std::string label = input_label(request.file);
+  if (is_stdin(request.file)) {
+    ImportInput input([fd = request.stdin_fd](char* buf, std::size_t n, int& e) -> long {
+      for (;;) {
+        const ssize_t got = ::read(fd, buf, n);
+        if (got >= 0) return static_cast<long>(got);
+        if (errno != EINTR) {
+          e = errno;
+          return -1;
+        }
+      }
+    });
+    return parse_input(input, label, err);
+  }
+  clear_io_failure();
+  File f;
+  if (!f.open(request.file, "rb")) {
+    err << "kelpday: cannot read " << failure_or(request.file) << "; nothing was changed\n";
+    return Parsed{{}, kExitFileError};
+  }
+  ImportInput input([&f](char* buf, std::size_t n, int& e) -> long {
+    const std::size_t got = f.read(buf, n);
+    if (f.error() != 0) {
+      e = f.error();
+      return -1;
+    }
+    return static_cast<long>(got);
+  });
+  return parse_input(input, label, err);
+}
+
+// The directory an import would go into, for the message that refuses it.
+std::string current_directory() {
+  std::vector<char> buf(PATH_MAX);
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
+  return printable(buf.data());
 }
 
 // Replaces KELPDAY.DAT with `records`, keeping the present one as the backup.
-int replace_schedule(const std::vector<RecordBytes>& records, std::ostream& out,
-                     std::ostream& err) {
+int replace_schedule(const std::vector<RecordBytes>& records, bool force, const std::string& label,
+                     std::ostream& out, std::ostream& err) {
   ScheduleReader schedule;
   const ScheduleReader::Status status = schedule.open();
   if (status == ScheduleReader::Status::failed) {
     err << "kelpday: cannot read the schedule: " << schedule.failure() << "\n";
     return kExitFileError;
   }
+  const std::uint64_t held =
+      status == ScheduleReader::Status::open ? schedule.size() / kRecordSize : 0;
+  if (records.empty() && held > 0 && !force) {
+    err << "kelpday: " << label << " holds no records, and " << kDataFileName << " holds " << held
+        << (held == 1 ? " record" : " records")
+        << "; nothing was changed (--force imports an empty schedule)\n";
+    return kExitDataError;
+  }
   // What a killed import or conversion left here; a replacement under way
   // keeps its own.
   remove_stale_replacements(".");
   clear_io_failure();
   ReplacementFile data;
-  if (!data.begin(kDataFileName)) {
+  if (!data.begin(kDataFileName, ReplacementFile::Links::follow)) {
     err << "kelpday: cannot write the schedule: " << failure_or(kDataFileName)
         << "; nothing was changed\n";
     return kExitFileError;
   }
-  const bool backed_up = status == ScheduleReader::Status::open;
   // The present schedule keeps a second name; the rename below leaves it
-  // there as it was.
+  // there as it was. An empty schedule is not worth a backup, and keeping
+  // it would lose the one there is.
+  const bool backed_up = status == ScheduleReader::Status::open && schedule.size() > 0;
   if (backed_up && keep_backup(kDataFileName, kBackupFileName) != 0) {
     err << "kelpday: cannot keep the schedule in " << kBackupFileName << ": "
         << failure_or(kBackupFileName) << "; nothing was changed\n";
@@ -129,20 +194,27 @@ int replace_schedule(const std::vector<RecordBytes>& records, std::ostream& out,
 
 }  // namespace
 
-int import_schedule(const std::string& file, int wait_seconds, std::istream& in,
-                    std::ostream& out, std::ostream& err) {
-  const std::optional<std::string> text = read_input(file, in, err);
-  if (!text) return kExitFileError;
-  const std::optional<std::vector<RecordBytes>> records =
-      parse_input(*text, input_label(file), err);
-  if (!records) return kExitDataError;
+int import_schedule(const ImportRequest& request, std::ostream& out, std::ostream& err) {
+  // A mistyped -C must not make a schedule where there is none.
+  if (!file_exists(kConfigFileName)) {
+    err << "kelpday: " << current_directory() << " holds no " << kConfigFileName
+        << ": not a schedule's directory; nothing was changed\n";
+    return kExitFileError;
+  }
+  const Parsed parsed = read_input(request, err);
+  if (parsed.status != 0) return parsed.status;
   ScheduleLock lock;
-  if (const int status = lock_schedule(lock, wait_seconds, err); status != 0) return status;
+  if (const int status = lock_schedule(lock, request.wait_seconds, err); status != 0) return status;
   clear_io_failure();
-  const int status = replace_schedule(*records, out, err);
+  const std::string label = input_label(request.file);
+  const int status = replace_schedule(parsed.records, request.force, label, out, err);
+  // A refusal changed nothing: only an import made or failed on the disk
+  // is a change.
+  if (status == kExitDataError) return status;
   HistoryWriter history("import", history_warning(err));
-  add_file_history(history, "import", input_label(file), kDataFileName, records->size(),
-                   records->size(), 0, status == 0 ? std::string() : failure_or(kDataFileName));
+  add_file_history(history, "import", label, kDataFileName, parsed.records.size(),
+                   parsed.records.size(), 0,
+                   status == 0 ? std::string() : failure_or(kDataFileName));
   return status;
 }
 

@@ -1,6 +1,9 @@
 #include "cli/import.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include "cli/export.h"
 #include "cli/text_form_fixture.h"
 #include "cli/exit_status.h"
+#include "cli/import_input.h"
 #include "platform/schedule_lock.h"
 #include "platform/scratch_dir.h"
 
@@ -27,14 +31,25 @@ mode_t mode_of(const std::string& path) {
 
 class ImportTest : public ::testing::Test {
  protected:
-  int import_text(const std::string& text, int wait_seconds = 0) {
-    std::istringstream in(text);
-    return import_from("-", in, wait_seconds);
+  ImportTest() { dir_.write("KELPDAY.CFG", std::string(124, '\0')); }
+  // An import of `text` from standard input.
+  int import_text(const std::string& text, int wait_seconds = 0, bool force = false) {
+    // A file of no name, so the directory holds only what the import makes.
+    const int fd = ::memfd_create("stdin", MFD_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+    const int status = import_fd("-", fd, wait_seconds, force);
+    ::close(fd);
+    return status;
   }
-  int import_from(const std::string& file, std::istream& in, int wait_seconds = 0) {
+  int import_from(const std::string& file, int wait_seconds = 0) {
+    return import_fd(file, -1, wait_seconds, false);
+  }
+  int import_fd(const std::string& file, int fd, int wait_seconds = 0, bool force = false) {
     out_.str("");
     err_.str("");
-    return import_schedule(file, wait_seconds, in, out_, err_);
+    return import_schedule(ImportRequest{file, wait_seconds, force, fd}, out_, err_);
   }
   std::string exported() {
     std::ostringstream out, err;
@@ -77,8 +92,7 @@ TEST_F(ImportTest, AHandWrittenFileWithBlankLines) {
              R"({"kind":"copy","display":"XMAS","source":"XMASNEW","month":12,"day":25})"
              "\r\n  \n"
              R"({"kind":"rotate","display":"WELCOME","source":"WELC","mode":"weekday","arg":3,"count":3})");
-  std::istringstream unused;
-  ASSERT_EQ(import_from("xmas.jsonl", unused), 0) << err_.str();
+  ASSERT_EQ(import_from("xmas.jsonl"), 0) << err_.str();
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), Rec({"XMAS", "XMASNEW", 3, 0, 0, 12, 25}).bytes() +
                                           Rec({"WELCOME", "WELC", 1, 2, 3, 0, 0, 0, 3}).bytes());
   // There was no schedule to keep.
@@ -135,8 +149,7 @@ TEST_F(ImportTest, BadLinesAreAllToldAndNothingChanges) {
              "not json\n"
              R"({"kind":"move","display":"A","source":"B","day":99999})"
              "\n");
-  std::istringstream unused;
-  EXPECT_EQ(import_from("bad.jsonl", unused), 65);
+  EXPECT_EQ(import_from("bad.jsonl"), 65);
   EXPECT_EQ(err_.str(),
             "bad.jsonl:2: \"display\": the name holds a dot (\"XMAS.BBS\")\n"
             "bad.jsonl:4: not JSON: parse error at column 2: syntax error while parsing value - "
@@ -174,9 +187,9 @@ TEST_F(ImportTest, GivesUpWhenTheScheduleIsBusy) {
 }
 
 TEST_F(ImportTest, FileErrorsChangeNothing) {
-  std::istringstream unused;
-  EXPECT_EQ(import_from("missing.jsonl", unused), 2);
-  EXPECT_EQ(err_.str(), "kelpday: cannot read missing.jsonl: No such file or directory\n");
+  EXPECT_EQ(import_from("missing.jsonl"), 2);
+  EXPECT_EQ(err_.str(),
+            "kelpday: cannot read missing.jsonl: No such file or directory; nothing was changed\n");
 
   // A schedule with the read-only attribute cannot be replaced.
   dir_.write("KELPDAY.DAT", "old");
@@ -196,6 +209,143 @@ TEST_F(ImportTest, FileErrorsChangeNothing) {
             "was changed\n");
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), "old");
   EXPECT_TRUE(leftovers().empty());
+}
+
+// Inputs that must change nothing: each with the status and what standard
+// error tells.
+TEST_F(ImportTest, InputsThatChangeNothing) {
+  const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
+  const std::string good = R"({"kind":"copy","display":"XMAS","source":"X","month":12,"day":25})";
+  const std::string bom(kByteOrderMark);
+  std::string unknown_keys = "{";
+  for (int i = 0; i < 5000; ++i) unknown_keys += "\"k" + std::to_string(i) + "\":0,";
+  unknown_keys += "\"kind\":\"copy\"}";
+  std::string many_bad;
+  for (int i = 0; i < 23; ++i) many_bad += "x\n";
+  std::string many_bad_told;
+  for (int i = 1; i <= 20; ++i) {
+    many_bad_told += "<stdin>:" + std::to_string(i) +
+                     ": not JSON: parse error at column 1: syntax error while parsing value - "
+                     "invalid literal; last read: 'x'\n";
+  }
+  struct Case {
+    const char* what;
+    std::string input;
+    int status;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"a NUL byte", good.substr(0, 20) + std::string(1, '\0') + good.substr(20), 65,
+       "<stdin>:1: a NUL byte at column 21\n"},
+      {"a NUL byte after the object", good + std::string(1, '\0') + "junk", 65,
+       "<stdin>:1: a NUL byte at column " + std::to_string(good.size() + 1) + "\n"},
+      {"a byte order mark after the first line", good + "\n" + bom + good + "\n", 65,
+       "<stdin>:2: a byte order mark (EF BB BF) is taken only at the start of the input\n"},
+      {"two byte order marks", bom + bom + good, 65,
+       "<stdin>:1: a byte order mark (EF BB BF) is taken only at the start of the input\n"},
+      {"a line too long to be a record", good + "\n" + std::string(kMaxImportLine + 1, ' ') + good, 65,
+       "<stdin>:2: longer than 65536 bytes, not a record; the rest of the input is not read\n"},
+      {"endless zeros", std::string(3 * kMaxImportLine, '\0'), 65,
+       "<stdin>:1: longer than 65536 bytes, not a record; the rest of the input is not read\n"},
+      {"thousands of keys: the first bad one is told", unknown_keys, 65,
+       "<stdin>:1: unknown field \"k0\"\n"},
+      {"a long value is cut", R"({"kind":")" + std::string(1000, 'z') + R"("})", 65,
+       "<stdin>:1: unknown kind \"" + std::string(40, 'z') +
+           "...\" (rotate, move, copy, delete, deleted or a number)\n"},
+      {"a long unknown field is cut", R"({")" + std::string(1000, 'f') + R"(":1})", 65,
+       "<stdin>:1: unknown field \"" + std::string(40, 'f') + "...\"\n"},
+      {"a long token in a syntax error is cut", "{\"kind\":\"" + std::string(1000, 'r') + "\t\"}", 65,
+       "<stdin>:1: not JSON: parse error at column 1010: syntax error while parsing value - invalid "
+       "string: control character U+0009 (HT) must be escaped to \\u0009 or \\t; last read: '\"" +
+           std::string(39, 'r') + "...'\n"},
+      {"more than 20 bad lines", many_bad, 65, many_bad_told + "<stdin>: 3 more bad lines not shown\n"},
+      {"no records over a schedule of records", "\n  \n", 65,
+       "kelpday: <stdin> holds no records, and KELPDAY.DAT holds 1 record; nothing was changed "
+       "(--force imports an empty schedule)\n"},
+  };
+  for (const Case& c : cases) {
+    dir_.write("KELPDAY.DAT", old);
+    dir_.write("KELPDAY.BAK", "older");
+    EXPECT_EQ(import_text(c.input), c.status) << c.what;
+    EXPECT_EQ(err_.str(), c.told) << c.what;
+    EXPECT_EQ(out_.str(), "") << c.what;
+    EXPECT_EQ(dir_.read("KELPDAY.DAT"), old) << c.what;
+    EXPECT_EQ(dir_.read("KELPDAY.BAK"), "older") << c.what;
+  }
+  // The mark that opens the input is taken.
+  EXPECT_EQ(import_text(bom + good + "\n"), 0) << err_.str();
+}
+
+// A standard input that cannot be read is a file error, never an empty input.
+TEST_F(ImportTest, AStandardInputThatCannotBeReadChangesNothing) {
+  const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
+  dir_.write("KELPDAY.DAT", old);
+  dir_.write("KELPDAY.BAK", "older");
+  dir_.mkdir("a_dir");
+  dir_.write("some_file", "");
+  struct Case {
+    const char* what;
+    int fd;
+    const char* reason;
+  };
+  const int directory = ::open(dir_.at("a_dir").c_str(), O_RDONLY | O_DIRECTORY);
+  const int write_only = ::open(dir_.at("some_file").c_str(), O_WRONLY);
+  const Case cases[] = {
+      {"a directory", directory, "Is a directory"},
+      {"write-only", write_only, "Bad file descriptor"},
+      {"closed", 1000, "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(import_fd("-", c.fd), 2) << c.what;
+    EXPECT_EQ(err_.str(), std::string("kelpday: cannot read <stdin>: ") + c.reason +
+                              "; nothing was changed\n")
+        << c.what;
+    EXPECT_EQ(dir_.read("KELPDAY.DAT"), old) << c.what;
+    EXPECT_EQ(dir_.read("KELPDAY.BAK"), "older") << c.what;
+  }
+  ::close(directory);
+  ::close(write_only);
+  EXPECT_FALSE(dir_.exists(kLockFileName));
+}
+
+TEST_F(ImportTest, AnEmptyScheduleOnlyWithForceAndNeverAsTheBackup) {
+  const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
+  dir_.write("KELPDAY.DAT", old);
+  ASSERT_EQ(import_text("", 0, true), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "Imported 0 records into KELPDAY.DAT; the previous schedule is in KELPDAY.BAK.\n");
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), "");
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), old);
+  // Again: the empty schedule does not take the backup's place.
+  ASSERT_EQ(import_text("", 0, true), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "Imported 0 records into KELPDAY.DAT.\n");
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), old);
+  // Nor is an empty schedule kept when records come in.
+  ASSERT_EQ(import_text(R"({"kind":"deleted"})"), 0) << err_.str();
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), old);
+}
+
+TEST_F(ImportTest, OnlyIntoTheDirectoryOfASchedule) {
+  ASSERT_EQ(::unlink(dir_.at("KELPDAY.CFG").c_str()), 0);
+  EXPECT_EQ(import_text(R"({"kind":"deleted"})"), 2);
+  EXPECT_EQ(err_.str(), "kelpday: " + dir_.path() +
+                            " holds no KELPDAY.CFG: not a schedule's directory; nothing was changed\n");
+  EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
+  EXPECT_FALSE(dir_.exists(kLockFileName));
+}
+
+TEST_F(ImportTest, ASymbolicLinkToTheScheduleStaysOneAndItsFileIsReplaced) {
+  dir_.mkdir("shared");
+  dir_.write("shared/sched.dat", "old");
+  ASSERT_EQ(::symlink("shared/sched.dat", dir_.at("KELPDAY.DAT").c_str()), 0);
+  ASSERT_EQ(import_text(R"({"kind":"deleted"})"), 0) << err_.str();
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir_.at("KELPDAY.DAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir_.read("shared/sched.dat"), std::string(34, '\0'));
+  // The backup is the old file itself, not a second link to the new one.
+  ASSERT_EQ(::lstat(dir_.at("KELPDAY.BAK").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), "old");
 }
 
 }  // namespace

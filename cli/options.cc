@@ -12,7 +12,7 @@ namespace {
 enum LongOnly {
   kRun = 256, kDryRun, kDate, kVerbose, kList, kExport, kImport,
   kCatchUp, kAgenda, kFrom, kDays, kJson,
-  kHistory, kSince, kUntil, kPreview, kPlain, kRaw, kWhich
+  kHistory, kSince, kUntil, kPreview, kPlain, kRaw, kWhich, kForce
 };
 
 const option kLongOptions[] = {
@@ -35,6 +35,7 @@ const option kLongOptions[] = {
     {"plain", no_argument, nullptr, kPlain},
     {"raw", no_argument, nullptr, kRaw},
     {"which", no_argument, nullptr, kWhich},
+    {"force", no_argument, nullptr, kForce},
     {"directory", required_argument, nullptr, 'C'},
     {"wait", required_argument, nullptr, 'w'},
     {"help", no_argument, nullptr, 'h'},
@@ -150,6 +151,9 @@ Options parse_options(int argc, char** argv) {
       case kWhich:
         o.which = true;
         break;
+      case kForce:
+        o.force = true;
+        break;
       case kDate:
       case kFrom:
       case kSince:
@@ -232,6 +236,8 @@ Options parse_options(int argc, char** argv) {
     fail("--catch-up goes with --run or --dry-run");
   } else if (agenda_option && o.mode != Mode::agenda) {
     fail("--from, --days and --json go with --agenda only");
+  } else if (o.force && o.mode != Mode::import_text) {
+    fail("--force goes with --import only");
   }
   return o;
 }

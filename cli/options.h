@@ -8,9 +8,9 @@
 //   kelpday --agenda [--from YYYY-MM-DD] [--days N] [--json] [-C DIR]
 //   kelpday --list [-C DIR]
 //   kelpday --export [FILE] [-C DIR]
-//   kelpday --import FILE [--wait SECONDS] [-C DIR]
 //   kelpday --history [--since DATE] [--until DATE] [--json] [-C DIR]
 //   kelpday --preview NAME [--date DATE] [--plain] [--raw | --which] [-C DIR]
+//   kelpday --import FILE [--force] [--wait SECONDS] [-C DIR]
 //   kelpday --help | --version
 #pragma once
 
@@ -43,6 +43,7 @@ struct Options {
   bool json = false;                     // --json
   int wait_seconds = kDefaultLockWaitSeconds;  // --wait
   std::string file;                      // the FILE of --export and --import
+  bool force = false;                    // --force
   std::string error;                     // a usage error, when not empty
   std::optional<CivilDate> since;        // --history --since
   std::optional<CivilDate> until;        // --history --until

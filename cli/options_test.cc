@@ -61,6 +61,8 @@ TEST(ParseOptions, ModesAndUsageErrors) {
       {{"--import", "-"}, Mode::import_text, ""},
       {{"in.jsonl", "--wait=0", "--import"}, Mode::import_text, ""},
       {{"--import"}, Mode::import_text, "--import needs a FILE ('-' for standard input)"},
+      {{"--import", "-", "--force"}, Mode::import_text, ""},
+      {{"--export", "--force"}, Mode::export_text, "--force goes with --import only"},
       {{"--export", "a", "b"}, Mode::export_text, "unexpected argument 'b'"},
       {{"--list", "x"}, Mode::list, "unexpected argument 'x'"},
       {{"--list", "--import", "x"}, Mode::list, "--list and --import cannot go together"},

@@ -118,6 +118,14 @@ Json named_number(std::uint16_t value, const auto& names) {
 
 std::string in_quotes(std::string_view field) { return "\"" + std::string(field) + "\""; }
 
+// A value of the input in a message: printable, and cut to a length that
+// reads on one line.
+std::string shown(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  if (text.size() <= kShown) return printable(std::string(text));
+  return printable(std::string(text.substr(0, kShown))) + "...";
+}
+
 // The parts of one object being rebuilt; each read leaves the first error.
 class Reader {
  public:
@@ -159,7 +167,7 @@ class Reader {
     const std::string& text = v->get_ref<const std::string&>();
     const auto it = std::find(names.begin(), names.end(), text);
     if (it == names.end()) {
-      fail("unknown " + key + " " + in_quotes(printable(text)) + " (" + list + " or a number)");
+      fail("unknown " + key + " " + in_quotes(shown(text)) + " (" + list + " or a number)");
       return;
     }
     out = static_cast<std::uint16_t>(it - names.begin());
@@ -199,7 +207,7 @@ class Reader {
       }
       const std::string value = text != nullptr ? text->get<std::string>() : std::string();
       if (const std::optional<std::string> problem = name_problem(value, used)) {
-        fail(in_quotes(key) + ": " + *problem + " (" + in_quotes(printable(value)) + ")");
+        fail(in_quotes(key) + ": " + *problem + " (" + in_quotes(shown(value)) + ")");
         return;
       }
       std::copy(value.begin(), value.end(), field.begin());
@@ -250,6 +258,12 @@ std::string parse_message(const std::string& what) {
   if (const std::size_t at = text.find(line_one); at != std::string::npos) {
     text.replace(at, line_one.size(), "at column");
   }
+  // What the parser read last is the input's: cut like any value shown.
+  const std::string last_read = "last read: '";
+  if (const std::size_t at = text.find(last_read); at != std::string::npos && text.ends_with('\'')) {
+    const std::size_t from = at + last_read.size();
+    text = text.substr(0, from) + shown(std::string_view(text).substr(from, text.size() - 1 - from)) + "'";
+  }
   return printable(text);
 }
 
@@ -279,7 +293,7 @@ std::string record_json_line(const RecordBytes& bytes) { return record_to_json(b
 JsonRecord record_from_json(const Json& object) {
   if (!object.is_object()) return failed("not a JSON object");
   for (const auto& item : object.items()) {
-    if (!is_field(item.key())) return failed("unknown field " + in_quotes(printable(item.key())));
+    if (!is_field(item.key())) return failed("unknown field " + in_quotes(shown(item.key())));
   }
   Reader in(object);
   ScheduleRecord r;
@@ -315,23 +329,28 @@ JsonRecord record_from_json(const Json& object) {
 }
 
 JsonRecord record_from_json_line(std::string_view line) {
+  // The parse stops at the first key that is not a field, or is one given
+  // twice: an object has at most one of each field, so no line makes more
+  // work than that.
+  struct BadKey {
+    std::string reason;
+  };
   std::set<std::string> keys;
-  std::string duplicate;
-  const Json::parser_callback_t note_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::key && depth == 1 && duplicate.empty() &&
-        !keys.insert(parsed.get<std::string>()).second) {
-      duplicate = parsed.get<std::string>();
+  const Json::parser_callback_t check_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if (event == Json::parse_event_t::key && depth == 1) {
+      const std::string& key = parsed.get_ref<const std::string&>();
+      if (!is_field(key)) throw BadKey{"unknown field " + in_quotes(shown(key))};
+      if (!keys.insert(key).second) throw BadKey{"field " + in_quotes(shown(key)) + " given twice"};
     }
     return true;
   };
   Json object;
   try {
-    object = Json::parse(line, note_keys);
+    object = Json::parse(line, check_keys);
+  } catch (const BadKey& bad) {
+    return failed(bad.reason);
   } catch (const nlohmann::json::exception& e) {
     return failed("not JSON: " + parse_message(e.what()));
-  }
-  if (!duplicate.empty() && object.is_object()) {
-    return failed("field " + in_quotes(printable(duplicate)) + " given twice");
   }
   return record_from_json(object);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/coding.h"
 #include "platform/file.h"
+#include "platform/replacement_file.h"
 
 namespace kelpday {
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/file.h"
+#include "platform/file_operations.h"
 
 namespace kelpday {
 namespace {
@@ -77,9 +78,11 @@ void error_exit(std::int16_t code) {
   ErrorState& s = error_state();
   s.exit_code = code;
   if (code != 0) log_append(error_line(code));
-  if (s.cleanup_hook) {
+  // Run once: a test's terminate that throws unwinds through an
+  // ErrorHooksScope, which must not clean up a second time.
+  if (CleanupHook hook = std::exchange(s.cleanup_hook, nullptr)) {
     try {
-      s.cleanup_hook();
+      hook();
     } catch (...) {
     }
   }

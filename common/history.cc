@@ -13,6 +13,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/replacement_file.h"
 
 namespace kelpday {
 namespace {

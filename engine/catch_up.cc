@@ -7,6 +7,7 @@
 #include "engine/disk_files.h"
 #include "engine/file_ops.h"
 #include "engine/schedule_file.h"
+#include "platform/file_operations.h"
 
 namespace kelpday {
 namespace {

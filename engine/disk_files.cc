@@ -5,6 +5,8 @@
 #include "engine/file_ops.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
+#include "platform/stale_replacements.h"
 
 namespace kelpday {
 namespace {

@@ -5,12 +5,14 @@
 
 #include "common/error.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
+#include "platform/replacement_file.h"
 
 namespace kelpday {
 
 bool try_copy_file(std::string_view source, std::string_view destination, CopyReport* report) {
   File in;
-  if (!in.open(source, "rb")) return false;
+  if (!in.open(source, "rb") || !in.opened_through_trusted_links()) return false;
   ReplacementFile out;
   if (!out.begin(destination)) return false;
   return copy_into(in, out, report) && out.commit();

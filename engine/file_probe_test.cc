@@ -9,6 +9,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {

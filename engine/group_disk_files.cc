@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "engine/file_ops.h"
+#include "platform/file_operations.h"
+#include "platform/replacement_file.h"
 
 namespace kelpday {
 namespace {
@@ -159,7 +161,8 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   if (!source.present) return fail(step, step.source, source.dir->missing_error());
   const Node& from = node(source);
   File in;
-  if (!in.open_host(step.source, from.content, "rb", from.stat_ok ? &from.st : nullptr)) {
+  if (!in.open_host(step.source, from.content, "rb", from.stat_ok ? &from.st : nullptr) ||
+      !in.opened_through_trusted_links()) {
     return failed_call(step);
   }
   if (!target.unusable.name.empty()) return fail(step, target.unusable);

@@ -42,6 +42,7 @@
 #include "engine/disk_files.h"
 #include "engine/group_executor.h"
 #include "platform/file.h"
+#include "platform/replacement_file.h"
 
 namespace kelpday {
 

@@ -16,6 +16,7 @@
 
 #include "engine/bbs_fixture.h"
 #include "engine/calendar.h"
+#include "platform/file_operations.h"
 
 namespace kelpday::testing {
 namespace {

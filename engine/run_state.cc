@@ -4,6 +4,8 @@
 
 #include "engine/calendar.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
+#include "platform/replacement_file.h"
 
 namespace kelpday {
 namespace {

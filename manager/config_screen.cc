@@ -17,6 +17,7 @@
 #include "kit/status.h"
 #include "kit/window.h"
 #include "platform/dos_path.h"
+#include "platform/stale_replacements.h"
 
 namespace kelpday {
 namespace {

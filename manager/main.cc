@@ -4,15 +4,19 @@
 #include "cli/command_line.h"
 #include "cli/mode_support.h"
 #include "cli/options.h"
+#include "common/program_frame.h"
 #include "manager/startup.h"
 #include "platform/clock.h"
 
 int main(int argc, char** argv) {
-  kelpday::SystemClock clock;
-  const kelpday::Options options = kelpday::parse_options(argc, argv);
-  if (options.mode == kelpday::Mode::manager && options.error.empty()) {
-    if (!kelpday::enter_directories(options.directories, std::cerr)) return 2;
-    return kelpday::run_manager(clock);
-  }
-  return kelpday::run_command_line(options, clock, std::cout, std::cerr);
+  // Out of memory and a failed standard output end it as program_frame.h says.
+  return kelpday::program_frame("kelpday", 2, [&] {
+    kelpday::SystemClock clock;
+    const kelpday::Options options = kelpday::parse_options(argc, argv);
+    if (options.mode == kelpday::Mode::manager && options.error.empty()) {
+      if (!kelpday::enter_directories(options.directories, std::cerr)) return 2;
+      return kelpday::run_manager(clock);
+    }
+    return kelpday::run_command_line(options, clock, std::cout, std::cerr);
+  });
 }

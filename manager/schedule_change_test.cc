@@ -7,6 +7,7 @@
 
 #include "manager/record_commands.h"
 #include "manager/record_fixture.h"
+#include "platform/file_operations.h"
 
 namespace kelpday {
 namespace {

@@ -18,6 +18,7 @@
 #include "manager/main_menu.h"
 #include "manager/schedule_change.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
 
 namespace kelpday {
 namespace {

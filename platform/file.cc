@@ -1,15 +1,11 @@
 #include "platform/file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -18,36 +14,6 @@
 
 namespace kelpday {
 namespace {
-
-IoFailure g_last_failure;
-
-void record_failure(std::string_view name, int err, std::string detail = {}) {
-  g_last_failure.name = std::string(name);
-  g_last_failure.err = err;
-  g_last_failure.detail = std::move(detail);
-}
-
-// Resolves a name; on failure records why and returns nullopt.
-std::optional<ResolvedPath> resolve_or_fail(std::string_view dos_name) {
-  ResolvedPath r = resolve_dos_path(dos_name);
-  if (!r.ok) {
-    record_failure(dos_name, r.err, r.error);
-    errno = r.err;
-    return std::nullopt;
-  }
-  return r;
-}
-
-bool sync_dir(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int rc = ::fsync(fd);
-  int err = errno;
-  ::close(fd);
-  errno = err;
-  return rc == 0;
-}
-
 
 struct OpenMode {
   int flags = 0;
@@ -79,11 +45,9 @@ std::optional<OpenMode> parse_mode(std::string_view mode) {
   return r;
 }
 
-// Gives an open file the owner, group and mode of `original`. The owner and
-// group are taken as far as this process may give them (all of them for
-// root, the group alone for a member of it, neither otherwise); the mode
-// always. false only when the mode cannot be set.
-bool take_owner_and_mode(int fd, const struct stat& original) {
+}  // namespace
+
+bool File::take_owner_and_mode(int fd, const struct stat& original) {
   struct stat now;
   if (::fstat(fd, &now) == 0 && (now.st_uid != original.st_uid || now.st_gid != original.st_gid)) {
     if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
@@ -94,85 +58,6 @@ bool take_owner_and_mode(int fd, const struct stat& original) {
   return ::fchmod(fd, original.st_mode & 07777) == 0;
 }
 
-// Whether `name` is one of ReplacementFile's temporary files:
-// ".kelpday-" and mkstemp's six letters or digits.
-bool is_replacement_temp_name(std::string_view name) {
-  constexpr std::string_view kPrefix = kReplacementTempPrefix;
-  if (name.size() != kPrefix.size() + 6 || name.substr(0, kPrefix.size()) != kPrefix) return false;
-  for (char c : name.substr(kPrefix.size())) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum) return false;
-  }
-  return true;
-}
-
-// Resolves both names of a rename, whose source must exist; on failure
-// records why.
-bool resolve_rename(std::string_view from, std::string_view to, ResolvedPath& src,
-                    ResolvedPath& dst) {
-  std::optional<ResolvedPath> s = resolve_or_fail(from);
-  if (!s) return false;
-  std::optional<ResolvedPath> d = resolve_or_fail(to);
-  if (!d) return false;
-  if (!s->exists) {
-    record_failure(from, ENOENT);
-    return false;
-  }
-  // Only a file is moved: a FIFO or device put in a prepared file's place
-  // must not take a display file's name. A link to a file is moved as it is.
-  struct stat st;
-  if (::stat(s->host.c_str(), &st) != 0) {
-    record_failure(from, errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) {
-      record_failure(from, EISDIR);
-    } else {
-      record_failure(from, EINVAL, not_regular_reason(st.st_mode));
-    }
-    return false;
-  }
-  src = std::move(*s);
-  dst = std::move(*d);
-  return true;
-}
-
-}  // namespace
-
-const char* not_regular_reason(unsigned int st_mode) {
-  const mode_t mode = static_cast<mode_t>(st_mode);
-  if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
-  if (S_ISCHR(mode)) return "not a regular file (a character device)";
-  if (S_ISBLK(mode)) return "not a regular file (a block device)";
-  if (S_ISSOCK(mode)) return "not a regular file (a socket)";
-  return "not a regular file";
-}
-
-std::string IoFailure::message() const {
-  std::string reason = detail.empty() ? std::string(std::strerror(err)) : detail;
-  return name + ": " + reason;
-}
-
-const IoFailure& last_io_failure() { return g_last_failure; }
-void clear_io_failure() { g_last_failure = IoFailure{}; }
-void set_io_failure(IoFailure failure) { g_last_failure = std::move(failure); }
-
-std::string host_parent_dir(const std::string& host_path) {
-  const std::size_t slash = host_path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host_path.substr(0, slash);
-}
-
-bool has_read_only_attribute(const struct stat& st) {
-  return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
-}
-
-bool has_read_only_attribute(const std::string& host_path) {
-  struct stat st;
-  return ::stat(host_path.c_str(), &st) == 0 && has_read_only_attribute(st);
-}
 
 File::~File() { close(); }
 
@@ -195,7 +80,7 @@ File& File::operator=(File&& other) noexcept {
 
 void File::fail(int err, std::string detail) {
   err_ = err;
-  record_failure(name_, err, std::move(detail));
+  record_io_failure(name_, err, std::move(detail));
 }
 
 bool File::open(std::string_view dos_name, const char* mode) {
@@ -284,6 +169,46 @@ bool File::open_checked(int flags) {
   }
   fd_ = fd;
   return true;
+}
+
+bool File::opened_through_trusted_links() {
+  if (fd_ < 0 || ::geteuid() != 0) return true;
+  struct stat opened;
+  if (::fstat(fd_, &opened) != 0) {
+    fail(errno);
+    return false;
+  }
+  std::string path = host_;
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      fail(errno);
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      // The end of the chain must be the file that was opened: a name
+      // changed in between is not trusted either.
+      if (same_file(st, opened)) return true;
+      fail(EPERM, "changed while it was opened: not copied");
+      return false;
+    }
+    if (st.st_uid != 0 && st.st_uid != opened.st_uid) {
+      fail(EPERM, "a symbolic link of user " + std::to_string(st.st_uid) +
+                      " to a file of user " + std::to_string(opened.st_uid) +
+                      ": not followed by a run as root");
+      return false;
+    }
+    std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
+      fail(n < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    const std::string target(text.data(), static_cast<std::size_t>(n));
+    path = target.starts_with('/') ? target : host_parent_dir(path) + "/" + target;
+  }
+  fail(ELOOP);
+  return false;
 }
 
 bool File::is_file_at(const std::string& host_path) const {
@@ -398,296 +323,6 @@ bool File::close() {
     return false;
   }
   return true;
-}
-
-int delete_file(std::string_view dos_name) {
-  std::optional<ResolvedPath> r = resolve_or_fail(dos_name);
-  if (!r) return 1;
-  if (r->exists && has_read_only_attribute(r->host)) {
-    record_failure(dos_name, EACCES);
-    return 1;
-  }
-  if (::unlink(r->host.c_str()) != 0) {
-    record_failure(dos_name, errno);
-    return 1;
-  }
-  return 0;
-}
-
-int rename_file(std::string_view from, std::string_view to) {
-  ResolvedPath src, dst;
-  if (!resolve_rename(from, to, src, dst)) return 1;
-  if (dst.exists) {
-    record_failure(to, EEXIST);
-    return 1;
-  }
-  if (::renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str(), RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (errno == EINVAL || errno == ENOSYS) {
-    // A file system without RENAME_NOREPLACE: the target was checked above.
-    if (::rename(src.host.c_str(), dst.host.c_str()) == 0) return 0;
-  }
-  record_failure(errno == EEXIST ? to : from, errno);
-  return 1;
-}
-
-int replace_file(std::string_view from, std::string_view to) {
-  ResolvedPath src, dst;
-  if (!resolve_rename(from, to, src, dst)) return 1;
-  if (dst.exists && has_read_only_attribute(dst.host)) {
-    record_failure(to, EACCES);
-    return 1;
-  }
-  if (::rename(src.host.c_str(), dst.host.c_str()) != 0) {
-    record_failure(from, errno);
-    return 1;
-  }
-  return 0;
-}
-
-std::optional<std::uint64_t> file_size(std::string_view dos_name) {
-  ResolvedPath r = resolve_dos_path(dos_name);
-  if (!r.ok || !r.exists) return std::nullopt;
-  struct stat st;
-  if (::stat(r.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
-bool file_exists(std::string_view dos_name) { return file_size(dos_name).has_value(); }
-
-bool append_text(std::string_view dos_name, std::string_view text) {
-  File f;
-  if (!f.open(dos_name, "ab")) return false;
-  bool ok = f.write(text.data(), text.size()) == text.size();
-  return f.close() && ok;
-}
-
-int replace_with_copy(std::string_view from, std::string_view to) {
-  File in;
-  ReplacementFile out;
-  if (!in.open(from, "rb") || !out.begin(to)) return 1;
-  std::vector<unsigned char> buffer(std::size_t{1} << 16);
-  for (;;) {
-    const std::size_t got = in.read(buffer.data(), buffer.size());
-    if (in.error() != 0 || out.write(buffer.data(), got) != got) return 1;
-    if (got < buffer.size()) break;
-  }
-  return out.commit() ? 0 : 1;
-}
-
-int keep_backup(std::string_view dos_name, std::string_view dos_backup) {
-  ResolvedPath src, dst;
-  if (!resolve_rename(dos_name, dos_backup, src, dst)) return 1;
-  struct stat st;
-  if (dst.exists && ::lstat(dst.host.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      record_failure(dos_backup, EISDIR);
-      return 1;
-    }
-    if (has_read_only_attribute(dst.host)) {
-      record_failure(dos_backup, EACCES);
-      return 1;
-    }
-    if (::unlink(dst.host.c_str()) != 0) {
-      record_failure(dos_backup, errno);
-      return 1;
-    }
-  }
-  // A second name of the same file: its bytes, owner and mode as they are.
-  if (::link(src.host.c_str(), dst.host.c_str()) == 0) return 0;
-  if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK) {
-    record_failure(dos_backup, errno);
-    return 1;
-  }
-  // A file system without hard links (FAT): a copy.
-  return replace_with_copy(dos_name, dos_backup);
-}
-
-std::size_t remove_stale_replacements(std::string_view dos_dir) {
-  std::optional<ResolvedPath> r = resolve_or_fail(dos_dir);
-  if (!r) return 0;
-  const int dir = ::open(r->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    record_failure(dos_dir, errno);
-    return 0;
-  }
-  DIR* d = ::fdopendir(dir);
-  if (d == nullptr) {
-    record_failure(dos_dir, errno);
-    ::close(dir);
-    return 0;
-  }
-  std::size_t removed = 0;
-  while (const dirent* e = ::readdir(d)) {
-    if (!is_replacement_temp_name(e->d_name)) continue;
-    // Only regular files: the temporary files are made so, and an entry of
-    // another kind under such a name is somebody else's.
-    struct stat st;
-    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    // A replacement under way holds a lock on its temporary file (also one
-    // of another schedule that shares the directory): that one stays.
-    const int fd = ::openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dir, e->d_name, 0) == 0) ++removed;
-    ::close(fd);
-  }
-  ::closedir(d);
-  return removed;
-}
-
-bool sync_host_dir(const std::string& host_dir) { return sync_dir(host_dir); }
-
-bool sync_parent_dir(std::string_view dos_name) {
-  std::optional<ResolvedPath> r = resolve_or_fail(dos_name);
-  if (!r) return false;
-  if (!sync_dir(host_parent_dir(r->host))) {
-    record_failure(dos_name, errno);
-    return false;
-  }
-  return true;
-}
-
-ReplacementFile::~ReplacementFile() { abort(); }
-
-void ReplacementFile::fail(int err) {
-  err_ = err;
-  record_failure(dest_name_, err);
-}
-
-bool ReplacementFile::begin(std::string_view dos_dest) {
-  abort();
-  err_ = 0;
-  dest_name_ = std::string(dos_dest);
-  ResolvedPath r = resolve_dos_path(dos_dest);
-  if (!r.ok) {
-    err_ = r.err;
-    record_failure(dest_name_, r.err, r.error);
-    return false;
-  }
-  dest_host_ = r.host;
-  struct stat st;
-  const bool replaces = r.exists && ::stat(dest_host_.c_str(), &st) == 0;
-  if (replaces) {
-    if (S_ISDIR(st.st_mode)) {
-      fail(EISDIR);
-      return false;
-    }
-    if (has_read_only_attribute(st)) {
-      fail(EACCES);
-      return false;
-    }
-  }
-  return create_temp(replaces ? &st : nullptr);
-}
-
-bool ReplacementFile::begin_at(std::string_view dos_dest, const std::string& host_dest,
-                               const struct stat* replaced) {
-  abort();
-  err_ = 0;
-  dest_name_ = std::string(dos_dest);
-  dest_host_ = host_dest;
-  return create_temp(replaced);
-}
-
-bool ReplacementFile::create_temp(const struct stat* replaced) {
-  struct stat st;
-  if (replaced != nullptr) {
-    st = *replaced;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    st.st_mode = 0666 & ~mask;
-    st.st_uid = ::geteuid();
-    st.st_gid = ::getegid();
-  }
-  std::string tmpl = host_parent_dir(dest_host_) + "/" + std::string(kReplacementTempPrefix) + "XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) {
-    fail(errno);
-    return false;
-  }
-  // Locked while it is being written, so that a clean-up of stale temporary
-  // files (remove_stale_replacements) passes it over. A new file: nobody
-  // else holds it.
-  (void)::flock(fd, LOCK_EX | LOCK_NB);
-  // The new version keeps the owner, group and mode of the file it replaces,
-  // so that a run as root leaves the BBS its own files.
-  if (!take_owner_and_mode(fd, st)) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    fail(err);
-    return false;
-  }
-  set_id_mode_ = (st.st_mode & 06000) != 0 ? st.st_mode & 07777 : 0;
-  // Failures of the temporary file are reported under the destination's name.
-  tmp_.fd_ = fd;
-  tmp_.err_ = 0;
-  tmp_.name_ = dest_name_;
-  tmp_.host_ = tmpl;
-  tmp_host_ = tmpl;
-  active_ = true;
-  return true;
-}
-
-std::size_t ReplacementFile::write(const void* buf, std::size_t n) {
-  std::size_t done = tmp_.write(buf, n);
-  if (done < n) err_ = tmp_.error();
-  return done;
-}
-
-bool ReplacementFile::commit() {
-  if (!flush() || !install()) return false;
-  if (!sync_dir(host_parent_dir(dest_host_))) {
-    fail(errno);
-    return false;
-  }
-  return true;
-}
-
-bool ReplacementFile::temp_step(bool (File::*step)()) {
-  if (!active_ || !tmp_.is_open()) {
-    fail(EBADF);
-    return false;
-  }
-  if (!(tmp_.*step)()) {
-    err_ = tmp_.error();
-    abort();
-    return false;
-  }
-  return true;
-}
-
-bool ReplacementFile::restore_set_id_bits() {
-  if (set_id_mode_ == 0 || !active_ || !tmp_.is_open()) return true;
-  if (::fchmod(tmp_.fd_, static_cast<mode_t>(set_id_mode_)) == 0) return true;
-  fail(errno);
-  abort();
-  return false;
-}
-
-bool ReplacementFile::flush() { return restore_set_id_bits() && temp_step(&File::sync); }
-
-bool ReplacementFile::install() {
-  if (!restore_set_id_bits() || !temp_step(&File::close)) return false;
-  if (::rename(tmp_host_.c_str(), dest_host_.c_str()) != 0) {
-    fail(errno);
-    abort();
-    return false;
-  }
-  active_ = false;
-  tmp_host_.clear();
-  return true;
-}
-
-void ReplacementFile::abort() {
-  tmp_.close();
-  if (active_) {
-    ::unlink(tmp_host_.c_str());
-    active_ = false;
-  }
-  tmp_host_.clear();
 }
 
 }  // namespace kelpday

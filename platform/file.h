@@ -1,8 +1,9 @@
 // File services of the system: the stand-in for the DOS file functions.
-//
-// Files are named by DOS names (see dos_path.h). Operations report success or
-// failure; the OS's reason (errno) is kept so that command-line modes can
-// tell the user which file failed and why.
+// File is an open file, named by its DOS name (see dos_path.h); the other
+// services are in replacement_file.h, file_operations.h and
+// stale_replacements.h. Operations report success or failure; the OS's
+// reason (errno) is kept (io_failure.h) so that command-line modes can tell
+// the user which file failed and why.
 #pragma once
 
 #include <cstddef>
@@ -11,37 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_path.h"
+#include "platform/io_failure.h"
+
 struct stat;
 
 namespace kelpday {
-
-// The reason for the last failure of a file operation, for messages:
-// "NAME: reason". Empty name when nothing has failed yet.
-struct IoFailure {
-  std::string name;   // the DOS name as the system formed it
-  int err = 0;        // errno, or 0 when the reason is in `detail`
-  std::string detail; // set when the reason is not an errno (ambiguous name)
-  std::string message() const;  // "NAME: reason"
-};
-const IoFailure& last_io_failure();
-void clear_io_failure();
-// Puts back a failure saved earlier, so that work done after a failure (the
-// log line of a fatal error) does not hide the failure that caused it.
-void set_io_failure(IoFailure failure);
-
-// A file whose mode has no write bit at all stands for a file with the DOS
-// read-only attribute: it cannot be opened for writing, replaced or deleted,
-// also by root, which the host's permission checks would let through.
-bool has_read_only_attribute(const std::string& host_path);
-// The same, of what a stat of a file showed.
-bool has_read_only_attribute(const struct stat& st);
-// Why a file of this kind (st_mode) is not opened or moved: "not a regular
-// file (a FIFO)", ...
-const char* not_regular_reason(unsigned int st_mode);
-
-// The directory part of a host path: "." when it has none, "/" for a name in
-// the root.
-std::string host_parent_dir(const std::string& host_path);
 
 class File {
  public:
@@ -87,6 +63,14 @@ class File {
   // a no-op that returns true.
   bool close();
 
+  // For a file opened by name to be copied (a prepared file): false (the
+  // failure recorded) when this process is root and the name led through a
+  // symbolic link whose owner is neither root nor the owner of the file
+  // opened, the kernel's protected_symlinks rule. A file a BBS user links
+  // to is then not copied by root into a file that user may read. Anyone
+  // else may follow any link: the file's permissions guard it.
+  bool opened_through_trusted_links();
+
   // Whether the open file is the one that host_path names now (the same
   // device and inode): false after the name has been given to a new file,
   // as a pack does, or when either cannot be looked at.
@@ -99,6 +83,11 @@ class File {
 
  private:
   friend class ReplacementFile;  // adopts the temporary file it creates
+  // Gives an open file the owner, group and mode of `original`. The owner and
+  // group are taken as far as this process may give them (all of them for
+  // root, the group alone for a member of it, neither otherwise); the mode
+  // always. false only when the mode cannot be set.
+  static bool take_owner_and_mode(int fd, const struct stat& original);
   void fail(int err, std::string detail = {});
   // The open itself, once the name is a host path and the checks are made.
   bool open_checked(int flags);
@@ -108,104 +97,6 @@ class File {
   int err_ = 0;
   std::string name_;
   std::string host_;
-};
-
-// DOS delete: 0 on success, 1 on failure.
-int delete_file(std::string_view dos_name);
-// DOS rename: fails when the new name exists. 0 on success, 1 on failure.
-// Only a regular file (or a link to one) is renamed, by rename_file and
-// replace_file alike.
-int rename_file(std::string_view from, std::string_view to);
-// Rename that replaces an existing target atomically (POSIX rename).
-int replace_file(std::string_view from, std::string_view to);
-// Replaces (or creates) `to` with a copy of the file `from`, through a
-// ReplacementFile. 0 on success, 1 on failure (`to` as it was).
-int replace_with_copy(std::string_view from, std::string_view to);
-// Keeps a file also under a backup name, replacing an existing backup: a
-// second name of the same file (a hard link), or a copy where the file
-// system has no links. A later replacement of the file leaves the backup
-// as it was. 0 on success, 1 on failure.
-int keep_backup(std::string_view dos_name, std::string_view dos_backup);
-// Size of a file by name (the find-first stand-in); nullopt when not found.
-std::optional<std::uint64_t> file_size(std::string_view dos_name);
-// Whether a name resolves to an existing file.
-bool file_exists(std::string_view dos_name);
-// Appends text to a file, creating it when missing, opened with O_APPEND for
-// this one write and closed again. false when it cannot be opened or written.
-bool append_text(std::string_view dos_name, std::string_view text);
-// Flushes the directory that holds a file, so a rename is on disk.
-bool sync_parent_dir(std::string_view dos_name);
-// Flushes a directory by its host path; false with errno set on failure.
-bool sync_host_dir(const std::string& host_dir);
-
-// The name of ReplacementFile's temporary files: this prefix and six
-// letters or digits, in the destination's directory.
-constexpr std::string_view kReplacementTempPrefix = ".kelpday-";
-// Removes the temporary files that replacements of killed runs left in a
-// directory (regular files named as above, nothing else). A replacement
-// under way keeps a lock on its temporary file, and such a file stays.
-// Returns how many were removed.
-std::size_t remove_stale_replacements(std::string_view dos_dir);
-
-// Writes a new version of a file beside it and renames it into place, so the
-// destination is at every moment either the old file or the complete new one.
-// The new version keeps the owner, group and mode of the file it replaces:
-// all three for root, the mode (and the group, for a member of it) for
-// anyone else; a new file gets the umask's mode.
-class ReplacementFile {
- public:
-  ReplacementFile() = default;
-  ~ReplacementFile();  // an uncommitted temporary file is removed
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-  // Creates the temporary file in the destination's directory. Fails (false)
-  // as creating the destination would: missing directory, no permission, or
-  // an existing destination that may not be written (read-only file).
-  bool begin(std::string_view dos_dest);
-  // begin() for a destination whose host path is known already (a
-  // directory listing has resolved it); `replaced` is what a stat of the
-  // existing destination showed, nullptr for a new file. The caller has
-  // refused a destination that is a directory or read-only.
-  bool begin_at(std::string_view dos_dest, const std::string& host_dest,
-                const struct stat* replaced);
-  std::size_t write(const void* buf, std::size_t n);
-  // Flushes, closes and renames over the destination (an existing
-  // destination keeps its host name), then flushes the directory. false on
-  // failure: the destination is unchanged, except when only the final flush
-  // of the directory failed (the rename has then been made).
-  bool commit();
-  // commit() in two steps, for many files committed together: flush()
-  // flushes the temporary file to the disk (it stays open and locked);
-  // install() closes it and renames it over the destination, without the
-  // flush of the directory (sync_host_dir, once for all of them). false on
-  // failure: the destination is unchanged and the temporary file removed.
-  bool flush();
-  bool install();
-  // Removes the temporary file; the destination stays as it was.
-  void abort();
-  int error() const { return err_; }
-  // Host path of the temporary file while one is open (for tests).
-  const std::string& temp_host_path() const { return tmp_host_; }
-
- private:
-  void fail(int err);
-  // Creates the temporary file beside dest_host_, with the owner and mode of
-  // the file it replaces (nullptr: those of a new file).
-  bool create_temp(const struct stat* replaced);
-  // A step on the open temporary file (its flush, its close); a failure
-  // ends the replacement.
-  bool temp_step(bool (File::*step)());
-  // Sets the set-user-ID and set-group-ID bits of the mode kept again, which
-  // a write by a user other than root clears; a failure ends the replacement.
-  bool restore_set_id_bits();
-  File tmp_;
-  unsigned int set_id_mode_ = 0;  // the mode kept, when it has those bits; else 0
-  std::string dest_name_;
-  std::string dest_host_;
-  std::string tmp_host_;
-  int err_ = 0;
-  bool active_ = false;
 };
 
 }  // namespace kelpday

@@ -9,32 +9,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/file_operations.h"
 #include "platform/file_size_limit.h"
+#include "platform/file_test_fixture.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {
 namespace {
 
 using testing::ScratchDir;
-
-class FileTest : public ::testing::Test {
- protected:
-  void SetUp() override { clear_io_failure(); }
-  void make_read_only(std::string_view name) { ASSERT_EQ(::chmod(dir_.at(name).c_str(), 0444), 0); }
-  ScratchDir dir_;
-};
-
-TEST(HostParentDir, DirectoryPartOfAHostPath) {
-  struct Case {
-    const char* path;
-    const char* parent;
-  };
-  const Case cases[] = {
-      {"KELPDAY.DAT", "."}, {"/KELPDAY.DAT", "/"}, {"/bbs/disp/A.CLR", "/bbs/disp"},
-      {"disp/A.CLR", "disp"}, {"./A.CLR", "."},
-  };
-  for (const Case& c : cases) EXPECT_EQ(host_parent_dir(c.path), c.parent) << c.path;
-}
 
 TEST_F(FileTest, WriteSeekReadRoundTrip) {
   File f;
@@ -219,207 +202,53 @@ TEST_F(FileTest, MovedFileKeepsItsHandle) {
   EXPECT_EQ(dir_.read("A.DAT"), "x");
 }
 
-TEST_F(FileTest, DeleteAndSize) {
-  dir_.write("news.bbs", "12345");
-  dir_.write("RO.BBS", "r");
-  make_read_only("RO.BBS");
-  dir_.mkdir("SUB");
-  EXPECT_EQ(file_size("NEWS.BBS"), 5u);
-  EXPECT_TRUE(file_exists("News.Bbs"));
-  EXPECT_FALSE(file_size("SUB").has_value());
-  EXPECT_FALSE(file_exists("NONE.BBS"));
-
-  EXPECT_EQ(delete_file("RO.BBS"), 1);  // read-only attribute, also for root
-  EXPECT_EQ(last_io_failure().err, EACCES);
-  EXPECT_TRUE(dir_.exists("RO.BBS"));
-  EXPECT_EQ(delete_file("NONE.BBS"), 1);
-  EXPECT_EQ(delete_file("SUB"), 1);
-  EXPECT_EQ(delete_file("NEWS.BBS"), 0);
-  EXPECT_FALSE(dir_.exists("news.bbs"));
-}
-
-TEST_F(FileTest, RenameRefusesAnExistingTarget) {
-  dir_.write("A.TXT", "a");
-  dir_.write("b.txt", "b");
-  EXPECT_EQ(rename_file("A.TXT", "B.TXT"), 1);
-  EXPECT_EQ(last_io_failure().err, EEXIST);
-  EXPECT_EQ(dir_.read("b.txt"), "b");
-  EXPECT_EQ(rename_file("NONE.TXT", "C.TXT"), 1);
-  EXPECT_EQ(rename_file("a.txt", "C.TXT"), 0);
-  EXPECT_FALSE(dir_.exists("A.TXT"));
-  EXPECT_EQ(dir_.read("C.TXT"), "a");
-}
-
-TEST_F(FileTest, OnlyFilesAreMovedOntoAName) {
-  ASSERT_EQ(::mkfifo(dir_.at("PIPE.BBS").c_str(), 0644), 0);
-  dir_.mkdir("SUB");
-  dir_.write("REAL.BBS", "real");
-  ASSERT_EQ(::symlink("REAL.BBS", dir_.at("LINK.BBS").c_str()), 0);
-  dir_.write("NEWS.BBS", "news");
+// As root, a link is followed only when its owner is root or owns what it
+// names; each case: who owns the link (and a second one), who the file.
+TEST_F(FileTest, RootFollowsOnlyLinksOfTheFilesOwnerOrOfRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's";
+  constexpr uid_t kBbs = 65534;
   struct Case {
-    const char* from;
-    std::string reason;
+    const char* what;
+    uid_t file_owner;
+    uid_t link_owner;
+    int second_link_owner;  // -1: one link
+    bool followed;
   };
   const Case cases[] = {
-      {"PIPE.BBS", "PIPE.BBS: not a regular file (a FIFO)"},
-      {"SUB", std::string("SUB: ") + std::strerror(EISDIR)},
+      {"root's link to root's file", 0, 0, -1, true},
+      {"the user's link to the user's file", kBbs, kBbs, -1, true},
+      {"root's link to the user's file", kBbs, 0, -1, true},
+      {"the user's link to root's file", 0, kBbs, -1, false},
+      {"root's link to the user's link to root's file", 0, 0, kBbs, false},
+      {"the user's link to root's link to root's file", 0, kBbs, 0, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.from);
-    EXPECT_EQ(replace_file(c.from, "NEWS.BBS"), 1);
-    EXPECT_EQ(last_io_failure().message(), c.reason);
-    EXPECT_EQ(rename_file(c.from, "OTHER.BBS"), 1);
-    EXPECT_EQ(last_io_failure().message(), c.reason);
+    testing::ScratchDir dir;
+    dir.write("secret", "root only");
+    ASSERT_EQ(::chown(dir.at("secret").c_str(), c.file_owner, c.file_owner), 0);
+    const char* first_target = "secret";
+    if (c.second_link_owner >= 0) {
+      ASSERT_EQ(::symlink("secret", dir.at("middle").c_str()), 0);
+      const auto owner = static_cast<uid_t>(c.second_link_owner);
+      ASSERT_EQ(::lchown(dir.at("middle").c_str(), owner, owner), 0);
+      first_target = "middle";
+    }
+    ASSERT_EQ(::symlink(first_target, dir.at("NEWS.C0").c_str()), 0);
+    ASSERT_EQ(::lchown(dir.at("NEWS.C0").c_str(), c.link_owner, c.link_owner), 0);
+    File f;
+    ASSERT_TRUE(f.open("NEWS.C0", "rb")) << c.what;
+    EXPECT_EQ(f.opened_through_trusted_links(), c.followed) << c.what;
+    if (!c.followed) {
+      EXPECT_EQ(last_io_failure().name, "NEWS.C0");
+      EXPECT_NE(last_io_failure().message().find("not followed by a run as root"), std::string::npos)
+          << last_io_failure().message();
+    }
   }
-  EXPECT_EQ(dir_.read("NEWS.BBS"), "news");
-  EXPECT_FALSE(dir_.exists("OTHER.BBS"));
-  // A link to a file is moved as it stands.
-  EXPECT_EQ(replace_file("LINK.BBS", "NEWS.BBS"), 0);
-  EXPECT_EQ(dir_.read("NEWS.BBS"), "real");
-}
-
-TEST_F(FileTest, BackupIsTheOldFileUnderASecondName) {
-  dir_.write("kelpday.dat", "old schedule");
-  ASSERT_EQ(::chmod(dir_.at("kelpday.dat").c_str(), 0640), 0);
-  dir_.write("KELPDAY.BAK", "older backup");
-  EXPECT_EQ(keep_backup("KELPDAY.DAT", "KELPDAY.BAK"), 0);
-  EXPECT_EQ(dir_.read("KELPDAY.BAK"), "old schedule");
-  struct stat st;
-  ASSERT_EQ(::stat(dir_.at("KELPDAY.BAK").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  // Replacing the file leaves the backup as it was.
-  ReplacementFile r;
-  ASSERT_TRUE(r.begin("KELPDAY.DAT"));
-  EXPECT_EQ(r.write("new", 3), 3u);
-  ASSERT_TRUE(r.commit());
-  EXPECT_EQ(dir_.read("kelpday.dat"), "new");
-  EXPECT_EQ(dir_.read("KELPDAY.BAK"), "old schedule");
-
-  dir_.mkdir("SUB.BAK");
-  EXPECT_EQ(keep_backup("KELPDAY.DAT", "SUB.BAK"), 1);
-  EXPECT_EQ(last_io_failure().err, EISDIR);
-  EXPECT_EQ(keep_backup("NONE.DAT", "NONE.BAK"), 1);
-  EXPECT_FALSE(dir_.exists("NONE.BAK"));
-}
-
-TEST_F(FileTest, CopyReplacesItsTarget) {
-  std::string big(200000, 'x');
-  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
-  dir_.write("BIG.DAT", big);
-  dir_.write("copy.bak", "old");
-  EXPECT_EQ(replace_with_copy("BIG.DAT", "COPY.BAK"), 0);
-  EXPECT_EQ(dir_.read("copy.bak"), big);
-  EXPECT_EQ(replace_with_copy("BIG.DAT", "NEW.BAK"), 0);
-  EXPECT_EQ(dir_.read("NEW.BAK"), big);
-  EXPECT_EQ(replace_with_copy("NONE.DAT", "COPY.BAK"), 1);
-  EXPECT_EQ(dir_.read("copy.bak"), big);
-}
-
-TEST_F(FileTest, StaleReplacementsAreRemovedAndNothingElse) {
-  dir_.mkdir("DISP");
-  for (const char* name : {".kelpday-abc123", ".kelpday-ZZ9x0Q"}) dir_.write(std::string("DISP/") + name, "stale");
-  // Not of the pattern, or not a regular file: left alone.
-  const char* kept[] = {".kelpday-abc12", ".kelpday-abc1234", ".kelpday-ab.123", "kelpday-abc123",
-                        "NEWS.BBS"};
-  for (const char* name : kept) dir_.write(std::string("DISP/") + name, "keep");
-  dir_.mkdir("DISP/.kelpday-dir000");
-  dir_.write("TARGET", "target");
-  ASSERT_EQ(::symlink("../TARGET", dir_.at("DISP/.kelpday-lnk000").c_str()), 0);
-
-  EXPECT_EQ(remove_stale_replacements("disp\\"), 2u);
-  EXPECT_FALSE(dir_.exists("DISP/.kelpday-abc123"));
-  EXPECT_FALSE(dir_.exists("DISP/.kelpday-ZZ9x0Q"));
-  for (const char* name : kept) EXPECT_EQ(dir_.read(std::string("DISP/") + name), "keep") << name;
-  EXPECT_TRUE(dir_.exists("DISP/.kelpday-dir000"));
-  EXPECT_EQ(dir_.read("DISP/.kelpday-lnk000"), "target");
-  EXPECT_EQ(remove_stale_replacements("DISP"), 0u);
-
-  EXPECT_EQ(remove_stale_replacements("NODIR"), 0u);
-  EXPECT_EQ(last_io_failure().name, "NODIR");
-  EXPECT_EQ(last_io_failure().err, ENOENT);
-}
-
-TEST_F(FileTest, AReplacementUnderWayIsNotStale) {
-  dir_.mkdir("DISP");
-  ReplacementFile live;
-  ASSERT_TRUE(live.begin("DISP\\NEWS.BBS"));
-  ASSERT_EQ(live.write("new", 3), 3u);
-  EXPECT_EQ(remove_stale_replacements("DISP"), 0u);
-  ASSERT_TRUE(live.commit());
-  EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "new");
-}
-
-TEST_F(FileTest, ReplaceKeepsTheTargetsHostName) {
-  dir_.write("NEW.TMP", "new");
-  dir_.write("kelpday.dat", "old");
-  EXPECT_EQ(replace_file("NEW.TMP", "KELPDAY.DAT"), 0);
-  EXPECT_EQ(dir_.read("kelpday.dat"), "new");
-  EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
-  EXPECT_FALSE(dir_.exists("NEW.TMP"));
-
-  dir_.write("NEW.TMP", "newer");
-  make_read_only("kelpday.dat");
-  EXPECT_EQ(replace_file("NEW.TMP", "KELPDAY.DAT"), 1);
-  EXPECT_EQ(last_io_failure().err, EACCES);
-  EXPECT_EQ(dir_.read("kelpday.dat"), "new");
-  EXPECT_TRUE(dir_.exists("NEW.TMP"));
-  EXPECT_EQ(replace_file("GONE.TMP", "KELPDAY.DAT"), 1);
-}
-
-TEST_F(FileTest, AppendTextCreatesAndGrows) {
-  EXPECT_TRUE(append_text("KELPDAY.LOG", "one\r\n"));
-  EXPECT_TRUE(append_text("kelpday.log", "two\r\n"));
-  EXPECT_EQ(dir_.read("KELPDAY.LOG"), "one\r\ntwo\r\n");
-  EXPECT_FALSE(append_text("NODIR\\X.LOG", "x"));
-  EXPECT_FALSE(append_text("\\dev\\full", "x"));  // a device, not a file
-  EXPECT_TRUE(sync_parent_dir("KELPDAY.LOG"));
-}
-
-TEST_F(FileTest, SavedFailureCanBePutBack) {
-  File f;
-  EXPECT_FALSE(f.open("FIRST.DAT", "rb"));
-  IoFailure saved = last_io_failure();
-  EXPECT_FALSE(f.open("SECOND.DAT", "rb"));
-  set_io_failure(saved);
-  EXPECT_EQ(last_io_failure().name, "FIRST.DAT");
-}
-
-class ReplacementFileTest : public FileTest {};
-
-TEST_F(ReplacementFileTest, OldFileStaysUntilCommit) {
-  dir_.write("news.bbs", "old");
-  ASSERT_EQ(::chmod(dir_.at("news.bbs").c_str(), 0640), 0);
-  {
-    ReplacementFile r;
-    ASSERT_TRUE(r.begin("NEWS.BBS"));
-    EXPECT_EQ(std::filesystem::canonical(r.temp_host_path()).parent_path(),
-              std::filesystem::canonical(dir_.path()));  // same directory
-    EXPECT_EQ(r.write("brand new", 9), 9u);
-    EXPECT_EQ(dir_.read("news.bbs"), "old");
-    ASSERT_TRUE(r.commit());
-  }
-  EXPECT_EQ(dir_.read("news.bbs"), "brand new");
-  EXPECT_FALSE(dir_.exists("NEWS.BBS"));
-  struct stat st;
-  ASSERT_EQ(::stat(dir_.at("news.bbs").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-}
-
-TEST_F(ReplacementFileTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
-  dir_.write("news.bbs", "old");
-  ASSERT_EQ(::chown(dir_.at("news.bbs").c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chmod(dir_.at("news.bbs").c_str(), 0640), 0);
-  ReplacementFile r;
-  ASSERT_TRUE(r.begin("NEWS.BBS"));
-  EXPECT_EQ(r.write("new", 3), 3u);
-  ASSERT_TRUE(r.commit());
-  struct stat st;
-  ASSERT_EQ(::stat(dir_.at("news.bbs").c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, 65534u);
-  EXPECT_EQ(st.st_gid, 65534u);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(dir_.read("news.bbs"), "new");
+  // A plain file is no link at all.
+  dir_.write("PLAIN.C0", "x");
+  File plain;
+  ASSERT_TRUE(plain.open("PLAIN.C0", "rb"));
+  EXPECT_TRUE(plain.opened_through_trusted_links());
 }
 
 TEST_F(FileTest, TakesOwnerAndModeOfAnotherFile) {
@@ -442,97 +271,6 @@ TEST_F(FileTest, TakesOwnerAndModeOfAnotherFile) {
   }
   File closed;
   EXPECT_FALSE(copy.take_owner_and_mode_of(closed));
-}
-
-TEST_F(ReplacementFileTest, CreatesAMissingFileUnderTheFormedName) {
-  ReplacementFile r;
-  ASSERT_TRUE(r.begin("MENU.CLR"));
-  EXPECT_EQ(r.write("m", 1), 1u);
-  ASSERT_TRUE(r.commit());
-  EXPECT_EQ(dir_.read("MENU.CLR"), "m");
-}
-
-TEST_F(ReplacementFileTest, AbortAndDestructionLeaveNoTrace) {
-  dir_.write("NEWS.BBS", "old");
-  std::string temp;
-  {
-    ReplacementFile r;
-    ASSERT_TRUE(r.begin("NEWS.BBS"));
-    temp = r.temp_host_path();
-    EXPECT_EQ(r.write("x", 1), 1u);
-    struct stat st;
-    EXPECT_EQ(::stat(temp.c_str(), &st), 0);
-  }
-  struct stat st;
-  EXPECT_NE(::stat(temp.c_str(), &st), 0);
-  ReplacementFile r;
-  ASSERT_TRUE(r.begin("NEWS.BBS"));
-  temp = r.temp_host_path();
-  r.abort();
-  EXPECT_NE(::stat(temp.c_str(), &st), 0);
-  EXPECT_FALSE(r.commit());
-  EXPECT_EQ(dir_.read("NEWS.BBS"), "old");
-}
-
-TEST_F(ReplacementFileTest, RefusesWhatDosWouldNotCreate) {
-  dir_.write("RO.BBS", "keep");
-  make_read_only("RO.BBS");
-  dir_.mkdir("SUB");
-  struct Case {
-    const char* name;
-    int err;
-  };
-  const Case cases[] = {
-      {"RO.BBS", EACCES},
-      {"SUB", EISDIR},
-      {"NODIR\\X.BBS", ENOENT},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ReplacementFile r;
-    EXPECT_FALSE(r.begin(c.name));
-    EXPECT_EQ(r.error(), c.err);
-    EXPECT_EQ(last_io_failure().name, c.name);
-  }
-  EXPECT_EQ(dir_.read("RO.BBS"), "keep");
-}
-
-// The two steps of a commit for many files at once: flushed, then renamed
-// over the destination with its owner and mode, the destination old until
-// the rename; begin_at takes the host path and the stat a listing found.
-TEST_F(ReplacementFileTest, FlushAndInstallAreACommitInTwoSteps) {
-  dir_.write("news.bbs", "old");
-  ASSERT_EQ(::chmod(dir_.at("news.bbs").c_str(), 0640), 0);
-  struct stat seen;
-  ASSERT_EQ(::stat(dir_.at("news.bbs").c_str(), &seen), 0);
-  ReplacementFile r;
-  ASSERT_TRUE(r.begin_at("NEWS.BBS", dir_.at("news.bbs"), &seen));
-  const std::string temp = r.temp_host_path();
-  EXPECT_EQ(r.write("new", 3), 3u);
-  ASSERT_TRUE(r.flush());
-  EXPECT_EQ(dir_.read("news.bbs"), "old");
-  struct stat st;
-  EXPECT_EQ(::stat(temp.c_str(), &st), 0);
-  EXPECT_EQ(remove_stale_replacements("."), 0u);  // still locked
-  ASSERT_TRUE(r.install());
-  EXPECT_EQ(dir_.read("news.bbs"), "new");
-  EXPECT_NE(::stat(temp.c_str(), &st), 0);
-  ASSERT_EQ(::stat(dir_.at("news.bbs").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_FALSE(dir_.exists("NEWS.BBS"));
-  EXPECT_TRUE(sync_host_dir(dir_.path()));
-
-  // A new file under the name formed; the steps of a file not begun fail.
-  ASSERT_TRUE(r.begin_at("MENU.CLR", dir_.at("MENU.CLR"), nullptr));
-  ASSERT_TRUE(r.flush());
-  ASSERT_TRUE(r.install());
-  EXPECT_EQ(dir_.read("MENU.CLR"), "");
-  EXPECT_FALSE(r.flush());
-  EXPECT_EQ(r.error(), EBADF);
-  EXPECT_FALSE(r.install());
-  EXPECT_FALSE(r.begin_at("NODIR\\X.BBS", dir_.at("NODIR/X.BBS"), nullptr));
-  EXPECT_EQ(r.error(), ENOENT);
-  EXPECT_EQ(last_io_failure().name, "NODIR\\X.BBS");
 }
 
 // open_host opens a file by a host path found before, as open() would by

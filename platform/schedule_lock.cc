@@ -74,14 +74,44 @@ bool ScheduleLock::open_file() {
     return false;
   }
   host_path_ = where.host;
+  auto refuse = [this](int err, const std::string& why) {
+    failure_ = IoFailure{kLockFileName, err, why + ": refused"};
+    refused_ = std::string(kLockFileName) + " is " + why + ": refused";
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return false;
+  };
   // Read and write, to record the holder; a lock file that this user may
-  // only read still locks.
-  fd_ = ::open(host_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd_ < 0 && errno == EACCES) fd_ = ::open(host_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // only read still locks. Never a link's target, never waiting on a FIFO.
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+  fd_ = ::open(host_path_.c_str(), O_RDWR | O_CREAT | flags, 0666);
+  if (fd_ < 0 && errno == EACCES) fd_ = ::open(host_path_.c_str(), O_RDONLY | flags);
   if (fd_ < 0) {
-    failure_ = IoFailure{kLockFileName, errno, {}};
+    const int err = errno;
+    struct stat st {};
+    if (err == ELOOP && ::lstat(host_path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      return refuse(err, "a symbolic link");
+    }
+    failure_ = IoFailure{kLockFileName, err, {}};
     return false;
   }
+  // Only the lock file itself: a second name of another file (a hard link)
+  // or something that is no file would be written through.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    failure_ = IoFailure{kLockFileName, errno, {}};
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) return refuse(EISDIR, "a directory");
+  if (!S_ISREG(st.st_mode)) return refuse(EINVAL, not_regular_reason(st.st_mode));
+  if (st.st_nlink != 1) {
+    return refuse(EMLINK, "a file of " + std::to_string(st.st_nlink) +
+                              " names (hard links), not the lock file alone");
+  }
+  // The holder's id goes only into a file of this user's (or by root).
+  writable_ = st.st_uid == ::geteuid() || ::geteuid() == 0;
   return true;
 }
 
@@ -89,6 +119,7 @@ ScheduleLock::Status ScheduleLock::acquire(std::chrono::milliseconds wait) {
   if (held_) return last_ = Status::held;
   holder_.clear();
   failure_ = IoFailure{};
+  refused_.clear();
   if (!open_file()) return last_ = Status::failed;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
@@ -114,8 +145,10 @@ ScheduleLock::Status ScheduleLock::acquire(std::chrono::milliseconds wait) {
   held_ = true;
   // The holder's id, for the busy message of others; a failure here costs
   // only that message.
+  // Written over the start, never truncated: a longer id of an earlier
+  // holder leaves digits after the line end, which nobody reads.
   const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd_, 0) == 0) {
+  if (writable_) {
     [[maybe_unused]] const ssize_t n = ::pwrite(fd_, pid.data(), pid.size(), 0);
   }
   return last_ = Status::held;
@@ -130,7 +163,9 @@ void ScheduleLock::release() {
 }
 
 std::string ScheduleLock::message() const {
-  if (last_ == Status::failed) return "cannot lock the schedule: " + failure_.message();
+  if (last_ == Status::failed) {
+    return "cannot lock the schedule: " + (refused_.empty() ? failure_.message() : refused_);
+  }
   if (last_ == Status::busy) {
     return std::string("the schedule is busy: ") + kLockFileName + " is held by " +
            (holder_.empty() ? std::string("another program") : holder_);

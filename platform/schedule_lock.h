@@ -7,8 +7,10 @@
 // KELPDAY.LCK in the system directory (the current directory). The file is
 // never renamed or removed, so all programs lock the same inode, and the
 // kernel drops the lock when its holder dies: a crash never leaves the
-// schedule locked. The holder writes its process id into the file for the
-// busy message; nothing else reads it.
+// schedule locked. The holder writes its process id over the start of the
+// file for the busy message (nothing else reads it), and only into a file of
+// its user's. The file is used only when it is a regular file of one link,
+// opened without following a symbolic link, and it is never truncated.
 #pragma once
 
 #include <chrono>
@@ -63,6 +65,8 @@ class ScheduleLock {
   std::string host_path_;
   std::string holder_;
   IoFailure failure_;
+  std::string refused_;    // why the lock file is not used, when it is not
+  bool writable_ = false;  // the holder's id may be written into it
 };
 
 // Parses a --wait argument: whole seconds, 0 up to a day. nullopt when the

@@ -78,20 +78,30 @@ TEST(ScheduleLock, DiesWithItsHolder) {
   EXPECT_EQ(lock.acquire(0ms), ScheduleLock::Status::held);
 }
 
-TEST(ScheduleLock, ALockFileThatCannotBeOpenedIsAFailureWithItsReason) {
+TEST(ScheduleLock, ALockFileThatIsNotItselfAloneIsRefusedAndUntouched) {
   struct Case {
     const char* what;
     void (*make)(const ScratchDir&);
     int err;
+    const char* told;  // after "cannot lock the schedule: "
   };
   const Case cases[] = {
-      {"directory", [](const ScratchDir& d) { d.mkdir("KELPDAY.LCK"); }, EISDIR},
+      {"directory", [](const ScratchDir& d) { d.mkdir("KELPDAY.LCK"); }, EISDIR,
+       "KELPDAY.LCK: Is a directory"},
       {"symbolic link",
        [](const ScratchDir& d) {
-         d.write("elsewhere", "");
+         d.write("elsewhere", "other file");
          ASSERT_EQ(::symlink("elsewhere", d.at("KELPDAY.LCK").c_str()), 0);
        },
-       ELOOP},
+       ELOOP, "KELPDAY.LCK is a symbolic link: refused"},
+      {"hard link",
+       [](const ScratchDir& d) {
+         d.write("elsewhere", "other file");
+         ASSERT_EQ(::link(d.at("elsewhere").c_str(), d.at("KELPDAY.LCK").c_str()), 0);
+       },
+       EMLINK, "KELPDAY.LCK is a file of 2 names (hard links), not the lock file alone: refused"},
+      {"FIFO", [](const ScratchDir& d) { ASSERT_EQ(::mkfifo(d.at("KELPDAY.LCK").c_str(), 0600), 0); },
+       EINVAL, "KELPDAY.LCK is not a regular file (a FIFO): refused"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -100,8 +110,37 @@ TEST(ScheduleLock, ALockFileThatCannotBeOpenedIsAFailureWithItsReason) {
     EXPECT_EQ(lock.acquire(0ms), ScheduleLock::Status::failed) << c.what;
     EXPECT_EQ(lock.failure().name, "KELPDAY.LCK") << c.what;
     EXPECT_EQ(lock.failure().err, c.err) << c.what;
-    EXPECT_EQ(lock.message().rfind("cannot lock the schedule: KELPDAY.LCK: ", 0), 0u) << c.what;
+    EXPECT_EQ(lock.message(), std::string("cannot lock the schedule: ") + c.told) << c.what;
+    if (dir.exists("elsewhere")) {
+      EXPECT_EQ(dir.read("elsewhere"), "other file") << c.what;
+    }
   }
+}
+
+TEST(ScheduleLock, TheHoldersIdIsWrittenOverTheStartNeverTruncating) {
+  ScratchDir dir;
+  dir.write("KELPDAY.LCK", "99999999999\nrest");
+  ScheduleLock lock;
+  ASSERT_EQ(lock.acquire(0ms), ScheduleLock::Status::held);
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  const std::string text = dir.read("KELPDAY.LCK").value();
+  EXPECT_EQ(text.size(), 16u);
+  EXPECT_EQ(text.substr(0, pid.size()), pid);
+  lock.release();
+
+  // A lock file of another user's locks, and keeps what it holds, also
+  // when this user may write it.
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  dir.write("KELPDAY.LCK", "1\n");
+  ASSERT_EQ(::chown(dir.at("KELPDAY.LCK").c_str(), 65533, 65533), 0);
+  ASSERT_EQ(::chmod(dir.at("KELPDAY.LCK").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::seteuid(65534), 0);
+  const ScheduleLock::Status status = lock.acquire(0ms);
+  lock.release();
+  ASSERT_EQ(::seteuid(0), 0);
+  EXPECT_EQ(status, ScheduleLock::Status::held);
+  EXPECT_EQ(dir.read("KELPDAY.LCK"), "1\n");
 }
 
 TEST(ParseWaitSeconds, WholeSecondsUpToADay) {

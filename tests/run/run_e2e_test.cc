@@ -757,6 +757,29 @@ TEST_F(RunE2e, ARunKeepsModesAndGroupsAndLocksAsAnyUser) {
   if (!nobody_problem.empty()) GTEST_SKIP() << "the cases as nobody: " << nobody_problem;
 }
 
+// A BBS user's symbolic link in place of a prepared file, to a file only
+// root may read: a run as root does not copy it into a display file.
+TEST_F(RunE2e, RunAsRootDoesNotCopyThroughAUsersLinkToRootsFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  configure();
+  schedule({rotation("NEWS", 0), rotation("WELCOME", 0)});
+  prepare("NEWS", 1);
+  prepare("WELCOME", 1);
+  dir_.write("secret", "root only");
+  ASSERT_EQ(::chmod(dir_.at("secret").c_str(), 0600), 0);
+  ASSERT_EQ(::unlink(dir_.at("KDAT/NEWS.C0").c_str()), 0);
+  ASSERT_EQ(::symlink(dir_.at("secret").c_str(), dir_.at("KDAT/NEWS.C0").c_str()), 0);
+  ASSERT_EQ(::lchown(dir_.at("KDAT/NEWS.C0").c_str(), 65534, 65534), 0);
+  for (const char* when : {"once", "again"}) {
+    const Result r = run(kelpday({"--run"}));
+    EXPECT_EQ(r.status, 2) << when;
+    EXPECT_NE(r.err.find("not followed by a run as root"), std::string::npos) << when << r.err;
+    EXPECT_NE(dir_.read("DISP/NEWS.CLR").value_or(""), "root only") << when;
+    EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELCOME.C0") << when;
+  }
+  EXPECT_FALSE(dir_.exists("DISP/NEWS.CLR"));
+}
+
 TEST_F(RunE2e, TheNextRunRemovesWhatAKilledOneLeft) {
   configure();
   schedule({rotation("WELCOME", 0)});
@@ -795,6 +818,87 @@ TEST_F(RunE2e, TheHistoryHasTheLocalTimeOfEachRun) {
       << h.out;
   EXPECT_NE(h.out.find(" run: totals: 1 record, 1 changed, 0 failed\n"), std::string::npos) << h.out;
   EXPECT_EQ(std::count(h.out.begin(), h.out.end(), '\n'), 3);
+}
+
+// Every mode checks its standard output at the end: a full disk or a closed
+// descriptor is a failure with a message, never exit 0.
+TEST_F(RunE2e, AStandardOutputThatFailsIsAFailureOfEveryMode) {
+  configure();
+  schedule({rotation("WELCOME", 0)});
+  prepare("WELCOME", 3);
+  dir_.write("KELPDAY.RUN", "2027-01-01\r\n");
+  struct Case {
+    std::vector<std::string> argv;
+    int status;  // when the output fails
+  };
+  const Case cases[] = {
+      {kelpday({"--list"}), 2},
+      {kelpday({"--agenda", "--from", "2027-01-01"}), 2},
+      {kelpday({"--agenda", "--json", "--from", "2027-01-01"}), 2},
+      {kelpday({"--dry-run", "--date", "2027-01-05"}), 2},
+      {kelpday({"--dry-run", "--catch-up", "--date", "2027-01-05"}), 2},
+      {kelpday({"--help"}), 2},
+      {kelpday({"--version"}), 2},
+      {kelpday({"--export"}), 2},
+      {kelpday({"--run", "--verbose"}), 2},
+      {{KDYPACK_PATH, "--help"}, 1},
+      {{KDYPACK_PATH, "--version"}, 1},
+      {{KDYPACK_PATH}, 1},
+      {{KDYCVT_PATH, "--help"}, 2},
+      {{KDYCVT_PATH, "--version"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& word : c.argv) line += " " + word;
+    for (const char* redirect : {">/dev/full", ">&-"}) {
+      std::vector<std::string> argv = {"sh", "-c", std::string("exec \"$@\" ") + redirect, "sh"};
+      argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+      const Result r = run(argv);
+      EXPECT_EQ(r.status, c.status) << line << " " << redirect << "\n" << r.err;
+      // The export tells it its own way.
+      EXPECT_TRUE(r.err.find("write error: standard output") != std::string::npos ||
+                  r.err.starts_with("kelpday: cannot write the export: standard output: "))
+          << line << " " << redirect << "\n" << r.err;
+    }
+    EXPECT_EQ(run(c.argv).status, 0) << line;
+  }
+  // A closed standard output that nothing is written to is no failure.
+  const Result quiet = run({"sh", "-c", "exec \"$@\" >&-", "sh", KELPDAY_PATH, "--run"});
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+}
+
+// Memory that runs out during a run: a message, the log line, status 2 and
+// no temporary file left, at whatever point it runs out.
+TEST_F(RunE2e, OutOfMemoryEndsARunWithStatusTwoAndItsTemporariesRemoved) {
+  if (KELPDAY_SANITIZED) GTEST_SKIP() << "a sanitizer's runtime needs more address space than is limited";
+  configure();
+  std::vector<Rec> records;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = "R" + std::to_string(i);
+    records.push_back(rotation(name, 0));
+    dir_.write("KDAT/" + name + ".C0", name);
+    dir_.write("KDAT/" + name + ".B0", name);
+  }
+  for (Rec& r : records) r.file_count = 1;
+  schedule(records);
+  int out_of_memory = 0;
+  for (int kbytes = 6000; kbytes <= 40000; kbytes += 2000) {
+    const Result r = run({"sh", "-c", "ulimit -v " + std::to_string(kbytes) + " && exec \"$@\"", "sh",
+                          KELPDAY_PATH, "--run"});
+    if (r.status == 127) continue;  // too little to load the program at all
+    if (r.status == 0) break;
+    ASSERT_EQ(r.status, 2) << kbytes << " KiB:\n" << r.err;
+    EXPECT_NE(r.err.find("kelpday: out of memory"), std::string::npos) << kbytes << " KiB:\n" << r.err;
+    EXPECT_NE(dir_.read("KELPDAY.LOG").value_or("").find("KELPDAY 2.20: Out of Memory\r\n"),
+              std::string::npos);
+    ++out_of_memory;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.at("DISP"))) {
+      EXPECT_FALSE(e.path().filename().string().starts_with(".kelpday-"))
+          << kbytes << " KiB left " << e.path();
+    }
+  }
+  if (out_of_memory == 0) GTEST_SKIP() << "no limit stopped the run part way";
 }
 
 }  // namespace

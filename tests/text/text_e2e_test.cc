@@ -36,7 +36,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 class TextE2e : public ::testing::Test {
  protected:
-  TextE2e() { dir_.mkdir("BBS"); }
+  // Both directories are a schedule's: each holds a KELPDAY.CFG.
+  TextE2e() {
+    dir_.mkdir("BBS");
+    dir_.write("KELPDAY.CFG", std::string(124, '\0'));
+    dir_.write("BBS/KELPDAY.CFG", std::string(124, '\0'));
+  }
 
   // Runs kelpday with `args`, standard input from the file `input` when
   // given, standard error kept apart; `wrap` puts a command in front.
@@ -223,6 +228,71 @@ TEST_F(TextE2e, AnExportThatCannotBeWrittenIsAFileError) {
   const Result r = kelpday({"--export"}, "/dev/null", {"sh", "-c", "exec \"$@\" >/dev/full", "sh"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "kelpday: cannot write the export: standard output: No space left on device\n");
+}
+
+// The export targets a user names that are not a plain new file: each keeps
+// what it is, and the schedule's own files are refused.
+TEST_F(TextE2e, ExportTargetsKeepWhatTheyAre) {
+  const std::string records = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
+  dir_.write("KELPDAY.DAT", records);
+  const Result listed = kelpday({"--export"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+
+  // Standard output named as a file, a pipe here: written in place.
+  const Result piped = kelpday({"--export", "/dev/stdout"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, listed.out);
+  struct stat st {};
+  ASSERT_EQ(::lstat("/dev/stdout", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  for (const char* own : {"KELPDAY.DAT", "kelpday.dat", "./KELPDAY.CFG", "KELPDAY.LCK"}) {
+    const Result r = kelpday({"--export", own});
+    EXPECT_EQ(r.status, 2) << own;
+    EXPECT_EQ(r.err, std::string("kelpday: cannot write the export: ") + own +
+                         ": one of the schedule's own files; refused\n");
+  }
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), records);
+  EXPECT_EQ(dir_.read("KELPDAY.CFG"), std::string(124, '\0'));
+}
+
+// Standard input that cannot be read is a file error, never an empty input,
+// and the schedule and its backup stay.
+TEST_F(TextE2e, AStandardInputThatCannotBeReadChangesNothing) {
+  const std::string records = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
+  dir_.write("KELPDAY.DAT", records);
+  dir_.write("KELPDAY.BAK", "older");
+  dir_.mkdir("a_dir");
+  struct Case {
+    const char* what;
+    std::string shell;  // how standard input is given
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a directory", "<a_dir", "Is a directory"},
+      {"closed", "<&-", "Bad file descriptor"},
+      {"write-only", "0>stdin.txt", "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run_program({"sh", "-c", "exec \"$@\" " + c.shell + " 2>stderr.txt", "sh",
+                                   KELPDAY_PATH, "--import", "-"});
+    EXPECT_EQ(o.status, 2) << c.what;
+    EXPECT_EQ(dir_.read("stderr.txt"),
+              std::string("kelpday: cannot read <stdin>: ") + c.reason + "; nothing was changed\n")
+        << c.what;
+    EXPECT_EQ(dir_.read("KELPDAY.DAT"), records) << c.what;
+    EXPECT_EQ(dir_.read("KELPDAY.BAK"), "older") << c.what;
+  }
+  // A read that fails part way.
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += R"({"kind":"deleted"})" "\n";
+  dir_.write("in.jsonl", text);
+  const Result r = kelpday({"--import", "-"}, dir_.at("in.jsonl"),
+                           under_strace("read", "EIO", "2", dir_.at("in.jsonl"), {}));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kelpday: cannot read <stdin>: Input/output error; nothing was changed\n");
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), records);
 }
 
 }  // namespace

@@ -10,8 +10,12 @@
 #include "common/dos_record_limit.h"
 #include "common/error.h"
 #include "common/history.h"
+#include "common/program_frame.h"
 #include "common/record.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
+#include "platform/replacement_file.h"
+#include "platform/stale_replacements.h"
 #include "tools/convert/legacy_record.h"
 
 namespace kelpday {
@@ -134,6 +138,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
                converted.abort();
              },
              nullptr, 1, 3, kKdycvtMessages);
+  const ErrorHooksScope hooks_scope;
   if (!args.ok) {
     std::fputs(kConvertBanner, out);
     std::fputs(kConvertUsage, out);
@@ -158,7 +163,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   clear_io_failure();
   converting = true;
   if (!legacy_file.open(kConfigFileName, "rb")) file_error(err);
-  if (!converted.begin(kDataFileName)) file_error(err);
+  if (!converted.begin(kDataFileName, ReplacementFile::Links::follow)) file_error(err);
   std::fputs(kConvertBanner, out);
 
   LegacyScheduleRecord legacy;

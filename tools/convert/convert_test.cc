@@ -1,3 +1,4 @@
+#include "platform/replacement_file.h"
 #include "tools/convert/convert.h"
 
 #include <gtest/gtest.h>

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program_frame.h"
 #include "common/tool_options.h"
 #include "common/version_text.h"
 #include "platform/schedule_lock.h"
@@ -48,7 +49,7 @@ int usage_error(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int cvt_main(int argc, char** argv) {
   static const option kLongOptions[] = {
       {"force", no_argument, nullptr, 'f'},
       {"directory", required_argument, nullptr, 'C'},
@@ -109,4 +110,9 @@ int main(int argc, char** argv) {
   if (locked != 0) return locked;
   // The lock is held until the process ends, also through error_exit.
   return kelpday::run_convert(args, stdout);
+}
+
+// Out of memory and a failed standard output end it as program_frame.h says.
+int main(int argc, char** argv) {
+  return kelpday::program_frame("kdycvt", 2, [&] { return cvt_main(argc, argv); });
 }

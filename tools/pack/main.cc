@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "common/program_frame.h"
 #include "common/tool_options.h"
 #include "common/version_text.h"
 #include "common/record.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
 #include "platform/schedule_lock.h"
 #include "tools/pack/pack.h"
 
@@ -33,8 +35,8 @@ constexpr const char* kHelp =
     "  -V, --version       show the version and exit\n"
     "\n"
     "Exit status: 0 packed; 1 a file error (KELPDAY.LOG), the data file unchanged;\n"
-    "255 the packed file could not replace the data file; 64 a usage error;\n"
-    "75 the schedule stayed busy.\n";
+    "2 out of memory, the data file unchanged; 255 the packed file could not\n"
+    "replace the data file; 64 a usage error; 75 the schedule stayed busy.\n";
 
 int usage_error(const std::string& message) {
   std::cerr << "kdypack: " << message << "\nTry 'kdypack --help' for more information.\n";
@@ -43,7 +45,7 @@ int usage_error(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int pack_main(int argc, char** argv) {
   static const option kLongOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
       {"wait", required_argument, nullptr, 'w'},
@@ -90,4 +92,9 @@ int main(int argc, char** argv) {
   if (locked != 0) return locked;
   // The lock is held until the process ends, also through error_exit.
   return kelpday::run_pack(stdout);
+}
+
+// Out of memory and a failed standard output end it as program_frame.h says.
+int main(int argc, char** argv) {
+  return kelpday::program_frame("kdypack", 1, [&] { return pack_main(argc, argv); });
 }

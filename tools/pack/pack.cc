@@ -1,14 +1,19 @@
 #include "tools/pack/pack.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "common/error.h"
 #include "common/history.h"
+#include "common/program_frame.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/file_operations.h"
 
 namespace kelpday {
 namespace {
@@ -33,14 +38,14 @@ void say(std::FILE* err, const std::string& line) {
 // planted there goes, the file it points to stays. It is the packer's own
 // file, so it goes also when it took a read-only data file's mode. false
 // (the failure recorded) when one is there and cannot be removed.
-bool remove_stale_temp() {
-  const ResolvedPath r = resolve_dos_path(kPackTempFileName);
+bool remove_stale_temp(const std::string& temp_name) {
+  const ResolvedPath r = resolve_dos_path(temp_name);
   if (!r.ok) {
-    set_io_failure(IoFailure{kPackTempFileName, r.err, r.error});
+    set_io_failure(IoFailure{temp_name, r.err, r.error});
     return false;
   }
   if (r.exists && ::unlink(r.host.c_str()) != 0) {
-    set_io_failure(IoFailure{kPackTempFileName, errno, {}});
+    set_io_failure(IoFailure{temp_name, errno, {}});
     return false;
   }
   return true;
@@ -49,6 +54,18 @@ bool remove_stale_temp() {
 std::string failure_text() {
   const IoFailure& failure = last_io_failure();
   return failure.name.empty() ? "file error" : failure.message();
+}
+
+// The file the packed records replace: KELPDAY.DAT, or the file it names
+// when it is a symbolic link (a schedule shared through a link stays
+// shared). nullopt, the failure recorded, when the link cannot be followed.
+std::optional<std::string> packed_file() {
+  const ResolvedPath r = resolve_dos_path(kDataFileName);
+  struct stat st;
+  if (!r.ok || ::lstat(r.host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return kDataFileName;
+  std::optional<std::string> target = follow_links(r.host);
+  if (!target) set_io_failure(IoFailure{kDataFileName, errno, {}});
+  return target;
 }
 
 }  // namespace
@@ -76,6 +93,8 @@ int run_pack(std::FILE* out, std::FILE* err) {
                if (temp_made) ::unlink(temp.host_path().c_str());
              },
              [err](const std::string& line) { say(err, line); }, 1, 1, kKdypackMessages);
+  // Memory that runs out (an exception) removes KDYTEMP.220 as error_exit does.
+  const ErrorHooksScope hooks_scope;
   std::fputs(kPackBanner, out);
   std::fflush(out);
   clear_io_failure();
@@ -90,10 +109,16 @@ int run_pack(std::FILE* out, std::FILE* err) {
     error_exit(1);
   }
   packing = true;
-  // Created afresh, never through a link, with the data file's owner,
-  // group and mode, which it is about to take over with its name.
-  if (!remove_stale_temp()) error_exit(1);
-  if (!temp.open(kPackTempFileName, "wbx")) error_exit(1);
+  // Beside the file it replaces (through a link, in the link's target's
+  // directory), created afresh, never through a link, with the data file's
+  // owner, group and mode, which it is about to take over with its name.
+  const std::optional<std::string> target = packed_file();
+  if (!target) error_exit(1);
+  const std::string temp_name = *target == kDataFileName
+                                    ? std::string(kPackTempFileName)
+                                    : host_parent_dir(*target) + "/" + kPackTempFileName;
+  if (!remove_stale_temp(temp_name)) error_exit(1);
+  if (!temp.open(temp_name, "wbx")) error_exit(1);
   temp_made = true;
   if (!temp.take_owner_and_mode_of(data_file)) error_exit(1);
 
@@ -125,14 +150,14 @@ int run_pack(std::FILE* out, std::FILE* err) {
   if (!temp_closed) error_exit(1);
 
   // The rename replaces the data file in one step; no separate delete.
-  if (replace_file(kPackTempFileName, kDataFileName) != 0) {
+  if (replace_file(temp_name, *target) != 0) {
     const std::string failure = failure_text();
     say(err, "KDYPACK");
     tell(failure);
     return kPackRenameFailed;
   }
   temp_made = false;
-  if (!sync_parent_dir(kDataFileName)) error_exit(1);
+  if (!sync_parent_dir(*target)) error_exit(1);
   packing = false;
   tell({});
   return 0;

@@ -7,7 +7,8 @@
 // KDYTEMP.220 is made afresh (a stale one, or a link planted under its name,
 // is removed as a name first) with the data file's owner, group and mode.
 // Only a regular KELPDAY.DAT is packed: a FIFO or device is refused, never
-// waited on.
+// waited on. A KELPDAY.DAT that is a symbolic link stays one: KDYTEMP.220 is
+// made beside the file it names and renamed over that file.
 #pragma once
 
 #include <cstdio>

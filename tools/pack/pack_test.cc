@@ -92,6 +92,17 @@ TEST_F(PackTest, LowerCaseDataFileIsReplacedUnderItsName) {
   EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
 }
 
+TEST_F(PackTest, ASymbolicLinkToTheDataFileStaysOneAndItsFileIsPacked) {
+  dir_.mkdir("shared");
+  dir_.write("shared/sched.dat", rec(0, 'a') + rec(1, 'b'));
+  ASSERT_EQ(::symlink("shared/sched.dat", dir_.at("KELPDAY.DAT").c_str()), 0);
+  EXPECT_EQ(pack(), 0) << said_;
+  EXPECT_TRUE(S_ISLNK(stat_of(dir_.at("KELPDAY.DAT")).st_mode));
+  EXPECT_EQ(dir_.read("shared/sched.dat"), rec(1, 'b'));
+  EXPECT_FALSE(dir_.exists("KDYTEMP.220"));
+  EXPECT_FALSE(dir_.exists("shared/KDYTEMP.220"));
+}
+
 TEST_F(PackTest, MissingDataFileIsSaidAndLeavesNothing) {
   dir_.write("KELPDAY.LOG", "KELPDAY 2.20: File I/O Error\r\n");
   EXPECT_EQ(pack(), 1);

@@ -1,0 +1,86 @@
+// A new version of a file written beside it and renamed into place.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+struct stat;
+
+namespace kelpday {
+
+// The name of ReplacementFile's temporary files: this prefix and six
+// letters or digits, in the destination's directory.
+constexpr std::string_view kReplacementTempPrefix = ".kelpday-";
+
+// Writes a new version of a file beside it and renames it into place, so the
+// destination is at every moment either the old file or the complete new one.
+// The new version keeps the owner, group and mode of the file it replaces:
+// all three for root, the mode (and the group, for a member of it) for
+// anyone else; a new file gets the umask's mode.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ~ReplacementFile();  // an uncommitted temporary file is removed
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // A destination that is a symbolic link: the link is replaced by the new
+  // file, or the link stays and the file it names is replaced (the
+  // temporary file then goes beside that file).
+  enum class Links { replace, follow };
+
+  // Creates the temporary file in the destination's directory. Fails (false)
+  // as creating the destination would: missing directory, no permission, or
+  // an existing destination that may not be written (read-only file). An
+  // existing destination that is not a regular file gives nothing of its
+  // owner and mode to the new one.
+  bool begin(std::string_view dos_dest, Links links = Links::replace);
+  // begin() for a destination whose host path is known already (a
+  // directory listing has resolved it); `replaced` is what a stat of the
+  // existing destination showed, nullptr for a new file. The caller has
+  // refused a destination that is a directory or read-only.
+  bool begin_at(std::string_view dos_dest, const std::string& host_dest,
+                const struct stat* replaced);
+  std::size_t write(const void* buf, std::size_t n);
+  // Flushes, closes and renames over the destination (an existing
+  // destination keeps its host name), then flushes the directory. false on
+  // failure: the destination is unchanged, except when only the final flush
+  // of the directory failed (the rename has then been made).
+  bool commit();
+  // commit() in two steps, for many files committed together: flush()
+  // flushes the temporary file to the disk (it stays open and locked);
+  // install() closes it and renames it over the destination, without the
+  // flush of the directory (sync_host_dir, once for all of them). false on
+  // failure: the destination is unchanged and the temporary file removed.
+  bool flush();
+  bool install();
+  // Removes the temporary file; the destination stays as it was.
+  void abort();
+  int error() const { return err_; }
+  // Host path of the temporary file while one is open (for tests).
+  const std::string& temp_host_path() const { return tmp_host_; }
+
+ private:
+  void fail(int err);
+  // Creates the temporary file beside dest_host_, with the owner and mode of
+  // the file it replaces (nullptr: those of a new file).
+  bool create_temp(const struct stat* replaced);
+  // A step on the open temporary file (its flush, its close); a failure
+  // ends the replacement.
+  bool temp_step(bool (File::*step)());
+  // Sets the set-user-ID and set-group-ID bits of the mode kept again, which
+  // a write by a user other than root clears; a failure ends the replacement.
+  bool restore_set_id_bits();
+  File tmp_;
+  unsigned int set_id_mode_ = 0;  // the mode kept, when it has those bits; else 0
+  std::string dest_name_;
+  std::string dest_host_;
+  std::string tmp_host_;
+  int err_ = 0;
+  bool active_ = false;
+};
+
+}  // namespace kelpday

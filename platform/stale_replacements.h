@@ -1,0 +1,18 @@
+// The clean-up of the temporary files that replacements of killed runs
+// left (replacement_file.h names them).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/replacement_file.h"
+
+namespace kelpday {
+
+// Removes the temporary files that replacements of killed runs left in a
+// directory (regular files named by kReplacementTempPrefix, nothing else). A replacement
+// under way keeps a lock on its temporary file, and such a file stays.
+// Returns how many were removed.
+std::size_t remove_stale_replacements(std::string_view dos_dir);
+
+}  // namespace kelpday
