@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/planner.h"
 #include "platform/schedule_lock.h"
 
 namespace kelpday {
@@ -28,6 +29,10 @@ int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err);
 
 // Reads KELPDAY.CFG into config; false (told on err) when it cannot.
 bool read_configuration(std::ostream& err);
+
+// Whether a run may work in the configured directories: false (told on err,
+// naming KELPDAY.CFG and the field) when one of them is the host's root.
+bool directories_usable(const RunSettings& settings, std::ostream& err);
 
 enum class DataFileState { open, missing, failed };
 

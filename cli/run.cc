@@ -71,6 +71,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
 
   const CivilDate today = clock.today();
   const RunSettings settings = run_settings(config);
+  if (!directories_usable(settings, err)) error_exit(kExitFileError);
   remove_stale_temporaries(settings);
   const DataFileState data = open_data_file("rb+", err);
   if (data == DataFileState::failed) error_exit(kExitFileError);

@@ -91,13 +91,13 @@ TEST_F(StartupTest, FirstStartAsksThenBuildsTheMainScreen) {
   keys_.then([&] {
     expect_main_screen();
     EXPECT_EQ(dir_.read(kDataFileName).value_or("missing"), "");
-    EXPECT_EQ(path_text(config.display_path), "D:\\BBS\\DISP\\");
+    EXPECT_EQ(path_text(config.display_path), "d:\\bbs\\disp\\");
     EXPECT_EQ(error_state().log_switch, 1);
   });
   keys_.add('E');
   EXPECT_EQ(run(), 0);
   expect_screen_given_back();
-  EXPECT_EQ(path_text(stored_config()->data_path), "D:\\KDAT\\");
+  EXPECT_EQ(path_text(stored_config()->data_path), "d:\\kdat\\");
   EXPECT_EQ(log_text(), "");
 }
 
