@@ -68,6 +68,10 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
              kKelpdayMessages);
   // The sysop's "Log File On" answer: 0 keeps this program out of the log.
   error_set_log_switch(config.log_on != 0 ? 1 : 0);
+  // A log that cannot take the line (root's after a run as root) is said.
+  error_state().log_failure_hook = [&err](const std::string& reason) {
+    err << "kelpday: cannot write the log: " << printable(reason) << "\n";
+  };
 
   const CivilDate today = clock.today();
   const RunSettings settings = run_settings(config);
@@ -132,6 +136,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   // The hooks speak to streams of this call only.
   error_state().cleanup_hook = nullptr;
   error_state().display_hook = nullptr;
+  error_state().log_failure_hook = nullptr;
   return 0;
 }
 

@@ -170,5 +170,15 @@ TEST_F(CatchUp, RootDirectoryInTheConfigurationIsRefused) {
   }
 }
 
+TEST_F(CatchUp, LogThatCannotBeWrittenIsSaidOnStandardError) {
+  lay_out();
+  dir_.mkdir("KELPDAY.LOG");  // as a root-owned log is to the BBS user
+  EXPECT_EQ(kelpday({"--run"}, make_date(2027, 12, 24)), 2);  // EVE fails
+  EXPECT_NE(err_.str().find("kelpday: cannot write the log: KELPDAY.LOG: Is a directory\n"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_NE(err_.str().find("KELPDAY 2.20: File I/O Error\n"), std::string::npos) << err_.str();
+}
+
 }  // namespace
 }  // namespace kelpday::testing
