@@ -1,5 +1,6 @@
 #include "manager/file_commands.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "engine/disk_files.h"
 #include "engine/group_disk_files.h"
 #include "engine/planner.h"
+#include "engine/root_directory.h"
 #include "engine/run_state.h"
 #include "engine/schedule_file.h"
 #include "kit/error_popup.h"
@@ -16,32 +18,85 @@
 #include "kit/screen_save.h"
 #include "kit/terminal.h"
 #include "kit/window.h"
+#include "manager/message_window.h"
 #include "manager/schedule_change.h"
 #include "manager/viewer.h"
 #include "platform/child_process.h"
 
 namespace kelpday {
 
-void rotate_command(const Clock& clock) {
+RotateOutcome rotate_schedule(const Clock& clock) {
+  RotateOutcome out;
   const ScheduleChange change;
-  if (!change.ok()) return;
+  if (!change.ok()) return out;
   if (kit::window_open(9, 27, 11, 51, 2, 0x74, 0x71) == 0) error_exit(3);
   kit::window_shadow();
   kit::window_puts(" Working, Please Wait.");
   kit::refresh();
-  // The run stops at its first failure, through the fatal-error path.
   const ScheduleRead read = read_schedule(data_file);
   if (!read.ok) error_exit(2);
   const CivilDate today = clock.today();
   const RunSettings settings = run_settings(config);
+  if (const RootDirectory root = root_directory(settings); root.field != nullptr) {
+    kit::window_close();
+    out.refused = std::string(kConfigFileName) + ": " + root.field + " is the root directory";
+    return out;
+  }
   remove_stale_temporaries(settings);
   GroupDiskFiles files;
   DataFileRecords store(data_file);
-  const RunOutcome outcome = execute_plan_grouped(plan_run(settings, read.records, today), files,
-                                                  store, nullptr, {.stop_at_first_failure = true});
-  std::string reason;
-  if (outcome.failures > 0 || !data_file.sync() || !write_run_state(today, reason)) error_exit(2);
+  const RunPlan plan = plan_run(settings, read.records, today);
+  const RunOutcome outcome = execute_plan_grouped(plan, files, store);
+  // Records that did not reach KELPDAY.DAT leave the schedule unusable.
+  if (outcome.stopped || !data_file.sync()) error_exit(2);
+  out.ran = true;
+  out.summary = summarize_run(plan, outcome);
+  if (std::string reason; !write_run_state(today, reason)) out.not_recorded = reason;
+  // One line for the run, as --run logs it.
+  if (!out.summary.failures.empty() || !out.not_recorded.empty()) {
+    if (!log_write(error_line(2))) out.log_failure = error_state().log_failure;
+  }
   kit::window_close();
+  return out;
+}
+
+std::vector<std::string> rotate_outcome_lines(const RotateOutcome& outcome) {
+  const RunSummary& s = outcome.summary;
+  const auto records = [](std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " record" : " records");
+  };
+  std::vector<std::string> lines;
+  if (s.due == 0) {
+    lines.push_back("Nothing was due: no record carried out");
+  } else if (s.failures.empty()) {
+    lines.push_back(records(s.carried_out) + " carried out");
+  } else {
+    lines.push_back(records(s.carried_out) + " carried out, " + std::to_string(s.failures.size()) +
+                    " failed:");
+  }
+  for (const RunFailure& f : s.failures) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%3.3llu", static_cast<unsigned long long>(f.index));
+    lines.push_back(std::string(number) + " " + f.name + "  " + (f.file.empty() ? "" : f.file + ": ") +
+                    f.reason);
+  }
+  for (const std::string& w : s.warnings) {
+    lines.push_back("Written on the second try: " + w);
+  }
+  if (!outcome.not_recorded.empty()) {
+    lines.push_back("The date of the run was not kept: " + outcome.not_recorded);
+  }
+  if (!outcome.log_failure.empty()) lines.push_back("Not logged: " + outcome.log_failure);
+  return lines;
+}
+
+void rotate_command(const Clock& clock) {
+  const RotateOutcome outcome = rotate_schedule(clock);
+  if (!outcome.refused.empty()) {
+    kit::error_popup(outcome.refused);
+  } else if (outcome.ran) {
+    show_message("[ Rotate ]", rotate_outcome_lines(outcome));
+  }
 }
 
 std::vector<std::string> packer_command() {

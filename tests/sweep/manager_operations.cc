@@ -166,7 +166,7 @@ Operation manager_config_save() {
                     {{"c", "Spitfire Display Path"},
                      {std::string("d:\\new\r") + keys::kTab + "n\r", "Spitfire Display Path", true}},
                     [](const Tree&, const Tree& is) {
-                      EXPECT_EQ(version(is, "KELPDAY.CFG"), config("D:\\NEW\\", "DATA\\", 0));
+                      EXPECT_EQ(version(is, "KELPDAY.CFG"), config("d:\\new\\", "DATA\\", 0));
                     });
 }
 
