@@ -152,7 +152,8 @@ Operation manager_edit() {
 Operation manager_delete() {
   return manager_op("manager Delete",
                     {{"dd", "000  File: NEWS"},
-                     {std::string(keys::kUp) + keys::kEnter, "000  File: NEWS", true}},
+                     {std::string(keys::kUp) + keys::kEnter, "Delete record 000 NEWS? (Y/N)"},
+                     {"y", "Delete record 000 NEWS? (Y/N)", true}},
                     [](const Tree&, const Tree& is) {
                       std::string deleted = kNews;
                       deleted.replace(0, 9, field("deleted", 9));
