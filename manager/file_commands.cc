@@ -15,13 +15,14 @@
 #include "engine/schedule_file.h"
 #include "kit/error_popup.h"
 #include "kit/input.h"
+#include "kit/message_window.h"
 #include "kit/screen_save.h"
 #include "kit/terminal.h"
 #include "kit/window.h"
-#include "manager/message_window.h"
 #include "manager/schedule_change.h"
 #include "manager/viewer.h"
 #include "platform/child_process.h"
+#include "platform/dos_path.h"
 
 namespace kelpday {
 
@@ -95,7 +96,7 @@ void rotate_command(const Clock& clock) {
   if (!outcome.refused.empty()) {
     kit::error_popup(outcome.refused);
   } else if (outcome.ran) {
-    show_message("[ Rotate ]", rotate_outcome_lines(outcome));
+    kit::show_message("[ Rotate ]", rotate_outcome_lines(outcome));
   }
 }
 
@@ -125,6 +126,7 @@ void pack_command(const std::vector<std::string>& command) {
   if (!saved) error_exit(1);
   kit::screen_clear(0x00);
   kit::refresh();
+  const std::uint64_t records_before = record_count();
   data_file.close();
   ChildRun run;
   {
@@ -137,10 +139,24 @@ void pack_command(const std::vector<std::string>& command) {
     kit::error_popup("Unable to Shell to DOS");
   } else if (run.status != 0) {
     kit::error_popup(pack_failure_text(run.status));
+  } else {
+    kit::show_message("[ Pack ]", {pack_done_text(records_before, record_count())});
   }
 }
 
+std::string pack_done_text(std::uint64_t records_before, std::uint64_t records_after) {
+  const std::uint64_t removed = records_before > records_after ? records_before - records_after : 0;
+  if (removed == 0) return "Packed: no deleted records to remove";
+  return "Packed: " + std::to_string(removed) +
+         (removed == 1 ? " deleted record removed" : " deleted records removed");
+}
+
 void view_log_command() {
+  // A log that is there but cannot be read is the viewer's to say.
+  if (const ResolvedPath log = resolve_dos_path(kLogFileName); log.ok && !log.exists) {
+    kit::show_message("[ KELPDAY Log File ]", {"No log yet"});
+    return;
+  }
   view_file("KELPDAY.LOG", "[ KELPDAY Log File ]", 2, 0, 22, 79, 1, 0x1e, 0x1b, 0x70);
 }
 

@@ -2,6 +2,7 @@
 // packer run as a child program) and View log.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,12 @@ std::vector<std::string> packer_command();
 // started at all; a packer that fails is said so (pack_failure_text).
 void pack_command(const std::vector<std::string>& command);
 std::string pack_failure_text(int exit_status);
+// What a pack that went well did, from the record counts of KELPDAY.DAT
+// before and after: "Packed: 3 deleted records removed".
+std::string pack_done_text(std::uint64_t records_before, std::uint64_t records_after);
 inline void pack_command() { pack_command(packer_command()); }
 
-// The log file in the viewer.
+// The log file in the viewer; "No log yet" when there is no KELPDAY.LOG.
 void view_log_command();
 
 }  // namespace kelpday

@@ -171,11 +171,17 @@ TEST_F(FileCommandsTest, PackRunsTheProgramAndReopensTheDataFile) {
   ASSERT_NE(kit::window_open(5, 5, 10, 40, 0, 0x1f, 0x1f), 0);
   kit::window_puts("under the packer");
   const kit::Screen::Cells before = kit::kit_state().screen.cells();
-  // A stand-in packer: keeps the first record only.
+  // A stand-in packer: keeps the first record only. The word comes after
+  // the screen is back.
+  keys_.then([&] {
+    EXPECT_TRUE(shows("Packed: 1 deleted record removed")) << screen_text();
+    EXPECT_TRUE(shows("under the packer"));
+  });
+  keys_.add(kit::kKeyEnter);
   pack_command({"/bin/sh", "-c", "head -c 34 KELPDAY.DAT > T && mv T KELPDAY.DAT"});
   kit::kit_state().display = nullptr;
   EXPECT_EQ(kit::kit_state().screen.cells(), before);
-  EXPECT_TRUE(keys_.done());  // no popup
+  EXPECT_TRUE(keys_.done());
   EXPECT_EQ(data_bytes().size(), kRecordSize);
   // The handle is the new file's.
   ASSERT_TRUE(data_file.is_open());
@@ -189,6 +195,14 @@ TEST_F(FileCommandsTest, PackRunsTheProgramAndReopensTheDataFile) {
   EXPECT_EQ(cleared.attr(7, 10), 0x00);
   EXPECT_EQ(cleared.cursor().row, 0);
   EXPECT_EQ(cleared.cursor().col, 0);
+}
+
+TEST(PackDoneText, CountsTheRecordsRemoved) {
+  EXPECT_EQ(pack_done_text(12, 9), "Packed: 3 deleted records removed");
+  EXPECT_EQ(pack_done_text(2, 1), "Packed: 1 deleted record removed");
+  EXPECT_EQ(pack_done_text(4, 4), "Packed: no deleted records to remove");
+  EXPECT_EQ(pack_done_text(0, 0), "Packed: no deleted records to remove");
+  EXPECT_EQ(pack_done_text(1, 3), "Packed: no deleted records to remove");  // added meanwhile
 }
 
 TEST_F(FileCommandsTest, APackerThatFailsIsSaidSo) {
@@ -259,11 +273,24 @@ TEST_F(FileCommandsTest, PackerIsStartedThroughTheShellWithItsPathAsAnArgument) 
 }
 
 TEST_F(FileCommandsTest, ViewLogWithoutALog) {
-  keys_.then([&] { EXPECT_TRUE(shows("Error opening KELPDAY.LOG")); });
-  keys_.add(kit::kKeyEnter);
-  view_log_command();
-  EXPECT_TRUE(keys_.done());
-  EXPECT_EQ(kit::window_count(), 0);
+  // No log is no error: nothing has been logged yet. A log that is there
+  // but cannot be read is one.
+  const struct {
+    bool directory;
+    const char* said;
+  } cases[] = {{false, "No log yet"}, {true, "Error opening KELPDAY.LOG"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    if (c.directory) dir_.mkdir("KELPDAY.LOG");
+    keys_.then([&] {
+      EXPECT_TRUE(shows(c.said)) << screen_text();
+      EXPECT_EQ(shows("[ Error ]"), c.directory);
+    });
+    keys_.add(kit::kKeyEnter);
+    view_log_command();
+    EXPECT_TRUE(keys_.done());
+    EXPECT_EQ(kit::window_count(), 0);
+  }
 }
 
 TEST_F(FileCommandsTest, ViewLogShowsTheLog) {

@@ -21,7 +21,11 @@ TEST_F(PackTerminalTest, PackRemovesDeletedRecords) {
   // The packer runs as a child: wait for the new data file, then for the
   // menu to come back, on Pack, with the screen as it was.
   for (int i = 0; i < 100 && file("KELPDAY.DAT") != a + c; ++i) t_->pump(50);
-  ASSERT_TRUE(t_->wait_for_text("View log")) << t_->screen_text();
+  ASSERT_TRUE(t_->wait_for_text("Packed: 2 deleted records removed")) << t_->screen_text();
+  EXPECT_NE(t_->screen_text().find("View log"), std::string::npos) << t_->screen_text();
+  t_->settle();
+  t_->send(keys::kEnter);
+  ASSERT_TRUE(t_->wait_for_no_text("Packed:")) << t_->screen_text();
   t_->settle();
   EXPECT_EQ(file("KELPDAY.DAT"), a + c);
   EXPECT_FALSE(dir_.exists("KDYTEMP.220"));

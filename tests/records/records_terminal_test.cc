@@ -169,9 +169,11 @@ TEST_F(RecordsTerminalTest, AddEditDeleteViewPrintPack) {
   t->send(keys::kEsc);
   ASSERT_TRUE(t->wait_for_no_text("Grey +/- keys switch recs."));
 
-  // Print to the file.
-  t->send("p");
-  t->settle(300);
+  // Print to the file: it says how many records went where.
+  step(*t, "p", "Printed 4 records to " + dir_.at("out.prn"));
+  t->send(keys::kEnter);
+  ASSERT_TRUE(t->wait_for_no_text("Printed 4 records"));
+  t->settle();
   EXPECT_EQ(dir_.read("out.prn"),
             "SF File: deleted KDY File: WELC\r\nBWonly: No.\r\n"
             "SF File: NEWS KDY File: XMAS\r\nBWonly: Yes.\r\nMove Online File\r\n\r\n"
@@ -189,6 +191,9 @@ TEST_F(RecordsTerminalTest, AddEditDeleteViewPrintPack) {
   t->send("fp");
   EXPECT_EQ(data_when(*t, move.bytes() + copy.bytes() + remove.bytes()),
             move.bytes() + copy.bytes() + remove.bytes());
+  ASSERT_TRUE(t->wait_for_text("Packed: 1 deleted record removed")) << t->screen_text();
+  t->settle();
+  t->send(keys::kEnter);
   t->settle();
 
   t->send(keys::kEsc);

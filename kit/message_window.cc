@@ -1,4 +1,4 @@
-#include "manager/message_window.h"
+#include "kit/message_window.h"
 
 #include <algorithm>
 
@@ -7,19 +7,19 @@
 #include "kit/screen.h"
 #include "kit/window.h"
 
-namespace kelpday {
+namespace kelpday::kit {
 namespace {
 
 constexpr int kTopRow = 2, kBottomRow = 22;
-constexpr std::size_t kMaxText = kit::kCols - 4;  // a blank each side, in the border
+constexpr std::size_t kMaxText = kCols - 4;  // a blank each side, in the border
 constexpr std::size_t kIndent = 4;
 constexpr std::uint8_t kBorderAttr = 0x74, kAttr = 0x71;
 constexpr const char* kScrollHint = "[ Up/Down, PgUp/PgDn scroll; Esc closes ]";
 
 void draw(const std::vector<std::string>& rows, int first, int height) {
-  kit::window_clear(kAttr);
+  window_clear(kAttr);
   for (int r = 0; r < height && first + r < static_cast<int>(rows.size()); ++r) {
-    kit::window_write_at(r, 1, rows[static_cast<std::size_t>(first + r)], kAttr);
+    window_write_at(r, 1, rows[static_cast<std::size_t>(first + r)], kAttr);
   }
 }
 
@@ -56,29 +56,29 @@ void show_message(std::string_view title, const std::vector<std::string>& lines)
   if (scrolls) widest = std::max(widest, std::char_traits<char>::length(kScrollHint) + 2);
   const int width = static_cast<int>(std::min(widest, kMaxText)) + 4;
   const int top = kTopRow + (kBottomRow - kTopRow + 1 - (height + 2)) / 2;
-  const int left = (kit::kCols - width) / 2;
-  if (kit::window_open(top, left, top + height + 1, left + width - 1, 2, kBorderAttr, kAttr) == 0) {
+  const int left = (kCols - width) / 2;
+  if (window_open(top, left, top + height + 1, left + width - 1, 2, kBorderAttr, kAttr) == 0) {
     return;
   }
-  kit::window_shadow();
-  kit::window_title(title, kBorderAttr);
-  if (scrolls) kit::window_bottom_text(kScrollHint, 2, kBorderAttr);
+  window_shadow();
+  window_title(title, kBorderAttr);
+  if (scrolls) window_bottom_text(kScrollHint, 2, kBorderAttr);
   const int last_first = static_cast<int>(rows.size()) - height;
   int first = 0;
   for (;;) {
     draw(rows, first, height);
-    const kit::Key k = kit::wait_key();
-    if (k == kit::kKeyEnter || k == kit::kKeyEsc || k == kit::kKeyGreyEnter) break;
+    const Key k = wait_key();
+    if (k == kKeyEnter || k == kKeyEsc || k == kKeyGreyEnter) break;
     int to = first;
-    if (k == kit::kKeyDown) to = first + 1;
-    if (k == kit::kKeyUp) to = first - 1;
-    if (k == kit::kKeyPgDn) to = first + height;
-    if (k == kit::kKeyPgUp) to = first - height;
-    if (k == kit::kKeyHome) to = 0;
-    if (k == kit::kKeyEnd) to = last_first;
+    if (k == kKeyDown) to = first + 1;
+    if (k == kKeyUp) to = first - 1;
+    if (k == kKeyPgDn) to = first + height;
+    if (k == kKeyPgUp) to = first - height;
+    if (k == kKeyHome) to = 0;
+    if (k == kKeyEnd) to = last_first;
     first = std::clamp(to, 0, std::max(last_first, 0));
   }
-  kit::window_close();
+  window_close();
 }
 
-}  // namespace kelpday
+}  // namespace kelpday::kit

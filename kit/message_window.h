@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kelpday {
+namespace kelpday::kit {
 
 // The rows a line takes in a window whose interior is width columns wide.
 std::vector<std::string> wrap_line(std::string_view line, std::size_t width);
@@ -24,4 +24,4 @@ std::vector<std::string> wrap_line(std::string_view line, std::size_t width);
 // be opened shows nothing.
 void show_message(std::string_view title, const std::vector<std::string>& lines);
 
-}  // namespace kelpday
+}  // namespace kelpday::kit
