@@ -1,9 +1,11 @@
 // KDYPACK: packs the schedule data file of the current directory, under the
 // schedule lock.
 //
-//   kdypack [-w SECONDS]     pack (wait up to SECONDS for a busy schedule)
+//   kdypack [-v] [-w SECONDS]  pack (wait up to SECONDS for a busy schedule);
+//                              the banner on a terminal or with -v
 //   kdypack -h | -V          help, version
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -20,9 +22,10 @@ namespace {
 constexpr int kExitUsage = 64;
 
 constexpr const char* kHelp =
-    "Usage: kdypack [-w SECONDS]\n"
+    "Usage: kdypack [-v] [-w SECONDS]\n"
     "Rewrites KELPDAY.DAT in the current directory without its deleted records.\n"
     "\n"
+    "  -v, --verbose       print the banner also when the output is not a terminal\n"
     "  -w, --wait=SECONDS  wait up to SECONDS for a schedule that another program\n"
     "                      is changing (default 60; 0: do not wait)\n"
     "  -h, --help          show this help and exit\n"
@@ -42,13 +45,15 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
   static const option kLongOptions[] = {
       {"wait", required_argument, nullptr, 'w'},
+      {"verbose", no_argument, nullptr, 'v'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
   int wait_seconds = kelpday::kDefaultLockWaitSeconds;
+  bool verbose = false;
   ::opterr = 0;
-  for (int opt; (opt = ::getopt_long(argc, argv, ":w:hV", kLongOptions, nullptr)) != -1;) {
+  for (int opt; (opt = ::getopt_long(argc, argv, ":w:vhV", kLongOptions, nullptr)) != -1;) {
     switch (opt) {
       case 'w': {
         const std::optional<int> seconds = kelpday::parse_wait_seconds(::optarg);
@@ -56,6 +61,9 @@ int main(int argc, char** argv) {
         wait_seconds = *seconds;
         break;
       }
+      case 'v':
+        verbose = true;
+        break;
       case 'h':
         std::cout << kHelp;
         return 0;
@@ -71,12 +79,14 @@ int main(int argc, char** argv) {
   }
   if (::optind < argc) return usage_error(std::string("unexpected argument '") + argv[::optind] + "'");
 
+  // The banner is for a sysop at a terminal; a cron job's mail stays empty.
+  std::FILE* banner = verbose || ::isatty(STDOUT_FILENO) ? stdout : nullptr;
   // Where there is no schedule there is nothing to lock: the packer says so
   // and leaves no file behind, not even the lock file.
-  if (!kelpday::file_exists(kelpday::kDataFileName)) return kelpday::run_pack(stdout);
+  if (!kelpday::file_exists(kelpday::kDataFileName)) return kelpday::run_pack(banner);
   kelpday::ScheduleLock lock;
   const int locked = kelpday::take_schedule_lock(lock, "kdypack", wait_seconds, 1);
   if (locked != 0) return locked;
   // The lock is held until the process ends, also through error_exit.
-  return kelpday::run_pack(stdout);
+  return kelpday::run_pack(banner);
 }

@@ -59,8 +59,10 @@ int run_pack(std::FILE* out, std::FILE* err) {
                if (temp_made) ::unlink(temp.host_path().c_str());
              },
              [err](const std::string& line) { say(err, line); }, 1, 1, kKdypackMessages);
-  std::fputs(kPackBanner, out);
-  std::fflush(out);
+  if (out != nullptr) {
+    std::fputs(kPackBanner, out);
+    std::fflush(out);
+  }
   clear_io_failure();
 
   if (!data_file.open(kDataFileName, "rb")) {
