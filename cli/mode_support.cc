@@ -36,7 +36,7 @@ std::string failure_or(const std::string& fallback) {
 bool enter_directories(const std::vector<std::string>& directories, std::ostream& err) {
   for (const std::string& dir : directories) {
     if (::chdir(dir.c_str()) != 0) {
-      err << "kelpday: -C " << printable(dir) << ": " << std::strerror(errno) << "\n";
+      err << "kelpday: -C '" << printable(dir) << "': " << std::strerror(errno) << "\n";
       return false;
     }
   }
