@@ -20,6 +20,12 @@ TEST_F(StartupTerminalTest, FirstStartFormThenTheMainScreen) {
   EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
   t_->send(keys::kEsc);  // does nothing on this form
   t_->settle();          // (a key that follows ESC at once would be Alt with it)
+  // F1 shows the form's help, and Esc brings the form back.
+  step(keys::kF1, "Here you set where KELPDAY finds its files.");
+  t_->send(keys::kEsc);
+  ASSERT_TRUE(t_->wait_for_no_text("Here you set where")) << t_->screen_text();
+  t_->settle();
+  EXPECT_NE(t_->row(14).find("Spitfire Display Path"), std::string::npos) << t_->screen_text();
   dir_.mkdir("BBS");
   dir_.mkdir("BBS/DISP");
   dir_.mkdir("KDAT");
