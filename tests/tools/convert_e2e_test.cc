@@ -159,6 +159,23 @@ TEST(Kdycvt, UsageTouchesNoFile) {
   }
 }
 
+// The historic usage text stays word for word, though it calls the -s
+// directory the display files directory; the option list says what -s sets.
+TEST(Kdycvt, HelpSaysWhatTheSwitchesSet) {
+  const Outcome o = run_program(kdycvt({"--help"}));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.output.find(" -spath : Specifies the new KELPDAY Display files directory\n"),
+            std::string::npos)
+      << o.output;
+  EXPECT_NE(o.output.find("This specifies the directory \\KELPDAY\\DISP as the data directory\n"),
+            std::string::npos);
+  EXPECT_NE(o.output.find(" -sPATH             : the KELPDAY Data Path of KELPDAY.CFG, the "
+                          "directory of\n"),
+            std::string::npos)
+      << o.output;
+  EXPECT_NE(o.output.find(" -l[y|n]            : the log switch of KELPDAY.CFG"), std::string::npos);
+}
+
 TEST(Kdycvt, LongestDataPathFits) {
   ScratchDir dir;
   dir.write("KELPDAY.CFG", "");
