@@ -11,6 +11,7 @@
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
 #include "cli/record_json.h"
+#include "common/never_due.h"
 #include "cli/schedule_reader.h"
 #include "platform/file.h"
 #include "platform/schedule_lock.h"
@@ -72,6 +73,11 @@ std::optional<std::vector<RecordBytes>> parse_input(const std::string& text,
       err << label << ":" << line_number << ": " << record.error << "\n";
       bad = true;
     } else {
+      // Kept as the DOS programs kept it, with a word: no run carries it out.
+      if (const auto never = never_due_reason(decode_record(record.bytes.data()))) {
+        err << label << ":" << line_number << ": warning: the record never fires: " << *never
+            << "\n";
+      }
       records.push_back(record.bytes);
     }
   }

@@ -8,6 +8,7 @@
 #include "common/base_name.h"
 #include "common/config.h"
 #include "common/error.h"
+#include "common/never_due.h"
 #include "common/record.h"
 #include "platform/file.h"
 #include "tools/convert/legacy_record.h"
@@ -147,6 +148,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   ScheduleRecord current;
   std::uint64_t read_index = 0;
   std::vector<std::string> left_out;
+  std::vector<std::string> never_fires;
   std::vector<std::uint8_t> block(kLegacyBlock * kLegacyRecordSize);
   std::vector<std::uint8_t> output;
   const auto flush_output = [&] {
@@ -168,6 +170,12 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
         convert_legacy(legacy, current, [&] {
           const auto bytes = encode_record(current);
           output.insert(output.end(), bytes.begin(), bytes.end());
+          // Kept as the old schedule had it, with a word: no run carries it out.
+          if (const auto never = never_due_reason(current)) {
+            never_fires.push_back("KDYCVT: warning: legacy record " + std::to_string(read_index) +
+                                  " (" + shown_name(current.display_name) +
+                                  ") never fires: " + *never);
+          }
         });
       }
       ++read_index;
@@ -193,6 +201,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   legacy_file.close();
   std::fputs("\nKDYCVT is Done.\n", out);
   std::fflush(out);
+  for (const std::string& line : never_fires) std::fprintf(err, "%s\n", line.c_str());
   for (const std::string& line : left_out) std::fprintf(err, "%s\n", line.c_str());
   std::fflush(err);
   return left_out.empty() ? 0 : kConvertIncomplete;
