@@ -120,6 +120,35 @@ TEST_F(StartupTerminalTest, RotateFailureIsSaidAndTheMenuStays) {
   EXPECT_EQ(file("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
 }
 
+// On a terminal larger than 80 x 25 the screen is drawn in its middle, and a
+// mouse press lands on what is drawn under it.
+TEST_F(StartupTerminalTest, LargerTerminalCentresTheScreen) {
+  configure();
+  TerminalOptions big;
+  big.rows = 40;
+  big.cols = 100;
+  start(big);
+  // (40 - 25) / 2 = 7 rows and (100 - 80) / 2 = 10 columns on each side.
+  EXPECT_EQ(text(7, 10, 12), "KELPDAY 2.20") << t_->screen_text();
+  EXPECT_EQ(text(8, 10, 6), "Config");
+  EXPECT_EQ(t_->row(6), std::string(100, ' '));
+  EXPECT_EQ(text(20, 0, 10), std::string(10, ' '));
+  // A press on File (screen row 1, column 25): terminal row 8, column 35,
+  // 1-based 9 and 36 in the report.
+  step("\x1b[<0;36;9M\x1b[<0;36;9m", "Rotate");
+  EXPECT_EQ(text(10, 35, 6), "Rotate") << t_->screen_text();
+  // Back to 80 x 25: the screen moves to the corner.
+  t_->resize(25, 80);
+  ASSERT_TRUE(t_->wait_for_text("KELPDAY 2.20")) << t_->screen_text();
+  t_->settle();
+  EXPECT_EQ(text(0, 0, 12), "KELPDAY 2.20") << t_->screen_text();
+  EXPECT_EQ(text(3, 25, 6), "Rotate");
+  t_->send(keys::kEsc);
+  t_->settle();
+  t_->send(keys::kEsc);
+  expect_clean_exit(0);
+}
+
 TEST_F(StartupTerminalTest, DataFileThatCannotBeCreated) {
   dir_.write("KELPDAY.CFG", config_bytes("DISP\\", "DATA\\", 1));
   dir_.mkdir("KELPDAY.DAT");  // neither opened nor created
