@@ -49,7 +49,7 @@ expect "$today" kelpday --agenda --from ""
 expect "sfile" kelpday --import sf
 expect "sfile" kelpday --export sf
 expect "--json" kelpday --export --js
-expect "--help --version --wait=" kdypack --
+expect "--help --verbose --version --wait=" kdypack --
 expect "" kdypack --wait ""
 expect "--force" kdycvt --f
 expect "-ln -ly" kdycvt -l
