@@ -171,7 +171,21 @@ class CommandPort : public PrinterPort {
   }
   ~CommandPort() override { finish(); }
 
-  bool write(std::string_view bytes) override { return fd_ >= 0 && write_to_printer(fd_, bytes); }
+  bool write(std::string_view bytes) override {
+    if (fd_ < 0) return false;
+    if (write_to_printer(fd_, bytes)) return true;
+    const int err = errno;
+    // A command that stopped reading has ended, or is ending: how it ended
+    // says why (a command that was not found, say).
+    if (err == EPIPE && !reaped_ && wait_child(pid_, wait_ms_, status_)) reaped_ = true;
+    if (failure_.empty()) {
+      failure_ = !reaped_ ? first_word() + ": " + std::strerror(err)
+                 : WIFEXITED(status_) && WEXITSTATUS(status_) == 0
+                     ? first_word() + ": ended before it read all the output"
+                     : ended(status_);
+    }
+    return false;
+  }
 
   bool finish() override {
     if (done_) return result_;
@@ -179,15 +193,15 @@ class CommandPort : public PrinterPort {
     if (fd_ < 0) return result_ = false;
     bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    int status = 0;
+    int status = status_;
     // A command that is still busy after the wait is left to finish on its
     // own: nothing says it failed.
-    if (!wait_child(pid_, wait_ms_, status)) {
+    if (!reaped_ && !wait_child(pid_, wait_ms_, status)) {
       busy_commands().push_back(pid_);
       return result_ = closed;
     }
     result_ = closed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!result_) failure_ = ended(status);
+    if (!result_ && failure_.empty()) failure_ = ended(status);
     return result_;
   }
 
@@ -196,11 +210,13 @@ class CommandPort : public PrinterPort {
  private:
   // How the command ended, said with its first word: the shell's own
   // message went to /dev/null with the rest of its output.
-  std::string ended(int status) const {
+  std::string first_word() const {
     const std::size_t start = command_.find_first_not_of(" \t");
-    const std::string word = start == std::string::npos
-                                 ? command_
-                                 : command_.substr(start, command_.find_first_of(" \t;|&", start) - start);
+    if (start == std::string::npos) return command_;
+    return command_.substr(start, command_.find_first_of(" \t;|&", start) - start);
+  }
+  std::string ended(int status) const {
+    const std::string word = first_word();
     if (WIFSIGNALED(status)) return word + ": ended by signal " + std::to_string(WTERMSIG(status));
     if (!WIFEXITED(status)) return word + ": ended abnormally";
     switch (WEXITSTATUS(status)) {
@@ -217,6 +233,8 @@ class CommandPort : public PrinterPort {
 
   std::string command_;
   std::string failure_;
+  bool reaped_ = false;  // the command's end was taken in a failed write
+  int status_ = 0;
   int fd_ = -1;
   pid_t pid_ = -1;
   int wait_ms_;

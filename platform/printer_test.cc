@@ -104,12 +104,25 @@ TEST_F(PrinterTest, FaultsClearPrinterOkAndSayWhy) {
 }
 
 TEST_F(PrinterTest, ReaderGoneIsAFaultNotASignal) {
-  Printer p(open_printer_port("|exec true"));
-  // More than a pipe holds: the writes meet the closed pipe.
-  p.print(std::string(1 << 20, 'x'));
-  EXPECT_EQ(printer_ok, 0);
-  p.finish();
-  EXPECT_EQ(printer_ok, 0);
+  // More than a pipe holds: the writes meet the closed pipe, and the
+  // command's end says why, whether it came before the writes or after.
+  const struct {
+    const char* target;
+    const char* why;
+  } cases[] = {
+      {"|exec true", "exec: ended before it read all the output"},
+      {"|kelpday-no-such-command-anywhere", "kelpday-no-such-command-anywhere: command not found"},
+  };
+  for (const auto& c : cases) {
+    printer_ok = 1;
+    Printer p(open_printer_port(c.target));
+    p.print(std::string(1 << 20, 'x'));
+    EXPECT_EQ(printer_ok, 0) << c.target;
+    EXPECT_EQ(p.failure(), c.why) << c.target;
+    p.finish();
+    EXPECT_EQ(printer_ok, 0);
+    EXPECT_EQ(p.failure(), c.why) << c.target;
+  }
 }
 
 TEST_F(PrinterTest, FifoWithoutReaderFailsAtOnce) {
