@@ -91,14 +91,23 @@ int agenda_mode(const Options& options, const Clock& clock, std::ostream& out, s
     }
     records = std::move(read.records);
   }
+  // The calendar ends with year 9999: the agenda stops there, and says so.
+  long days = options.days;
+  const CivilDate last = make_date(9999, 12, 31);
+  const long days_left = day_number(last) - day_number(from) + 1;
+  if (days > days_left) {
+    days = days_left;
+    err << "kelpday: note: the agenda stops at " << iso_date(last)
+        << ", the last date it can show\n";
+  }
   DiskProbe probe;
   const RunSettings settings = run_settings(config);
   if (options.json) {
-    make_agenda(settings, std::move(records), from, options.days, probe,
+    make_agenda(settings, std::move(records), from, days, probe,
                 [&out](const AgendaEntry& e) { json_line(out, e); });
   } else {
     TextAgenda text(out);
-    make_agenda(settings, std::move(records), from, options.days, probe,
+    make_agenda(settings, std::move(records), from, days, probe,
                 [&text](const AgendaEntry& e) { text(e); });
   }
   out.flush();

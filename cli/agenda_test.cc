@@ -80,6 +80,30 @@ TEST_F(Agenda, ShowsTheDateAStampStandsForAndRotatesOnRealDays) {
   EXPECT_EQ(lines[0]["last_rotation"], "2026-12-20");
 }
 
+// The calendar ends with 9999-12-31: an agenda that would run past it stops
+// there and says so on standard error, the output as it stands.
+TEST_F(Agenda, StopsAtTheEndOfTheCalendar) {
+  write_records({dated(3, "LAST", "LAST", 12, 31), dated(3, "NEWYEAR", "NY", 1, 1)});
+  const struct {
+    std::vector<std::string> args;
+    const char* out;
+    bool note;
+  } cases[] = {
+      {{"--agenda", "--from", "9999-12-30", "--days", "3"}, "Friday 9999-12-31\n  #0 LAST:", true},
+      {{"--agenda", "--from", "9999-12-30", "--days", "2"}, "Friday 9999-12-31\n  #0 LAST:", false},
+      {{"--agenda", "--from", "9999-12-31", "--days", "3660", "--json"}, "{\"date\":\"9999-12-31\"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[4]);
+    EXPECT_EQ(kelpday(c.args, kChristmasEve), 0);
+    EXPECT_NE(out_.str().find(c.out), std::string::npos) << out_.str();
+    EXPECT_EQ(out_.str().find("10000"), std::string::npos) << out_.str();
+    EXPECT_EQ(err_.str(), c.note ? "kelpday: note: the agenda stops at 9999-12-31, the last date it "
+                                   "can show\n"
+                                 : "");
+  }
+}
+
 TEST_F(Agenda, JsonLinesOneObjectPerAction) {
   lay_out();
   EXPECT_EQ(kelpday({"--agenda", "--from", "2027-12-25", "--days=2", "--json"}, make_date(2030, 1, 1)), 0);

@@ -324,7 +324,11 @@ TEST_F(Cli, ChangesDirectoryFirst) {
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir_.at("bbs/kelpday")));
   std::filesystem::current_path(dir_.path());
   EXPECT_EQ(run({"-C", "nowhere", "--run"}), kExitFileError);
-  EXPECT_EQ(err_.str(), "kelpday: -C nowhere: No such file or directory\n");
+  EXPECT_EQ(err_.str(), "kelpday: -C 'nowhere': No such file or directory\n");
+  // An empty name is no directory: a usage error before anything is done.
+  EXPECT_EQ(run({"-C", "", "--run"}), 64);
+  EXPECT_EQ(err_.str().rfind("kelpday: option '-C' needs a directory, not ''\n", 0), 0u) << err_.str();
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir_.path()));
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ class DryRunReport : public RunObserver {
 int dry_run_mode(const Options& options, const Clock& clock, std::ostream& out,
                  std::ostream& err) {
   if (!read_configuration(err)) return kExitFileError;
+  if (!directories_usable(run_settings(config), err)) return kExitFileError;
   const CivilDate today = options.date ? *options.date : clock.today();
   out << "Dry run for " << day_title(today) << ": nothing is changed.\n";
 

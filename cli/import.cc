@@ -16,6 +16,7 @@
 #include "cli/schedule_reader.h"
 #include "common/config.h"
 #include "common/dos_record_limit.h"
+#include "common/never_due.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
 #include "platform/replacement_file.h"
@@ -86,6 +87,11 @@ Parsed parse_input(ImportInput& input, const std::string& label, std::ostream& e
     if (!record.ok()) {
       tell(record.error);
     } else if (bad == 0) {
+      // Kept as the DOS programs kept it, with a word: no run carries it out.
+      if (const auto never = never_due_reason(decode_record(record.bytes.data()))) {
+        err << label << ":" << input.line_number() << ": warning: the record never fires: "
+            << *never << "\n";
+      }
       parsed.records.push_back(record.bytes);
     }
   }

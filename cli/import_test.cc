@@ -81,9 +81,21 @@ TEST_F(ImportTest, ExportThenImportGivesBackEveryByte) {
   EXPECT_EQ(dir_.read("KELPDAY.BAK"), "something else");
   EXPECT_EQ(out_.str(),
             "Imported 5000 records into KELPDAY.DAT; the previous schedule is in KELPDAY.BAK.\n");
-  EXPECT_EQ(err_.str(),
-            "kelpday: warning: the schedule holds 5000 records, more than the 1,928 that the DOS "
-            "programs can address: a DOS KELPDAY or KDYPACK must not use it\n");
+  // Random fields make many records that never fire: each is only warned
+  // of; the size of the schedule is told once.
+  const std::string limit =
+      "kelpday: warning: the schedule holds 5000 records, more than the 1,928 that the DOS "
+      "programs can address: a DOS KELPDAY or KDYPACK must not use it";
+  std::istringstream told(err_.str());
+  int limit_told = 0;
+  for (std::string line; std::getline(told, line);) {
+    if (line == limit) {
+      ++limit_told;
+      continue;
+    }
+    EXPECT_NE(line.find(": warning: the record never fires: "), std::string::npos) << line;
+  }
+  EXPECT_EQ(limit_told, 1) << err_.str();
 }
 
 TEST_F(ImportTest, AHandWrittenFileWithBlankLines) {
@@ -162,6 +174,28 @@ TEST_F(ImportTest, BadLinesAreAllToldAndNothingChanges) {
 
   EXPECT_EQ(import_text("[]\n"), 65);
   EXPECT_EQ(err_.str(), "<stdin>:1: not a JSON object\n");
+}
+
+// Records that no date ever makes due are refused by the forms; an import
+// keeps them, as the DOS programs did, and says so for each.
+TEST_F(ImportTest, RecordsThatCanNeverFireAreKeptWithAWarning) {
+  ASSERT_EQ(import_text(R"({"kind":"copy","display":"A","source":"A","month":13,"day":1})"
+                        "\n"
+                        R"({"kind":"move","display":"B","source":"B","month":2,"day":29})"
+                        "\n"
+                        R"({"kind":"delete","display":"C","month":2,"day":30})"
+                        "\n"
+                        R"({"kind":"rotate","display":"D","source":"D","mode":"weekday","arg":9,"count":2})"
+                        "\n"),
+            0)
+      << err_.str();
+  EXPECT_EQ(err_.str(),
+            "<stdin>:1: warning: the record never fires: month 13 never comes (1 to 12)\n"
+            "<stdin>:3: warning: the record never fires: day 30 of month 2 never comes (1 to 29)\n"
+            "<stdin>:4: warning: the record never fires: weekday 9 never comes (0 Sunday to 6 "
+            "Saturday)\n");
+  ASSERT_EQ(dir_.read("KELPDAY.DAT")->size(), 4u * 34);
+  EXPECT_EQ(out_.str(), "Imported 4 records into KELPDAY.DAT.\n");
 }
 
 TEST_F(ImportTest, KeepsTheModeOfTheScheduleForBothFiles) {

@@ -6,6 +6,7 @@
 #include "common/tool_options.h"
 #include "common/config.h"
 #include "common/record.h"
+#include "engine/root_directory.h"
 #include "platform/file.h"
 
 namespace kelpday {
@@ -63,6 +64,14 @@ DataFileState open_data_file(const char* mode, std::ostream& err) {
   if (last_io_failure().err == ENOENT) return DataFileState::missing;
   err << "kelpday: cannot open the schedule: " << failure_or(kDataFileName) << "\n";
   return DataFileState::failed;
+}
+
+bool directories_usable(const RunSettings& settings, std::ostream& err) {
+  const RootDirectory root = root_directory(settings);
+  if (root.field == nullptr) return true;
+  err << "kelpday: " << kConfigFileName << ": " << root.field << " \"" << printable(root.path)
+      << "\" is the root directory; no file is touched (set the directory with Config)\n";
+  return false;
 }
 
 }  // namespace kelpday

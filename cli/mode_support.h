@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/directory_lock.h"
+#include "engine/planner.h"
 #include "platform/schedule_lock.h"
 
 namespace kelpday {
@@ -35,6 +36,10 @@ int lock_directories(DirectoryLocks& locks, const std::vector<std::string>& dire
 
 // Reads KELPDAY.CFG into config; false (told on err) when it cannot.
 bool read_configuration(std::ostream& err);
+
+// Whether a run may work in the configured directories: false (told on err,
+// naming KELPDAY.CFG and the field) when one of them is the host's root.
+bool directories_usable(const RunSettings& settings, std::ostream& err);
 
 enum class DataFileState { open, missing, failed };
 

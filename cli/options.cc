@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <string_view>
+
 #include "cli/mode_support.h"
 #include "common/tool_options.h"
 #include "engine/calendar.h"
@@ -10,7 +12,7 @@ namespace kelpday {
 namespace {
 
 enum LongOnly {
-  kRun = 256, kDryRun, kDate, kVerbose, kList, kExport, kImport,
+  kRun = 256, kDryRun, kDate, kList, kExport, kImport,
   kCatchUp, kAgenda, kFrom, kDays, kJson,
   kHistory, kSince, kUntil, kPreview, kPlain, kRaw, kWhich, kForce
 };
@@ -19,7 +21,7 @@ const option kLongOptions[] = {
     {"run", no_argument, nullptr, kRun},
     {"dry-run", no_argument, nullptr, kDryRun},
     {"date", required_argument, nullptr, kDate},
-    {"verbose", no_argument, nullptr, kVerbose},
+    {"verbose", no_argument, nullptr, 'v'},
     {"list", no_argument, nullptr, kList},
     {"export", no_argument, nullptr, kExport},
     {"import", no_argument, nullptr, kImport},
@@ -42,7 +44,7 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
-constexpr const char* kShortOptions = ":C:w:hV";
+constexpr const char* kShortOptions = ":C:w:vhV";
 
 const char* mode_option(Mode mode) {
   switch (mode) {
@@ -79,6 +81,35 @@ std::optional<long> parse_days(const std::string& text) {
   return days;
 }
 
+// Why getopt_long refused a long option that is there: "--version=3" (no
+// argument taken) or "--d" (several options begin so); empty when no
+// option has that name.
+std::string long_option_problem(const std::string& word) {
+  const std::size_t eq = word.find('=');
+  const std::string name = word.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+  if (name.empty()) return {};
+  std::vector<const option*> matches;
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (name == o->name) {
+      matches.assign(1, o);
+      break;
+    }
+    if (std::string_view(o->name).starts_with(name)) matches.push_back(o);
+  }
+  if (matches.size() > 1) {
+    std::string problem = "option '--" + printable(name) + "' is ambiguous; it could be";
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      problem += std::string(i == 0 ? " " : i + 1 == matches.size() ? " or " : ", ") + "'--" +
+                 matches[i]->name + "'";
+    }
+    return problem;
+  }
+  if (matches.size() == 1 && eq != std::string::npos && matches[0]->has_arg == no_argument) {
+    return std::string("option '--") + matches[0]->name + "' takes no argument";
+  }
+  return {};
+}
+
 }  // namespace
 
 Options parse_options(int argc, char** argv) {
@@ -87,6 +118,10 @@ Options parse_options(int argc, char** argv) {
   bool help = false;
   bool version = false;
   bool days_given = false;
+  bool wait_given = false;
+  // A refused option is reported even when help is asked for: the line the
+  // user typed is not the one the help describes.
+  std::string refused;
   auto set_mode = [&](Mode mode) {
     if (any_mode && o.mode != mode) {
       if (o.error.empty()) {
@@ -114,7 +149,7 @@ Options parse_options(int argc, char** argv) {
       case kDryRun:
         set_mode(Mode::dry_run);
         break;
-      case kVerbose:
+      case 'v':
         o.verbose = true;
         break;
       case kList:
@@ -180,9 +215,11 @@ Options parse_options(int argc, char** argv) {
         break;
       }
       case 'C':
+        if (*::optarg == '\0') fail("option '-C' needs a directory, not ''");
         o.directories.emplace_back(::optarg);
         break;
       case 'w': {
+        wait_given = true;
         const std::optional<int> seconds = parse_wait_seconds(::optarg);
         if (seconds) {
           o.wait_seconds = *seconds;
@@ -198,12 +235,26 @@ Options parse_options(int argc, char** argv) {
         version = true;
         break;
       case ':':
-        fail("option '" + printable(refused_option(argv, ':')) + "' needs an argument");
+        if (refused.empty()) {
+          refused = "option '" + printable(refused_option(argv, ':')) + "' needs an argument";
+        }
         break;
-      default:
-        fail("unknown option '" + printable(refused_option(argv, '?')) + "'");
+      default: {
+        const std::string word = argv[::optind - 1];
+        const std::string problem =
+            word.starts_with("--") ? long_option_problem(word) : std::string();
+        if (refused.empty()) {
+          refused = !problem.empty()
+                        ? problem
+                        : "unknown option '" + printable(refused_option(argv, '?')) + "'";
+        }
         break;
+      }
     }
+  }
+  if (!refused.empty()) {
+    o.error = refused;
+    return o;
   }
   if (help || version) {
     // Asked for help, a user gets it whatever else the line holds.
@@ -230,8 +281,12 @@ Options parse_options(int argc, char** argv) {
     fail("--plain, --raw and --which go with --preview only");
   } else if (o.raw && o.which) {
     fail("--raw and --which cannot go together");
-  } else if (o.verbose && o.mode != Mode::run && o.mode != Mode::dry_run) {
-    fail("--verbose goes with --run or --dry-run");
+  } else if (o.verbose && o.mode != Mode::run) {
+    // A dry run tells every step already.
+    fail("--verbose goes with --run only");
+  } else if (wait_given && o.mode != Mode::run && o.mode != Mode::import_text) {
+    // The other modes take no lock, so there is nothing to wait for.
+    fail("--wait goes with --run or --import only");
   } else if (o.catch_up && o.mode != Mode::run && o.mode != Mode::dry_run) {
     fail("--catch-up goes with --run or --dry-run");
   } else if (agenda_option && o.mode != Mode::agenda) {

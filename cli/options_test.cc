@@ -27,14 +27,36 @@ TEST(ParseOptions, ModesAndUsageErrors) {
       {{"-w5", "--run"}, Mode::run, ""},
       {{"--dry-run", "--date", "2027-12-25"}, Mode::dry_run, ""},
       {{"--date=2028-02-29", "--dry-run"}, Mode::dry_run, ""},
-      {{"--dry-run", "--verbose"}, Mode::dry_run, ""},
-      {{"--help", "--frob"}, Mode::help, ""},
+      {{"--dry-run", "--verbose"}, Mode::dry_run, "--verbose goes with --run only"},
+      {{"-v", "--run"}, Mode::run, ""},
+      {{"--run", "-vw5"}, Mode::run, ""},
+      {{"--dry-run", "-v"}, Mode::dry_run, "--verbose goes with --run only"},
+      // An option that is refused is said, help or not.
+      {{"--help", "--frob"}, Mode::help, "unknown option '--frob'"},
+      {{"--bogus", "--help"}, Mode::help, "unknown option '--bogus'"},
+      {{"--help", "--run", "--dry-run"}, Mode::help, ""},
+      {{"--help", "--date", "soon"}, Mode::help, ""},
+      {{"--version=3"}, Mode::version, "option '--version' takes no argument"},
+      {{"--run=now"}, Mode::run, "option '--run' takes no argument"},
+      {{"--ver=1"}, Mode::version, "option '--ver' is ambiguous; it could be '--verbose' or '--version'"},
+      {{"--vers=1"}, Mode::version, "option '--version' takes no argument"},
+      {{"--d"}, Mode::manager,
+       "option '--d' is ambiguous; it could be '--dry-run', '--date', '--days' or '--directory'"},
+      {{"--dr"}, Mode::dry_run, ""},  // a unique abbreviation
+      {{"--d=1"}, Mode::manager, "option '--d' is ambiguous"},
+      {{"-C", ""}, Mode::manager, "option '-C' needs a directory, not ''"},
+      {{"--directory="}, Mode::manager, "option '-C' needs a directory, not ''"},
+      {{"--list", "--wait", "5"}, Mode::list, "--wait goes with --run or --import only"},
+      {{"--agenda", "-w0"}, Mode::agenda, "--wait goes with --run or --import only"},
+      {{"--dry-run", "--wait=1"}, Mode::dry_run, "--wait goes with --run or --import only"},
+      {{"--wait=1"}, Mode::manager, "--wait goes with --run or --import only"},
+      {{"--import", "-", "--wait=1"}, Mode::import_text, ""},
       {{"-h"}, Mode::help, ""},
       {{"--run", "--version"}, Mode::version, ""},
       {{"-V"}, Mode::version, ""},
       {{"--frob"}, Mode::manager, "unknown option '--frob'"},
       {{"--frob=1", "--run"}, Mode::run, "unknown option '--frob=1'"},
-      {{"-v", "--run"}, Mode::run, "unknown option '-v'"},
+      {{"-q", "--run"}, Mode::run, "unknown option '-q'"},
       {{"--dry-run", "--date", "2027-02-30"}, Mode::dry_run, "malformed date '2027-02-30'"},
       {{"--dry-run", "--date", "2027-13-01"}, Mode::dry_run, "malformed date"},
       {{"--dry-run", "--date", "27-12-25"}, Mode::dry_run, "malformed date"},
@@ -48,11 +70,11 @@ TEST(ParseOptions, ModesAndUsageErrors) {
       {{"--run", "--wait", "soon"}, Mode::run, "invalid wait 'soon'"},
       {{"--run", "--wait"}, Mode::run, "option '--wait' needs an argument"},
       {{"--run", "-w"}, Mode::run, "option '-w' needs an argument"},
-      {{"-Vx"}, Mode::version, ""},
-      {{"-xV", "--run"}, Mode::version, ""},
+      {{"-Vx"}, Mode::version, "unknown option '-x'"},
+      {{"-xV", "--run"}, Mode::version, "unknown option '-x'"},
       {{"--run", "-qx"}, Mode::run, "unknown option '-q'"},
       {{"--run", "--wait=-1"}, Mode::run, "invalid wait '-1'"},
-      {{"--verbose"}, Mode::manager, "--verbose goes with --run or --dry-run"},
+      {{"--verbose"}, Mode::manager, "--verbose goes with --run only"},
       {{"--run", "extra"}, Mode::run, "unexpected argument 'extra'"},
       {{"--run", "--", "--dry-run"}, Mode::run, "unexpected argument '--dry-run'"},
       {{"--list"}, Mode::list, ""},
@@ -66,7 +88,7 @@ TEST(ParseOptions, ModesAndUsageErrors) {
       {{"--export", "a", "b"}, Mode::export_text, "unexpected argument 'b'"},
       {{"--list", "x"}, Mode::list, "unexpected argument 'x'"},
       {{"--list", "--import", "x"}, Mode::list, "--list and --import cannot go together"},
-      {{"--export", "--verbose"}, Mode::export_text, "--verbose goes with --run or --dry-run"},
+      {{"--export", "--verbose"}, Mode::export_text, "--verbose goes with --run only"},
       {{"--run", "--catch-up"}, Mode::run, ""},
       {{"--catch-up", "--dry-run", "--date", "2027-12-25"}, Mode::dry_run, ""},
       {{"--catch-up"}, Mode::manager, "--catch-up goes with --run or --dry-run"},
@@ -80,7 +102,7 @@ TEST(ParseOptions, ModesAndUsageErrors) {
       {{"--agenda", "--days", "1e3"}, Mode::agenda, "invalid number of days '1e3'"},
       {{"--agenda", "--from", "2027-02-29"}, Mode::agenda, "malformed date '2027-02-29'"},
       {{"--agenda", "--run"}, Mode::agenda, "--agenda and --run cannot go together"},
-      {{"--agenda", "--verbose"}, Mode::agenda, "--verbose goes with --run or --dry-run"},
+      {{"--agenda", "--verbose"}, Mode::agenda, "--verbose goes with --run only"},
       {{"--agenda", "--date", "2027-01-01"}, Mode::agenda, "--date goes with --dry-run or --preview only"},
       {{"--run", "--json"}, Mode::run, "--from, --days and --json go with --agenda only"},
       {{"--dry-run", "--days", "14"}, Mode::dry_run, "--from, --days and --json go with --agenda only"},
@@ -99,11 +121,12 @@ TEST(ParseOptions, ModesAndUsageErrors) {
 }
 
 TEST(ParseOptions, KeepsDirectoriesDateWaitAndVerbose) {
-  const Options o = parse_options({"-C", "/srv/bbs", "--dry-run", "-Ckelpday", "--verbose",
-                                   "--directory", "sub", "--date", "2028-02-29", "--wait=7"});
+  const Options o = parse_options({"-C", "/srv/bbs", "--dry-run", "-Ckelpday",
+                                   "--directory", "sub", "--date", "2028-02-29"});
   EXPECT_EQ(o.directories, (std::vector<std::string>{"/srv/bbs", "kelpday", "sub"}));
-  EXPECT_TRUE(o.verbose);
-  EXPECT_EQ(o.wait_seconds, 7);
+  const Options run = parse_options({"--run", "--verbose", "--wait=7"});
+  EXPECT_TRUE(run.verbose);
+  EXPECT_EQ(run.wait_seconds, 7);
   ASSERT_TRUE(o.date.has_value());
   EXPECT_EQ(o.date->year, 2028);
   EXPECT_EQ(o.date->month, 2);

@@ -70,9 +70,14 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
              kKelpdayMessages);
   // The sysop's "Log File On" answer: 0 keeps this program out of the log.
   error_set_log_switch(config.log_on != 0 ? 1 : 0);
+  // A log that cannot take the line (root's after a run as root) is said.
+  error_state().log_failure_hook = [&err](const std::string& reason) {
+    err << "kelpday: cannot write the log: " << printable(reason) << "\n";
+  };
 
   const CivilDate today = clock.today();
   const RunSettings settings = run_settings(config);
+  if (!directories_usable(settings, err)) error_exit(kExitFileError);
   // Another schedule (BBS node) may share the directories: its runs and
   // Rotates wait while this run, catch-up included, changes them.
   DirectoryLocks directories;
@@ -145,6 +150,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   // The hooks speak to streams of this call only.
   error_state().cleanup_hook = nullptr;
   error_state().display_hook = nullptr;
+  error_state().log_failure_hook = nullptr;
   return 0;
 }
 

@@ -135,5 +135,50 @@ TEST_F(CatchUp, DryRunTellsTheWholeCatchUpAndChangesNothing) {
             "3 records, 1 due; 1 record would fail (exit status 2).\n");
 }
 
+// A blank field of the first start was stored as "\", the root: a run there
+// would replace and delete files in "/". Neither the run nor the dry run
+// touches a file, and both say which field of KELPDAY.CFG it is.
+TEST_F(CatchUp, RootDirectoryInTheConfigurationIsRefused) {
+  const struct {
+    const char* display;
+    const char* data;
+    const char* said;
+  } cases[] = {
+      {"\\", "KDAT\\", "KELPDAY.CFG: Spitfire Display Path \"\\\" is the root directory"},
+      {"DISP\\", "/", "KELPDAY.CFG: KELPDAY Data Path \"/\" is the root directory"},
+      {"DISP\\", "/tmp/..\\", "KELPDAY.CFG: KELPDAY Data Path \"/tmp/..\\\" is the root"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    lay_out();
+    ConfigRecord cfg;
+    set_path_text(cfg.display_path, c.display);
+    set_path_text(cfg.data_path, c.data);
+    cfg.log_on = 1;
+    const auto bytes = encode_config(cfg);
+    dir_.write(kConfigFileName, std::string(bytes.begin(), bytes.end()));
+    const auto before = dir_.read(kDataFileName);
+    for (const char* mode : {"--run", "--dry-run"}) {
+      EXPECT_EQ(kelpday({mode}, kToday), 2) << mode;
+      EXPECT_NE(err_.str().find(c.said), std::string::npos) << mode << ": " << err_.str();
+      EXPECT_EQ(out_.str(), "") << mode;
+    }
+    EXPECT_EQ(dir_.read(kDataFileName), before);
+    EXPECT_FALSE(dir_.exists("DISP/WELCOME.BBS"));
+    EXPECT_TRUE(dir_.exists("KDAT/XMAS.BBS"));
+    EXPECT_FALSE(dir_.exists("KELPDAY.RUN"));
+  }
+}
+
+TEST_F(CatchUp, LogThatCannotBeWrittenIsSaidOnStandardError) {
+  lay_out();
+  dir_.mkdir("KELPDAY.LOG");  // as a root-owned log is to the BBS user
+  EXPECT_EQ(kelpday({"--run"}, make_date(2027, 12, 24)), 2);  // EVE fails
+  EXPECT_NE(err_.str().find("kelpday: cannot write the log: KELPDAY.LOG: Is a directory\n"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_NE(err_.str().find("KELPDAY 2.20: File I/O Error\n"), std::string::npos) << err_.str();
+}
+
 }  // namespace
 }  // namespace kelpday::testing

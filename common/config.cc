@@ -68,7 +68,10 @@ void normalize_path(std::string& path) {
   static constexpr std::string_view kWhite = " \t\n\v\f\r";
   std::size_t keep = path.find_last_not_of(kWhite);
   path.erase(keep == std::string::npos ? 0 : keep + 1);
-  if (path.empty() || path.back() != '\\') path += '\\';
+  if (!path.empty() && (path.back() == '\\' || path.back() == '/')) return;
+  // The separator the path already uses: a Linux path gets a slash.
+  const std::size_t last = path.find_last_of("\\/");
+  path += last != std::string::npos && path[last] == '/' ? '/' : '\\';
 }
 
 }  // namespace kelpday

@@ -2,7 +2,8 @@
 //
 // Offset Size Field
 //      0   61 display_path  NUL-terminated, at most 60 characters, ends with '\'
-//     61   61 data_path     NUL-terminated, at most 60 characters, ends with '\'
+//                           (or '/', in a path written with slashes)
+//     61   61 data_path     NUL-terminated, at most 60 characters, ends as display_path
 //    122    2 log_on        u16 LE: 1 log on, 0 off
 // Bytes after a path's NUL carry no meaning and are kept as read.
 #pragma once
@@ -45,7 +46,9 @@ int config_read();
 // 0 success, 1 failure.
 int config_write();
 
-// Trailing white space removed, one backslash appended unless present.
+// Trailing white space removed, one separator appended unless the path ends
+// with one: the kind its last separator is ("/srv/bbs" gets '/'), else '\'.
+// Letters keep their case.
 void normalize_path(std::string& path);
 
 }  // namespace kelpday

@@ -59,7 +59,7 @@ TEST(ConfigRecord, PathFieldHoldsSixtyCharacters) {
   EXPECT_EQ(path_text(c.data_path), std::string(61, 'z'));
 }
 
-TEST(NormalizePath, TrailingWhiteSpaceAndOneBackslash) {
+TEST(NormalizePath, TrailingWhiteSpaceAndOneSeparator) {
   struct Case {
     std::string in, out;
   };
@@ -74,7 +74,12 @@ TEST(NormalizePath, TrailingWhiteSpaceAndOneBackslash) {
       {"  lead", "  lead\\"},
       {"DISP\\\\", "DISP\\\\"},
       {"A B", "A B\\"},
-      {"D:/BBS/", "D:/BBS/\\"},
+      // A Linux path keeps its slashes and its case.
+      {"D:/BBS/", "D:/BBS/"},
+      {"DISPLAY/", "DISPLAY/"},
+      {"/srv/bbs/display", "/srv/bbs/display/"},
+      {"/srv/bbs\\disp", "/srv/bbs\\disp\\"},
+      {"c:\\bbs/disp", "c:\\bbs/disp/"},
   };
   for (const Case& c : cases) {
     std::string p = c.in;

@@ -42,6 +42,8 @@ void error_init(std::string_view program_name, std::string_view log_file,
   s.log_switch = log_switch;
   s.highest_code = highest_code;
   s.messages = messages;
+  s.log_failure.clear();
+  s.log_failure_hook = nullptr;
 }
 
 std::string error_line(std::int16_t code) {
@@ -55,16 +57,32 @@ std::string error_line(std::int16_t code) {
 
 void error_set_log_switch(std::uint16_t on) { error_state().log_switch = on; }
 
+bool log_write(const std::string& line) {
+  ErrorState& s = error_state();
+  if (s.log_switch == 0 || s.log_file.empty()) return true;
+  // The log line must not hide the failure that led to it.
+  IoFailure cause = last_io_failure();
+  clear_io_failure();
+  const bool written = append_text(s.log_file, line + "\r\n");
+  if (!written) {
+    const IoFailure& why = last_io_failure();
+    s.log_failure = why.name.empty() ? s.log_file + ": cannot be written" : why.message();
+    if (s.log_failure_hook) {
+      try {
+        s.log_failure_hook(s.log_failure);
+      } catch (...) {
+      }
+    }
+  }
+  set_io_failure(std::move(cause));
+  return written;
+}
+
 void log_append(const std::string& line) {
   ErrorState& s = error_state();
   // The switch governs the log file only: a fatal error is still shown, so
   // a sysop who turned the log off still learns why the program ended.
-  if (s.log_switch != 0 && !s.log_file.empty()) {
-    // The log line must not hide the failure that led to it.
-    IoFailure cause = last_io_failure();
-    append_text(s.log_file, line + "\r\n");
-    set_io_failure(std::move(cause));
-  }
+  log_write(line);
   if (s.display_hook) {
     try {
       s.display_hook(line);

@@ -38,6 +38,9 @@ void error_init(std::string_view program_name, std::string_view log_file,
 // Appends one line (CR LF added) to the log, unless the log switch is off,
 // and hands it to the display hook.
 void log_append(const std::string& line);
+// The log part of log_append alone: false when the log could not take the
+// line, the reason then in log_failure and told to the log failure hook.
+bool log_write(const std::string& line);
 
 // The line error_exit would log for a code: prefix and message.
 std::string error_line(std::int16_t code);
@@ -54,6 +57,12 @@ struct ErrorState {
   std::uint16_t log_switch = 0;
   std::int16_t highest_code = 0;
   std::vector<std::string> messages;
+  // Why the last line could not be logged ("KELPDAY.LOG: Permission
+  // denied"); empty while every line went in.
+  std::string log_failure;
+  // Called with that reason each time a line cannot be logged: a log that
+  // cannot be written is said where the program speaks (standard error).
+  std::function<void(const std::string& reason)> log_failure_hook;
   // The code of the error_exit under way, for the hooks (a clean-up that
   // tells the user more about a fatal error).
   std::int16_t exit_code = 0;

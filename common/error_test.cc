@@ -1,6 +1,7 @@
 #include "common/error.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -156,6 +157,31 @@ TEST(ErrorExitProcess, EndsWithTheCodeAsStatus) {
       },
       ::testing::ExitedWithCode(1), "");
   EXPECT_EQ(dir.read("KELPDAY.LOG"), "KDYPACK: File I/O Error\r\n");
+}
+
+// A log that cannot be written (a directory in its place, as root-owned
+// files are to the BBS user) is told each time, with the system's reason;
+// the line still reaches the display hook and the program still ends.
+TEST_F(ErrorTest, LogThatCannotBeWrittenIsTold) {
+  init("KELPDAY 2.20", 3, kKelpdayMessages);
+  std::vector<std::string> told;
+  error_state().log_failure_hook = [&told](const std::string& reason) { told.push_back(reason); };
+  EXPECT_TRUE(log_write("first"));
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(error_state().log_failure, "");
+  ::unlink(dir_.at("KELPDAY.LOG").c_str());
+  dir_.mkdir("KELPDAY.LOG");
+  EXPECT_FALSE(log_write("second"));
+  EXPECT_EQ(exit_with(2), 2);
+  ASSERT_EQ(told.size(), 2u);
+  for (const std::string& reason : told) EXPECT_EQ(reason, "KELPDAY.LOG: Is a directory");
+  EXPECT_EQ(error_state().log_failure, "KELPDAY.LOG: Is a directory");
+  EXPECT_EQ(events_.front(), "display KELPDAY 2.20: File I/O Error log=-");
+  // Switched off, the log is not tried at all.
+  told.clear();
+  error_set_log_switch(0);
+  EXPECT_TRUE(log_write("third"));
+  EXPECT_TRUE(told.empty());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ inline bool enter_directories(const std::vector<std::string>& directories,
       for (char& c : shown) {
         if (c < 0x20 || c > 0x7e) c = '?';
       }
-      err << program << ": -C " << shown << ": " << std::strerror(errno) << "\n";
+      err << program << ": -C '" << shown << "': " << std::strerror(errno) << "\n";
       return false;
     }
   }

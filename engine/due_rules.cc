@@ -43,27 +43,6 @@ ScheduleRecord stamp_rotation(ScheduleRecord r, const CivilDate& date, StampForm
   return r;
 }
 
-std::optional<std::string> never_due_reason(const ScheduleRecord& r) {
-  if (r.kind == 1) {
-    if (r.rotation_mode == 2 && r.rotation_arg > 6) {
-      return "weekday " + std::to_string(r.rotation_arg) + " never comes (0 Sunday to 6 Saturday)";
-    }
-    return std::nullopt;
-  }
-  if (r.kind < 2 || r.kind > 4) return std::nullopt;
-  const unsigned month = r.last_run_or_month;
-  if (month < 1 || month > 12) {
-    return "month " + std::to_string(month) + " never comes (1 to 12)";
-  }
-  // A leap year has every day that any year has.
-  const int days = days_in_month(2000, static_cast<int>(month));
-  if (r.day < 1 || r.day > days) {
-    return "day " + std::to_string(r.day) + " of month " + std::to_string(month) +
-           " never comes (1 to " + std::to_string(days) + ")";
-  }
-  return std::nullopt;
-}
-
 bool can_ever_fire(const ScheduleRecord& r) {
   return r.kind >= 1 && r.kind <= 4 && !never_due_reason(r);
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "common/never_due.h"
 #include "common/record.h"
 #include "engine/day_stamp.h"
 #include "platform/clock.h"
@@ -34,11 +35,7 @@ bool record_due(const ScheduleRecord& record, const CivilDate& date);
 ScheduleRecord stamp_rotation(ScheduleRecord record, const CivilDate& date,
                               StampForm schedule_form = StampForm::dos);
 
-// Why a record of kind 1 to 4 can never be due (a weekday above 6, a month
-// outside 1-12, a day that its month never has); nullopt when some date
-// makes it due, and for the kinds that the run passes over. 29 February
-// comes every four years.
-std::optional<std::string> never_due_reason(const ScheduleRecord& record);
+// never_due_reason (common/never_due.h): why a record can never be due.
 // Kinds 1 to 4 that some date makes due.
 bool can_ever_fire(const ScheduleRecord& record);
 

@@ -160,18 +160,18 @@ void Renderer::paint(const Screen& screen, bool all) {
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) {
       Cell cell = screen.at(r, c);
-      if (all || !(cell == shown_.at(r, c))) put_cell(r, c, cell);
+      if (all || !(cell == shown_.at(r, c))) put_cell(r + top(), c + left(), cell);
     }
   shown_ = screen;
   notice_ = false;
   valid_ = true;
   const Cursor& cur = screen.cursor();
   if (cur.visible) {
-    move(cur.row, cur.col);
+    move(cur.row + top(), cur.col + left());
     curs_set(cur.shape_end - cur.shape_start >= 3 ? 2 : 1);
   } else {
     curs_set(0);
-    move(cur.row, cur.col);
+    move(cur.row + top(), cur.col + left());
   }
   refresh();
 }

@@ -77,6 +77,9 @@ class Renderer : public Display {
   bool big_enough() const override;
   int rows() const override { return rows_; }
   int cols() const override { return cols_; }
+  // Where the 80 x 25 screen starts on a larger terminal: centred.
+  int top() const { return big_enough() ? (rows_ - kRows) / 2 : 0; }
+  int left() const { return big_enough() ? (cols_ - kCols) / 2 : 0; }
   bool unicode() const { return unicode_; }
   bool color() const { return color_; }
 

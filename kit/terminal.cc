@@ -184,6 +184,11 @@ int terminal_start(const RendererOptions& options) {
   g_keys->wake_fd = g_wake[0];
   g_keys->on_hangup = [] { std::raise(SIGHUP); };
   g_keys->hold = [] { return g_renderer && !g_renderer->big_enough(); };
+  g_keys->place_mouse = [](Event& e) {
+    if (!g_renderer) return;
+    e.row -= g_renderer->top();
+    e.col -= g_renderer->left();
+  };
 
   s.display = g_renderer.get();
   s.keys = g_keys.get();

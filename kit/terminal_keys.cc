@@ -68,6 +68,7 @@ Event TerminalKeys::next() {
     Event e;
     bool end = false;
     if (!take(e, end)) continue;
+    if (e.mouse && place_mouse) place_mouse(e);
     if (end || !holding()) return e;
     if (!e.mouse && e.key == kKeyCtrlBreak) held_break_ = true;
   }

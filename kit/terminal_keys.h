@@ -37,6 +37,9 @@ class TerminalKeys : public KeySource {
   std::function<bool(Event&)> on_signal;
   std::function<void()> on_hangup;
   std::function<bool()> hold;
+  // Turns a mouse press's terminal position into a screen position (the
+  // screen centred on a larger terminal); none: the same.
+  std::function<void(Event&)> place_mouse;
   int wake_fd = -1;   // read end of the signal handlers' pipe; -1 none
 
  private:

@@ -72,24 +72,26 @@ void open_config_window(bool shadow) {
 // paths storable (0). A path that cannot be stored is refused as its field
 // is left; one the sysop never entered (Ctrl-Enter from another field) is
 // refused here, and the form runs again with the texts as they stand.
+// Paths keep the case they are typed in: Linux names are exact.
 int run_config_form(ConfigBuffers& b, bool keep_contents) {
   while (true) {
     kit::Form form(kRestAttr, kEditAttr);
     const std::string path_mask(kPathWidth, 'P');
     form.define({.row = 1, .col = 2, .buffer = &b.display, .mask = path_mask,
-                 .conversion = kit::Conversion::kUpper, .keep_contents = keep_contents,
+                 .conversion = kit::Conversion::kNone, .keep_contents = keep_contents,
                  .check = path_field_check});
     form.define({.row = 4, .col = 2, .buffer = &b.data, .mask = path_mask,
-                 .conversion = kit::Conversion::kUpper, .keep_contents = keep_contents,
+                 .conversion = kit::Conversion::kNone, .keep_contents = keep_contents,
                  .check = path_field_check});
     form.define({.row = 7, .col = 17, .buffer = &b.log, .mask = "Y",
                  .conversion = kit::Conversion::kUpper, .keep_contents = keep_contents,
                  .check = nullptr});
     const int r = form.run();
     if (r != 0) return r;
-    if (normalized(b.display).size() <= kConfigPathMax && normalized(b.data).size() <= kConfigPathMax)
-      return 0;
-    kit::error_popup(kPathTooLong);
+    const char* problem = path_problem(b.display);
+    if (problem == nullptr) problem = path_problem(b.data);
+    if (problem == nullptr) return 0;
+    kit::error_popup(problem);
     keep_contents = true;
   }
 }
@@ -122,6 +124,8 @@ void warn_missing_directories() {
 
 const std::string kConfigTemplate = make_template();
 const char* const kPathTooLong = "Path too long: at most 60 characters";
+const char* const kPathBlank = "A directory is needed: a blank path is the root";
+const char* const kPathIsRoot = "The root directory cannot hold these files";
 const char* const kConfigWriteFailed = "Error writing KELPDAY.CFG";
 const char* const kDisplayDirMissing = "Spitfire Display Path: no such directory";
 const char* const kDataDirMissing = "KELPDAY Data Path: no such directory";
@@ -133,15 +137,26 @@ bool directory_exists(const std::string& path) {
 }
 const char* const kConfigReadFailed = "Error reading KELPDAY.CFG";
 
+const char* path_problem(const std::string& text) {
+  if (text.find_first_not_of(" \t") == std::string::npos) return kPathBlank;
+  const std::string path = normalized(text);
+  if (path.size() > kConfigPathMax) return kPathTooLong;
+  if (resolves_to_host_root(path)) return kPathIsRoot;
+  return nullptr;
+}
+
 int path_field_check(const std::string& text) {
-  if (normalized(text).size() <= kConfigPathMax) return 0;
-  kit::error_popup(kPathTooLong);
+  const char* problem = path_problem(text);
+  if (problem == nullptr) return 0;
+  kit::error_popup(problem);
+  if (problem != kPathTooLong) return 1;
   // The cursor goes to the first character that does not fit: the 61st of
-  // a path that ends with its backslash, else the 60th, as the backslash
+  // a path that ends with its separator, else the 60th, as the separator
   // still has to be added.
   std::string trimmed = text;
   while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
-  return static_cast<int>(trimmed.back() == '\\' ? kConfigPathMax + 1 : kConfigPathMax);
+  const bool ends_with_separator = trimmed.back() == '\\' || trimmed.back() == '/';
+  return static_cast<int>(ends_with_separator ? kConfigPathMax + 1 : kConfigPathMax);
 }
 
 void edit_config() {

@@ -4,8 +4,10 @@
 // edit_config is the Config command: it starts from the configuration file
 // and Esc leaves everything as it was. first_start_config is the form of a
 // first start: blank fields, Esc switched off. Both store the completed
-// form in config (paths through normalize_path) and write KELPDAY.CFG. A
-// path field takes \ and / between directories; a stored directory that
+// form in config (paths through normalize_path, in the case they were
+// typed) and write KELPDAY.CFG. A path field takes \ and / between
+// directories; a blank one or one that is the host's root directory is
+// refused, the cursor kept in the field; a stored directory that
 // is not there is said in the error popup (the setting is kept all the
 // same: the directory may be made, or its drive mapped, later).
 #pragma once
@@ -33,8 +35,17 @@ bool directory_exists(const std::string& path);
 // Shown when Config finds KELPDAY.CFG unreadable.
 extern const char* const kConfigReadFailed;
 
-// The 1-based position to put the cursor on when the text of a path field
-// cannot be stored (more than 60 characters once normalized), else 0.
+// Said when a path field is blank (it would be stored as "\\", the root)
+// or names the root directory of the host: a run would replace and delete
+// files there.
+extern const char* const kPathBlank;
+extern const char* const kPathIsRoot;
+
+// Why the text of a path field cannot be stored (blank, more than 60
+// characters once normalized, the root directory); nullptr when it can.
+const char* path_problem(const std::string& text);
+// The field check: when the text cannot be stored, says why in the error
+// popup and gives the 1-based position to put the cursor on, else 0.
 int path_field_check(const std::string& text);
 
 void edit_config();

@@ -59,12 +59,12 @@ TEST_F(ConfigScreenTest, FirstStartStoresTheNormalizedAnswers) {
     bool display_there;   // else the popup says so
     bool data_there;
   } cases[] = {
-      {"d:\\sf\\disp", "c:\\kdat\\", "y", "D:\\SF\\DISP\\", "C:\\KDAT\\", 1, false, false},
-      {"", "", "", "\\", "\\", 0, true, true},   // the root directory
-      {"   ", "rel dir  ", "n", "\\", "REL DIR\\", 0, true, false},
+      // Paths keep the case they are typed in.
+      {"d:\\sf\\disp", "c:\\kdat\\", "y", "d:\\sf\\disp\\", "c:\\kdat\\", 1, false, false},
+      {"/tmp", "rel dir  ", "n", "/tmp/", "rel dir\\", 0, true, false},
       // Refused characters are not taken; / separates directories as \ does.
-      {"a*b/c?d;", "x", "Y", "AB/CD\\", "X\\", 1, false, false},
-      {"/tmp", "/", "n", "/TMP\\", "/\\", 0, true, true},
+      {"a*b/c?d;", "x", "Y", "ab/cd/", "x\\", 1, false, false},
+      {"/srv/BBS/Display", "DISPLAY/", "n", "/srv/BBS/Display/", "DISPLAY/", 0, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display);
@@ -113,15 +113,18 @@ TEST_F(ConfigScreenTest, FirstStartFormOnTheBareScreenWithEscOff) {
   keys_.add_text("x");
   keys_.then([&] {
     EXPECT_EQ(kit::window_count(), 1);
-    EXPECT_EQ(field(kDisplayRow, kPathCol, 2), "X ");
+    EXPECT_EQ(field(kDisplayRow, kPathCol, 2), "x ");
   });
+  keys_.add(kKeyTab);
+  keys_.add_text("y");
   keys_.add(kKeyCtrlEnter);
   expect_popup(kDisplayDirMissing);
+  expect_popup(kDataDirMissing);
   first_start_config();
   EXPECT_EQ(kit::window_count(), 0);
   EXPECT_TRUE(kit::esc_enabled());
   EXPECT_EQ(kit::help_category(), 25);
-  EXPECT_EQ(path_text(stored_config()->display_path), "X\\");
+  EXPECT_EQ(path_text(stored_config()->display_path), "x\\");
 }
 
 TEST_F(ConfigScreenTest, EditConfigStartsFromTheFile) {
@@ -139,7 +142,7 @@ TEST_F(ConfigScreenTest, EditConfigStartsFromTheFile) {
          k.add_text("e:\\new");
          k.add(kKeyCtrlEnter);
        },
-       "E:\\NEW\\", "C:\\DATA\\", 1},
+       "e:\\new\\", "C:\\DATA\\", 1},
       {"N switches the log off",
        [](auto& k) {
          k.add({kKeyTab, kKeyTab});
@@ -152,7 +155,7 @@ TEST_F(ConfigScreenTest, EditConfigStartsFromTheFile) {
          k.add_text("x");
          k.add(kKeyCtrlEnter);
        },
-       "D:\\OLD\\", "C:\\DATA\\X\\", 1},
+       "D:\\OLD\\", "C:\\DATA\\x\\", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -234,10 +237,13 @@ TEST_F(ConfigScreenTest, PathThatDoesNotFitIsRefusedInItsField) {
     EXPECT_EQ(kit::kit_state().screen.cursor().row, kDisplayRow);
     EXPECT_EQ(kit::kit_state().screen.cursor().col, kPathCol + 59);
   });
-  keys_.add({kKeyDel, kKeyDel, kKeyCtrlEnter});
+  keys_.add({kKeyDel, kKeyDel, kKeyTab});
+  keys_.add_text("d");
+  keys_.add(kKeyCtrlEnter);
   expect_popup(kDisplayDirMissing);
+  expect_popup(kDataDirMissing);
   first_start_config();
-  EXPECT_EQ(path_text(stored_config()->display_path), std::string(59, 'A') + "\\");
+  EXPECT_EQ(path_text(stored_config()->display_path), std::string(59, 'a') + "\\");
 }
 
 TEST_F(ConfigScreenTest, GarbageConfigurationIsNeverStoredCut) {
@@ -261,7 +267,7 @@ TEST_F(ConfigScreenTest, GarbageConfigurationIsNeverStoredCut) {
   auto stored = stored_config();
   ASSERT_TRUE(stored);
   EXPECT_EQ(path_text(stored->display_path), "D:\\OK\\");
-  EXPECT_EQ(path_text(stored->data_path), "C:\\D\\");
+  EXPECT_EQ(path_text(stored->data_path), "c:\\d\\");
   EXPECT_EQ(stored->log_on, 1);
 }
 
@@ -276,7 +282,13 @@ TEST_F(ConfigScreenTest, PathFieldCheckTellsWhereThePathStopsFitting) {
       {std::string(60, 'A'), 60},
       {std::string(61, 'A'), 60},
       {std::string(60, 'A') + "\\", 61},
-      {"", 0},
+      {std::string(59, 'A') + "/", 0},
+      {std::string(60, 'A') + "/", 61},
+      // Blank or the root: the cursor at the start.
+      {"", 1},
+      {"   ", 1},
+      {"\\", 1},
+      {"/", 1},
   };
   for (const Case& c : cases) {
     if (c.position != 0) keys_.add(kKeyEnter);  // for the popup
@@ -298,13 +310,14 @@ TEST_F(ConfigScreenTest, ConfigurationThatCannotBeWrittenIsSaid) {
     } else {
       ::unlink(dir_.at(kConfigFileName).c_str());
       dir_.mkdir(kConfigFileName);
+      keys_.add_text("d");
+      keys_.add(kKeyTab);
+      keys_.add_text("k");
     }
     keys_.add(kKeyCtrlEnter);
     expect_popup(kConfigWriteFailed);
-    if (c.screen == edit_config) {
-      expect_popup(kDisplayDirMissing);
-      expect_popup(kDataDirMissing);
-    }
+    expect_popup(kDisplayDirMissing);
+    expect_popup(kDataDirMissing);
     c.screen();
     EXPECT_TRUE(keys_.done());
     EXPECT_EQ(kit::window_count(), 0);
@@ -324,12 +337,12 @@ TEST_F(ConfigScreenTest, DirectoryThatIsNotThereIsSaidButStored) {
     std::vector<const char*> said;   // the popups, in order
     const char* stored_display;
   } cases[] = {
-      {"disp", "kdat", {}, "DISP\\"},   // found without regard to case
-      {"disp/", "./kdat", {}, "DISP/\\"},
-      {"nodisp", "kdat", {kDisplayDirMissing}, "NODISP\\"},
-      {"disp", "kdat\\sub", {kDataDirMissing}, "DISP\\"},
+      {"disp", "kdat", {}, "disp\\"},   // found without regard to case
+      {"disp/", "./kdat", {}, "disp/"},
+      {"nodisp", "kdat", {kDisplayDirMissing}, "nodisp\\"},
+      {"disp", "kdat\\sub", {kDataDirMissing}, "disp\\"},
       // A file is no directory; drive Q is not mapped.
-      {"afile", "q:\\kdat", {kDisplayDirMissing, kDataDirMissing}, "AFILE\\"},
+      {"afile", "q:\\kdat", {kDisplayDirMissing, kDataDirMissing}, "afile\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.display) + " " + c.data);
@@ -343,6 +356,65 @@ TEST_F(ConfigScreenTest, DirectoryThatIsNotThereIsSaidButStored) {
     EXPECT_TRUE(keys_.done()) << "fewer popups than scripted";
     EXPECT_EQ(path_text(stored_config()->display_path), c.stored_display);
     EXPECT_EQ(kit::window_count(), 0);
+  }
+}
+
+// A blank directory would be stored as "\\" and a run would work in the
+// host's root: both forms refuse it, and the root however it is spelled,
+// with the cursor kept in the field.
+TEST_F(ConfigScreenTest, BlankOrRootDirectoryIsRefusedInItsField) {
+  dir_.mkdir("DISP");
+  dir_.mkdir("KDAT");
+  ASSERT_EQ(::symlink("/", dir_.at("ROOTLINK").c_str()), 0);
+  testing::ScopedEnv drive_c("KELPDAY_DRIVE_C", dir_.path());
+  struct Case {
+    bool edit;           // the Config command, else the first start
+    bool data_field;     // the refused text is typed in the data field
+    std::string text;
+    const char* said;
+  } cases[] = {
+      {false, false, "", kPathBlank},
+      {false, false, "    ", kPathBlank},
+      {false, true, "", kPathBlank},
+      {false, false, "\\", kPathIsRoot},
+      {false, true, "/", kPathIsRoot},
+      {true, false, "/tmp/..", kPathIsRoot},
+      {true, true, "ROOTLINK/", kPathIsRoot},
+      {true, false, "\\.\\", kPathIsRoot},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.edit ? "Config " : "first start ") + (c.data_field ? "data " : "display ") +
+                 "\"" + c.text + "\"");
+    write_config("DISP\\", "KDAT\\", 0);
+    if (!c.edit) ::unlink(dir_.at(kConfigFileName).c_str());
+    const int row = c.data_field ? kDataRow : kDisplayRow;
+    if (c.data_field) {
+      keys_.add_text(c.edit ? "disp" : "DISP");
+      keys_.add(kKeyEnter);
+    }
+    keys_.add_text(c.text);
+    keys_.add(kKeyEnter);
+    keys_.then([&] { EXPECT_TRUE(shows(c.said)) << c.said; });
+    keys_.add(kKeyEnter);  // dismisses the popup
+    keys_.then([&] {
+      EXPECT_EQ(attr(row, kPathCol), 0x1e);
+      EXPECT_EQ(kit::kit_state().screen.cursor().row, row);
+      EXPECT_EQ(kit::kit_state().screen.cursor().col, kPathCol);
+    });
+    for (int i = 0; i < 12; ++i) keys_.add(kKeyDel);
+    if (!c.data_field) {
+      keys_.add_text("C:\\");  // a drive root is a mapped directory
+      keys_.add(kKeyEnter);
+    }
+    keys_.add_text("KDAT");
+    keys_.add(kKeyCtrlEnter);
+    (c.edit ? edit_config : first_start_config)();
+    EXPECT_TRUE(keys_.done());
+    auto stored = stored_config();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(path_text(stored->display_path),
+              c.data_field ? (c.edit ? "disp\\" : "DISP\\") : "C:\\");
+    EXPECT_EQ(path_text(stored->data_path), "KDAT\\");
   }
 }
 

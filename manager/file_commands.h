@@ -2,17 +2,38 @@
 // packer run as a child program) and View log.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/run_summary.h"
 #include "platform/clock.h"
 
 namespace kelpday {
 
-// Runs the schedule under a " Working, Please Wait." box, holding the
-// schedule lock (a busy schedule is said so and nothing runs), and records
-// the date it ran as (engine/run_state.h). The first file error ends the
-// program with code 2.
+// What Rotate did: kept as data, so that the window and anything that keeps
+// a record of runs take the same facts.
+struct RotateOutcome {
+  bool ran = false;          // false: nothing was carried out (busy, refused)
+  std::string refused;       // why the schedule was not run, when it was not
+  RunSummary summary;        // the records carried out and those that failed
+  std::string not_recorded;  // why KELPDAY.RUN could not take the date
+  std::string log_failure;   // why KELPDAY.LOG could not take the line
+};
+
+// Runs the whole schedule as --run does, under a " Working, Please Wait."
+// box, holding the schedule lock (a busy schedule is said so and nothing
+// runs), and records the date it ran as (engine/run_state.h). A record
+// that fails does not stop the records after it; when any failed, the log
+// gets its one line. A configuration whose directory is the host's root
+// is refused before any file is touched. Only a KELPDAY.DAT that cannot be
+// read or take the records back ends the program (code 2).
+RotateOutcome rotate_schedule(const Clock& clock);
+// The window's lines for an outcome that ran: how many records were
+// carried out, then each failure ("003 NEWS  KDAT\NEWS.BBS: reason").
+std::vector<std::string> rotate_outcome_lines(const RotateOutcome& outcome);
+// rotate_schedule, then its outcome in the window (message_window.h), or
+// why it was refused in the error popup.
 void rotate_command(const Clock& clock);
 
 // How the packer is started: /bin/sh runs the program named by its first
@@ -28,9 +49,12 @@ std::vector<std::string> packer_command();
 // started at all; a packer that fails is said so (pack_failure_text).
 void pack_command(const std::vector<std::string>& command);
 std::string pack_failure_text(int exit_status);
+// What a pack that went well did, from the record counts of KELPDAY.DAT
+// before and after: "Packed: 3 deleted records removed".
+std::string pack_done_text(std::uint64_t records_before, std::uint64_t records_after);
 inline void pack_command() { pack_command(packer_command()); }
 
-// The log file in the viewer.
+// The log file in the viewer; "No log yet" when there is no KELPDAY.LOG.
 void view_log_command();
 
 }  // namespace kelpday

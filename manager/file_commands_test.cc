@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/history.h"
+#include "common/error.h"
 #include "common/record.h"
 #include "kit/state.h"
 #include "kit/window.h"
@@ -18,8 +19,13 @@ using testing::make_record;
 
 class FileCommandsTest : public testing::ManagerTest {
  protected:
-  // A due rotation (every run) whose prepared files are missing: the run
-  // ends with error 2 while the Rotate window is up.
+  void SetUp() override {
+    ManagerTest::SetUp();
+    // The log as the manager sets it up, without its screen.
+    error_init("KELPDAY 2.20", kLogFileName, nullptr, nullptr, 1, 3, kKelpdayMessages);
+  }
+  // A due rotation (every run) whose prepared files are missing, unless the
+  // test puts them there.
   void write_failing_rotation() {
     write_config("DISP\\", "DATA\\", 1);
     ASSERT_EQ(config_read(), 0);
@@ -31,24 +37,18 @@ class FileCommandsTest : public testing::ManagerTest {
   FixedClock clock_{make_date(2027, 1, 4)};
 };
 
-TEST_F(FileCommandsTest, RotateRunsUnderItsWindow) {
-  write_failing_rotation();
-  const int code = ErrorExitTrap::exit_code_of([&] { rotate_command(clock_); });
-  EXPECT_EQ(code, 2);
-  const kit::Window* w = kit::window_info();
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(std::tie(w->top, w->left, w->bottom, w->right), std::make_tuple(9, 27, 11, 51));
-  EXPECT_EQ(w->border, 2);
-  EXPECT_EQ(w->border_attr, 0x74);
-  EXPECT_EQ(w->attr, 0x71);
-  EXPECT_TRUE(w->shadow);
-  EXPECT_EQ(screen_row(10).substr(28, 22), " Working, Please Wait.");
-  EXPECT_EQ(attr(10, 29), 0x71);
+// A rotation on every run of two alternatives.
+ScheduleRecord every_run(const char* display, const char* source) {
+  ScheduleRecord r = make_record(1, display, source);
+  r.rotation_mode = 3;
+  r.file_count = 2;
+  return r;
 }
 
 TEST_F(FileCommandsTest, RotateIsInTheHistory) {
   write_failing_rotation();
-  EXPECT_EQ(ErrorExitTrap::exit_code_of([&] { rotate_command(clock_); }), 2);
+  const RotateOutcome outcome = rotate_schedule(clock_);
+  EXPECT_TRUE(outcome.ran);
   std::vector<HistoryEntry> e;
   read_history({}, {}, [&](const HistoryEntry& entry) { e.push_back(entry); });
   ASSERT_EQ(e.size(), 2u);
@@ -62,14 +62,135 @@ TEST_F(FileCommandsTest, RotateIsInTheHistory) {
   EXPECT_EQ(e[1].failed, 1u);
 }
 
-TEST_F(FileCommandsTest, RotateClosesItsWindowAfterTheRun) {
+TEST_F(FileCommandsTest, RotateRunsUnderItsWindowAndGoesOnPastAFailure) {
   write_config("DISP\\", "DATA\\", 1);
   ASSERT_EQ(config_read(), 0);
-  write_data({});
-  const kit::Screen::Cells before = kit::kit_state().screen.cells();
+  dir_.mkdir("DISP");
+  dir_.mkdir("DATA");
+  for (const char* name : {"NEWS.C0", "NEWS.B0", "MENU.C0", "MENU.B0"}) {
+    dir_.write(std::string("DATA/") + name, name);
+  }
+  // The first record's prepared files are missing: the two after it run.
+  write_data({every_run("WELCOME", "WELCOME"), every_run("NEWS", "NEWS"),
+              make_record(0, "deleted", "X"), every_run("MENU", "MENU")});
+  testing::RecordingDisplay display;
+  kit::kit_state().display = &display;
+  keys_.then([&] {
+    const kit::Window* w = kit::window_info();
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(screen_row(w->top).find("[ Rotate ]"), std::string::npos) << screen_text();
+    EXPECT_TRUE(shows("2 records carried out, 1 failed:")) << screen_text();
+    EXPECT_TRUE(shows("000 WELCOME  DATA\\WELCOME.C0: No such file or directory"))
+        << screen_text();
+    EXPECT_EQ(kit::window_count(), 1);  // the Working box is gone
+  });
+  keys_.add(kit::kKeyEsc);
   rotate_command(clock_);
+  kit::kit_state().display = nullptr;
+  EXPECT_TRUE(keys_.done());
   EXPECT_EQ(kit::window_count(), 0);
-  EXPECT_EQ(kit::kit_state().screen.cells(), before);
+  // The box was up while the run worked.
+  bool working = false;
+  for (const kit::Screen& sc : display.screens) {
+    working = working || sc.text(10).substr(28, 22) == " Working, Please Wait.";
+  }
+  EXPECT_TRUE(working);
+  EXPECT_EQ(dir_.read("DISP/NEWS.CLR"), "NEWS.C0");
+  EXPECT_EQ(dir_.read("DISP/MENU.BBS"), "MENU.B0");
+  EXPECT_EQ(stored(1).next_index, 1);
+  EXPECT_EQ(stored(3).next_index, 1);
+  EXPECT_EQ(stored(0).next_index, 0);
+  EXPECT_EQ(log_text(), "KELPDAY 2.20: File I/O Error\r\n");
+  EXPECT_TRUE(dir_.exists("KELPDAY.RUN"));
+}
+
+TEST_F(FileCommandsTest, RotateSaysWhatItDid) {
+  dir_.mkdir("DISP");
+  dir_.mkdir("DATA");
+  dir_.write("DATA/NEWS.C0", "n");
+  dir_.write("DATA/NEWS.B0", "n");
+  ScheduleRecord summer_move = make_record(2, "SUMMER", "SUMMER");  // on 1 June
+  summer_move.last_run_or_month = 6;
+  summer_move.day = 1;
+  struct Case {
+    const char* what;
+    std::vector<ScheduleRecord> records;
+    const char* said;
+  } cases[] = {
+      {"no records", {}, "Nothing was due: no record carried out"},
+      {"nothing due", {summer_move}, "Nothing was due: no record carried out"},
+      {"one", {every_run("NEWS", "NEWS")}, "1 record carried out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_config("DISP\\", "DATA\\", 1);
+    ASSERT_EQ(config_read(), 0);
+    write_data(c.records);
+    const kit::Screen::Cells before = kit::kit_state().screen.cells();
+    keys_.then([&] { EXPECT_TRUE(shows(c.said)) << screen_text(); });
+    keys_.add(kit::kKeyEnter);
+    rotate_command(clock_);
+    EXPECT_TRUE(keys_.done());
+    EXPECT_EQ(kit::kit_state().screen.cells(), before);
+    EXPECT_EQ(log_text(), "");
+  }
+}
+
+TEST_F(FileCommandsTest, RotateOutcomeLines) {
+  RotateOutcome o;
+  o.ran = true;
+  o.summary.due = 3;
+  o.summary.carried_out = 1;
+  o.summary.failures = {{12, "NEWS", "DATA\\NEWS.C1", "Permission denied"},
+                        {1234, "A/B", "", "display name 'A/B' cannot name a file"}};
+  o.not_recorded = "KELPDAY.RUN: No space left on device";
+  o.log_failure = "KELPDAY.LOG: Permission denied";
+  EXPECT_EQ(rotate_outcome_lines(o),
+            (std::vector<std::string>{"1 record carried out, 2 failed:",
+                                      "012 NEWS  DATA\\NEWS.C1: Permission denied",
+                                      "1234 A/B  display name 'A/B' cannot name a file",
+                                      "The date of the run was not kept: KELPDAY.RUN: No space left on device",
+                                      "Not logged: KELPDAY.LOG: Permission denied"}));
+}
+
+// A KELPDAY.DAT that cannot take the rotated records back leaves the
+// schedule unusable: that still ends the manager.
+TEST_F(FileCommandsTest, RotateEndsTheManagerWhenTheRecordsCannotBeWrittenBack) {
+  write_config("DISP\\", "DATA\\", 1);
+  ASSERT_EQ(config_read(), 0);
+  dir_.mkdir("DISP");
+  dir_.mkdir("DATA");
+  dir_.write("DATA/NEWS.C0", "n");
+  dir_.write("DATA/NEWS.B0", "n");
+  write_data({every_run("NEWS", "NEWS")}, {}, "rb");  // every write fails
+  const int code = ErrorExitTrap::exit_code_of([&] { rotate_command(clock_); });
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(log_text(), "KELPDAY 2.20: File I/O Error\r\n");
+}
+
+TEST_F(FileCommandsTest, RotateRefusesTheRootDirectory) {
+  const struct {
+    const char* display;
+    const char* data;
+    const char* said;
+  } cases[] = {
+      {"\\", "DATA\\", "KELPDAY.CFG: Spitfire Display Path is the root directory"},
+      {"DISP\\", "/", "KELPDAY.CFG: KELPDAY Data Path is the root directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    write_config(c.display, c.data, 1);
+    ASSERT_EQ(config_read(), 0);
+    write_data({every_run("NEWS", "NEWS")});
+    const std::string before = data_bytes();
+    keys_.then([&] { EXPECT_TRUE(shows(c.said)) << screen_text(); });
+    keys_.add(kit::kKeyEnter);
+    rotate_command(clock_);
+    EXPECT_TRUE(keys_.done());
+    EXPECT_EQ(data_bytes(), before);
+    EXPECT_FALSE(dir_.exists("KELPDAY.RUN"));
+    EXPECT_EQ(kit::window_count(), 0);
+  }
 }
 
 // Another schedule's run that holds the display directory: Rotate says so
@@ -93,7 +214,9 @@ TEST_F(FileCommandsTest, RotateWaitsForADisplayDirectoryAnotherScheduleHolds) {
   EXPECT_FALSE(dir_.exists("DISP/WELCOME.BBS"));
 
   other.release();
+  keys_.add(kit::kKeyEsc);  // the outcome window
   rotate_command(clock_);
+  EXPECT_TRUE(keys_.done());
   EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "first");
   EXPECT_NE(data_bytes(), before);
 }
@@ -105,11 +228,17 @@ TEST_F(FileCommandsTest, PackRunsTheProgramAndReopensTheDataFile) {
   ASSERT_NE(kit::window_open(5, 5, 10, 40, 0, 0x1f, 0x1f), 0);
   kit::window_puts("under the packer");
   const kit::Screen::Cells before = kit::kit_state().screen.cells();
-  // A stand-in packer: keeps the first record only.
+  // A stand-in packer: keeps the first record only. The word comes after
+  // the screen is back.
+  keys_.then([&] {
+    EXPECT_TRUE(shows("Packed: 1 deleted record removed")) << screen_text();
+    EXPECT_TRUE(shows("under the packer"));
+  });
+  keys_.add(kit::kKeyEnter);
   pack_command({"/bin/sh", "-c", "head -c 34 KELPDAY.DAT > T && mv T KELPDAY.DAT"});
   kit::kit_state().display = nullptr;
   EXPECT_EQ(kit::kit_state().screen.cells(), before);
-  EXPECT_TRUE(keys_.done());  // no popup
+  EXPECT_TRUE(keys_.done());
   EXPECT_EQ(data_bytes().size(), kRecordSize);
   // The handle is the new file's.
   ASSERT_TRUE(data_file.is_open());
@@ -123,6 +252,14 @@ TEST_F(FileCommandsTest, PackRunsTheProgramAndReopensTheDataFile) {
   EXPECT_EQ(cleared.attr(7, 10), 0x00);
   EXPECT_EQ(cleared.cursor().row, 0);
   EXPECT_EQ(cleared.cursor().col, 0);
+}
+
+TEST(PackDoneText, CountsTheRecordsRemoved) {
+  EXPECT_EQ(pack_done_text(12, 9), "Packed: 3 deleted records removed");
+  EXPECT_EQ(pack_done_text(2, 1), "Packed: 1 deleted record removed");
+  EXPECT_EQ(pack_done_text(4, 4), "Packed: no deleted records to remove");
+  EXPECT_EQ(pack_done_text(0, 0), "Packed: no deleted records to remove");
+  EXPECT_EQ(pack_done_text(1, 3), "Packed: no deleted records to remove");  // added meanwhile
 }
 
 TEST_F(FileCommandsTest, APackerThatFailsIsSaidSo) {
@@ -193,11 +330,24 @@ TEST_F(FileCommandsTest, PackerIsStartedThroughTheShellWithItsPathAsAnArgument) 
 }
 
 TEST_F(FileCommandsTest, ViewLogWithoutALog) {
-  keys_.then([&] { EXPECT_TRUE(shows("Error opening KELPDAY.LOG")); });
-  keys_.add(kit::kKeyEnter);
-  view_log_command();
-  EXPECT_TRUE(keys_.done());
-  EXPECT_EQ(kit::window_count(), 0);
+  // No log is no error: nothing has been logged yet. A log that is there
+  // but cannot be read is one.
+  const struct {
+    bool directory;
+    const char* said;
+  } cases[] = {{false, "No log yet"}, {true, "Error opening KELPDAY.LOG"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    if (c.directory) dir_.mkdir("KELPDAY.LOG");
+    keys_.then([&] {
+      EXPECT_TRUE(shows(c.said)) << screen_text();
+      EXPECT_EQ(shows("[ Error ]"), c.directory);
+    });
+    keys_.add(kit::kKeyEnter);
+    view_log_command();
+    EXPECT_TRUE(keys_.done());
+    EXPECT_EQ(kit::window_count(), 0);
+  }
 }
 
 TEST_F(FileCommandsTest, ViewLogShowsTheLog) {

@@ -1,5 +1,6 @@
 #include "manager/record_commands.h"
 
+#include <cstdio>
 #include <string>
 
 #include "common/dos_record_limit.h"
@@ -7,6 +8,7 @@
 #include "common/record.h"
 #include "kit/error_popup.h"
 #include "kit/picklist.h"
+#include "kit/question_popup.h"
 #include "kit/window.h"
 #include "manager/record_forms.h"
 #include "manager/record_picker.h"
@@ -145,6 +147,14 @@ void edit_command() {
   record_panel = 0;
 }
 
+std::string delete_question(std::uint64_t index, const ScheduleRecord& record) {
+  char number[24];
+  std::snprintf(number, sizeof number, "%3.3llu", static_cast<unsigned long long>(index));
+  std::string name = name_text(record.display_name);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return "Delete record " + std::string(number) + " " + name + "? (Y/N)";
+}
+
 void delete_command() {
   if (!data_file_current()) error_exit(2);
   record_picker();
@@ -155,6 +165,9 @@ void delete_command() {
     return;
   }
   const ScheduleRecord picked = current_record;
+  // Asked before the lock is taken: the schedule is not held while the
+  // sysop thinks.
+  if (!kit::question_popup(delete_question(index, picked))) return;
   const ScheduleChange change;
   if (!change.ok()) return;
   // The record at the index may have gone (a pack) since it was picked.

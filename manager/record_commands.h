@@ -5,6 +5,11 @@
 // record forms to fill the buffer, and draw into the kit's screen.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "common/record.h"
+
 namespace kelpday {
 
 // Shows the records one at a time; Grey +/- (also PgDn/PgUp, for terminals
@@ -18,7 +23,10 @@ void edit_command();
 void print_command();
 // Asks for a record kind, runs its form in add mode and appends the record.
 void add_command();
-// Picks a record and marks it deleted in place.
+// Picks a record, asks (delete_question, in the question popup) and, on Y,
+// marks it deleted in place; N or Esc writes nothing.
 void delete_command();
+// "Delete record 003 WELCOME? (Y/N)".
+std::string delete_question(std::uint64_t index, const ScheduleRecord& record);
 
 }  // namespace kelpday

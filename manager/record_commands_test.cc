@@ -9,10 +9,12 @@
 #include "manager/record_fixture.h"
 #include "manager/record_picker.h"
 #include "platform/file_size_limit.h"
+#include "platform/schedule_lock.h"
 
 namespace kelpday {
 namespace {
 
+using kit::bios_char_key;
 using kit::kKeyCtrlEnter;
 using kit::kKeyEnter;
 using kit::kKeyEsc;
@@ -405,6 +407,8 @@ TEST_F(DeleteCommandTest, MarksThePickedRecordOnly) {
   const std::vector<ScheduleRecord> records = {rotate("A", "B"), target, rotate("C", "D")};
   write_data(records);
   keys_.add(kKeyEnter);
+  keys_.then([&] { EXPECT_TRUE(shows("Delete record 001 WELCOME? (Y/N)")) << screen_text(); });
+  keys_.add(bios_char_key('y'));
   delete_command();
   EXPECT_TRUE(keys_.done());
   ScheduleRecord expected = target;
@@ -418,6 +422,7 @@ TEST_F(DeleteCommandTest, MarksThePickedRecordOnly) {
   const std::string once = data_bytes();
   keys_.then([&] { EXPECT_EQ(screen_row(3).substr(29, 18), "001  File: deleted"); });
   keys_.add(kKeyEnter);
+  keys_.add(bios_char_key('Y'));
   delete_command();
   EXPECT_EQ(data_bytes(), once);
 }
@@ -436,6 +441,7 @@ TEST_F(DeleteCommandTest, FailedWriteIsSaid) {
   write_data({rotate("A", "B")}, {}, "rb");
   const std::string before = data_bytes();
   keys_.add(kKeyEnter);
+  keys_.add(bios_char_key('y'));
   keys_.then([&] { EXPECT_TRUE(shows("Error writing KELPDAY.DAT")); });
   keys_.add(kKeyEsc);
   delete_command();
@@ -446,6 +452,7 @@ TEST_F(DeleteCommandTest, FailedWriteIsSaid) {
 TEST_F(DeleteCommandTest, ThenAddGoesToTheEnd) {
   write_data({rotate("A", "B"), rotate("C", "D")});
   keys_.add(kKeyEnter);
+  keys_.add(bios_char_key('y'));
   delete_command();
   keys_.add(kKeyEnter);
   add_names_and_complete(keys_);
@@ -453,6 +460,51 @@ TEST_F(DeleteCommandTest, ThenAddGoesToTheEnd) {
   EXPECT_EQ(record_count(), 3u);
   EXPECT_EQ(stored(1).kind, 0);
   EXPECT_EQ(stored(2).kind, 2);
+}
+
+// One stray key after the pick must not delete: only Y does, N and Esc
+// write nothing, and the lock is not held while the question waits.
+TEST_F(DeleteCommandTest, AsksFirst) {
+  const struct {
+    const char* what;
+    std::vector<kit::Key> answer;
+    bool deleted;
+  } cases[] = {
+      {"N", {bios_char_key('n')}, false},
+      {"Esc", {kKeyEsc}, false},
+      {"a stray Enter, then N", {kKeyEnter, bios_char_key('N')}, false},
+      {"a stray d, then y", {bios_char_key('d'), bios_char_key('y')}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_data({rotate("WELCOME", "WELC"), rotate("NEWS", "NEWS")});
+    const std::string before = data_bytes();
+    keys_.add(kKeyEnter);  // the highlight starts on record 001
+    keys_.then([&] {
+      EXPECT_TRUE(shows("Delete record 001 NEWS? (Y/N)")) << screen_text();
+      EXPECT_TRUE(shows("[ Question ]"));
+      ScheduleLock other;
+      EXPECT_EQ(other.acquire(std::chrono::milliseconds(0)), ScheduleLock::Status::held)
+          << "the lock is free meanwhile";
+    });
+    for (const kit::Key k : c.answer) keys_.add(k);
+    delete_command();
+    EXPECT_TRUE(keys_.done());
+    EXPECT_EQ(kit::window_count(), 0);
+    if (c.deleted) {
+      EXPECT_EQ(stored(1).kind, 0);
+      EXPECT_EQ(name_text(stored(1).display_name), "deleted");
+    } else {
+      EXPECT_EQ(data_bytes(), before);
+    }
+  }
+}
+
+TEST(DeleteQuestion, NumberAndName) {
+  ScheduleRecord r;
+  set_name_text(r.display_name, "WELCOME  ");
+  EXPECT_EQ(delete_question(3, r), "Delete record 003 WELCOME? (Y/N)");
+  EXPECT_EQ(delete_question(1234, r), "Delete record 1234 WELCOME? (Y/N)");
 }
 
 }  // namespace

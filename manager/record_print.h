@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/printer.h"
 
@@ -16,7 +17,9 @@ namespace kelpday {
 using OpenPrinterPort = std::function<std::unique_ptr<PrinterPort>()>;
 
 // Print with the printer that open_port gives; it is opened only when there
-// is something to print.
-void print_records(const OpenPrinterPort& open_port);
+// is something to print. A print that went well ends with "Printed 12
+// records to |lp" (where: the output as KELPDAY_PRINTER names it); a fault
+// says why after "Check your Printer." when the output told.
+void print_records(const OpenPrinterPort& open_port, std::string_view where = "the printer");
 
 }  // namespace kelpday

@@ -68,7 +68,13 @@ class PrintCommandTest : public testing::RecordScreenTest {
 TEST_F(PrintCommandTest, SummariesBackToBackThenFeeds) {
   write_data({records_[0], records_[1], records_[2]});
   testing::ScopedEnv printer(kPrinterVariable, dir_.at("out.prn"));
+  keys_.then([&] {
+    EXPECT_TRUE(shows("Printed 3 records to " + dir_.at("out.prn"))) << screen_text();
+    EXPECT_TRUE(shows("[ Print ]"));
+  });
+  keys_.add(kit::kKeyEnter);
   print_command();
+  EXPECT_TRUE(keys_.done());
   EXPECT_EQ(dir_.read("out.prn"), printed(0, 3) + "\r\n\f");
   EXPECT_EQ(dir_.read("out.prn")->substr(0, printed(0, 1).size()),
             "SF File: WELCOME KDY File: WELC\r\nBWonly: No.\r\nRotating File\r\n\r\n"
@@ -100,7 +106,9 @@ TEST_F(PrintCommandTest, PrinterFailingInTheSecondOfFiveRecords) {
 TEST_F(PrintCommandTest, FullPrinterStopsAfterTheFirstRecord) {
   write_data(records_);
   testing::ScopedEnv printer(kPrinterVariable, "/dev/full");
-  keys_.then([] { EXPECT_TRUE(FlakyPort::showing_popup()); });
+  keys_.then([] {
+    EXPECT_TRUE(shows("Check your Printer. /dev/full: No space left on device")) << screen_text();
+  });
   keys_.add(kit::kKeyEsc);
   print_command();
   EXPECT_TRUE(keys_.done());
@@ -113,11 +121,24 @@ TEST_F(PrintCommandTest, CommandThatFailsAtItsEnd) {
   write_data({records_[0]});
   testing::ScopedEnv printer(kPrinterVariable,
                              "|cat > '" + dir_.at("cmd.prn") + "'; exit 1");
-  keys_.then([] { EXPECT_TRUE(FlakyPort::showing_popup()); });
+  keys_.then([] { EXPECT_TRUE(shows("Check your Printer. cat: exit status 1")) << screen_text(); });
   keys_.add(kit::kKeyEnter);
   print_command();
   EXPECT_TRUE(keys_.done());
   EXPECT_EQ(dir_.read("cmd.prn"), printed(0, 1) + "\r\n\f");
+}
+
+// The default printer, lp, is often not installed: Print says so.
+TEST_F(PrintCommandTest, PrinterCommandThatCannotBeStartedIsSaid) {
+  write_data({records_[0], records_[1]});
+  testing::ScopedEnv printer(kPrinterVariable, "|kelpday-no-such-lp -d office");
+  keys_.then([] {
+    EXPECT_TRUE(shows("Check your Printer. kelpday-no-such-lp: command not found")) << screen_text();
+  });
+  keys_.add(kit::kKeyEnter);
+  print_command();
+  EXPECT_TRUE(keys_.done());
+  EXPECT_EQ(kit::window_count(), 0);
 }
 
 TEST_F(PrintCommandTest, EmptyFileSaysSoAndPrintsNothing) {

@@ -133,6 +133,7 @@ TEST_F(CommitTest, DeleteRefusesARecordThatAPackMoved) {
   write_data({make_record(0, "deleted", "X"), rotation("NEWS"), rotation("LAST")});
   keys_.then([&] { replace_file({rotation("NEWS"), rotation("LAST")}); });
   keys_.add(kKeyEnter);  // the picker's second line, NEWS before the pack
+  keys_.add(kit::bios_char_key('y'));
   keys_.then([&] { EXPECT_TRUE(shows(kRecordChanged)); });
   keys_.add(kKeyEnter);
   delete_command();
@@ -183,6 +184,7 @@ TEST_F(CommitTest, ABusyScheduleIsSaidAndNothingIsWritten) {
   keys_.add(kKeyEnter);
   add_command();
   keys_.add(kKeyEnter);
+  keys_.add(kit::bios_char_key('y'));
   keys_.then([&] { EXPECT_TRUE(shows("The schedule is busy")); });
   keys_.add(kKeyEnter);
   delete_command();

@@ -155,6 +155,8 @@ void open_data_file() {
     if (check == 0) return;
     if (check == 1) {
       manager_error_init();
+      // F1 works on the first-start form as everywhere else.
+      define_manager_help();
       first_start_config();
       continue;
     }

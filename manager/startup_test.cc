@@ -91,13 +91,13 @@ TEST_F(StartupTest, FirstStartAsksThenBuildsTheMainScreen) {
   keys_.then([&] {
     expect_main_screen();
     EXPECT_EQ(dir_.read(kDataFileName).value_or("missing"), "");
-    EXPECT_EQ(path_text(config.display_path), "D:\\BBS\\DISP\\");
+    EXPECT_EQ(path_text(config.display_path), "d:\\bbs\\disp\\");
     EXPECT_EQ(error_state().log_switch, 1);
   });
   keys_.add('E');
   EXPECT_EQ(run(), 0);
   expect_screen_given_back();
-  EXPECT_EQ(path_text(stored_config()->data_path), "D:\\KDAT\\");
+  EXPECT_EQ(path_text(stored_config()->data_path), "d:\\kdat\\");
   EXPECT_EQ(log_text(), "");
 }
 
@@ -163,19 +163,23 @@ TEST_F(StartupTest, CtrlBreakOverTheMenu) {
   EXPECT_EQ(log_text(), "");
 }
 
-TEST_F(StartupTest, FatalErrorFromRotateIsLoggedAndShown) {
+// A record that fails in Rotate is logged once and said in Rotate's window;
+// the manager goes on with its menu (only a KELPDAY.DAT that cannot take
+// the records back ends it).
+TEST_F(StartupTest, RotateFailureIsLoggedOnceAndTheMenuStays) {
   write_config("DISP\\", "DATA\\", 1);
   ScheduleRecord r = make_record(1, "WELCOME", "WELCOME");
   r.rotation_mode = 3;  // every run; its prepared files are missing
   r.file_count = 2;
   auto bytes = encode_record(r);
   dir_.write(kDataFileName, std::string(bytes.begin(), bytes.end()));
-  std::string status_row;
-  on_pause_ = [&] { status_row = screen_row(23); };
   keys_.add({'F', 'R'});
-  EXPECT_EQ(run(), 2);
-  EXPECT_EQ(status_row.substr(0, 28), "KELPDAY 2.20: File I/O Error");
-  EXPECT_EQ(paused_ticks_, 10);
+  keys_.then([&] { EXPECT_TRUE(shows("0 records carried out, 1 failed:")) << screen_text(); });
+  keys_.add(kKeyEsc);  // the outcome
+  keys_.then([&] { EXPECT_EQ(screen_row(3).substr(25, 8), "Rotate  "); });  // the pull-down
+  keys_.add({kKeyEsc, kKeyEsc});  // the pull-down, the bar
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(paused_ticks_, 0);  // no fatal line flashed
   EXPECT_EQ(log_text(), "KELPDAY 2.20: File I/O Error\r\n");
   expect_screen_given_back();
 }

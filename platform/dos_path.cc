@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -126,6 +128,43 @@ ResolvedPath resolve_dos_path(std::string_view dos_name) {
   r.host = host;
   r.exists = looking && entry_exists(host);
   return r;
+}
+
+bool resolves_to_host_root(std::string_view dos_name) {
+  const ResolvedPath r = resolve_dos_path(dos_name);
+  if (!r.ok) return false;
+  // The longest part that exists, with its links followed; the components
+  // after it are applied by name.
+  std::string head = r.host;
+  std::vector<std::string> tail;
+  char real[PATH_MAX];
+  while (::realpath(head.c_str(), real) == nullptr) {
+    const std::size_t slash = head.find_last_of('/');
+    if (slash == std::string::npos) {
+      tail.insert(tail.begin(), head);
+      head = ".";
+      if (::realpath(".", real) == nullptr) return false;
+      break;
+    }
+    tail.insert(tail.begin(), head.substr(slash + 1));
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+  std::vector<std::string> parts;
+  const std::string base = real;
+  for (std::size_t i = 1; i < base.size();) {
+    const std::size_t end = std::min(base.find('/', i), base.size());
+    parts.push_back(base.substr(i, end - i));
+    i = end + 1;
+  }
+  for (const std::string& part : tail) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+  }
+  return parts.empty();
 }
 
 }  // namespace kelpday

@@ -28,4 +28,9 @@ struct ResolvedPath {
 
 ResolvedPath resolve_dos_path(std::string_view dos_name);
 
+// Whether a directory name resolves to the host's root directory: "\", "/",
+// "/srv/..", a link to "/", a drive mapped to "/". Parts that exist are
+// followed as the system follows them; the rest are taken as written.
+bool resolves_to_host_root(std::string_view dos_name);
+
 }  // namespace kelpday

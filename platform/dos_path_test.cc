@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/scratch_dir.h"
@@ -97,6 +99,43 @@ TEST_F(DosPathTest, AmbiguousNameListsTheCandidates) {
   ASSERT_FALSE(r.ok);
   EXPECT_NE(r.error.find("NEWS.BBS"), std::string::npos);
   EXPECT_NE(r.error.find("news.bbs"), std::string::npos);
+}
+
+TEST_F(DosPathTest, HostRootWhateverTheSpelling) {
+  ScopedEnv drive_c("KELPDAY_DRIVE_C", dir_.path());
+  ScopedEnv drive_r("KELPDAY_DRIVE_R", "/");
+  ASSERT_EQ(::symlink("/", dir_.at("to-root").c_str()), 0);
+  // Enough ".." from the current directory to reach the root, and one more.
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  std::string up;
+  for (const char* p = cwd; *p != '\0'; ++p)
+    if (*p == '/') up += "../";
+  up += "..";
+  const struct {
+    std::string dos;
+    bool root;
+  } cases[] = {
+      {"\\", true},
+      {"/", true},
+      {"\\\\", true},
+      {"/./", true},
+      {"/tmp/..", true},
+      {"/no-such-dir/..\\", true},
+      {up, true},
+      {dir_.path() + "/to-root/", true},
+      {"R:\\", true},            // a drive mapped to the root
+      {"C:\\", false},           // a drive root is a mapped directory
+      {"C:\\DATA\\", false},
+      {dir_.path() + "/Data/", false},
+      {"/no-such-dir/", false},
+      {"/tmp/", false},
+      {"rel\\", false},
+      {"X:\\", false},           // not mapped: names nothing
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolves_to_host_root(c.dos), c.root) << c.dos;
+  }
 }
 
 }  // namespace

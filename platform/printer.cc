@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/fd_write.h"
@@ -51,10 +52,11 @@ bool write_to_printer(int fd, std::string_view bytes) {
 // A file or device, opened for appending.
 class PathPort : public PrinterPort {
  public:
-  explicit PathPort(const std::string& path) {
+  explicit PathPort(const std::string& path) : path_(path) {
     // O_NONBLOCK only for the open: a FIFO without a reader fails at once
     // instead of holding the screen; the writes themselves block as usual.
     fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd_ < 0) fail(errno);
     if (fd_ >= 0) {
       int flags = ::fcntl(fd_, F_GETFL);
       if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
@@ -62,17 +64,31 @@ class PathPort : public PrinterPort {
   }
   ~PathPort() override { finish(); }
 
-  bool write(std::string_view bytes) override { return fd_ >= 0 && write_to_printer(fd_, bytes); }
+  bool write(std::string_view bytes) override {
+    if (fd_ < 0) return false;
+    if (write_to_printer(fd_, bytes)) return true;
+    fail(errno);
+    return false;
+  }
 
   bool finish() override {
     if (done_) return result_;
     done_ = true;
     result_ = fd_ >= 0 && ::close(fd_) == 0;
+    if (fd_ >= 0 && !result_) fail(errno);
     fd_ = -1;
     return result_;
   }
 
+  std::string failure() const override { return failure_; }
+
  private:
+  // Keeps the first reason.
+  void fail(int err) {
+    if (failure_.empty()) failure_ = path_ + ": " + std::strerror(err);
+  }
+  std::string path_;
+  std::string failure_;
   int fd_ = -1;
   bool done_ = false;
   bool result_ = false;
@@ -125,10 +141,13 @@ void reap_busy_commands() {
 // A command run through /bin/sh, the output on its standard input.
 class CommandPort : public PrinterPort {
  public:
-  CommandPort(const std::string& command, int wait_ms) : wait_ms_(wait_ms) {
+  CommandPort(const std::string& command, int wait_ms) : command_(command), wait_ms_(wait_ms) {
     reap_busy_commands();
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      failure_ = std::string("pipe: ") + std::strerror(errno);
+      return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
@@ -144,6 +163,7 @@ class CommandPort : public PrinterPort {
     ::close(fds[0]);
     if (rc != 0) {
       ::close(fds[1]);
+      failure_ = std::string("/bin/sh: ") + std::strerror(rc);
       return;
     }
     pid_ = pid;
@@ -151,7 +171,21 @@ class CommandPort : public PrinterPort {
   }
   ~CommandPort() override { finish(); }
 
-  bool write(std::string_view bytes) override { return fd_ >= 0 && write_to_printer(fd_, bytes); }
+  bool write(std::string_view bytes) override {
+    if (fd_ < 0) return false;
+    if (write_to_printer(fd_, bytes)) return true;
+    const int err = errno;
+    // A command that stopped reading has ended, or is ending: how it ended
+    // says why (a command that was not found, say).
+    if (err == EPIPE && !reaped_ && wait_child(pid_, wait_ms_, status_)) reaped_ = true;
+    if (failure_.empty()) {
+      failure_ = !reaped_ ? first_word() + ": " + std::strerror(err)
+                 : WIFEXITED(status_) && WEXITSTATUS(status_) == 0
+                     ? first_word() + ": ended before it read all the output"
+                     : ended(status_);
+    }
+    return false;
+  }
 
   bool finish() override {
     if (done_) return result_;
@@ -159,18 +193,48 @@ class CommandPort : public PrinterPort {
     if (fd_ < 0) return result_ = false;
     bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    int status = 0;
+    int status = status_;
     // A command that is still busy after the wait is left to finish on its
     // own: nothing says it failed.
-    if (!wait_child(pid_, wait_ms_, status)) {
+    if (!reaped_ && !wait_child(pid_, wait_ms_, status)) {
       busy_commands().push_back(pid_);
       return result_ = closed;
     }
     result_ = closed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!result_ && failure_.empty()) failure_ = ended(status);
     return result_;
   }
 
+  std::string failure() const override { return failure_; }
+
  private:
+  // How the command ended, said with its first word: the shell's own
+  // message went to /dev/null with the rest of its output.
+  std::string first_word() const {
+    const std::size_t start = command_.find_first_not_of(" \t");
+    if (start == std::string::npos) return command_;
+    return command_.substr(start, command_.find_first_of(" \t;|&", start) - start);
+  }
+  std::string ended(int status) const {
+    const std::string word = first_word();
+    if (WIFSIGNALED(status)) return word + ": ended by signal " + std::to_string(WTERMSIG(status));
+    if (!WIFEXITED(status)) return word + ": ended abnormally";
+    switch (WEXITSTATUS(status)) {
+      case 127:
+        return word + ": command not found";
+      case 126:
+        return word + ": cannot be run (not executable)";
+      case 0:
+        return word + ": its input could not be closed";
+      default:
+        return word + ": exit status " + std::to_string(WEXITSTATUS(status));
+    }
+  }
+
+  std::string command_;
+  std::string failure_;
+  bool reaped_ = false;  // the command's end was taken in a failed write
+  int status_ = 0;
   int fd_ = -1;
   pid_t pid_ = -1;
   int wait_ms_;

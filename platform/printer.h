@@ -42,6 +42,9 @@ class PrinterPort {
   // Ends the job: closes the output and, for a command, waits for its end.
   // false when the output could not be opened or the job failed.
   virtual bool finish() = 0;
+  // Why the output failed, as the system tells it ("/dev/lp0: Permission
+  // denied", "lp: command not found"); empty when it has not, or is unknown.
+  virtual std::string failure() const { return {}; }
 };
 
 // The value of KELPDAY_PRINTER, or "|lp" when it is unset or empty.
@@ -68,6 +71,8 @@ class Printer {
   void print(std::string_view text);
   // Ends the job; a failure clears printer_ok. Later calls do nothing.
   void finish();
+  // The port's reason for a fault (PrinterPort::failure).
+  std::string failure() const { return port_->failure(); }
 
  private:
   std::unique_ptr<PrinterPort> port_;

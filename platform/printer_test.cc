@@ -75,27 +75,54 @@ TEST_F(PrinterTest, CommandGetsTheBytesOnItsInput) {
   EXPECT_EQ(dir_.read("piped.prn"), "one\r\ntwo\r\n\f");
 }
 
-TEST_F(PrinterTest, FaultsClearPrinterOk) {
-  const std::string targets[] = {
-      "/dev/full",                                   // every write fails
-      dir_.at("no-such-dir/out.prn"),                // cannot be opened
-      "|cat > /dev/null; exit 3",                    // ends with a failure
-      "|kelpday-no-such-command-anywhere",           // not found: status 127
+TEST_F(PrinterTest, FaultsClearPrinterOkAndSayWhy) {
+  const struct {
+    std::string target;
+    std::string why;
+  } cases[] = {
+      {"/dev/full", "/dev/full: No space left on device"},  // every write fails
+      {dir_.at("no-such-dir/out.prn"), dir_.at("no-such-dir/out.prn") + ": No such file or directory"},
+      {"|cat > /dev/null; exit 3", "cat: exit status 3"},   // ends with a failure
+      {"|kelpday-no-such-command-anywhere -d x", "kelpday-no-such-command-anywhere: command not found"},
+      {"| " + dir_.at("plain") + " x", dir_.at("plain") + ": cannot be run (not executable)"},
+      {"|kill -9 $$", "kill: ended by signal 9"},
   };
-  for (const std::string& t : targets) {
+  dir_.write("plain", "not a program");
+  for (const auto& c : cases) {
     printer_ok = 1;
-    print_job(t);
-    EXPECT_EQ(printer_ok, 0) << "target: " << t;
+    Printer p(open_printer_port(c.target));
+    p.print("one\n");
+    p.finish();
+    EXPECT_EQ(printer_ok, 0) << "target: " << c.target;
+    EXPECT_EQ(p.failure(), c.why) << "target: " << c.target;
   }
+  // A job that went well has nothing to say.
+  Printer p(open_printer_port(dir_.at("out.prn")));
+  p.print("one\n");
+  p.finish();
+  EXPECT_EQ(p.failure(), "");
 }
 
 TEST_F(PrinterTest, ReaderGoneIsAFaultNotASignal) {
-  Printer p(open_printer_port("|exec true"));
-  // More than a pipe holds: the writes meet the closed pipe.
-  p.print(std::string(1 << 20, 'x'));
-  EXPECT_EQ(printer_ok, 0);
-  p.finish();
-  EXPECT_EQ(printer_ok, 0);
+  // More than a pipe holds: the writes meet the closed pipe, and the
+  // command's end says why, whether it came before the writes or after.
+  const struct {
+    const char* target;
+    const char* why;
+  } cases[] = {
+      {"|exec true", "exec: ended before it read all the output"},
+      {"|kelpday-no-such-command-anywhere", "kelpday-no-such-command-anywhere: command not found"},
+  };
+  for (const auto& c : cases) {
+    printer_ok = 1;
+    Printer p(open_printer_port(c.target));
+    p.print(std::string(1 << 20, 'x'));
+    EXPECT_EQ(printer_ok, 0) << c.target;
+    EXPECT_EQ(p.failure(), c.why) << c.target;
+    p.finish();
+    EXPECT_EQ(printer_ok, 0);
+    EXPECT_EQ(p.failure(), c.why) << c.target;
+  }
 }
 
 TEST_F(PrinterTest, FifoWithoutReaderFailsAtOnce) {

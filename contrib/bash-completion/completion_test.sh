@@ -54,7 +54,7 @@ expect "--plain --preview" kelpday --p
 expect "$today" kelpday --history --until ""
 expect "" kelpday --preview ""
 expect "--raw" kelpday --preview WELCOME --ra
-expect "--directory= --help --version --wait=" kdypack --
+expect "--directory= --help --verbose --version --wait=" kdypack --
 expect "sdir1 sdir2" kdypack -C s
 expect "sdir1 sdir2" kdypack --directory = sd
 expect "sdir1 sdir2" kdycvt -C s

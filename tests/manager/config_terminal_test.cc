@@ -18,8 +18,8 @@ TEST_F(ConfigTerminalTest, EditedValuesAreStoredNormalized) {
   EXPECT_EQ(text(15, 8, 6), "DISP\\ ");
   EXPECT_EQ(text(21, 23, 1), "Y");
   EXPECT_EQ(t_->cell(21, 23).fg, 11);
-  // Lower case comes out upper case; * is not taken, / separates
-  // directories as \ does.
+  // The path keeps the case it is typed in and its kind of separator; * is
+  // not taken, / separates directories as \ does.
   dir_.mkdir("DISP/SUB");
   t_->send("disp/s*ub\r");
   t_->send("\t");  // the data path as it was
@@ -27,7 +27,7 @@ TEST_F(ConfigTerminalTest, EditedValuesAreStoredNormalized) {
   ASSERT_TRUE(t_->wait_for_no_text("Spitfire Display Path")) << t_->screen_text();
   t_->settle();
   EXPECT_EQ(t_->screen_text().find("no such directory"), std::string::npos);
-  EXPECT_EQ(file("KELPDAY.CFG"), config_bytes("DISP/SUB\\", "DATA\\", 0));
+  EXPECT_EQ(file("KELPDAY.CFG"), config_bytes("disp/sub/", "DATA\\", 0));
   t_->send(keys::kEsc);
   expect_clean_exit(0);
 }
@@ -41,7 +41,7 @@ TEST_F(ConfigTerminalTest, DirectoryThatIsNotThereIsSaidButStored) {
   t_->send("\r");
   ASSERT_TRUE(t_->wait_for_no_text("Spitfire Display Path")) << t_->screen_text();
   t_->settle();
-  EXPECT_EQ(file("KELPDAY.CFG"), config_bytes("D:\\SF\\DISP\\", "DATA\\", 1));
+  EXPECT_EQ(file("KELPDAY.CFG"), config_bytes("d:\\sf\\disp\\", "DATA\\", 1));
   t_->send(keys::kEsc);
   expect_clean_exit(0);
 }
@@ -74,7 +74,41 @@ TEST_F(ConfigTerminalTest, PathThatDoesNotFitIsRefused) {
   t_->send("\r");
   ASSERT_TRUE(t_->wait_for_no_text("Spitfire Display Path"));
   t_->settle();
-  EXPECT_EQ(file("KELPDAY.CFG"), config_bytes(std::string(59, 'A') + "\\", "DATA\\", 1));
+  EXPECT_EQ(file("KELPDAY.CFG"), config_bytes(std::string(59, 'a') + "\\", "DATA\\", 1));
+  t_->send(keys::kEsc);
+  expect_clean_exit(0);
+}
+
+// A blank path would be stored as "\\", the host's root, where a run
+// replaces and deletes files: it is refused as the root is, the cursor kept
+// at the start of the field.
+TEST_F(ConfigTerminalTest, BlankOrRootDirectoryIsRefused) {
+  const struct {
+    const char* typed;
+    const char* said;
+  } cases[] = {
+      {" ", "A directory is needed: a blank path is the root"},
+      {"/", "The root directory cannot hold these files"},
+      {"\\tmp\\..", "The root directory cannot hold these files"},
+  };
+  const std::string before = file("KELPDAY.CFG");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    t_->send(c.typed);
+    t_->send("\r");
+    ASSERT_TRUE(t_->wait_for_text(c.said)) << t_->screen_text();
+    t_->settle();
+    t_->send("\r");
+    ASSERT_TRUE(t_->wait_for_no_text(c.said)) << t_->screen_text();
+    t_->settle();
+    EXPECT_EQ(t_->cursor(), std::make_pair(15, 8));
+    for (int i = 0; i < 10; ++i) t_->send(keys::kDelete);  // blank for the next case
+    t_->settle();
+  }
+  t_->send(keys::kEsc);
+  ASSERT_TRUE(t_->wait_for_no_text("Spitfire Display Path")) << t_->screen_text();
+  t_->settle();
+  EXPECT_EQ(file("KELPDAY.CFG"), before);
   t_->send(keys::kEsc);
   expect_clean_exit(0);
 }

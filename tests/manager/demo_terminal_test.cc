@@ -21,11 +21,14 @@ TEST_F(DemoTerminalTest, StartsTheManagerOnTheDemoBbs) {
   t_->settle();
   // Rotate puts the first WELCOME alternative in place.
   t_->send("fr");
-  t_->settle(300);
+  ASSERT_TRUE(t_->wait_for_text("carried out")) << t_->screen_text();
+  t_->settle();
   EXPECT_EQ(file("demo/DISPLAY/WELCOME.CLR"), file("demo/DATA/WELCOME.C0"));
   EXPECT_NE(file("demo/DISPLAY/WELCOME.CLR"), "<missing>");
-  t_->send(keys::kEsc);
-  t_->send(keys::kEsc);
+  for (int i = 0; i < 3; ++i) {  // the outcome, the pull-down, the bar
+    t_->send(keys::kEsc);
+    t_->settle();
+  }
   EXPECT_EQ(t_->wait_exit(), 0);
   EXPECT_NE(t_->screen_text().find("The demo BBS stays in"), std::string::npos) << t_->screen_text();
 }

@@ -21,7 +21,11 @@ TEST_F(PackTerminalTest, PackRemovesDeletedRecords) {
   // The packer runs as a child: wait for the new data file, then for the
   // menu to come back, on Pack, with the screen as it was.
   for (int i = 0; i < 100 && file("KELPDAY.DAT") != a + c; ++i) t_->pump(50);
-  ASSERT_TRUE(t_->wait_for_text("View log")) << t_->screen_text();
+  ASSERT_TRUE(t_->wait_for_text("Packed: 2 deleted records removed")) << t_->screen_text();
+  EXPECT_NE(t_->screen_text().find("View log"), std::string::npos) << t_->screen_text();
+  t_->settle();
+  t_->send(keys::kEnter);
+  ASSERT_TRUE(t_->wait_for_no_text("Packed:")) << t_->screen_text();
   t_->settle();
   EXPECT_EQ(file("KELPDAY.DAT"), a + c);
   EXPECT_FALSE(dir_.exists("KDYTEMP.220"));
@@ -46,12 +50,13 @@ TEST_F(PackTerminalTest, PackerBesideTheManagerComesBeforePath) {
     const char* what;
     bool beside;          // the real kdypack beside kelpday
     bool on_path;         // a stand-in kdypack on PATH, which packs nothing
-    const char* message;  // shown after Pack; empty: none, the file packed
+    const char* message;  // shown after Pack
+    bool packed;          // the file packed
   };
   const Case cases[] = {
-      {"beside and on PATH", true, true, ""},
-      {"on PATH alone", false, true, "KDYPACK failed (exit status 3), see the log"},
-      {"nowhere", false, false, "KDYPACK could not be run (not installed?)"},
+      {"beside and on PATH", true, true, "Packed: 1 deleted record removed", true},
+      {"on PATH alone", false, true, "KDYPACK failed (exit status 3), see the log", false},
+      {"nowhere", false, false, "KDYPACK could not be run (not installed?)", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,16 +85,10 @@ TEST_F(PackTerminalTest, PackerBesideTheManagerComesBeforePath) {
     start(opts, true, program);
     step("f", "View log");
     t_->send("p");
-    if (*c.message == '\0') {
-      for (int i = 0; i < 100 && file("KELPDAY.DAT") != kept; ++i) t_->pump(50);
-      ASSERT_TRUE(t_->wait_for_text("View log")) << t_->screen_text();
-      EXPECT_EQ(file("KELPDAY.DAT"), kept);
-    } else {
-      ASSERT_TRUE(t_->wait_for_text(c.message)) << t_->screen_text();
-      EXPECT_EQ(file("KELPDAY.DAT"), records);
-      t_->send(keys::kEnter);
-      ASSERT_TRUE(t_->wait_for_text("View log"));
-    }
+    ASSERT_TRUE(t_->wait_for_text(c.message)) << t_->screen_text();
+    EXPECT_EQ(file("KELPDAY.DAT"), c.packed ? kept : records);
+    t_->send(keys::kEnter);
+    ASSERT_TRUE(t_->wait_for_text("View log"));
     EXPECT_EQ(dir_.exists("ON_PATH_RAN"), c.on_path && !c.beside);
     EXPECT_EQ(t_->screen_text().find("Unable to Shell"), std::string::npos);
     t_->settle();

@@ -42,10 +42,12 @@ TEST(SharedDisplayTerminalTest, RotatesRunsAndPacksOfTwoNodesAtOnceMixNothing) {
                       screen.find("The schedule is busy") != std::string::npos;
     if (busy) {
       manager.send(keys::kEnter);
-      manager.settle();
     } else {
+      EXPECT_NE(screen.find("40 records carried out"), std::string::npos) << screen;
+      manager.send(keys::kEsc);  // the outcome window
       ++rotated;
     }
+    manager.settle();
     next[1] = static_cast<std::uint16_t>((next[1] + (busy ? 1 : 2)) % 3);
     next[2] = static_cast<std::uint16_t>((next[2] + 6) % 3);
     for (int node : {1, 2}) {

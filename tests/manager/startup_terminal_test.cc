@@ -20,6 +20,12 @@ TEST_F(StartupTerminalTest, FirstStartFormThenTheMainScreen) {
   EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
   t_->send(keys::kEsc);  // does nothing on this form
   t_->settle();          // (a key that follows ESC at once would be Alt with it)
+  // F1 shows the form's help, and Esc brings the form back.
+  step(keys::kF1, "Here you set where KELPDAY finds its files.");
+  t_->send(keys::kEsc);
+  ASSERT_TRUE(t_->wait_for_no_text("Here you set where")) << t_->screen_text();
+  t_->settle();
+  EXPECT_NE(t_->row(14).find("Spitfire Display Path"), std::string::npos) << t_->screen_text();
   dir_.mkdir("BBS");
   dir_.mkdir("BBS/DISP");
   dir_.mkdir("KDAT");
@@ -29,7 +35,7 @@ TEST_F(StartupTerminalTest, FirstStartFormThenTheMainScreen) {
   EXPECT_EQ(text(1, 0, 36), "Config Data Info         File   Exit");
   EXPECT_NE(t_->row(23).find("KELPDAY Version 2.20"), std::string::npos);
   EXPECT_EQ(file("KELPDAY.DAT"), "");
-  EXPECT_EQ(file("KELPDAY.CFG"), config_bytes("BBS\\DISP\\", "KDAT\\", 1));
+  EXPECT_EQ(file("KELPDAY.CFG"), config_bytes("bbs\\disp\\", "kdat\\", 1));  // as typed
   t_->send("e");
   expect_clean_exit(0);
   EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
@@ -82,22 +88,65 @@ TEST_F(StartupTerminalTest, CtrlBreakOverTheMenu) {
   }
 }
 
-TEST_F(StartupTerminalTest, FatalErrorFromRotate) {
+TEST_F(StartupTerminalTest, RotateFailureIsSaidAndTheMenuStays) {
   configure();
-  // A rotation on every run whose prepared files are missing.
-  dir_.write("KELPDAY.DAT", field("WELCOME", 9) + field("WELCOME", 9) + u16(1) + u16(3) + u16(0) +
-                                u16(0) + u16(0) + u16(0) + u16(2) + u16(0));
+  // A rotation on every run whose prepared files are missing, then one
+  // whose files are there.
+  const std::string failing = field("WELCOME", 9) + field("WELCOME", 9) + u16(1) + u16(3) + u16(0) +
+                              u16(0) + u16(0) + u16(0) + u16(2) + u16(0);
+  const std::string news = field("NEWS", 9) + field("NEWS", 9) + u16(1) + u16(3) + u16(0) + u16(0) +
+                           u16(0) + u16(0) + u16(1) + u16(0);
+  dir_.write("KELPDAY.DAT", failing + news);
+  dir_.write("DATA/NEWS.C0", "news colour");
+  dir_.write("DATA/NEWS.B0", "news plain");
   start();
-  t_->send("fr");
-  ASSERT_TRUE(t_->wait_for_text("KELPDAY 2.20: File I/O Error", 3000)) << t_->screen_text();
-  EXPECT_EQ(text(23, 0, 28), "KELPDAY 2.20: File I/O Error");
-  expect_clean_exit(2);
-  EXPECT_EQ(file("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
-  // Once the terminal is back, standard error says which file and why.
-  EXPECT_NE(t_->screen_text().find(
-                "KELPDAY 2.20: File I/O Error: DATA\\WELCOME.C0: No such file or directory"),
+  step("fr", "failed:");
+  EXPECT_NE(t_->screen_text().find("1 record carried out, 1 failed:"), std::string::npos)
+      << t_->screen_text();
+  EXPECT_NE(t_->screen_text().find("000 WELCOME  DATA\\WELCOME.C0: No such file or directory"),
             std::string::npos)
       << t_->screen_text();
+  EXPECT_EQ(file("DISP/NEWS.CLR"), "news colour");
+  EXPECT_EQ(file("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
+  t_->send(keys::kEsc);
+  ASSERT_TRUE(t_->wait_for_no_text("failed:")) << t_->screen_text();
+  t_->settle();
+  EXPECT_TRUE(t_->running());
+  EXPECT_NE(t_->row(3).find("Rotate"), std::string::npos) << t_->screen_text();  // the pull-down
+  t_->send(keys::kEsc);
+  t_->settle();
+  t_->send("e");
+  expect_clean_exit(0);
+  EXPECT_EQ(file("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
+}
+
+// On a terminal larger than 80 x 25 the screen is drawn in its middle, and a
+// mouse press lands on what is drawn under it.
+TEST_F(StartupTerminalTest, LargerTerminalCentresTheScreen) {
+  configure();
+  TerminalOptions big;
+  big.rows = 40;
+  big.cols = 100;
+  start(big);
+  // (40 - 25) / 2 = 7 rows and (100 - 80) / 2 = 10 columns on each side.
+  EXPECT_EQ(text(7, 10, 12), "KELPDAY 2.20") << t_->screen_text();
+  EXPECT_EQ(text(8, 10, 6), "Config");
+  EXPECT_EQ(t_->row(6), std::string(100, ' '));
+  EXPECT_EQ(text(20, 0, 10), std::string(10, ' '));
+  // A press on File (screen row 1, column 25): terminal row 8, column 35,
+  // 1-based 9 and 36 in the report.
+  step("\x1b[<0;36;9M\x1b[<0;36;9m", "Rotate");
+  EXPECT_EQ(text(10, 35, 6), "Rotate") << t_->screen_text();
+  // Back to 80 x 25: the screen moves to the corner.
+  t_->resize(25, 80);
+  ASSERT_TRUE(t_->wait_for_text("KELPDAY 2.20")) << t_->screen_text();
+  t_->settle();
+  EXPECT_EQ(text(0, 0, 12), "KELPDAY 2.20") << t_->screen_text();
+  EXPECT_EQ(text(3, 25, 6), "Rotate");
+  t_->send(keys::kEsc);
+  t_->settle();
+  t_->send(keys::kEsc);
+  expect_clean_exit(0);
 }
 
 TEST_F(StartupTerminalTest, DataFileThatCannotBeCreated) {

@@ -84,9 +84,11 @@ TEST_F(ViewerTerminalTest, LongLinesAndAnEmptyLog) {
 TEST_F(ViewerTerminalTest, NoLogYet) {
   configure();
   start();
-  step("fv", "Error opening KELPDAY.LOG");
-  t_->send(" ");
-  ASSERT_TRUE(t_->wait_for_no_text("Error opening"));
+  step("fv", "No log yet");
+  EXPECT_EQ(t_->screen_text().find("Error"), std::string::npos) << t_->screen_text();
+  t_->send(keys::kEnter);
+  ASSERT_TRUE(t_->wait_for_no_text("No log yet"));
+  t_->settle();
   t_->send(keys::kEsc);
   t_->send(keys::kEsc);
   expect_clean_exit(0);

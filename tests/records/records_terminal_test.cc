@@ -143,11 +143,18 @@ TEST_F(RecordsTerminalTest, AddEditDeleteViewPrintPack) {
   remove.day = 28;
   ASSERT_EQ(data(), rotate.bytes() + move.bytes() + copy.bytes() + remove.bytes());
 
-  // Delete the first.
-  step(*t, "d", "000  File: WELCOME");
-  t->send(std::string(keys::kUp) + keys::kEnter);
-  ASSERT_TRUE(t->wait_for_no_text("000  File: WELCOME"));
-  t->settle();
+  // Delete the first: N keeps it, Y deletes it.
+  for (const char* answer : {"n", "y"}) {
+    step(*t, "d", "000  File: WELCOME");
+    step(*t, std::string(keys::kUp) + keys::kEnter, "Delete record 000 WELCOME? (Y/N)");
+    EXPECT_NE(t->screen_text().find("[ Question ]"), std::string::npos) << t->screen_text();
+    t->send(answer);
+    ASSERT_TRUE(t->wait_for_no_text("Delete record 000 WELCOME?"));
+    t->settle();
+    if (*answer == 'n') {
+      ASSERT_EQ(data(), rotate.bytes() + move.bytes() + copy.bytes() + remove.bytes());
+    }
+  }
   Rec deleted = rotate;
   deleted.kind = 0;
   deleted.display = name("deleted");
@@ -162,9 +169,11 @@ TEST_F(RecordsTerminalTest, AddEditDeleteViewPrintPack) {
   t->send(keys::kEsc);
   ASSERT_TRUE(t->wait_for_no_text("Grey +/- keys switch recs."));
 
-  // Print to the file.
-  t->send("p");
-  t->settle(300);
+  // Print to the file: it says how many records went where.
+  step(*t, "p", "Printed 4 records to " + dir_.at("out.prn"));
+  t->send(keys::kEnter);
+  ASSERT_TRUE(t->wait_for_no_text("Printed 4 records"));
+  t->settle();
   EXPECT_EQ(dir_.read("out.prn"),
             "SF File: deleted KDY File: WELC\r\nBWonly: No.\r\n"
             "SF File: NEWS KDY File: XMAS\r\nBWonly: Yes.\r\nMove Online File\r\n\r\n"
@@ -182,6 +191,9 @@ TEST_F(RecordsTerminalTest, AddEditDeleteViewPrintPack) {
   t->send("fp");
   EXPECT_EQ(data_when(*t, move.bytes() + copy.bytes() + remove.bytes()),
             move.bytes() + copy.bytes() + remove.bytes());
+  ASSERT_TRUE(t->wait_for_text("Packed: 1 deleted record removed")) << t->screen_text();
+  t->settle();
+  t->send(keys::kEnter);
   t->settle();
 
   t->send(keys::kEsc);
@@ -216,7 +228,8 @@ TEST_F(RecordsTerminalTest, DataFileThatCannotBeWrittenIsSaid) {
   t->send(keys::kEnter);
   ASSERT_TRUE(t->wait_for_no_text("Error writing KELPDAY.DAT"));
   step(*t, "d", "000  File: A");
-  step(*t, keys::kEnter, "Error writing KELPDAY.DAT");
+  step(*t, keys::kEnter, "Delete record 000 A? (Y/N)");
+  step(*t, "y", "Error writing KELPDAY.DAT");
   t->send(keys::kEnter);
   ASSERT_TRUE(t->wait_for_no_text("Error writing KELPDAY.DAT"));
   EXPECT_EQ(data(), one);

@@ -843,7 +843,7 @@ TEST_F(RunE2e, AStandardOutputThatFailsIsAFailureOfEveryMode) {
       {kelpday({"--run", "--verbose"}), 2},
       {{KDYPACK_PATH, "--help"}, 1},
       {{KDYPACK_PATH, "--version"}, 1},
-      {{KDYPACK_PATH}, 1},
+      {{KDYPACK_PATH, "--verbose"}, 1},  // the banner: not on a terminal unless asked
       {{KDYCVT_PATH, "--help"}, 2},
       {{KDYCVT_PATH, "--version"}, 2},
   };

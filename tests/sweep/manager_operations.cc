@@ -152,7 +152,8 @@ Operation manager_edit() {
 Operation manager_delete() {
   return manager_op("manager Delete",
                     {{"dd", "000  File: NEWS"},
-                     {std::string(keys::kUp) + keys::kEnter, "000  File: NEWS", true}},
+                     {std::string(keys::kUp) + keys::kEnter, "Delete record 000 NEWS? (Y/N)"},
+                     {"y", "Delete record 000 NEWS? (Y/N)", true}},
                     [](const Tree&, const Tree& is) {
                       std::string deleted = kNews;
                       deleted.replace(0, 9, field("deleted", 9));
@@ -166,7 +167,7 @@ Operation manager_config_save() {
                     {{"c", "Spitfire Display Path"},
                      {std::string("d:\\new\r") + keys::kTab + "n\r", "Spitfire Display Path", true}},
                     [](const Tree&, const Tree& is) {
-                      EXPECT_EQ(version(is, "KELPDAY.CFG"), config("D:\\NEW\\", "DATA\\", 0));
+                      EXPECT_EQ(version(is, "KELPDAY.CFG"), config("d:\\new\\", "DATA\\", 0));
                     });
 }
 

@@ -172,7 +172,7 @@ TEST(Kdycvt, DirectoryOptionConvertsThatSchedule) {
       {{"-C", "NODE1", "-sD:\\KDAT", "-lY"}, 0, true, ""},
       {{"-sD:\\KDAT", "--directory=NODE1", "-lY"}, 0, true, ""},
       {{"-C", "NOWHERE", "-sD:\\KDAT", "-lY"}, 2, false,
-       "kdycvt: -C NOWHERE: No such file or directory\n"},
+       "kdycvt: -C 'NOWHERE': No such file or directory\n"},
       {{"-C", "", "-sD:\\KDAT", "-lY"}, 64, false, "kdycvt: option '-C' needs a directory"},
       {{"-C", "NODE1", "-lY"}, 64, false, "KELPDAY Conversion Program."},
   };
@@ -194,6 +194,23 @@ TEST(Kdycvt, DirectoryOptionConvertsThatSchedule) {
     EXPECT_EQ(dir.read("NODE1/KELPDAY.DAT"),
               l.converted ? std::optional<std::string>(kConverted) : std::nullopt);
   }
+}
+
+// The historic usage text stays word for word, though it calls the -s
+// directory the display files directory; the option list says what -s sets.
+TEST(Kdycvt, HelpSaysWhatTheSwitchesSet) {
+  const Outcome o = run_program(kdycvt({"--help"}));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.output.find(" -spath : Specifies the new KELPDAY Display files directory\n"),
+            std::string::npos)
+      << o.output;
+  EXPECT_NE(o.output.find("This specifies the directory \\KELPDAY\\DISP as the data directory\n"),
+            std::string::npos);
+  EXPECT_NE(o.output.find(" -sPATH             : the KELPDAY Data Path of KELPDAY.CFG, the "
+                          "directory of\n"),
+            std::string::npos)
+      << o.output;
+  EXPECT_NE(o.output.find(" -l[y|n]            : the log switch of KELPDAY.CFG"), std::string::npos);
 }
 
 TEST(Kdycvt, LongestDataPathFits) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/scratch_dir.h"
+#include "tests/harness/terminal.h"
 #include "tests/tools/program.h"
 #include "tests/tools/records.h"
 
@@ -121,7 +122,7 @@ TEST(Kdypack, EverySituation) {
     c.setup(dir);
     Outcome o = run_program(c.command());
     EXPECT_EQ(o.status, c.status);
-    EXPECT_EQ(o.output, kBanner);
+    EXPECT_EQ(o.output, "");  // no banner when the output is no terminal
     EXPECT_EQ(dir.read("KELPDAY.DAT"), c.data);
     EXPECT_EQ(dir.read("KDYTEMP.220"), c.temp);
     EXPECT_EQ(dir.read("KELPDAY.LOG").value_or(""), c.log);
@@ -175,8 +176,8 @@ TEST(Kdypack, DirectoryOptionPacksThatSchedule) {
       {{"--directory=NODE1"}, 0, "NODE1", ""},
       {{"-CNODE1", "-C", "SUB"}, 0, "NODE1/SUB", ""},
       {{"-C", "NODE1/SUB", "-C", ".."}, 0, "NODE1", ""},
-      {{"-C", "NOWHERE"}, 1, "", "kdypack: -C NOWHERE: No such file or directory\n"},
-      {{"-C", "NODE1/KELPDAY.DAT"}, 1, "", "kdypack: -C NODE1/KELPDAY.DAT: Not a directory\n"},
+      {{"-C", "NOWHERE"}, 1, "", "kdypack: -C 'NOWHERE': No such file or directory\n"},
+      {{"-C", "NODE1/KELPDAY.DAT"}, 1, "", "kdypack: -C 'NODE1/KELPDAY.DAT': Not a directory\n"},
       {{"-C", ""}, 64, "", "kdypack: option '-C' needs a directory"},
       {{"-C"}, 64, "", "kdypack: option '-C' needs an argument"},
   };
@@ -201,6 +202,32 @@ TEST(Kdypack, DirectoryOptionPacksThatSchedule) {
   }
 }
 
+// cron mails whatever a job prints: the banner is for a terminal, or asked.
+TEST(Kdypack, BannerOnlyWhenAsked) {
+  const struct {
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {{{}, ""}, {{"--verbose"}, kBanner}, {{"-v"}, kBanner}, {{"-v", "-w", "0"}, kBanner}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "none" : c.args[0]);
+    ScratchDir dir;
+    data_file(dir);
+    const Outcome o = run_program(kdypack(c.args));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.output, c.output);
+    EXPECT_EQ(dir.read("KELPDAY.DAT"), kPacked);
+  }
+}
+
+TEST(Kdypack, BannerOnATerminal) {
+  ScratchDir dir;
+  data_file(dir);
+  Terminal t({KDYPACK_PATH}, {.cwd = dir.path()});
+  EXPECT_TRUE(t.wait_for_text("KDYPACK - Packs KELPDAY Data File.")) << t.screen_text();
+  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_EQ(dir.read("KELPDAY.DAT"), kPacked);
+}
+
 TEST(Kdypack, WithoutADataFileLeavesNothingBehind) {
   ScratchDir dir;
   EXPECT_EQ(run_program(kdypack()).status, 1);
@@ -222,7 +249,7 @@ TEST(Kdypack, UnwritableLogStillEndsWithTheCode) {
   dir.mkdir("KDYTEMP.220");
   Outcome o = run_program(kdypack());
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.output, kBanner);
+  EXPECT_EQ(o.output, "");  // no banner when the output is no terminal
 }
 
 TEST(Kdypack, PlantedLinkIsNotFollowed) {
@@ -278,7 +305,7 @@ TEST(Kdypack, FullDiskLeavesTheDataFile) {
   dir.write("input/KELPDAY.DAT", data);
   Outcome o = run_program(on_small_disk(64, shell_quote(KDYPACK_PATH)));
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.output, kBanner);
+  EXPECT_EQ(o.output, "");  // no banner when the output is no terminal
   EXPECT_EQ(dir.read("result/KELPDAY.DAT"), data);
   // The full disk has no room for the log line either; the partial copy is
   // removed, giving the room back.

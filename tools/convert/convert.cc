@@ -11,6 +11,7 @@
 #include "common/error.h"
 #include "common/history.h"
 #include "common/program_frame.h"
+#include "common/never_due.h"
 #include "common/record.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
@@ -168,6 +169,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
 
   LegacyScheduleRecord legacy;
   ScheduleRecord current;
+  std::vector<std::string> never_fires;
   std::vector<std::uint8_t> block(kLegacyBlock * kLegacyRecordSize);
   std::vector<std::uint8_t> output;
   const auto flush_output = [&] {
@@ -190,6 +192,12 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
           const auto bytes = encode_record(current);
           output.insert(output.end(), bytes.begin(), bytes.end());
           ++written;
+          // Kept as the old schedule had it, with a word: no run carries it out.
+          if (const auto never = never_due_reason(current)) {
+            never_fires.push_back("KDYCVT: warning: legacy record " + std::to_string(read_index) +
+                                  " (" + shown_name(current.display_name) +
+                                  ") never fires: " + *never);
+          }
         });
       }
       ++read_index;
@@ -217,6 +225,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   legacy_file.close();
   std::fputs("\nKDYCVT is Done.\n", out);
   std::fflush(out);
+  for (const std::string& line : never_fires) std::fprintf(err, "%s\n", line.c_str());
   for (const std::string& line : left_out) std::fprintf(err, "%s\n", line.c_str());
   if (const std::string warning = dos_record_limit_warning(written); !warning.empty()) {
     std::fprintf(err, "KDYCVT: warning: %s\n", warning.c_str());

@@ -347,6 +347,34 @@ TEST_F(ConvertRun, EachConversionIsInTheHistory) {
   EXPECT_EQ(e[2].reason, "KELPDAY.CFG: No such file or directory");
 }
 
+// Dates that never come were kept by the old programs: converted as they
+// are, each told on the error output, and the conversion is complete.
+TEST_F(ConvertRun, RecordsThatCanNeverFireAreConvertedWithAWarning) {
+  const auto period = [](const char* name, int on_day, int on_month, int off_day, int off_month) {
+    LegacyScheduleRecord r;
+    r.record_type = 2;
+    set_name_text(r.display_name, name);
+    set_name_text(r.source_name, "SRC");
+    r.on_day = static_cast<signed char>(on_day);
+    r.on_month = static_cast<signed char>(on_month);
+    r.off_day = static_cast<signed char>(off_day);
+    r.off_month = static_cast<signed char>(off_month);
+    const auto b = encode_legacy(r);
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+  };
+  dir_.write("KELPDAY.CFG", period("FEB", 30, 2, 1, 3) + period("GOOD", 24, 12, 27, 12) +
+                                period("ODD", 1, 1, 5, 13));
+  EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}), 0);
+  EXPECT_EQ(said_,
+            "KDYCVT: warning: legacy record 0 (FEB) never fires: day 30 of month 2 never comes "
+            "(1 to 29)\n"
+            "KDYCVT: warning: legacy record 2 (ODD) never fires: month 13 never comes (1 to 12)\n");
+  const std::vector<ScheduleRecord> r = records();
+  ASSERT_EQ(r.size(), 6u);  // each period is a copy online and a delete offline
+  EXPECT_EQ(r[0].day, 30);
+  EXPECT_EQ(r[5].last_run_or_month, 13);
+}
+
 TEST_F(ConvertRun, ManyLegacyRecordsInBlocks) {
   std::string file;
   for (int i = 0; i < 9001; ++i) file += legacy(1, ("N" + std::to_string(i)).c_str(), "C:\\OLD");

@@ -1,10 +1,12 @@
 // KDYPACK: packs the schedule data file of the current directory, under the
 // schedule lock.
 //
-//   kdypack [-C DIR] [-w SECONDS]  pack the schedule of DIR (wait up to
-//                                  SECONDS for a busy schedule)
+//   kdypack [-C DIR] [-v] [-w SECONDS]  pack the schedule of DIR (wait up to
+//                                       SECONDS for a busy schedule); the
+//                                       banner on a terminal or with -v
 //   kdypack -h | -V          help, version
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -25,10 +27,11 @@ namespace {
 constexpr int kExitUsage = 64;
 
 constexpr const char* kHelp =
-    "Usage: kdypack [-C DIR] [-w SECONDS]\n"
+    "Usage: kdypack [-C DIR] [-v] [-w SECONDS]\n"
     "Rewrites KELPDAY.DAT in the current directory without its deleted records.\n"
     "\n"
     "  -C, --directory=DIR change to DIR first, where KELPDAY.DAT is\n"
+    "  -v, --verbose       print the banner also when the output is not a terminal\n"
     "  -w, --wait=SECONDS  wait up to SECONDS for a schedule that another program\n"
     "                      is changing (default 60; 0: do not wait)\n"
     "  -h, --help          show this help and exit\n"
@@ -49,14 +52,16 @@ static int pack_main(int argc, char** argv) {
   static const option kLongOptions[] = {
       {"directory", required_argument, nullptr, 'C'},
       {"wait", required_argument, nullptr, 'w'},
+      {"verbose", no_argument, nullptr, 'v'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
   int wait_seconds = kelpday::kDefaultLockWaitSeconds;
   std::vector<std::string> directories;
+  bool verbose = false;
   ::opterr = 0;
-  for (int opt; (opt = ::getopt_long(argc, argv, ":C:w:hV", kLongOptions, nullptr)) != -1;) {
+  for (int opt; (opt = ::getopt_long(argc, argv, ":C:w:vhV", kLongOptions, nullptr)) != -1;) {
     switch (opt) {
       case 'C':
         if (*::optarg == '\0') return usage_error("option '-C' needs a directory, not ''");
@@ -68,6 +73,9 @@ static int pack_main(int argc, char** argv) {
         wait_seconds = *seconds;
         break;
       }
+      case 'v':
+        verbose = true;
+        break;
       case 'h':
         std::cout << kHelp;
         return 0;
@@ -84,14 +92,16 @@ static int pack_main(int argc, char** argv) {
   if (::optind < argc) return usage_error(std::string("unexpected argument '") + argv[::optind] + "'");
   if (!kelpday::enter_directories(directories, "kdypack", std::cerr)) return 1;
 
+  // The banner is for a sysop at a terminal; a cron job's mail stays empty.
+  std::FILE* banner = verbose || ::isatty(STDOUT_FILENO) ? stdout : nullptr;
   // Where there is no schedule there is nothing to lock: the packer says so
   // and leaves no file behind, not even the lock file.
-  if (!kelpday::file_exists(kelpday::kDataFileName)) return kelpday::run_pack(stdout);
+  if (!kelpday::file_exists(kelpday::kDataFileName)) return kelpday::run_pack(banner);
   kelpday::ScheduleLock lock;
   const int locked = kelpday::take_schedule_lock(lock, "kdypack", wait_seconds, 1);
   if (locked != 0) return locked;
   // The lock is held until the process ends, also through error_exit.
-  return kelpday::run_pack(stdout);
+  return kelpday::run_pack(banner);
 }
 
 // Out of memory and a failed standard output end it as program_frame.h says.

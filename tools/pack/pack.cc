@@ -95,8 +95,10 @@ int run_pack(std::FILE* out, std::FILE* err) {
              [err](const std::string& line) { say(err, line); }, 1, 1, kKdypackMessages);
   // Memory that runs out (an exception) removes KDYTEMP.220 as error_exit does.
   const ErrorHooksScope hooks_scope;
-  std::fputs(kPackBanner, out);
-  std::fflush(out);
+  if (out != nullptr) {
+    std::fputs(kPackBanner, out);
+    std::fflush(out);
+  }
   clear_io_failure();
 
   if (!data_file.open(kDataFileName, "rb")) {

@@ -25,7 +25,8 @@ constexpr int kPackRenameFailed = 255;
 // Deleted records are dropped; any other kind, also unknown ones, is kept.
 inline bool pack_keeps(const ScheduleRecord& r) { return r.kind != 0; }
 
-// The whole run in the current directory, the banner printed on `out`, what
+// The whole run in the current directory, the banner printed on `out` (none
+// when it is nullptr), what
 // went wrong on `err` ("KDYPACK: ...: NAME: reason").
 // Returns 0 when the data file was replaced; 1, touching nothing and logging
 // nothing, when there is no data file; kPackRenameFailed when the rename
