@@ -34,9 +34,8 @@ bool record_run(const CivilDate& date, std::ostream& err) {
 
 }  // namespace
 
-CatchUpSpan missed_days(const CivilDate& today, std::ostream& out, std::ostream& err,
-                        bool verbose) {
-  const RunStateRead state = read_run_state();
+CatchUpSpan missed_days(const RunStateRead& state, const CivilDate& today, std::ostream& out,
+                        std::ostream& err, bool verbose) {
   if (!state.problem.empty()) {
     err << "kelpday: warning: " << printable(state.problem) << "; only today's run is made\n";
   }
@@ -55,6 +54,11 @@ CatchUpSpan missed_days(const CivilDate& today, std::ostream& out, std::ostream&
         << iso_date(span.first) << " to " << iso_date(add_days(today, -1)) << ".\n";
   }
   return span;
+}
+
+CatchUpSpan missed_days(const CivilDate& today, std::ostream& out, std::ostream& err,
+                        bool verbose) {
+  return missed_days(read_run_state(), today, out, err, verbose);
 }
 
 int run_mode(const Options& options, const Clock& clock, std::ostream& out, std::ostream& err) {
@@ -85,26 +89,47 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
 
   RunReport report(out, err, options.verbose);
   bool recorded = true;
+  // Tells the days a catch-up carried out; a data file or run state that
+  // failed ends the run.
+  const auto made_up = [&](const CatchUpResult& result) {
+    for (const CaughtUpDay& day : result.days) {
+      report.set_day(iso_date(day.plan.date) + ": ");
+      report.replay(day.plan, day.outcome);
+    }
+    report.set_day({});
+    for (const std::string& warning : result.warnings) {
+      err << "kelpday: warning: " << printable(warning)
+          << "; written again once the files before it were in place\n";
+    }
+    for (const std::string& reason : result.unremoved) {
+      err << "kelpday: cannot remove a file of the missed days: " << printable(reason) << "\n";
+      recorded = false;
+    }
+    if (result.stopped && result.state_failed) {
+      err << "kelpday: cannot record the run: " << printable(result.reason) << "\n";
+      error_exit(kExitFileError);
+    }
+    if (result.stopped) data_file_failed("cannot write the schedule", result.reason, err);
+  };
+  RunStateRead state;
+  if (data == DataFileState::open) {
+    state = read_run_state();
+    // A catch-up cut short is finished first, by every run: its display
+    // files may be ahead of the records.
+    if (state.pending) {
+      DataFileStore store(data_file);
+      const CatchUpResult finished = finish_catch_up(settings, records, store, state);
+      made_up(finished);
+      if (finished.recorded) state.date = finished.recorded;
+      state.pending.reset();
+    }
+  }
   if (options.catch_up) {
-    const CatchUpSpan span = missed_days(today, out, err, options.verbose);
+    if (data != DataFileState::open) state = read_run_state();
+    const CatchUpSpan span = missed_days(state, today, out, err, options.verbose);
     if (span.days > 0 && data == DataFileState::open) {
-      const CatchUpResult made_up = catch_up_on_disk(settings, records, data_file, span);
-      for (const CaughtUpDay& day : made_up.days) {
-        report.set_day(iso_date(day.plan.date) + ": ");
-        report.replay(day.plan, day.outcome);
-      }
-      report.set_day({});
-      if (made_up.stopped) {
-        // The days carried out whole before the data file failed count.
-        if (!made_up.on_model && made_up.days.size() > 1) {
-          record_run(made_up.days[made_up.days.size() - 2].plan.date, err);
-        }
-        data_file_failed("cannot write the schedule", made_up.reason, err);
-      }
-      if (!data_file.sync()) {
-        data_file_failed("cannot flush the schedule", failure_or(kDataFileName), err);
-      }
-      recorded = record_run(add_days(today, -1), err);
+      DataFileStore store(data_file);
+      made_up(catch_up_on_disk(settings, records, store, span));
     }
   }
 

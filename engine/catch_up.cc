@@ -6,6 +6,8 @@
 #include "engine/day_runs.h"
 #include "engine/disk_files.h"
 #include "engine/file_ops.h"
+#include "engine/group_disk_files.h"
+#include "engine/group_executor.h"
 #include "engine/schedule_file.h"
 
 namespace kelpday {
@@ -16,23 +18,132 @@ std::string failure_reason(const std::string& fallback) {
   return f.name.empty() ? IoFailure{fallback, EIO, {}}.message() : f.message();
 }
 
-// The missed days, one by one on the disk.
-CatchUpResult days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
-                           File& data, const CatchUpSpan& span) {
-  CatchUpResult result;
-  DiskFiles files;
-  MirroredRecords store(data, records);
-  for (long i = 0; i < span.days; ++i) {
-    CaughtUpDay& day = result.days.emplace_back();
-    day.plan = plan_run(settings, records, add_days(span.first, i));
-    day.outcome = execute_plan(day.plan, files, store);
-    if (day.outcome.stopped) {
-      result.stopped = true;
-      result.reason = day.outcome.records.back().reason;
-      break;
+// A plan carried out for its files only: nothing is written back.
+class NoRecords : public RecordStore {
+ public:
+  bool write(std::uint64_t, const ScheduleRecord&, std::string& reason) override {
+    reason = "no record is written here";
+    return false;
+  }
+};
+
+void stop(CatchUpResult& result, std::string reason, bool state) {
+  result.stopped = true;
+  result.state_failed = state;
+  result.reason = std::move(reason);
+}
+
+// The date a catch-up has reached, with the mark of the days still being
+// made up through `through` when there are any.
+bool record_date(const CivilDate& date, const CivilDate& through, CatchUpResult& result) {
+  std::string reason;
+  const bool ok = day_number(date) < day_number(through)
+                      ? write_run_state(date, PendingCatchUp{through, false, {}, {}, {}}, reason)
+                      : write_run_state(date, reason);
+  if (!ok) {
+    stop(result, reason, true);
+    return false;
+  }
+  result.recorded = date;
+  return true;
+}
+
+// Step 4 of the commit: the records the mark lists, the data file flushed,
+// the removals, and the date of the day they belong to. The mark stays
+// until the date replaces it, so a cut anywhere here is finished later.
+bool finish_pending(std::vector<ScheduleRecord>& records, DurableRecords& data,
+                    const PendingCatchUp& pending, CatchUpResult& result) {
+  std::string reason;
+  for (const auto& [index, record] : pending.records) {
+    if (!data.write(index, record, reason)) {
+      stop(result, reason, false);
+      return false;
+    }
+    if (index < records.size()) records[index] = record;
+  }
+  if (!pending.records.empty() && !data.flush(reason)) {
+    stop(result, reason, false);
+    return false;
+  }
+  for (const std::string& name : pending.removals) {
+    clear_io_failure();
+    if (delete_file(name) != 0 && last_io_failure().err != ENOENT) {
+      result.unremoved.push_back(failure_reason(name));
     }
   }
-  return result;
+  return record_date(pending.in_place_through, pending.through, result);
+}
+
+std::vector<std::pair<std::uint64_t, ScheduleRecord>> changed_records(
+    const std::vector<ScheduleRecord>& from, const std::vector<ScheduleRecord>& to) {
+  std::vector<std::pair<std::uint64_t, ScheduleRecord>> changed;
+  for (std::uint64_t i = 0; i < from.size() && i < to.size(); ++i) {
+    if (encode_record(from[i]) != encode_record(to[i])) changed.emplace_back(i, to[i]);
+  }
+  return changed;
+}
+
+void mark_done(RunOutcome& outcome) {
+  for (RecordOutcome& record : outcome.records) {
+    for (Step& step : record.steps) {
+      if (step.result == StepResult::planned) step.result = StepResult::done;
+    }
+  }
+}
+
+// The missed days after `before` up to `through`, one by one on the disk,
+// each committed as a day of its own. keep_mark: the display files may be
+// ahead of the records (a commit of the net result was cut short), so each
+// date recorded keeps the mark up to `through`.
+void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                  DurableRecords& data, const CivilDate& before, const CivilDate& through,
+                  bool keep_mark, CatchUpResult& result) {
+  DiskFiles files;
+  const long days = day_number(through) - day_number(before);
+  for (long i = 1; i <= days; ++i) {
+    const CivilDate date = add_days(before, i);
+    CaughtUpDay& day = result.days.emplace_back();
+    day.plan = plan_run(settings, records, date);
+    std::vector<ScheduleRecord> after = records;
+    MemoryRecords memory(after);
+    day.outcome = execute_plan(day.plan, files, memory);
+    PendingCatchUp pending{keep_mark ? through : date, true, date, changed_records(records, after), {}};
+    if (!pending.records.empty()) {
+      std::string reason;
+      if (!write_run_state(add_days(date, -1), pending, reason)) {
+        stop(result, reason, true);
+        return;
+      }
+    }
+    if (!finish_pending(records, data, pending, result)) return;
+    mark_done(day.outcome);
+  }
+}
+
+// Step 2: the copies of the net result in one group commit. false, with
+// reason, when one of them failed (those before it are in place).
+bool copy_all(const std::vector<SimulatedFiles::Change>& changes, CatchUpResult& result,
+              std::string& reason) {
+  RunPlan plan;
+  for (const SimulatedFiles::Change& c : changes) {
+    if (!c.content) continue;
+    RecordPlan& record = plan.due.emplace_back();
+    record.index = plan.due.size() - 1;
+    record.action = Action::copy;
+    record.ops.push_back({StepKind::copy, *c.content, c.target});
+  }
+  if (plan.due.empty()) return true;
+  GroupDiskFiles files;
+  NoRecords none;
+  RunOutcome outcome = execute_plan_grouped(plan, files, none);
+  for (std::string& w : outcome.warnings) result.warnings.push_back(std::move(w));
+  for (const RecordOutcome& r : outcome.records) {
+    if (r.failed) {
+      reason = r.reason;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -53,83 +164,85 @@ CatchUpSpan catch_up_span(const std::optional<CivilDate>& last_run, const CivilD
   return span;
 }
 
-bool MirroredRecords::write(std::uint64_t index, const ScheduleRecord& record,
-                            std::string& reason) {
+bool DataFileStore::write(std::uint64_t index, const ScheduleRecord& record, std::string& reason) {
   DataFileRecords disk(file_);
-  if (!disk.write(index, record, reason)) return false;
-  if (index < memory_.size()) memory_[index] = record;
-  return true;
+  return disk.write(index, record, reason);
 }
 
-bool apply_changes(const std::vector<SimulatedFiles::Change>& changes, bool& conflict,
-                   std::string& reason) {
-  conflict = false;
-  for (const SimulatedFiles::Change& c : changes) {
-    // Overwriting a file whose first content another file still needs.
-    if (c.is_source && c.content) {
-      conflict = true;
-      reason = c.target + ": both read and replaced by the missed days";
-      return false;
-    }
-  }
-  for (const SimulatedFiles::Change& c : changes) {
-    if (!c.content) continue;
-    clear_io_failure();
-    if (!try_copy_file(*c.content, c.target)) {
-      reason = failure_reason(c.target);
-      return false;
-    }
-  }
-  for (const SimulatedFiles::Change& c : changes) {
-    if (c.content || !c.existed) continue;
-    clear_io_failure();
-    if (delete_file(c.target) != 0 && last_io_failure().err != ENOENT) {
-      reason = failure_reason(c.target);
-      return false;
-    }
-  }
-  return true;
+bool DataFileStore::flush(std::string& reason) {
+  if (file_.sync()) return true;
+  reason = IoFailure{kDataFileName, file_.error() != 0 ? file_.error() : EIO, {}}.message();
+  return false;
 }
 
 CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
-                               File& data, const CatchUpSpan& span) {
-  if (span.days == 0) return {};
+                               DurableRecords& data, const CatchUpSpan& span) {
   CatchUpResult result;
-  result.on_model = true;
+  if (span.days <= 0) return result;
+  const CivilDate before = add_days(span.first, -1);
+  const CivilDate through = add_days(span.first, span.days - 1);
+
   std::vector<ScheduleRecord> modelled = records;
   DiskProbe probe;
   SimulatedFiles files(probe);
+  std::vector<CaughtUpDay> days;
   run_days(settings, modelled, span.first, span.days, files,
-           [&result](const RunPlan& plan, const RunOutcome& outcome) {
-             result.days.push_back({plan, outcome});
+           [&days](const RunPlan& plan, const RunOutcome& outcome) {
+             days.push_back({plan, outcome});
            });
-  bool conflict = false;
-  std::string reason;
-  if (!apply_changes(files.changes(), conflict, reason)) return days_on_disk(settings, records, data, span);
-
-  DataFileRecords store(data);
-  for (std::uint64_t i = 0; i < records.size(); ++i) {
-    if (encode_record(records[i]) == encode_record(modelled[i])) continue;
-    if (!store.write(i, modelled[i], reason)) {
-      result.stopped = true;
-      result.reason = reason;
+  const std::vector<SimulatedFiles::Change> changes = files.changes();
+  for (const SimulatedFiles::Change& c : changes) {
+    // Overwriting a file whose first content another file still needs.
+    if (c.is_source && c.content) {
+      days_on_disk(settings, records, data, before, through, false, result);
       return result;
     }
-    records[i] = modelled[i];
   }
-  if (!data.sync()) {
-    result.stopped = true;
-    result.reason = IoFailure{kDataFileName, data.error(), {}}.message();
+
+  // 1. The mark: from here on the display files may be ahead of the records.
+  if (!record_date(before, through, result)) return result;
+  // 2. The copies.
+  std::string reason;
+  if (!copy_all(changes, result, reason)) {
+    days_on_disk(settings, records, data, before, through, true, result);
+    return result;
   }
-  // The model's steps are now carried out.
-  for (CaughtUpDay& day : result.days) {
-    for (RecordOutcome& record : day.outcome.records) {
-      for (Step& step : record.steps) {
-        if (step.result == StepResult::planned) step.result = StepResult::done;
-      }
-    }
+  // 3. What is left to do, on the mark.
+  PendingCatchUp pending{through, true, through, changed_records(records, modelled), {}};
+  for (const SimulatedFiles::Change& c : changes) {
+    if (!c.content && c.existed) pending.removals.push_back(c.target);
   }
+  if (!write_run_state(before, pending, reason)) {
+    stop(result, reason, true);
+    return result;
+  }
+  // 4. Records, removals, date.
+  result.on_model = true;
+  result.days = std::move(days);
+  if (!finish_pending(records, data, pending, result)) return result;
+  for (CaughtUpDay& day : result.days) mark_done(day.outcome);
   return result;
+}
+
+CatchUpResult finish_catch_up(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                              DurableRecords& data, const RunStateRead& state) {
+  CatchUpResult result;
+  if (!state.pending || !state.date) return result;
+  const PendingCatchUp& pending = *state.pending;
+  CivilDate reached = *state.date;
+  if (pending.files_in_place) {
+    if (!finish_pending(records, data, pending, result)) return result;
+    reached = pending.in_place_through;
+  }
+  const long left = day_number(pending.through) - day_number(reached);
+  if (left <= 0) return result;
+  CatchUpSpan span;
+  span.first = add_days(reached, 1);
+  span.days = left;
+  CatchUpResult rest = catch_up_on_disk(settings, records, data, span);
+  rest.unremoved.insert(rest.unremoved.begin(), result.unremoved.begin(), result.unremoved.end());
+  if (!rest.recorded) rest.recorded = result.recorded;
+  return rest;
 }
 
 }  // namespace kelpday

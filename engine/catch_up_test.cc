@@ -152,7 +152,8 @@ TEST_F(Differential, DailyRunsAgendaAndCatchUpAgree) {
     std::vector<ScheduleRecord> caught = records;
     const CatchUpSpan span = catch_up_span(add_days(kFirst, -1), add_days(kFirst, kDays));
     ASSERT_EQ(span.days, kDays);
-    const CatchUpResult result = catch_up_on_disk(settings_, caught, data, span);
+    DataFileStore store(data);
+    const CatchUpResult result = catch_up_on_disk(settings_, caught, store, span);
     EXPECT_TRUE(result.on_model);
     EXPECT_FALSE(result.stopped) << result.reason;
     std::vector<std::string> made_up;
@@ -163,6 +164,9 @@ TEST_F(Differential, DailyRunsAgendaAndCatchUpAgree) {
     }
     EXPECT_EQ(made_up, daily);
     data.close();
+    // The catch-up records the last day it made up.
+    EXPECT_EQ(dir_.read(kRunStateFileName), format_run_state(add_days(kFirst, kDays - 1)));
+    std::filesystem::remove(dir_.at(kRunStateFileName));
     EXPECT_EQ(tree(), after_daily);
     EXPECT_EQ(encode_record(caught.back()), encode_record(stored().back()));
   }
@@ -191,10 +195,13 @@ TEST_F(Differential, OneDirectoryForBothFallsBackToDayByDay) {
   CatchUpSpan span;
   span.first = kFirst;
   span.days = 4;
-  const CatchUpResult result = catch_up_on_disk(settings_, records, data, span);
+  DataFileStore store(data);
+  const CatchUpResult result = catch_up_on_disk(settings_, records, store, span);
   EXPECT_FALSE(result.on_model);
   EXPECT_EQ(result.days.size(), 4u);
   data.close();
+  EXPECT_EQ(dir_.read(kRunStateFileName), format_run_state(add_days(kFirst, 3)));
+  std::filesystem::remove(dir_.at(kRunStateFileName));
   EXPECT_EQ(tree(), after_daily);
 }
 

@@ -6,6 +6,7 @@
 #include "common/config.h"
 #include "common/error.h"
 #include "common/record.h"
+#include "engine/catch_up.h"
 #include "engine/disk_files.h"
 #include "engine/group_disk_files.h"
 #include "engine/planner.h"
@@ -35,9 +36,19 @@ void rotate_command(const Clock& clock) {
   const CivilDate today = clock.today();
   const RunSettings settings = run_settings(config);
   remove_stale_temporaries(settings);
+  // A catch-up that a crash cut short is finished first: its display files
+  // may be ahead of the records.
+  std::vector<ScheduleRecord> records = read.records;
+  if (const RunStateRead state = read_run_state(); state.pending) {
+    DataFileStore caught_up(data_file);
+    const CatchUpResult finished = finish_catch_up(settings, records, caught_up, state);
+    bool failed = finished.stopped || !finished.unremoved.empty();
+    for (const CaughtUpDay& day : finished.days) failed = failed || day.outcome.failures > 0;
+    if (failed) error_exit(2);
+  }
   GroupDiskFiles files;
   DataFileRecords store(data_file);
-  const RunOutcome outcome = execute_plan_grouped(plan_run(settings, read.records, today), files,
+  const RunOutcome outcome = execute_plan_grouped(plan_run(settings, records, today), files,
                                                   store, nullptr, {.stop_at_first_failure = true});
   std::string reason;
   if (outcome.failures > 0 || !data_file.sync() || !write_run_state(today, reason)) error_exit(2);
