@@ -101,19 +101,27 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
       err << "kelpday: warning: " << printable(warning)
           << "; written again once the files before it were in place\n";
     }
-    for (const std::string& reason : result.unremoved) {
-      err << "kelpday: cannot remove a file of the missed days: " << printable(reason) << "\n";
-      recorded = false;
+    if (!result.one_by_one.empty()) {
+      err << "kelpday: warning: " << printable(result.one_by_one)
+          << "; the missed days were made one by one\n";
     }
-    if (result.stopped && result.state_failed) {
-      err << "kelpday: cannot record the run: " << printable(result.reason) << "\n";
-      error_exit(kExitFileError);
+    switch (result.stop) {
+      case CatchUpStop::none:
+        break;
+      case CatchUpStop::data_file:
+        data_file_failed("cannot write the schedule", result.reason, err);
+      case CatchUpStop::run_state:
+        data_file_failed("cannot record the run", result.reason, err);
+      case CatchUpStop::removal:
+        data_file_failed("cannot remove a file of the missed days", result.reason, err);
     }
-    if (result.stopped) data_file_failed("cannot write the schedule", result.reason, err);
   };
-  RunStateRead state;
+  // A state file that cannot be read may hold the mark of a catch-up cut
+  // short, or the date missed days count from: nothing is done without it.
+  const RunStateRead state_read = read_run_state();
+  if (state_read.unreadable) data_file_failed("cannot read the run state", state_read.problem, err);
+  RunStateRead state = state_read;
   if (data == DataFileState::open) {
-    state = read_run_state();
     // A catch-up cut short is finished first, by every run: its display
     // files may be ahead of the records.
     if (state.pending) {
@@ -125,7 +133,6 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     }
   }
   if (options.catch_up) {
-    if (data != DataFileState::open) state = read_run_state();
     const CatchUpSpan span = missed_days(state, today, out, err, options.verbose);
     if (span.days > 0 && data == DataFileState::open) {
       DataFileStore store(data_file);

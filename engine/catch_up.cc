@@ -27,9 +27,9 @@ class NoRecords : public RecordStore {
   }
 };
 
-void stop(CatchUpResult& result, std::string reason, bool state) {
+void stop(CatchUpResult& result, std::string reason, CatchUpStop why) {
   result.stopped = true;
-  result.state_failed = state;
+  result.stop = why;
   result.reason = std::move(reason);
 }
 
@@ -41,7 +41,7 @@ bool record_date(const CivilDate& date, const CivilDate& through, CatchUpResult&
                       ? write_run_state(date, PendingCatchUp{through, false, {}, {}, {}}, reason)
                       : write_run_state(date, reason);
   if (!ok) {
-    stop(result, reason, true);
+    stop(result, reason, CatchUpStop::run_state);
     return false;
   }
   result.recorded = date;
@@ -50,25 +50,28 @@ bool record_date(const CivilDate& date, const CivilDate& through, CatchUpResult&
 
 // Step 4 of the commit: the records the mark lists, the data file flushed,
 // the removals, and the date of the day they belong to. The mark stays
-// until the date replaces it, so a cut anywhere here is finished later.
+// until the date replaces it, so a cut or a failure anywhere here is
+// finished by the next run (writing a record again changes nothing, a file
+// already removed is not missed).
 bool finish_pending(std::vector<ScheduleRecord>& records, DurableRecords& data,
                     const PendingCatchUp& pending, CatchUpResult& result) {
   std::string reason;
   for (const auto& [index, record] : pending.records) {
     if (!data.write(index, record, reason)) {
-      stop(result, reason, false);
+      stop(result, reason, CatchUpStop::data_file);
       return false;
     }
     if (index < records.size()) records[index] = record;
   }
   if (!pending.records.empty() && !data.flush(reason)) {
-    stop(result, reason, false);
+    stop(result, reason, CatchUpStop::data_file);
     return false;
   }
   for (const std::string& name : pending.removals) {
     clear_io_failure();
     if (delete_file(name) != 0 && last_io_failure().err != ENOENT) {
-      result.unremoved.push_back(failure_reason(name));
+      stop(result, failure_reason(name), CatchUpStop::removal);
+      return false;
     }
   }
   return record_date(pending.in_place_through, pending.through, result);
@@ -111,7 +114,7 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
     if (!pending.records.empty()) {
       std::string reason;
       if (!write_run_state(add_days(date, -1), pending, reason)) {
-        stop(result, reason, true);
+        stop(result, reason, CatchUpStop::run_state);
         return;
       }
     }
@@ -204,6 +207,7 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
   // 2. The copies.
   std::string reason;
   if (!copy_all(changes, result, reason)) {
+    result.one_by_one = reason;
     days_on_disk(settings, records, data, before, through, true, result);
     return result;
   }
@@ -213,7 +217,7 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
     if (!c.content && c.existed) pending.removals.push_back(c.target);
   }
   if (!write_run_state(before, pending, reason)) {
-    stop(result, reason, true);
+    stop(result, reason, CatchUpStop::run_state);
     return result;
   }
   // 4. Records, removals, date.
@@ -240,7 +244,6 @@ CatchUpResult finish_catch_up(const RunSettings& settings, std::vector<ScheduleR
   span.first = add_days(reached, 1);
   span.days = left;
   CatchUpResult rest = catch_up_on_disk(settings, records, data, span);
-  rest.unremoved.insert(rest.unremoved.begin(), result.unremoved.begin(), result.unremoved.end());
   if (!rest.recorded) rest.recorded = result.recorded;
   return rest;
 }

@@ -60,17 +60,26 @@ struct CaughtUpDay {
   RunOutcome outcome;
 };
 
+// What stopped a catch-up.
+enum class CatchUpStop {
+  none,
+  data_file,  // a record could not be written back, or the data file flushed
+  run_state,  // KELPDAY.RUN could not be written
+  removal,    // a file that the missed days take away could not be removed
+};
+
 struct CatchUpResult {
   std::vector<CaughtUpDay> days;  // the days carried out, oldest first
   bool on_model = false;          // made up on the model and applied at once
-  // The catch-up stopped: the data file (or KELPDAY.RUN, state_failed)
-  // could not be written; the days after it are not carried out.
+  // The catch-up stopped (see stop): the days after it are not carried
+  // out, and the mark stays for the next run to finish.
   bool stopped = false;
-  bool state_failed = false;
+  CatchUpStop stop = CatchUpStop::none;
   std::string reason;             // stopped: "NAME: reason"
-  // Failures the catch-up went on past: a file that could not be removed,
-  // a new file written again for want of room ("NAME: reason").
-  std::vector<std::string> unremoved;
+  // Not empty: the commit of the net result failed there ("NAME: reason"),
+  // and the days were carried out one by one instead.
+  std::string one_by_one;
+  // New files written again for want of room ("NAME: reason").
   std::vector<std::string> warnings;
   // The date KELPDAY.RUN now holds, when the catch-up changed it.
   std::optional<CivilDate> recorded;

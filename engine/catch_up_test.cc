@@ -319,7 +319,7 @@ TEST_F(CutShort, ACatchUpStoppedAfterItsFilesIsFinishedByTheNextRun) {
     FailingStore store(data, 1);
     const CatchUpResult result = catch_up_on_disk(settings_, records, store, span);
     EXPECT_TRUE(result.stopped);
-    EXPECT_FALSE(result.state_failed);
+    EXPECT_EQ(result.stop, CatchUpStop::data_file);
     EXPECT_EQ(result.reason, "KELPDAY.DAT: Input/output error");
   }
   // The display files are ahead of the records, the mark says what is left.

@@ -169,7 +169,10 @@ RunStateRead read_run_state() {
   File f;
   clear_io_failure();
   if (!f.open(kRunStateFileName, "rb")) {
-    state.problem = last_io_failure().message();
+    const IoFailure& failure = last_io_failure();
+    state.problem = failure.message();
+    // A directory or a device is not a state file; anything else may be one.
+    state.unreadable = failure.err != EISDIR && failure.detail.empty();
     return state;
   }
   std::string text;
@@ -178,6 +181,7 @@ RunStateRead read_run_state() {
     const std::size_t got = f.read(block, sizeof block);
     if (f.error() != 0) {
       state.problem = IoFailure{kRunStateFileName, f.error(), {}}.message();
+      state.unreadable = true;
       return state;
     }
     text.append(block, got);

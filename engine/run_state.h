@@ -57,6 +57,9 @@ struct RunStateRead {
   std::optional<PendingCatchUp> pending;  // a catch-up to be finished
   std::string problem;             // present but unreadable or malformed, or a
                                    // name that cannot be a file: why
+  // The file is there and the system would not let it be read (an I/O
+  // error, a permission): what it holds is not known.
+  bool unreadable = false;
 };
 
 // The content of the file as read.

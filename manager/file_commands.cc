@@ -39,10 +39,12 @@ void rotate_command(const Clock& clock) {
   // A catch-up that a crash cut short is finished first: its display files
   // may be ahead of the records.
   std::vector<ScheduleRecord> records = read.records;
-  if (const RunStateRead state = read_run_state(); state.pending) {
+  const RunStateRead state = read_run_state();
+  if (state.unreadable) error_exit(2);
+  if (state.pending) {
     DataFileStore caught_up(data_file);
     const CatchUpResult finished = finish_catch_up(settings, records, caught_up, state);
-    bool failed = finished.stopped || !finished.unremoved.empty();
+    bool failed = finished.stopped;
     for (const CaughtUpDay& day : finished.days) failed = failed || day.outcome.failures > 0;
     if (failed) error_exit(2);
   }
