@@ -1,7 +1,13 @@
 // The agenda of a large schedule: `kelpday --agenda --days 365` (text and
-// --json) over 10,000 records, output to /dev/null.
+// --json) over 10,000 records, output to /dev/null, beside its floor.
 //
-//   agenda_bench KELPDAY_BINARY [repetitions]     (default 5)
+//   agenda_bench KELPDAY_BINARY [repetitions [AGENDA_FLOOR]]   (default 5)
+//
+// The floor (agenda_floor.cc) is a plain loop doing the same date
+// arithmetic and writing the same JSON lines without looking at a file;
+// its lines are checked against the agenda's but for the "problem" field,
+// and the agenda's time is given over the floor's as a median of paired
+// ratios.
 //
 // The schedule (fixed seed) is a quarter each of rotations (on every run,
 // every 1 to 14 days, on a weekday), moves, copies and deletes on random
@@ -72,6 +78,26 @@ void lay_out() {
   put("KELPDAY.DAT", data);
 }
 
+// The lines without their "problem" field (the last one), as the floor
+// writes them.
+std::vector<std::string> comparable_lines(const char* path) {
+  std::vector<std::string> lines;
+  std::FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return lines;
+  std::string line;
+  for (int c; (c = std::fgetc(f)) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    const std::size_t problem = line.find(",\"problem\":");
+    lines.push_back(problem == std::string::npos ? line : line.substr(0, problem) + "}");
+    line.clear();
+  }
+  std::fclose(f);
+  return lines;
+}
+
 double timed(const std::string& kelpday, const std::string& args) {
   const Steady::time_point start = Steady::now();
   const kelpday::ChildRun run =
@@ -104,6 +130,16 @@ int main(int argc, char** argv) {
   const std::string kelpday = absolute;
   std::free(absolute);
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  std::string floor;
+  if (argc > 3) {
+    char* floor_path = ::realpath(argv[3], nullptr);
+    if (floor_path == nullptr) {
+      std::perror(argv[3]);
+      return 1;
+    }
+    floor = floor_path;
+    std::free(floor_path);
+  }
   kelpday::testing::ScratchDir dir;
   lay_out();
   const std::string agenda = "--agenda --from 2028-01-01 --days 365";
@@ -121,5 +157,22 @@ int main(int argc, char** argv) {
     std::printf("  %-8s %8.3f s\n", *form ? "json" : "text", median(times));
     std::fflush(stdout);
   }
+  if (floor.empty()) return 0;
+  const std::string floor_args = "2028-01-01 365";
+  kelpday::run_child({"/bin/sh", "-c", "\"$0\" " + agenda + " --json | grep -v '\"never\"' > agenda.jsonl", kelpday});
+  kelpday::run_child({"/bin/sh", "-c", "\"$0\" " + floor_args + " > floor.jsonl", floor});
+  if (comparable_lines("agenda.jsonl") != comparable_lines("floor.jsonl")) {
+    std::fprintf(stderr, "agenda_bench: the floor's lines differ from the agenda's\n");
+    return 1;
+  }
+  std::vector<double> floors, ratios;
+  for (int r = 0; r < repetitions; ++r) {
+    const double f = timed(floor, floor_args);
+    const double a = timed(kelpday, agenda + " --json");
+    floors.push_back(f);
+    ratios.push_back(a / f);
+  }
+  std::printf("  %-8s %8.3f s (json over it: %.2fx, median of paired ratios)\n", "floor",
+              median(floors), median(ratios));
   return 0;
 }
