@@ -9,11 +9,8 @@
 // and the agenda's time is given over the floor's as a median of paired
 // ratios.
 //
-// The schedule (fixed seed) is a quarter each of rotations (on every run,
-// every 1 to 14 days, on a weekday), moves, copies and deletes on random
-// dates, with their prepared files and display files in a scratch
-// directory; a tenth of the prepared files are missing. It reports the
-// median time of each form and the actions the agenda told.
+// The schedule is mixed_schedule.h's, in a scratch directory. It reports
+// the median time of each form and the actions the agenda told.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,60 +20,13 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "bench/mixed_schedule.h"
 #include "platform/scratch_dir.h"
-#include "tests/tools/records.h"
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
-using kelpday::testing::field;
-using kelpday::testing::u16;
-
 constexpr int kRecords = 10000;
-
-void put(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
-  std::fclose(f);
-}
-
-void lay_out() {
-  std::mt19937 rng(20271225);
-  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  std::system("mkdir -p DISP KDAT");
-  put("KELPDAY.CFG", field("DISP\\", 61) + field("KDAT\\", 61) + u16(1));
-  std::string data;
-  for (int i = 0; i < kRecords; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "S%05d", i);
-    const std::string n = name;
-    const int kind = i % 4 + 1;
-    std::uint16_t mode = 0, arg = 0, last_or_month = 0, day = 0;
-    if (kind == 1) {
-      mode = static_cast<std::uint16_t>(pick(3));
-      arg = static_cast<std::uint16_t>(mode == 1 ? 1 + pick(14) : pick(7));
-      last_or_month = static_cast<std::uint16_t>(13800 + pick(100));
-      for (int a = 0; a < 3; ++a) {
-        for (const char* ext : {".C", ".B"}) {
-          if (pick(10) != 0) put("KDAT/" + n + ext + std::to_string(a), n);
-        }
-      }
-    } else {
-      last_or_month = static_cast<std::uint16_t>(1 + pick(12));
-      day = static_cast<std::uint16_t>(1 + pick(28));
-      if (kind != 4) {
-        for (const char* ext : {".CLR", ".BBS"}) {
-          if (pick(10) != 0) put("KDAT/" + n + ext, n);
-        }
-      }
-    }
-    put("DISP/" + n + ".BBS", n);
-    data += field(n, 9) + field(n, 9) + u16(static_cast<std::uint16_t>(kind)) + u16(mode) + u16(arg) +
-            u16(last_or_month) + u16(day) + u16(static_cast<std::uint16_t>(pick(4) == 0)) + u16(3) +
-            u16(0);
-  }
-  put("KELPDAY.DAT", data);
-}
 
 // The lines without their "problem" field (the last one), as the floor
 // writes them.
@@ -141,7 +91,7 @@ int main(int argc, char** argv) {
     std::free(floor_path);
   }
   kelpday::testing::ScratchDir dir;
-  lay_out();
+  kelpday::bench::lay_out_mixed_schedule(kRecords);
   const std::string agenda = "--agenda --from 2028-01-01 --days 365";
   const kelpday::ChildRun count = kelpday::run_child(
       {"/bin/sh", "-c", "\"$0\" " + agenda + " --json | wc -l > lines.txt", kelpday});

@@ -1,5 +1,7 @@
 #include "cli/run.h"
 
+#include <sstream>
+
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
 #include "cli/run_report.h"
@@ -91,12 +93,20 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   bool recorded = true;
   // Tells the days a catch-up carried out; a data file or run state that
   // failed ends the run.
+  std::uint64_t days_failed = 0;
   const auto made_up = [&](const CatchUpResult& result) {
+    // A day's lines are written together.
+    std::ostringstream day_out, day_err;
+    RunReport days(day_out, day_err, options.verbose);
     for (const CaughtUpDay& day : result.days) {
-      report.set_day(iso_date(day.plan.date) + ": ");
-      report.replay(day.plan, day.outcome);
+      days.set_day(iso_date(day.plan.date) + ": ");
+      days.replay(day.plan, day.outcome);
+      out << day_out.str();
+      err << day_err.str();
+      day_out.str({});
+      day_err.str({});
     }
-    report.set_day({});
+    days_failed += days.failures();
     for (const std::string& warning : result.warnings) {
       err << "kelpday: warning: " << printable(warning)
           << "; written again once the files before it were in place\n";
@@ -159,7 +169,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     }
   }
   recorded = record_run(today, err) && recorded;
-  if (report.failures() > 0 || !recorded) error_exit(kExitFileError);
+  if (report.failures() > 0 || days_failed > 0 || !recorded) error_exit(kExitFileError);
   // The hooks speak to streams of this call only.
   error_state().cleanup_hook = nullptr;
   error_state().display_hook = nullptr;
