@@ -47,30 +47,89 @@ class TextAgenda {
 };
 
 // A JSON string. Names are CP437 bytes as the DOS programs stored them:
-// what is not UTF-8 becomes U+FFFD.
-std::string json_text(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// what is not UTF-8 becomes U+FFFD (the JSON library checks it). ASCII,
+// nearly every name and reason, is escaped here as the library escapes it.
+void append_json_text(std::string& line, const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      line += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return;
+    }
+  }
+  line += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"': line += "\\\""; break;
+      case '\\': line += "\\\\"; break;
+      case '\b': line += "\\b"; break;
+      case '\f': line += "\\f"; break;
+      case '\n': line += "\\n"; break;
+      case '\r': line += "\\r"; break;
+      case '\t': line += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          line += "\\u00";
+          line += kHex[(c >> 4) & 15];
+          line += kHex[c & 15];
+        } else {
+          line += c;
+        }
+    }
+  }
+  line += '"';
 }
 
-// One object a line; the keys in a fixed order, values written by the
-// JSON library.
-void json_line(std::ostream& out, const AgendaEntry& e) {
-  std::string line = "{";
-  if (e.date) line += "\"date\":\"" + iso_date(*e.date) + "\",";
-  line += "\"record\":" + std::to_string(e.record) + ",\"display\":" + json_text(e.display) +
-          ",\"action\":\"" + e.action + "\"";
-  if (e.date) {
-    if (e.alternative >= 0) line += ",\"alternative\":" + std::to_string(e.alternative);
-    line += ",\"files\":[";
-    for (std::size_t i = 0; i < e.files.size(); ++i) {
-      line += (i == 0 ? "" : ",") + json_text(e.files[i]);
+// One object a line; the keys in a fixed order. The line and the date are
+// kept from one entry to the next.
+class JsonAgenda {
+ public:
+  explicit JsonAgenda(std::ostream& out) : out_(out) {}
+  void operator()(const AgendaEntry& e) {
+    line_ = "{";
+    if (e.date) {
+      const long day = day_number(*e.date);
+      if (day != day_) {
+        date_ = iso_date(*e.date);
+        day_ = day;
+      }
+      line_ += "\"date\":\"";
+      line_ += date_;
+      line_ += "\",";
     }
-    line += std::string("],\"fails\":") + (e.fails ? "true" : "false");
+    line_ += "\"record\":";
+    line_ += std::to_string(e.record);
+    line_ += ",\"display\":";
+    append_json_text(line_, e.display);
+    line_ += ",\"action\":\"";
+    line_ += e.action;
+    line_ += '"';
+    if (e.date) {
+      if (e.alternative >= 0) {
+        line_ += ",\"alternative\":";
+        line_ += std::to_string(e.alternative);
+      }
+      line_ += ",\"files\":[";
+      for (std::size_t i = 0; i < e.files.size(); ++i) {
+        if (i > 0) line_ += ',';
+        append_json_text(line_, e.files[i]);
+      }
+      line_ += e.fails ? "],\"fails\":true" : "],\"fails\":false";
+    }
+    if (!e.problem.empty()) {
+      line_ += ",\"problem\":";
+      append_json_text(line_, e.problem);
+    }
+    line_ += "}\n";
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
   }
-  if (!e.problem.empty()) line += ",\"problem\":" + json_text(e.problem);
-  line += "}\n";
-  out << line;
-}
+
+ private:
+  std::ostream& out_;
+  std::string line_;
+  std::string date_;
+  long day_ = 0x7fffffff;
+};
 
 }  // namespace
 
@@ -92,8 +151,9 @@ int agenda_mode(const Options& options, const Clock& clock, std::ostream& out, s
   DiskProbe probe;
   const RunSettings settings = run_settings(config);
   if (options.json) {
+    JsonAgenda json(out);
     make_agenda(settings, std::move(records), from, options.days, probe,
-                [&out](const AgendaEntry& e) { json_line(out, e); });
+                [&json](const AgendaEntry& e) { json(e); });
   } else {
     TextAgenda text(out);
     make_agenda(settings, std::move(records), from, options.days, probe,

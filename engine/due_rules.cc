@@ -6,9 +6,10 @@
 
 namespace kelpday {
 
-bool rotation_due(const ScheduleRecord& r, const CivilDate& date) {
+namespace {
+
+bool rotation_due_on(const ScheduleRecord& r, const CivilDate& date, std::uint16_t today) {
   if (r.rotation_mode == 1) {
-    const std::uint16_t today = day_stamp(date);
     const auto next = static_cast<std::uint16_t>(r.last_run_or_month + r.rotation_arg);
     return next <= today;
   }
@@ -16,14 +17,24 @@ bool rotation_due(const ScheduleRecord& r, const CivilDate& date) {
   return true;
 }
 
+}  // namespace
+
+bool rotation_due(const ScheduleRecord& r, const CivilDate& date) {
+  return rotation_due_on(r, date, r.rotation_mode == 1 ? day_stamp(date) : 0);
+}
+
 bool date_due(const ScheduleRecord& r, const CivilDate& date) {
   return r.last_run_or_month == date.month && r.day == date.day;
 }
 
 bool record_due(const ScheduleRecord& r, const CivilDate& date) {
+  return record_due(r, date, r.kind == 1 && r.rotation_mode == 1 ? day_stamp(date) : 0);
+}
+
+bool record_due(const ScheduleRecord& r, const CivilDate& date, std::uint16_t stamp) {
   switch (r.kind) {
     case 1:
-      return rotation_due(r, date);
+      return rotation_due_on(r, date, stamp);
     case 2:
     case 3:
     case 4:
