@@ -14,35 +14,54 @@
 namespace kelpday {
 namespace {
 
-std::string joined_files(const AgendaEntry& e) {
-  std::string text;
-  for (const std::string& f : e.files) text += (text.empty() ? "" : " + ") + printable(f);
-  return text;
-}
-
-// Text lines, a date line before the first action of each day.
+// Text lines, a date line before the first action of each day; each line
+// made in one buffer kept from one entry to the next.
 class TextAgenda {
  public:
   explicit TextAgenda(std::ostream& out) : out_(out) {}
   void operator()(const AgendaEntry& e) {
-    const std::string label = "#" + std::to_string(e.record) + " " + printable(e.display);
+    line_.clear();
     if (!e.date) {
-      out_ << "Never: " << label << ": " << printable(e.problem) << "\n";
+      line_ += "Never: ";
+      append_label(e);
+      line_ += ": " + printable(e.problem) + "\n";
+      out_ << line_;
       return;
     }
     const long day = day_number(*e.date);
     if (day != last_day_) {
-      out_ << weekday_name(e.date->weekday) << " " << iso_date(*e.date) << "\n";
+      line_ += weekday_name(e.date->weekday);
+      line_ += ' ';
+      line_ += iso_date(*e.date);
+      line_ += '\n';
       last_day_ = day;
     }
-    out_ << "  " << label << ": " << e.action;
-    if (!e.files.empty()) out_ << " " << joined_files(e);
-    if (!e.problem.empty()) out_ << (e.fails ? ": fails: " : ": ") << printable(e.problem);
-    out_ << "\n";
+    line_ += "  ";
+    append_label(e);
+    line_ += ": ";
+    line_ += e.action;
+    for (std::size_t i = 0; i < e.files.size(); ++i) {
+      line_ += i == 0 ? " " : " + ";
+      line_ += printable(e.files[i]);
+    }
+    if (!e.problem.empty()) {
+      line_ += e.fails ? ": fails: " : ": ";
+      line_ += printable(e.problem);
+    }
+    line_ += '\n';
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
   }
 
  private:
+  void append_label(const AgendaEntry& e) {
+    line_ += '#';
+    line_ += std::to_string(e.record);
+    line_ += ' ';
+    line_ += printable(e.display);
+  }
+
   std::ostream& out_;
+  std::string line_;
   long last_day_ = 0x7fffffff;
 };
 
