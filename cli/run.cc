@@ -41,6 +41,10 @@ CatchUpSpan missed_days(const RunStateRead& state, const CivilDate& today, std::
   if (!state.problem.empty()) {
     err << "kelpday: warning: " << printable(state.problem) << "; only today's run is made\n";
   }
+  if (state.pending) {
+    err << "kelpday: warning: a catch-up through " << iso_date(state.pending->through)
+        << " was cut short; a run finishes it before its own\n";
+  }
   const CatchUpSpan span = catch_up_span(state.date, today);
   if (span.clock_set_back) {
     err << "kelpday: warning: the last run ran as " << iso_date(*state.date)

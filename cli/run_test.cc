@@ -110,6 +110,10 @@ TEST_F(CatchUp, APlainRunFinishesACatchUpCutShortFirst) {
   dir_.write("KELPDAY.RUN", "2027-12-22\r\ncatch-up through 2027-12-24\r\n");
   dir_.write("DISP/WELCOME.BBS", "WELC.B1");
   dir_.write("DISP/XMAS.BBS", "xmas");
+  EXPECT_EQ(kelpday({"--dry-run", "--catch-up"}, kToday), 0);
+  EXPECT_EQ(err_.str(),
+            "kelpday: warning: a catch-up through 2027-12-24 was cut short; a run finishes it "
+            "before its own\n");
   EXPECT_EQ(kelpday({"--run"}, kToday), 2);
   EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELC.B2");
   EXPECT_EQ(stored()[0].next_index, 0);
