@@ -69,13 +69,21 @@ class TextAgenda {
 // what is not UTF-8 becomes U+FFFD (the JSON library checks it). ASCII,
 // nearly every name and reason, is escaped here as the library escapes it.
 void append_json_text(std::string& line, const std::string& text) {
+  bool plain = true;
   for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80) {
       line += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       return;
     }
+    plain = plain && u >= 0x20 && c != '"' && c != '\\';
   }
   line += '"';
+  if (plain) {
+    line += text;
+    line += '"';
+    return;
+  }
   for (const char c : text) {
     switch (c) {
       case '"': line += "\\\""; break;
