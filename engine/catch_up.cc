@@ -188,11 +188,19 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
   std::vector<ScheduleRecord> modelled = records;
   DiskProbe probe;
   SimulatedFiles files(probe);
-  std::vector<CaughtUpDay> days;
-  run_days(settings, modelled, span.first, span.days, files,
-           [&days](const RunPlan& plan, const RunOutcome& outcome) {
-             days.push_back({plan, outcome});
-           });
+  std::vector<CaughtUpDay> days(static_cast<std::size_t>(span.days));
+  for (long i = 0; i < span.days; ++i) {
+    days[static_cast<std::size_t>(i)].plan.date = add_days(span.first, i);
+    days[static_cast<std::size_t>(i)].plan.records = records.size();
+  }
+  const long first_day = day_number(span.first);
+  model_days(settings, modelled, span.first, span.days, files,
+             [&](const CivilDate& date, const RecordPlan& plan, const RecordOutcome& outcome) {
+               CaughtUpDay& day = days[static_cast<std::size_t>(day_number(date) - first_day)];
+               day.plan.due.push_back(plan);
+               day.outcome.records.push_back(outcome);
+               if (outcome.failed) ++day.outcome.failures;
+             });
   const std::vector<SimulatedFiles::Change> changes = files.changes();
   for (const SimulatedFiles::Change& c : changes) {
     // Overwriting a file whose first content another file still needs.
