@@ -35,16 +35,6 @@ Slot& slot_of(const RunSettings& settings, SimulatedFiles& files, std::uint64_t 
 
 }  // namespace
 
-void run_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
-              const CivilDate& first, long days, FileActions& files, const DayDone& done) {
-  MemoryRecords store(records);
-  for (long i = 0; i < days; ++i) {
-    const RunPlan plan = plan_run(settings, records, add_days(first, i));
-    const RunOutcome outcome = execute_plan(plan, files, store);
-    if (done) done(plan, outcome);
-  }
-}
-
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 const CivilDate& first, long days, SimulatedFiles& files, const RecordDone& done) {
   std::vector<std::vector<Slot>> slots(records.size());
