@@ -115,6 +115,10 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
       err << "kelpday: warning: " << printable(warning)
           << "; written again once the files before it were in place\n";
     }
+    for (const std::uint64_t index : result.left_as_they_are) {
+      err << "kelpday: warning: record " << index
+          << " changed since a catch-up was cut short: it is left as it is\n";
+    }
     if (!result.one_by_one.empty()) {
       err << "kelpday: warning: " << printable(result.one_by_one)
           << "; the missed days were made one by one\n";

@@ -56,12 +56,21 @@ bool record_date(const CivilDate& date, const CivilDate& through, CatchUpResult&
 bool finish_pending(std::vector<ScheduleRecord>& records, DurableRecords& data,
                     const PendingCatchUp& pending, CatchUpResult& result) {
   std::string reason;
-  for (const auto& [index, record] : pending.records) {
-    if (!data.write(index, record, reason)) {
+  for (const PendingRecord& r : pending.records) {
+    // A record that is neither as the catch-up read it nor as it writes it
+    // is not the catch-up's any more: the schedule was packed, replaced or
+    // edited since it was cut short.
+    if (r.index >= records.size() ||
+        (encode_record(records[r.index]) != encode_record(r.was) &&
+         encode_record(records[r.index]) != encode_record(r.now))) {
+      result.left_as_they_are.push_back(r.index);
+      continue;
+    }
+    if (!data.write(r.index, r.now, reason)) {
       stop(result, reason, CatchUpStop::data_file);
       return false;
     }
-    if (index < records.size()) records[index] = record;
+    records[r.index] = r.now;
   }
   if (!pending.records.empty() && !data.flush(reason)) {
     stop(result, reason, CatchUpStop::data_file);
@@ -77,11 +86,11 @@ bool finish_pending(std::vector<ScheduleRecord>& records, DurableRecords& data,
   return record_date(pending.in_place_through, pending.through, result);
 }
 
-std::vector<std::pair<std::uint64_t, ScheduleRecord>> changed_records(
-    const std::vector<ScheduleRecord>& from, const std::vector<ScheduleRecord>& to) {
-  std::vector<std::pair<std::uint64_t, ScheduleRecord>> changed;
+std::vector<PendingRecord> changed_records(const std::vector<ScheduleRecord>& from,
+                                           const std::vector<ScheduleRecord>& to) {
+  std::vector<PendingRecord> changed;
   for (std::uint64_t i = 0; i < from.size() && i < to.size(); ++i) {
-    if (encode_record(from[i]) != encode_record(to[i])) changed.emplace_back(i, to[i]);
+    if (encode_record(from[i]) != encode_record(to[i])) changed.push_back({i, from[i], to[i]});
   }
   return changed;
 }

@@ -81,6 +81,9 @@ struct CatchUpResult {
   std::string one_by_one;
   // New files written again for want of room ("NAME: reason").
   std::vector<std::string> warnings;
+  // Finishing a catch-up cut short: the records (by index) it did not write
+  // back, since the schedule had changed since.
+  std::vector<std::uint64_t> left_as_they_are;
   // The date KELPDAY.RUN now holds, when the catch-up changed it.
   std::optional<CivilDate> recorded;
 };

@@ -70,14 +70,16 @@ TEST(RunState, MarksOfACatchUpReadBack) {
   PendingCatchUp in_place{make_date(2027, 12, 24), true, make_date(2027, 12, 23), {}, {}};
   ScheduleRecord r = rotation("NEWS", "N", 3, 2);
   r.last_run_or_month = 0x0201;
-  in_place.records = {{0, r}, {12345678901, rotation("MENU", "M", 2, 1)}};
+  in_place.records = {{0, rotation("NEWS", "N", 3, 1), r},
+                      {12345678901, rotation("MENU", "M", 2, 0), rotation("MENU", "M", 2, 1)}};
   in_place.removals = {"KDAT\\XMAS.BBS", "DISP\\OLD NAME.CLR"};
   const CivilDate date = make_date(2027, 12, 21);
   EXPECT_EQ(format_run_state(date, files_coming), "2027-12-21\r\ncatch-up through 2027-12-24\r\n");
   const std::string text = format_run_state(date, in_place);
   EXPECT_EQ(text.substr(0, text.find("record 1")),
             "2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\n"
-            "record 0 4E45575300000000004E000000000000000001000000000001020000000003000200\r\n");
+            "record 0 4E45575300000000004E000000000000000001000000000000000000000003000100 "
+            "4E45575300000000004E000000000000000001000000000001020000000003000200\r\n");
   for (const PendingCatchUp& p : {files_coming, in_place}) {
     const RunStateRead read = parse_run_state_file(format_run_state(date, p));
     ASSERT_TRUE(read.pending) << read.problem;
@@ -86,8 +88,9 @@ TEST(RunState, MarksOfACatchUpReadBack) {
     EXPECT_EQ(read.pending->files_in_place, p.files_in_place);
     ASSERT_EQ(read.pending->records.size(), p.records.size());
     for (std::size_t i = 0; i < p.records.size(); ++i) {
-      EXPECT_EQ(read.pending->records[i].first, p.records[i].first);
-      EXPECT_EQ(encode_record(read.pending->records[i].second), encode_record(p.records[i].second));
+      EXPECT_EQ(read.pending->records[i].index, p.records[i].index);
+      EXPECT_EQ(encode_record(read.pending->records[i].was), encode_record(p.records[i].was));
+      EXPECT_EQ(encode_record(read.pending->records[i].now), encode_record(p.records[i].now));
     }
     EXPECT_EQ(read.pending->removals, p.removals);
   }
@@ -95,6 +98,8 @@ TEST(RunState, MarksOfACatchUpReadBack) {
   // Anything else is not a state a run can go on from.
   for (const char* bad : {"2027-12-21\r\ncatch-up\r\n", "2027-12-21\r\ncatch-up through 2027-13-01\r\n",
                           "2027-12-21\r\ncatch-up through 2027-12-24\r\nrecord 0 00\r\n",
+                          ("2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\nrecord 0 " +
+                           std::string(68, '0') + "\r\n").c_str(),
                           "2027-12-21\r\ncatch-up through 2027-12-24, files in place\r\n",
                           "2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\nrecord x 00\r\n",
                           "2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\nremove \r\n",
@@ -348,6 +353,34 @@ TEST_F(CutShort, ACatchUpStoppedAfterItsFilesIsFinishedByTheNextRun) {
   data.close();
   run_grouped_on(add_days(kFirst, 4));
   EXPECT_EQ(files(), daily);
+}
+
+TEST_F(CutShort, ARecordChangedSinceTheCutIsLeftAsItIs) {
+  lay_out();
+  CatchUpSpan span;
+  span.first = kFirst;
+  span.days = 4;
+  {
+    File data;
+    ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+    std::vector<ScheduleRecord> records = read_schedule(data).records;
+    FailingStore store(data, 1);
+    ASSERT_TRUE(catch_up_on_disk(settings_, records, store, span).stopped);
+  }
+  // Packed (or imported) before the next run: record 0 is another one now.
+  const std::vector<ScheduleRecord> packed = {dated(4, "OLD", "", 1, 3), rotation("MENU", "MENU", 3, 1)};
+  write_records(packed);
+  File data;
+  ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+  std::vector<ScheduleRecord> records = read_schedule(data).records;
+  DataFileStore store(data);
+  const CatchUpResult finished = finish_catch_up(settings_, records, store, read_run_state());
+  EXPECT_FALSE(finished.stopped) << finished.reason;
+  EXPECT_EQ(finished.left_as_they_are, std::vector<std::uint64_t>{0});
+  data.close();
+  ASSERT_EQ(stored().size(), 2u);
+  for (std::size_t i = 0; i < packed.size(); ++i) EXPECT_EQ(encode_record(stored()[i]), encode_record(packed[i]));
+  EXPECT_EQ(dir_.read(kRunStateFileName), "2027-01-04\r\n");
 }
 
 TEST_F(CutShort, ADayByDayCatchUpStoppedOnDayThreeRecordsDayTwo) {

@@ -9,7 +9,7 @@
 namespace kelpday {
 namespace {
 
-// A schedule of 100,000 records pending takes under 8 MB.
+// A schedule of 100,000 records pending takes under 16 MB.
 constexpr std::size_t kMaxStateSize = std::size_t{64} << 20;
 constexpr std::string_view kThrough = "catch-up through ";
 constexpr std::string_view kInPlace = ", files in place through ";
@@ -28,16 +28,7 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// "INDEX HEX" of a record line.
-bool parse_record(std::string_view text, std::pair<std::uint64_t, ScheduleRecord>& out) {
-  const std::size_t blank = text.find(' ');
-  if (blank == 0 || blank == std::string_view::npos || blank > 19) return false;
-  std::uint64_t index = 0;
-  for (char c : text.substr(0, blank)) {
-    if (c < '0' || c > '9') return false;
-    index = index * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  const std::string_view hex = text.substr(blank + 1);
+bool parse_hex_record(std::string_view hex, ScheduleRecord& out) {
   if (hex.size() != 2 * kRecordSize) return false;
   std::uint8_t bytes[kRecordSize];
   for (std::size_t i = 0; i < kRecordSize; ++i) {
@@ -46,8 +37,31 @@ bool parse_record(std::string_view text, std::pair<std::uint64_t, ScheduleRecord
     if (hi < 0 || lo < 0) return false;
     bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
   }
-  out = {index, decode_record(bytes)};
+  out = decode_record(bytes);
   return true;
+}
+
+void append_hex_record(std::string& text, const ScheduleRecord& record) {
+  for (std::uint8_t b : encode_record(record)) {
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+}
+
+// "INDEX OLD NEW" of a record line.
+bool parse_record(std::string_view text, PendingRecord& out) {
+  const std::size_t blank = text.find(' ');
+  if (blank == 0 || blank == std::string_view::npos || blank > 19) return false;
+  std::uint64_t index = 0;
+  for (char c : text.substr(0, blank)) {
+    if (c < '0' || c > '9') return false;
+    index = index * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  const std::string_view records = text.substr(blank + 1);
+  out.index = index;
+  return records.size() == 4 * kRecordSize + 1 && records[2 * kRecordSize] == ' ' &&
+         parse_hex_record(records.substr(0, 2 * kRecordSize), out.was) &&
+         parse_hex_record(records.substr(2 * kRecordSize + 1), out.now);
 }
 
 std::string_view next_line(std::string_view& text) {
@@ -82,14 +96,13 @@ std::string format_run_state(const CivilDate& date, const PendingCatchUp& pendin
   text += kInPlace;
   text += iso_date(pending.in_place_through);
   text += "\r\n";
-  for (const auto& [index, record] : pending.records) {
+  for (const PendingRecord& r : pending.records) {
     text += kRecord;
-    text += std::to_string(index);
+    text += std::to_string(r.index);
     text += ' ';
-    for (std::uint8_t b : encode_record(record)) {
-      text += kHex[b >> 4];
-      text += kHex[b & 15];
-    }
+    append_hex_record(text, r.was);
+    text += ' ';
+    append_hex_record(text, r.now);
     text += "\r\n";
   }
   for (const std::string& name : pending.removals) {

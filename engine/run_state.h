@@ -14,7 +14,10 @@
 //       the records below are to be written back, then the files below
 //       removed, then the date replaced by the second one (with the first
 //       line of the mark kept while it is before the first):
-//   record INDEX HEX       the record at INDEX, its 34 bytes in hexadecimal
+//   record INDEX OLD NEW   the record at INDEX as it was and as it is to be
+//                          written, 34 bytes each in hexadecimal; one that
+//                          is neither any more (the schedule was packed or
+//                          replaced since) is not written
 //   remove DOS-NAME        a prepared file that the days moved away
 // The file is replaced through a temporary file and flushed to disk, so it
 // is always one whole version; its writers hold the schedule lock. Blanks
@@ -25,7 +28,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "common/record.h"
@@ -35,6 +37,13 @@ namespace kelpday {
 
 constexpr const char* kRunStateFileName = "KELPDAY.RUN";
 
+// A record a catch-up writes back.
+struct PendingRecord {
+  std::uint64_t index = 0;
+  ScheduleRecord was;  // as the catch-up read it
+  ScheduleRecord now;  // as it writes it
+};
+
 // A catch-up cut short while it committed its result.
 struct PendingCatchUp {
   CivilDate through;          // the last missed day it makes up
@@ -42,7 +51,7 @@ struct PendingCatchUp {
   // files_in_place: the day the files are in place for, and what is left to
   // do, in this order.
   CivilDate in_place_through;
-  std::vector<std::pair<std::uint64_t, ScheduleRecord>> records;
+  std::vector<PendingRecord> records;
   std::vector<std::string> removals;
 };
 
