@@ -21,6 +21,40 @@ namespace {
 constexpr const char* kProgramName = "KELPDAY 2.20";
 constexpr std::int16_t kHighestCode = 3;
 
+// The days a catch-up made up, told as a run tells its records (each line
+// after the day's date), kept as text until the catch-up returns: a commit
+// that fails drops them, and the days made one by one are told instead.
+class CaughtUpDays : public CatchUpObserver {
+ public:
+  explicit CaughtUpDays(bool verbose) : report_(out_, err_, verbose) {}
+  void day(const RunPlan& plan, const RunOutcome& outcome) override {
+    report_.set_day(iso_date(plan.date) + ": ");
+    report_.replay(plan, outcome);
+  }
+  void discard() override {
+    out_.str({});
+    err_.str({});
+    since_ = report_.failures();
+  }
+  // Writes what was told since the last time.
+  void tell(std::ostream& out, std::ostream& err) {
+    out << out_.str();
+    err << err_.str();
+    out_.str({});
+    err_.str({});
+    told_ += report_.failures() - since_;
+    since_ = report_.failures();
+  }
+  // The failing records of the days told.
+  std::uint64_t failures() const { return told_; }
+
+ private:
+  std::ostringstream out_, err_;
+  RunReport report_;
+  std::uint64_t since_ = 0;  // the report's failures when the text was last emptied
+  std::uint64_t told_ = 0;
+};
+
 [[noreturn]] void data_file_failed(const char* what, const std::string& reason, std::ostream& err) {
   err << "kelpday: " << what << ": " << printable(reason) << "\n";
   error_exit(kExitFileError);
@@ -97,20 +131,9 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   bool recorded = true;
   // Tells the days a catch-up carried out; a data file or run state that
   // failed ends the run.
-  std::uint64_t days_failed = 0;
+  CaughtUpDays days(options.verbose);
   const auto made_up = [&](const CatchUpResult& result) {
-    // A day's lines are written together.
-    std::ostringstream day_out, day_err;
-    RunReport days(day_out, day_err, options.verbose);
-    for (const CaughtUpDay& day : result.days) {
-      days.set_day(iso_date(day.plan.date) + ": ");
-      days.replay(day.plan, day.outcome);
-      out << day_out.str();
-      err << day_err.str();
-      day_out.str({});
-      day_err.str({});
-    }
-    days_failed += days.failures();
+    days.tell(out, err);
     for (const std::string& warning : result.warnings) {
       err << "kelpday: warning: " << printable(warning)
           << "; written again once the files before it were in place\n";
@@ -144,7 +167,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     // files may be ahead of the records.
     if (state.pending) {
       DataFileStore store(data_file);
-      const CatchUpResult finished = finish_catch_up(settings, records, store, state);
+      const CatchUpResult finished = finish_catch_up(settings, records, store, state, &days);
       made_up(finished);
       if (finished.recorded) state.date = finished.recorded;
       state.pending.reset();
@@ -154,7 +177,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     const CatchUpSpan span = missed_days(state, today, out, err, options.verbose);
     if (span.days > 0 && data == DataFileState::open) {
       DataFileStore store(data_file);
-      made_up(catch_up_on_disk(settings, records, store, span));
+      made_up(catch_up_on_disk(settings, records, store, span, &days));
     }
   }
 
@@ -177,7 +200,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     }
   }
   recorded = record_run(today, err) && recorded;
-  if (report.failures() > 0 || days_failed > 0 || !recorded) error_exit(kExitFileError);
+  if (report.failures() > 0 || days.failures() > 0 || !recorded) error_exit(kExitFileError);
   // The hooks speak to streams of this call only.
   error_state().cleanup_hook = nullptr;
   error_state().display_hook = nullptr;

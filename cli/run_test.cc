@@ -127,6 +127,35 @@ TEST_F(CatchUp, APlainRunFinishesACatchUpCutShortFirst) {
             "KELPDAY 2.20: File I/O Error\n");
 }
 
+TEST_F(CatchUp, DaysMadeOneByOneAreToldOnce) {
+  // One directory for both: a copy of NEWS on 23 December that a rotation
+  // of NEWS overwrites later cannot be made at once, so the days go one by
+  // one; a copy with a missing prepared file fails on 24 December.
+  ConfigRecord c;
+  set_path_text(c.display_path, "DISP\\");
+  set_path_text(c.data_path, "DISP\\");
+  c.log_on = 1;
+  const auto bytes = encode_config(c);
+  dir_.write(kConfigFileName, std::string(bytes.begin(), bytes.end()));
+  write_records({dated(3, "WELCOME", "NEWS", 12, 23, 1), rotation("NEWS", "ALT", 3, 0, 1),
+                 dated(3, "EVE", "EVE", 12, 24, 1)});
+  dir_.write("DISP/NEWS.BBS", "news at start");
+  for (const char* alt : {"ALT.B0", "ALT.B1", "ALT.B2"}) dir_.write(std::string("DISP/") + alt, alt);
+  dir_.write("KELPDAY.RUN", "2027-12-22\r\n");
+  EXPECT_EQ(kelpday({"--run", "--catch-up", "--verbose"}, kToday), 2);
+  EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "news at start");
+  EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "ALT.B2");
+  EXPECT_EQ(err_.str(),
+            "kelpday: 2027-12-24: #2 EVE: cannot copy DISP\\EVE.BBS to DISP\\EVE.BBS: "
+            "DISP\\EVE.BBS: No such file or directory\n"
+            "KELPDAY 2.20: File I/O Error\n");
+  const std::string told = out_.str();
+  const std::string copied = "2027-12-23: #0 WELCOME: copied DISP\\NEWS.BBS to DISP\\WELCOME.BBS";
+  ASSERT_NE(told.find(copied), std::string::npos) << told;
+  EXPECT_EQ(told.find(copied), told.rfind(copied)) << told;
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+}
+
 TEST_F(CatchUp, AStateFileThatCannotBeWrittenIsToldByTheDryRunToo) {
   struct Case {
     const char* what;

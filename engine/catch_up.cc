@@ -103,18 +103,54 @@ void mark_done(RunOutcome& outcome) {
   }
 }
 
+// The days of a catch-up as they come: into the result, or to an observer.
+class Days {
+ public:
+  Days(CatchUpResult& result, CatchUpObserver* observer) : result_(result), observer_(observer) {}
+  // A day carried out (or, from the model, to be committed): the observer
+  // sees it with its steps done.
+  CaughtUpDay& next() {
+    if (observer_ == nullptr) return result_.days.emplace_back();
+    pass();
+    current_ = CaughtUpDay{};
+    waiting_ = true;
+    return current_;
+  }
+  // The days from the model are not committed after all.
+  void discard() {
+    if (observer_ == nullptr) {
+      result_.days.clear();
+    } else {
+      waiting_ = false;
+      observer_->discard();
+    }
+  }
+  void pass() {
+    if (!waiting_) return;
+    mark_done(current_.outcome);
+    observer_->day(current_.plan, current_.outcome);
+    waiting_ = false;
+  }
+
+ private:
+  CatchUpResult& result_;
+  CatchUpObserver* observer_;
+  CaughtUpDay current_;
+  bool waiting_ = false;
+};
+
 // The missed days after `before` up to `through`, one by one on the disk,
 // each committed as a day of its own. keep_mark: the display files may be
 // ahead of the records (a commit of the net result was cut short), so each
 // date recorded keeps the mark up to `through`.
 void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                   DurableRecords& data, const CivilDate& before, const CivilDate& through,
-                  bool keep_mark, CatchUpResult& result) {
+                  bool keep_mark, CatchUpResult& result, Days& out) {
   DiskFiles files;
   const long days = day_number(through) - day_number(before);
   for (long i = 1; i <= days; ++i) {
     const CivilDate date = add_days(before, i);
-    CaughtUpDay& day = result.days.emplace_back();
+    CaughtUpDay& day = out.next();
     day.plan = plan_run(settings, records, date);
     std::vector<ScheduleRecord> after = records;
     MemoryRecords memory(after);
@@ -124,12 +160,13 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
       std::string reason;
       if (!write_run_state(add_days(date, -1), pending, reason)) {
         stop(result, reason, CatchUpStop::run_state);
-        return;
+        break;
       }
     }
-    if (!finish_pending(records, data, pending, result)) return;
+    if (!finish_pending(records, data, pending, result)) break;
     mark_done(day.outcome);
   }
+  out.pass();
 }
 
 // Step 2: the copies of the net result in one group commit. false, with
@@ -188,44 +225,57 @@ bool DataFileStore::flush(std::string& reason) {
 }
 
 CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
-                               DurableRecords& data, const CatchUpSpan& span) {
+                               DurableRecords& data, const CatchUpSpan& span,
+                               CatchUpObserver* observer) {
   CatchUpResult result;
   if (span.days <= 0) return result;
   const CivilDate before = add_days(span.first, -1);
   const CivilDate through = add_days(span.first, span.days - 1);
 
+  // The days on the model, each handed on once the next one begins.
+  Days out(result, observer);
   std::vector<ScheduleRecord> modelled = records;
   DiskProbe probe;
   SimulatedFiles files(probe);
-  std::vector<CaughtUpDay> days(static_cast<std::size_t>(span.days));
-  for (long i = 0; i < span.days; ++i) {
-    days[static_cast<std::size_t>(i)].plan.date = add_days(span.first, i);
-    days[static_cast<std::size_t>(i)].plan.records = records.size();
-  }
+  long made = 0;  // days begun
+  CaughtUpDay* day = nullptr;
+  const auto begin_days_to = [&](long count) {
+    for (; made < count; ++made) {
+      day = &out.next();
+      day->plan.date = add_days(span.first, made);
+      day->plan.records = records.size();
+    }
+  };
   const long first_day = day_number(span.first);
   model_days(settings, modelled, span.first, span.days, files,
              [&](const CivilDate& date, const RecordPlan& plan, const RecordOutcome& outcome) {
-               CaughtUpDay& day = days[static_cast<std::size_t>(day_number(date) - first_day)];
-               day.plan.due.push_back(plan);
-               day.outcome.records.push_back(outcome);
-               if (outcome.failed) ++day.outcome.failures;
+               begin_days_to(day_number(date) - first_day + 1);
+               day->plan.due.push_back(plan);
+               day->outcome.records.push_back(outcome);
+               if (outcome.failed) ++day->outcome.failures;
              });
+  begin_days_to(span.days);
   const std::vector<SimulatedFiles::Change> changes = files.changes();
   for (const SimulatedFiles::Change& c : changes) {
     // Overwriting a file whose first content another file still needs.
     if (c.is_source && c.content) {
-      days_on_disk(settings, records, data, before, through, false, result);
+      out.discard();
+      days_on_disk(settings, records, data, before, through, false, result, out);
       return result;
     }
   }
 
   // 1. The mark: from here on the display files may be ahead of the records.
-  if (!record_date(before, through, result)) return result;
+  if (!record_date(before, through, result)) {
+    out.discard();
+    return result;
+  }
   // 2. The copies.
   std::string reason;
   if (!copy_all(changes, result, reason)) {
     result.one_by_one = reason;
-    days_on_disk(settings, records, data, before, through, true, result);
+    out.discard();
+    days_on_disk(settings, records, data, before, through, true, result, out);
     return result;
   }
   // 3. What is left to do, on the mark.
@@ -234,19 +284,21 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
     if (!c.content && c.existed) pending.removals.push_back(c.target);
   }
   if (!write_run_state(before, pending, reason)) {
+    out.discard();
     stop(result, reason, CatchUpStop::run_state);
     return result;
   }
-  // 4. Records, removals, date.
+  out.pass();
   result.on_model = true;
-  result.days = std::move(days);
+  // 4. Records, removals, date.
   if (!finish_pending(records, data, pending, result)) return result;
-  for (CaughtUpDay& day : result.days) mark_done(day.outcome);
+  for (CaughtUpDay& d : result.days) mark_done(d.outcome);
   return result;
 }
 
 CatchUpResult finish_catch_up(const RunSettings& settings, std::vector<ScheduleRecord>& records,
-                              DurableRecords& data, const RunStateRead& state) {
+                              DurableRecords& data, const RunStateRead& state,
+                              CatchUpObserver* observer) {
   CatchUpResult result;
   if (!state.pending || !state.date) return result;
   const PendingCatchUp& pending = *state.pending;
@@ -260,7 +312,7 @@ CatchUpResult finish_catch_up(const RunSettings& settings, std::vector<ScheduleR
   CatchUpSpan span;
   span.first = add_days(reached, 1);
   span.days = left;
-  CatchUpResult rest = catch_up_on_disk(settings, records, data, span);
+  CatchUpResult rest = catch_up_on_disk(settings, records, data, span, observer);
   if (!rest.recorded) rest.recorded = result.recorded;
   return rest;
 }

@@ -106,16 +106,31 @@ class DataFileStore : public DurableRecords {
   File& file_;
 };
 
+// Sees the days of a catch-up one at a time, in place of
+// CatchUpResult::days, so that they are not all kept: each day with its
+// steps as they are once committed. When the net result is not committed
+// after all, discard() drops the days seen, and the days carried out one
+// by one follow.
+class CatchUpObserver {
+ public:
+  virtual ~CatchUpObserver() = default;
+  virtual void day(const RunPlan& plan, const RunOutcome& outcome) = 0;
+  virtual void discard() = 0;
+};
+
 // Carries out the missed days of the span on the disk, with the records
 // read from the data file (records is updated to what the days leave), and
-// records the last of them in KELPDAY.RUN.
+// records the last of them in KELPDAY.RUN. The days go to the observer
+// when there is one, else into the result.
 CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
-                               DurableRecords& data, const CatchUpSpan& span);
+                               DurableRecords& data, const CatchUpSpan& span,
+                               CatchUpObserver* observer = nullptr);
 
 // Finishes the catch-up that the run state marks as cut short (nothing when
 // it marks none). Every run calls it under the schedule lock before its
 // own work, with the records as read.
 CatchUpResult finish_catch_up(const RunSettings& settings, std::vector<ScheduleRecord>& records,
-                              DurableRecords& data, const RunStateRead& state);
+                              DurableRecords& data, const RunStateRead& state,
+                              CatchUpObserver* observer = nullptr);
 
 }  // namespace kelpday
