@@ -84,26 +84,33 @@ void append_json_text(std::string& line, const std::string& text) {
     line += '"';
     return;
   }
-  for (const char c : text) {
+  std::size_t run = 0;  // the start of the characters not yet appended
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char* escaped = nullptr;
     switch (c) {
-      case '"': line += "\\\""; break;
-      case '\\': line += "\\\\"; break;
-      case '\b': line += "\\b"; break;
-      case '\f': line += "\\f"; break;
-      case '\n': line += "\\n"; break;
-      case '\r': line += "\\r"; break;
-      case '\t': line += "\\t"; break;
+      case '"': escaped = "\\\""; break;
+      case '\\': escaped = "\\\\"; break;
+      case '\b': escaped = "\\b"; break;
+      case '\f': escaped = "\\f"; break;
+      case '\n': escaped = "\\n"; break;
+      case '\r': escaped = "\\r"; break;
+      case '\t': escaped = "\\t"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          line += "\\u00";
-          line += kHex[(c >> 4) & 15];
-          line += kHex[c & 15];
-        } else {
-          line += c;
-        }
+        if (static_cast<unsigned char>(c) >= 0x20) continue;
+    }
+    line.append(text, run, i - run);
+    run = i + 1;
+    if (escaped != nullptr) {
+      line += escaped;
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      line += "\\u00";
+      line += kHex[(c >> 4) & 15];
+      line += kHex[c & 15];
     }
   }
+  line.append(text, run, std::string::npos);
   line += '"';
 }
 

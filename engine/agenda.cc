@@ -44,11 +44,14 @@ void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> record
   }
   SimulatedFiles files(probe);
   AgendaEntry e;
+  std::vector<std::string> displays(records.size());
   model_days(settings, records, from, days, files,
              [&](const CivilDate& date, const RecordPlan& p, const RecordOutcome& o) {
                e.date = date;
                e.record = p.index;
-               e.display = trimmed_name(p.record.display_name);  // short: no allocation
+               std::string& display = displays[p.index];
+               if (display.empty()) display = trimmed_name(p.record.display_name);
+               e.display = display;
                e.action = action_name(p.action);
                e.alternative = p.alternative;
                e.files.resize(p.ops.size());
