@@ -96,14 +96,14 @@ TEST(RunState, MarksOfACatchUpReadBack) {
   }
   EXPECT_EQ(iso_date(parse_run_state_file(text).pending->in_place_through), "2027-12-23");
   // Anything else is not a state a run can go on from.
-  for (const char* bad : {"2027-12-21\r\ncatch-up\r\n", "2027-12-21\r\ncatch-up through 2027-13-01\r\n",
-                          "2027-12-21\r\ncatch-up through 2027-12-24\r\nrecord 0 00\r\n",
-                          ("2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\nrecord 0 " +
-                           std::string(68, '0') + "\r\n").c_str(),
-                          "2027-12-21\r\ncatch-up through 2027-12-24, files in place\r\n",
-                          "2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\nrecord x 00\r\n",
-                          "2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\nremove \r\n",
-                          "2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\nhello\r\n"}) {
+  const std::string in_place_mark =
+      "2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\n";
+  for (const std::string& bad : std::vector<std::string>{
+           "2027-12-21\r\ncatch-up\r\n", "2027-12-21\r\ncatch-up through 2027-13-01\r\n",
+           "2027-12-21\r\ncatch-up through 2027-12-24\r\nrecord 0 00\r\n",
+           in_place_mark + "record 0 " + std::string(68, '0') + "\r\n",  // one record, not two
+           "2027-12-21\r\ncatch-up through 2027-12-24, files in place\r\n",
+           in_place_mark + "record x 00\r\n", in_place_mark + "remove \r\n", in_place_mark + "hello\r\n"}) {
     const RunStateRead read = parse_run_state_file(bad);
     EXPECT_FALSE(read.pending) << bad;
     EXPECT_FALSE(read.date) << bad;
