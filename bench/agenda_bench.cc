@@ -1,13 +1,16 @@
 // The agenda of a large schedule: `kelpday --agenda --days 365` (text and
-// --json) over 10,000 records, output to /dev/null.
+// --json) over 10,000 records, output to /dev/null, beside its floor.
 //
-//   agenda_bench KELPDAY_BINARY [repetitions]     (default 5)
+//   agenda_bench KELPDAY_BINARY [repetitions [AGENDA_FLOOR]]   (default 5)
 //
-// The schedule (fixed seed) is a quarter each of rotations (on every run,
-// every 1 to 14 days, on a weekday), moves, copies and deletes on random
-// dates, with their prepared files and display files in a scratch
-// directory; a tenth of the prepared files are missing. It reports the
-// median time of each form and the actions the agenda told.
+// The floor (agenda_floor.cc) is a plain loop doing the same date
+// arithmetic and writing the same JSON lines without looking at a file;
+// its lines are checked against the agenda's but for the "problem" field,
+// and the agenda's time is given over the floor's as a median of paired
+// ratios.
+//
+// The schedule is mixed_schedule.h's, in a scratch directory. It reports
+// the median time of each form and the actions the agenda told.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,59 +20,32 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "bench/mixed_schedule.h"
 #include "platform/scratch_dir.h"
-#include "tests/tools/records.h"
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
-using kelpday::testing::field;
-using kelpday::testing::u16;
-
 constexpr int kRecords = 10000;
 
-void put(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
-  std::fclose(f);
-}
-
-void lay_out() {
-  std::mt19937 rng(20271225);
-  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  std::system("mkdir -p DISP KDAT");
-  put("KELPDAY.CFG", field("DISP\\", 61) + field("KDAT\\", 61) + u16(1));
-  std::string data;
-  for (int i = 0; i < kRecords; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "S%05d", i);
-    const std::string n = name;
-    const int kind = i % 4 + 1;
-    std::uint16_t mode = 0, arg = 0, last_or_month = 0, day = 0;
-    if (kind == 1) {
-      mode = static_cast<std::uint16_t>(pick(3));
-      arg = static_cast<std::uint16_t>(mode == 1 ? 1 + pick(14) : pick(7));
-      last_or_month = static_cast<std::uint16_t>(13800 + pick(100));
-      for (int a = 0; a < 3; ++a) {
-        for (const char* ext : {".C", ".B"}) {
-          if (pick(10) != 0) put("KDAT/" + n + ext + std::to_string(a), n);
-        }
-      }
-    } else {
-      last_or_month = static_cast<std::uint16_t>(1 + pick(12));
-      day = static_cast<std::uint16_t>(1 + pick(28));
-      if (kind != 4) {
-        for (const char* ext : {".CLR", ".BBS"}) {
-          if (pick(10) != 0) put("KDAT/" + n + ext, n);
-        }
-      }
+// The lines without their "problem" field (the last one), as the floor
+// writes them.
+std::vector<std::string> comparable_lines(const char* path) {
+  std::vector<std::string> lines;
+  std::FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return lines;
+  std::string line;
+  for (int c; (c = std::fgetc(f)) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
     }
-    put("DISP/" + n + ".BBS", n);
-    data += field(n, 9) + field(n, 9) + u16(static_cast<std::uint16_t>(kind)) + u16(mode) + u16(arg) +
-            u16(last_or_month) + u16(day) + u16(static_cast<std::uint16_t>(pick(4) == 0)) + u16(3) +
-            u16(0);
+    const std::size_t problem = line.find(",\"problem\":");
+    lines.push_back(problem == std::string::npos ? line : line.substr(0, problem) + "}");
+    line.clear();
   }
-  put("KELPDAY.DAT", data);
+  std::fclose(f);
+  return lines;
 }
 
 double timed(const std::string& kelpday, const std::string& args) {
@@ -104,8 +80,18 @@ int main(int argc, char** argv) {
   const std::string kelpday = absolute;
   std::free(absolute);
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  std::string floor;
+  if (argc > 3) {
+    char* floor_path = ::realpath(argv[3], nullptr);
+    if (floor_path == nullptr) {
+      std::perror(argv[3]);
+      return 1;
+    }
+    floor = floor_path;
+    std::free(floor_path);
+  }
   kelpday::testing::ScratchDir dir;
-  lay_out();
+  kelpday::bench::lay_out_mixed_schedule(kRecords);
   const std::string agenda = "--agenda --from 2028-01-01 --days 365";
   const kelpday::ChildRun count = kelpday::run_child(
       {"/bin/sh", "-c", "\"$0\" " + agenda + " --json | wc -l > lines.txt", kelpday});
@@ -121,5 +107,22 @@ int main(int argc, char** argv) {
     std::printf("  %-8s %8.3f s\n", *form ? "json" : "text", median(times));
     std::fflush(stdout);
   }
+  if (floor.empty()) return 0;
+  const std::string floor_args = "2028-01-01 365";
+  kelpday::run_child({"/bin/sh", "-c", "\"$0\" " + agenda + " --json | grep -v '\"never\"' > agenda.jsonl", kelpday});
+  kelpday::run_child({"/bin/sh", "-c", "\"$0\" " + floor_args + " > floor.jsonl", floor});
+  if (comparable_lines("agenda.jsonl") != comparable_lines("floor.jsonl")) {
+    std::fprintf(stderr, "agenda_bench: the floor's lines differ from the agenda's\n");
+    return 1;
+  }
+  std::vector<double> floors, ratios;
+  for (int r = 0; r < repetitions; ++r) {
+    const double f = timed(floor, floor_args);
+    const double a = timed(kelpday, agenda + " --json");
+    floors.push_back(f);
+    ratios.push_back(a / f);
+  }
+  std::printf("  %-8s %8.3f s (json over it: %.2fx, median of paired ratios)\n", "floor",
+              median(floors), median(ratios));
   return 0;
 }

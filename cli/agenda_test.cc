@@ -104,6 +104,25 @@ TEST_F(Agenda, StopsAtTheEndOfTheCalendar) {
   }
 }
 
+TEST_F(Agenda, JsonNamesEscapedAsTheJsonLibraryEscapesThem) {
+  // Every ASCII byte that JSON escapes, the bytes around them, and CP437
+  // bytes that are not UTF-8 (U+FFFD in their place).
+  const std::vector<std::string> names = {"A\"B\\C/D", std::string("\x01\x08\x09\x0a", 4),
+                                          "\x0c\x0d\x1f\x20\x7e\x7f", "\x80\xe9\xff"};
+  std::vector<ScheduleRecord> records;
+  for (const std::string& n : names) records.push_back(dated(3, n.c_str(), "SRC", 13, 1));
+  write_records(records);
+  ASSERT_EQ(kelpday({"--agenda", "--days", "1", "--json"}, kChristmasEve), 0) << err_.str();
+  std::istringstream in(out_.str());
+  for (const std::string& n : names) {
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    const std::string dumped =
+        nlohmann::json(n).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    EXPECT_NE(line.find("\"display\":" + dumped + ","), std::string::npos) << line;
+  }
+}
+
 TEST_F(Agenda, JsonLinesOneObjectPerAction) {
   lay_out();
   EXPECT_EQ(kelpday({"--agenda", "--from", "2027-12-25", "--days=2", "--json"}, make_date(2030, 1, 1)), 0);

@@ -1,5 +1,7 @@
 #include "cli/run.h"
 
+#include <sstream>
+
 #include "cli/exit_status.h"
 #include "cli/history.h"
 #include "cli/mode_support.h"
@@ -21,6 +23,50 @@ namespace {
 constexpr const char* kProgramName = "KELPDAY 2.20";
 constexpr std::int16_t kHighestCode = 3;
 
+// The days a catch-up made up, told as a run tells its records (each line
+// after the day's date), kept as text until the catch-up returns: a commit
+// that fails drops them, and the days made one by one are told instead.
+// Their lines of the history wait with them.
+class CaughtUpDays : public CatchUpObserver {
+ public:
+  CaughtUpDays(bool verbose, HistoryWarning warn)
+      : report_(out_, err_, verbose), history_("catch-up", std::move(warn)) {
+    history_.hold(true);
+  }
+  void day(const RunPlan& plan, const RunOutcome& outcome) override {
+    report_.set_day(iso_date(plan.date) + ": ");
+    report_.replay(plan, outcome);
+    add_run_history(history_, plan, outcome);
+  }
+  void discard() override {
+    out_.str({});
+    err_.str({});
+    history_.discard_pending();
+    since_ = report_.failures();
+  }
+  // Writes what was told since the last time.
+  void tell(std::ostream& out, std::ostream& err) {
+    out << out_.str();
+    err << err_.str();
+    out_.str({});
+    err_.str({});
+    history_.hold(false);
+    history_.flush();
+    history_.hold(true);
+    told_ += report_.failures() - since_;
+    since_ = report_.failures();
+  }
+  // The failing records of the days told.
+  std::uint64_t failures() const { return told_; }
+
+ private:
+  std::ostringstream out_, err_;
+  RunReport report_;
+  std::uint64_t since_ = 0;  // the report's failures when the text was last emptied
+  std::uint64_t told_ = 0;
+  HistoryWriter history_;
+};
+
 [[noreturn]] void data_file_failed(const char* what, const std::string& reason, std::ostream& err) {
   err << "kelpday: " << what << ": " << printable(reason) << "\n";
   error_exit(kExitFileError);
@@ -36,11 +82,14 @@ bool record_run(const CivilDate& date, std::ostream& err) {
 
 }  // namespace
 
-CatchUpSpan missed_days(const CivilDate& today, std::ostream& out, std::ostream& err,
-                        bool verbose) {
-  const RunStateRead state = read_run_state();
+CatchUpSpan missed_days(const RunStateRead& state, const CivilDate& today, std::ostream& out,
+                        std::ostream& err, bool verbose) {
   if (!state.problem.empty()) {
     err << "kelpday: warning: " << printable(state.problem) << "; only today's run is made\n";
+  }
+  if (state.pending) {
+    err << "kelpday: warning: a catch-up through " << iso_date(state.pending->through)
+        << " was cut short; a run finishes it before its own\n";
   }
   const CatchUpSpan span = catch_up_span(state.date, today);
   if (span.clock_set_back) {
@@ -57,6 +106,11 @@ CatchUpSpan missed_days(const CivilDate& today, std::ostream& out, std::ostream&
         << iso_date(span.first) << " to " << iso_date(add_days(today, -1)) << ".\n";
   }
   return span;
+}
+
+CatchUpSpan missed_days(const CivilDate& today, std::ostream& out, std::ostream& err,
+                        bool verbose) {
+  return missed_days(read_run_state(), today, out, err, verbose);
 }
 
 int run_mode(const Options& options, const Clock& clock, std::ostream& out, std::ostream& err) {
@@ -99,29 +153,57 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   }
 
   RunReport report(out, err, options.verbose);
-  HistoryWriter history("catch-up", history_warning(err));
+  HistoryWriter history("run", history_warning(err));
   bool recorded = true;
+  // Tells the days a catch-up carried out; a data file or run state that
+  // failed ends the run.
+  CaughtUpDays days(options.verbose, history_warning(err));
+  const auto made_up = [&](const CatchUpResult& result) {
+    days.tell(out, err);
+    for (const std::string& warning : result.warnings) {
+      err << "kelpday: warning: " << printable(warning)
+          << "; written again once the files before it were in place\n";
+    }
+    for (const std::uint64_t index : result.left_as_they_are) {
+      err << "kelpday: warning: record " << index
+          << " changed since a catch-up was cut short: it is left as it is\n";
+    }
+    if (!result.one_by_one.empty()) {
+      err << "kelpday: warning: " << printable(result.one_by_one)
+          << "; the missed days were made one by one\n";
+    }
+    switch (result.stop) {
+      case CatchUpStop::none:
+        break;
+      case CatchUpStop::data_file:
+        data_file_failed("cannot write the schedule", result.reason, err);
+      case CatchUpStop::run_state:
+        data_file_failed("cannot record the run", result.reason, err);
+      case CatchUpStop::removal:
+        data_file_failed("cannot remove a file of the missed days", result.reason, err);
+    }
+  };
+  // A state file that cannot be read may hold the mark of a catch-up cut
+  // short, or the date missed days count from: nothing is done without it.
+  const RunStateRead state_read = read_run_state();
+  if (state_read.unreadable) data_file_failed("cannot read the run state", state_read.problem, err);
+  RunStateRead state = state_read;
+  if (data == DataFileState::open) {
+    // A catch-up cut short is finished first, by every run: its display
+    // files may be ahead of the records.
+    if (state.pending) {
+      DataFileStore store(data_file);
+      const CatchUpResult finished = finish_catch_up(settings, records, store, state, &days);
+      made_up(finished);
+      if (finished.recorded) state.date = finished.recorded;
+      state.pending.reset();
+    }
+  }
   if (options.catch_up) {
-    const CatchUpSpan span = missed_days(today, out, err, options.verbose);
+    const CatchUpSpan span = missed_days(state, today, out, err, options.verbose);
     if (span.days > 0 && data == DataFileState::open) {
-      const CatchUpResult made_up = catch_up_on_disk(settings, records, data_file, span);
-      for (const CaughtUpDay& day : made_up.days) {
-        report.set_day(iso_date(day.plan.date) + ": ");
-        report.replay(day.plan, day.outcome);
-        add_run_history(history, day.plan, day.outcome);
-      }
-      report.set_day({});
-      if (made_up.stopped) {
-        // The days carried out whole before the data file failed count.
-        if (!made_up.on_model && made_up.days.size() > 1) {
-          record_run(made_up.days[made_up.days.size() - 2].plan.date, err);
-        }
-        data_file_failed("cannot write the schedule", made_up.reason, err);
-      }
-      if (!data_file.sync()) {
-        data_file_failed("cannot flush the schedule", failure_or(kDataFileName), err);
-      }
-      recorded = record_run(add_days(today, -1), err);
+      DataFileStore store(data_file);
+      made_up(catch_up_on_disk(settings, records, store, span, &days));
     }
   }
 
@@ -130,7 +212,6 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     DataFileRecords store(data_file);
     const RunPlan plan = plan_run(settings, records, today);
     const RunOutcome outcome = execute_plan_grouped(plan, files, store, &report);
-    history.set_program("run");
     add_run_history(history, plan, outcome);
     for (const std::string& warning : outcome.warnings) {
       err << "kelpday: warning: " << printable(warning)
@@ -146,7 +227,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     }
   }
   recorded = record_run(today, err) && recorded;
-  if (report.failures() > 0 || !recorded) error_exit(kExitFileError);
+  if (report.failures() > 0 || days.failures() > 0 || !recorded) error_exit(kExitFileError);
   // The hooks speak to streams of this call only.
   error_state().cleanup_hook = nullptr;
   error_state().display_hook = nullptr;

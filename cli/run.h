@@ -9,7 +9,9 @@
 // its number, display name, file and reason, and the run goes on with the
 // next record. A completed run records the date it ran as (run_state.h).
 // With --catch-up the days missed since the last recorded run are carried
-// out first (catch_up.h), each as a run on that date would have been.
+// out first (catch_up.h), each as a run on that date would have been. A
+// catch-up that a crash cut short is finished by the next run, with or
+// without --catch-up.
 //
 // Exit status: 0 when every record went well; 2 when a record failed or a
 // file could not be read or written (logged once as "KELPDAY 2.20: File I/O
@@ -33,5 +35,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
 // err of a state file that cannot be read, of a clock set back and of days
 // too old to make up, and out (verbose) of the days it makes up.
 CatchUpSpan missed_days(const CivilDate& today, std::ostream& out, std::ostream& err, bool verbose);
+CatchUpSpan missed_days(const RunStateRead& state, const CivilDate& today, std::ostream& out,
+                        std::ostream& err, bool verbose);
 
 }  // namespace kelpday

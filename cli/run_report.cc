@@ -103,13 +103,14 @@ std::string describe_failure(const RecordOutcome& outcome) {
 void RunReport::record(const RecordPlan& plan) { label_ = day_ + record_label(plan); }
 
 void RunReport::step(const RecordPlan&, const Step& s) {
-  if (verbose_ && s.result != StepResult::failed) out_ << label_ << ": " << describe_step(s) << "\n";
+  if (verbose_ && s.result != StepResult::failed) out_ << label_ + ": " + describe_step(s) + "\n";
 }
 
 void RunReport::finished(const RecordPlan&, const RecordOutcome& outcome) {
   if (!outcome.failed) return;
   ++failures_;
-  err_ << "kelpday: " << label_ << ": " << describe_failure(outcome) << "\n";
+  // One write a line: a catch-up can tell thousands.
+  err_ << "kelpday: " + label_ + ": " + describe_failure(outcome) + "\n";
 }
 
 void RunReport::replay(const RunPlan& plan, const RunOutcome& outcome) {

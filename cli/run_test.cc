@@ -102,6 +102,90 @@ TEST_F(CatchUp, OldDaysBeyondAYearAreLeftOut) {
   EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "xmas");
 }
 
+TEST_F(CatchUp, APlainRunFinishesACatchUpCutShortFirst) {
+  lay_out();
+  // Cut after the copies of 23 and 24 December: the display files are two
+  // alternatives ahead of the record, the prepared file of the move is
+  // still there.
+  dir_.write("KELPDAY.RUN", "2027-12-22\r\ncatch-up through 2027-12-24\r\n");
+  dir_.write("DISP/WELCOME.BBS", "WELC.B1");
+  dir_.write("DISP/XMAS.BBS", "xmas");
+  EXPECT_EQ(kelpday({"--dry-run", "--catch-up"}, kToday), 0);
+  EXPECT_EQ(err_.str(),
+            "kelpday: warning: a catch-up through 2027-12-24 was cut short; a run finishes it "
+            "before its own\n");
+  EXPECT_EQ(kelpday({"--run"}, kToday), 2);
+  EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELC.B2");
+  EXPECT_EQ(stored()[0].next_index, 0);
+  EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "xmas");
+  EXPECT_FALSE(dir_.exists("KDAT/XMAS.BBS"));
+  EXPECT_EQ(dir_.read("DISP/EVE.CLR"), "eve");
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+  EXPECT_EQ(err_.str(),
+            "kelpday: 2027-12-24: #2 EVE: cannot copy KDAT\\EVE.BBS to DISP\\EVE.BBS: "
+            "KDAT\\EVE.BBS: No such file or directory\n"
+            "KELPDAY 2.20: File I/O Error\n");
+}
+
+TEST_F(CatchUp, DaysMadeOneByOneAreToldOnce) {
+  // One directory for both: a copy of NEWS on 23 December that a rotation
+  // of NEWS overwrites later cannot be made at once, so the days go one by
+  // one; a copy with a missing prepared file fails on 24 December.
+  ConfigRecord c;
+  set_path_text(c.display_path, "DISP\\");
+  set_path_text(c.data_path, "DISP\\");
+  c.log_on = 1;
+  const auto bytes = encode_config(c);
+  dir_.write(kConfigFileName, std::string(bytes.begin(), bytes.end()));
+  write_records({dated(3, "WELCOME", "NEWS", 12, 23, 1), rotation("NEWS", "ALT", 3, 0, 1),
+                 dated(3, "EVE", "EVE", 12, 24, 1)});
+  dir_.write("DISP/NEWS.BBS", "news at start");
+  for (const char* alt : {"ALT.B0", "ALT.B1", "ALT.B2"}) dir_.write(std::string("DISP/") + alt, alt);
+  dir_.write("KELPDAY.RUN", "2027-12-22\r\n");
+  EXPECT_EQ(kelpday({"--run", "--catch-up", "--verbose"}, kToday), 2);
+  EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "news at start");
+  EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "ALT.B2");
+  EXPECT_EQ(err_.str(),
+            "kelpday: 2027-12-24: #2 EVE: cannot copy DISP\\EVE.BBS to DISP\\EVE.BBS: "
+            "DISP\\EVE.BBS: No such file or directory\n"
+            "KELPDAY 2.20: File I/O Error\n");
+  const std::string told = out_.str();
+  const std::string copied = "2027-12-23: #0 WELCOME: copied DISP\\NEWS.BBS to DISP\\WELCOME.BBS";
+  ASSERT_NE(told.find(copied), std::string::npos) << told;
+  EXPECT_EQ(told.find(copied), told.rfind(copied)) << told;
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+}
+
+TEST_F(CatchUp, AStateFileThatCannotBeWrittenIsToldByTheDryRunToo) {
+  struct Case {
+    const char* what;
+    void (*make)(ScratchDir& dir);
+    const char* problem;
+  } cases[] = {
+      {"a directory", [](ScratchDir& dir) { dir.mkdir("KELPDAY.RUN"); }, "KELPDAY.RUN: Is a directory"},
+      {"an ambiguous name",
+       [](ScratchDir& dir) {
+         dir.write("kelpday.run", "2027-12-20\r\n");
+         dir.write("Kelpday.Run", "2027-12-21\r\n");
+       },
+       "is ambiguous"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lay_out();
+    c.make(dir_);
+    EXPECT_EQ(kelpday({"--dry-run", "--catch-up"}, kToday), 0);
+    EXPECT_NE(err_.str().find(c.problem), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("; only today's run is made\n"), std::string::npos) << err_.str();
+    EXPECT_EQ(kelpday({"--run", "--catch-up"}, kToday), 2);
+    EXPECT_NE(err_.str().find(c.problem), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("kelpday: cannot record the run: "), std::string::npos) << err_.str();
+    std::filesystem::remove_all(dir_.at("KELPDAY.RUN"));
+    std::filesystem::remove_all(dir_.at("kelpday.run"));
+    std::filesystem::remove_all(dir_.at("Kelpday.Run"));
+  }
+}
+
 TEST_F(CatchUp, DryRunTellsTheWholeCatchUpAndChangesNothing) {
   lay_out();
   dir_.write("KELPDAY.RUN", "2027-12-22\r\n");

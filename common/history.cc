@@ -307,11 +307,11 @@ void HistoryWriter::add(HistoryEntry entry) {
   entry.time = now_();
   entry.program = program_;
   pending_ += format_history_line(entry);
-  if (pending_.size() >= kPendingBytes) flush();
+  if (!held_ && pending_.size() >= kPendingBytes) flush();
 }
 
 void HistoryWriter::flush() {
-  if (failed_ || pending_.empty()) return;
+  if (held_ || failed_ || pending_.empty()) return;
   // Opened for each flush, so that no history is left open across a lock.
   if (!open()) return;
   const bool written = write_all(fd_, pending_);

@@ -106,6 +106,10 @@ class HistoryWriter {
   // history: NAME: reason") and later entries are dropped.
   void flush();
   bool failed() const { return failed_; }
+  // While held, the entries wait and flush() writes nothing: a caller that
+  // may still take them back (discard_pending) writes them once they stand.
+  void hold(bool on) { held_ = on; }
+  void discard_pending() { pending_.clear(); }
   // The program of the entries added from now on.
   void set_program(std::string program) { program_ = std::move(program); }
 
@@ -119,6 +123,7 @@ class HistoryWriter {
   std::string pending_;
   int fd_ = -1;
   bool failed_ = false;
+  bool held_ = false;
 };
 
 // A program that changes KELPDAY.DAT as a whole (import, pack, convert):

@@ -1,5 +1,7 @@
 #include "engine/agenda.h"
 
+#include <string_view>
+
 #include "engine/day_runs.h"
 #include "engine/day_stamp.h"
 #include "engine/due_rules.h"
@@ -20,12 +22,14 @@ std::string missing_files(const RecordOutcome& outcome) {
   return text;
 }
 
+std::string_view leaf_of(std::string_view dos_name) {
+  const std::size_t sep = dos_name.find_last_of("\\/:");
+  return sep == std::string_view::npos ? dos_name : dos_name.substr(sep + 1);
+}
+
 }  // namespace
 
-std::string leaf_name(const std::string& dos_name) {
-  const std::size_t sep = dos_name.find_last_of("\\/:");
-  return sep == std::string::npos ? dos_name : dos_name.substr(sep + 1);
-}
+std::string leaf_name(const std::string& dos_name) { return std::string(leaf_of(dos_name)); }
 
 void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> records,
                  const CivilDate& from, long days, FileProbe& probe, const AgendaSink& sink) {
@@ -40,29 +44,33 @@ void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> record
     sink(e);
   }
   SimulatedFiles files(probe);
-  run_days(settings, records, from, days, files, [&](const RunPlan& plan, const RunOutcome& run) {
-    for (std::size_t i = 0; i < run.records.size(); ++i) {
-      const RecordPlan& p = plan.due[i];
-      const RecordOutcome& o = run.records[i];
-      AgendaEntry e;
-      e.date = plan.date;
-      e.record = p.index;
-      e.display = trimmed_name(p.record.display_name);
-      e.action = action_name(p.action);
-      e.alternative = p.alternative;
-      const ScheduleRecord& r = p.record;
-      if (r.kind == 1 && r.rotation_mode == 1 && r.last_run_or_month != 0) {
-        e.last_rotation = stamp_date(r.last_run_or_month, plan.date);
-      }
-      for (const FileOp& op : p.ops) {
-        e.files.push_back(leaf_name(op.kind == StepKind::remove ? op.target : op.source));
-      }
-      e.fails = o.failed;
-      e.problem = o.failed ? o.reason : missing_files(o);
-      e.outcome = &o;
-      sink(e);
-    }
-  });
+  AgendaEntry e;
+  std::vector<std::string> displays(records.size());
+  model_days(settings, records, from, days, files,
+             [&](const CivilDate& date, const RecordPlan& p, const RecordOutcome& o) {
+               e.date = date;
+               e.record = p.index;
+               std::string& display = displays[p.index];
+               if (display.empty()) display = trimmed_name(p.record.display_name);
+               e.display = display;
+               e.action = action_name(p.action);
+               e.alternative = p.alternative;
+               const ScheduleRecord& r = p.record;
+               if (r.kind == 1 && r.rotation_mode == 1 && r.last_run_or_month != 0) {
+                 e.last_rotation = stamp_date(r.last_run_or_month, date);
+               } else {
+                 e.last_rotation.reset();
+               }
+               e.files.resize(p.ops.size());
+               for (std::size_t k = 0; k < p.ops.size(); ++k) {
+                 const FileOp& op = p.ops[k];
+                 e.files[k].assign(leaf_of(op.kind == StepKind::remove ? op.target : op.source));
+               }
+               e.fails = o.failed;
+               e.problem = o.failed ? o.reason : missing_files(o);
+               e.outcome = &o;
+               sink(e);
+             });
 }
 
 }  // namespace kelpday

@@ -4,18 +4,30 @@
 // The missed days are the days after the last run up to yesterday, oldest
 // first, at most kMaxCatchUpDays (the latest ones). They are first run one
 // after the other on a model of the files (simulated_files.h); what the
-// model ends with is then made true on the disk at once: each display or
-// prepared file that changed gets its last content, copied through a
-// temporary file from the file that held it at the start, and the files
-// that went away are deleted after all copies, then the records that
-// changed are written back and the data file is flushed once. So the files
-// and records are byte for byte what daily runs would have left, and a copy
-// that a later day overwrites is never made.
+// model ends with is then made true on the disk as one commit:
+//   1. KELPDAY.RUN is marked: the days up to the last missed one are being
+//      made up (the date on its first line stays the old one);
+//   2. each display file that changed gets its last content, copied from
+//      the file that held it at the start, all in one group commit
+//      (group_disk_files.h); nothing is removed yet, so every file the
+//      copies read is still there when they are made again;
+//   3. the mark lists the records to write back and the files to remove;
+//   4. the records are written back and the data file flushed, the files
+//      that went away are removed, and the date becomes the last missed day.
+// A run that finds a mark finishes the catch-up before anything else
+// (finish_catch_up): before step 3 it makes up the same days again from the
+// records as they are, which the copies already made do not change; after
+// it, it does what the mark lists. So after a crash at any point, no missed
+// day is made twice, none is left out, and no run puts back a display file
+// older than the one the catch-up put in place. Files and records end byte
+// for byte as daily runs would have left them, and a copy that a later day
+// overwrites is never made.
 //
-// When that cannot be done safely (a file is both the content of another
-// and overwritten itself, as when display and data directory are one) or the
-// disk fails in a way the model did not foresee, the missed days are carried
-// out on the disk one by one instead, each as a real run.
+// When the net result cannot be made at once (a file is both the content of
+// another and overwritten itself, as when display and data directory are
+// one) or the commit fails in a way the model did not foresee, the missed
+// days are carried out on the disk one by one instead, each as a real run
+// whose records and date are committed as in steps 3 and 4.
 #pragma once
 
 #include <optional>
@@ -24,6 +36,7 @@
 
 #include "engine/executor.h"
 #include "engine/planner.h"
+#include "engine/run_state.h"
 #include "engine/simulated_files.h"
 #include "platform/file.h"
 
@@ -47,35 +60,77 @@ struct CaughtUpDay {
   RunOutcome outcome;
 };
 
+// What stopped a catch-up.
+enum class CatchUpStop {
+  none,
+  data_file,  // a record could not be written back, or the data file flushed
+  run_state,  // KELPDAY.RUN could not be written
+  removal,    // a file that the missed days take away could not be removed
+};
+
 struct CatchUpResult {
   std::vector<CaughtUpDay> days;  // the days carried out, oldest first
   bool on_model = false;          // made up on the model and applied at once
-  bool stopped = false;           // the data file failed: days after it not carried out
-  std::string reason;             // stopped: why
+  // The catch-up stopped (see stop): the days after it are not carried
+  // out, and the mark stays for the next run to finish.
+  bool stopped = false;
+  CatchUpStop stop = CatchUpStop::none;
+  std::string reason;             // stopped: "NAME: reason"
+  // Not empty: the commit of the net result failed there ("NAME: reason"),
+  // and the days were carried out one by one instead.
+  std::string one_by_one;
+  // New files written again for want of room ("NAME: reason").
+  std::vector<std::string> warnings;
+  // Finishing a catch-up cut short: the records (by index) it did not write
+  // back, since the schedule had changed since.
+  std::vector<std::uint64_t> left_as_they_are;
+  // The date KELPDAY.RUN now holds, when the catch-up changed it.
+  std::optional<CivilDate> recorded;
 };
 
-// Writes a record both into a data file and into the records in memory, so
-// that the next day plans from what this one left.
-class MirroredRecords : public RecordStore {
+// The data file as a catch-up commits to it: records written in place, then
+// flushed together.
+class DurableRecords : public RecordStore {
  public:
-  MirroredRecords(File& file, std::vector<ScheduleRecord>& records)
-      : file_(file), memory_(records) {}
+  virtual bool flush(std::string& reason) = 0;
+};
+
+// An open KELPDAY.DAT.
+class DataFileStore : public DurableRecords {
+ public:
+  explicit DataFileStore(File& file) : file_(file) {}
   bool write(std::uint64_t index, const ScheduleRecord& record, std::string& reason) override;
+  bool flush(std::string& reason) override;
 
  private:
   File& file_;
-  std::vector<ScheduleRecord>& memory_;
 };
 
-// Carries out the missed days of the span on the disk, with the records of
-// the open data file (records is updated to what the days leave).
-CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
-                               File& data, const CatchUpSpan& span);
+// Sees the days of a catch-up one at a time, in place of
+// CatchUpResult::days, so that they are not all kept: each day with its
+// steps as they are once committed. When the net result is not committed
+// after all, discard() drops the days seen, and the days carried out one
+// by one follow.
+class CatchUpObserver {
+ public:
+  virtual ~CatchUpObserver() = default;
+  virtual void day(const RunPlan& plan, const RunOutcome& outcome) = 0;
+  virtual void discard() = 0;
+};
 
-// Makes the disk hold what the model's changes say (see above). false, with
-// reason, when a copy or a delete failed (what was done before stays done)
-// or the changes cannot be applied in one pass (conflict set).
-bool apply_changes(const std::vector<SimulatedFiles::Change>& changes, bool& conflict,
-                   std::string& reason);
+// Carries out the missed days of the span on the disk, with the records
+// read from the data file (records is updated to what the days leave), and
+// records the last of them in KELPDAY.RUN. The days go to the observer
+// when there is one, else into the result.
+CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                               DurableRecords& data, const CatchUpSpan& span,
+                               CatchUpObserver* observer = nullptr);
+
+// Finishes the catch-up that the run state marks as cut short (nothing when
+// it marks none). Every run calls it under the schedule lock before its
+// own work, with the records as read.
+CatchUpResult finish_catch_up(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                              DurableRecords& data, const RunStateRead& state,
+                              CatchUpObserver* observer = nullptr);
 
 }  // namespace kelpday

@@ -65,6 +65,68 @@ TEST(RunState, OneDateOnALine) {
   EXPECT_EQ(read_run_state().problem, "KELPDAY.RUN: not a date as YYYY-MM-DD");
 }
 
+TEST(RunState, MarksOfACatchUpReadBack) {
+  PendingCatchUp files_coming{make_date(2027, 12, 24), false, {}, {}, {}};
+  PendingCatchUp in_place{make_date(2027, 12, 24), true, make_date(2027, 12, 23), {}, {}};
+  ScheduleRecord r = rotation("NEWS", "N", 3, 2);
+  r.last_run_or_month = 0x0201;
+  in_place.records = {{0, rotation("NEWS", "N", 3, 1), r},
+                      {12345678901, rotation("MENU", "M", 2, 0), rotation("MENU", "M", 2, 1)}};
+  in_place.removals = {"KDAT\\XMAS.BBS", "DISP\\OLD NAME.CLR"};
+  const CivilDate date = make_date(2027, 12, 21);
+  EXPECT_EQ(format_run_state(date, files_coming), "2027-12-21\r\ncatch-up through 2027-12-24\r\n");
+  const std::string text = format_run_state(date, in_place);
+  EXPECT_EQ(text.substr(0, text.find("record 1")),
+            "2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\n"
+            "record 0 4E45575300000000004E000000000000000001000000000000000000000003000100 "
+            "4E45575300000000004E000000000000000001000000000001020000000003000200\r\n");
+  for (const PendingCatchUp& p : {files_coming, in_place}) {
+    const RunStateRead read = parse_run_state_file(format_run_state(date, p));
+    ASSERT_TRUE(read.pending) << read.problem;
+    EXPECT_EQ(iso_date(read.date.value()), "2027-12-21");
+    EXPECT_EQ(iso_date(read.pending->through), "2027-12-24");
+    EXPECT_EQ(read.pending->files_in_place, p.files_in_place);
+    ASSERT_EQ(read.pending->records.size(), p.records.size());
+    for (std::size_t i = 0; i < p.records.size(); ++i) {
+      EXPECT_EQ(read.pending->records[i].index, p.records[i].index);
+      EXPECT_EQ(encode_record(read.pending->records[i].was), encode_record(p.records[i].was));
+      EXPECT_EQ(encode_record(read.pending->records[i].now), encode_record(p.records[i].now));
+    }
+    EXPECT_EQ(read.pending->removals, p.removals);
+  }
+  EXPECT_EQ(iso_date(parse_run_state_file(text).pending->in_place_through), "2027-12-23");
+  // Anything else is not a state a run can go on from.
+  const std::string in_place_mark =
+      "2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\n";
+  for (const std::string& bad : std::vector<std::string>{
+           "2027-12-21\r\ncatch-up\r\n", "2027-12-21\r\ncatch-up through 2027-13-01\r\n",
+           "2027-12-21\r\ncatch-up through 2027-12-24\r\nrecord 0 00\r\n",
+           in_place_mark + "record 0 " + std::string(68, '0') + "\r\n",  // one record, not two
+           "2027-12-21\r\ncatch-up through 2027-12-24, files in place\r\n",
+           in_place_mark + "record x 00\r\n", in_place_mark + "remove \r\n", in_place_mark + "hello\r\n"}) {
+    const RunStateRead read = parse_run_state_file(bad);
+    EXPECT_FALSE(read.pending) << bad;
+    EXPECT_FALSE(read.date) << bad;
+    EXPECT_EQ(read.problem, "KELPDAY.RUN: not a date as YYYY-MM-DD") << bad;
+  }
+}
+
+TEST(RunState, ANameThatCannotBeTheFileIsTold) {
+  ScratchDir dir;
+  dir.mkdir(kRunStateFileName);
+  RunStateRead state = read_run_state();
+  EXPECT_TRUE(state.present);
+  EXPECT_FALSE(state.date);
+  EXPECT_EQ(state.problem, "KELPDAY.RUN: Is a directory");
+  std::filesystem::remove(dir.at(kRunStateFileName));
+  dir.write("kelpday.run", "2027-01-01\r\n");
+  dir.write("Kelpday.Run", "2027-01-02\r\n");
+  state = read_run_state();
+  EXPECT_TRUE(state.present);
+  EXPECT_FALSE(state.date);
+  EXPECT_NE(state.problem.find("ambiguous"), std::string::npos) << state.problem;
+}
+
 // The first day of the span, and how many days it has.
 const CivilDate kFirst = make_date(2027, 1, 1);
 constexpr long kDays = 90;
@@ -152,7 +214,8 @@ TEST_F(Differential, DailyRunsAgendaAndCatchUpAgree) {
     std::vector<ScheduleRecord> caught = records;
     const CatchUpSpan span = catch_up_span(add_days(kFirst, -1), add_days(kFirst, kDays));
     ASSERT_EQ(span.days, kDays);
-    const CatchUpResult result = catch_up_on_disk(settings_, caught, data, span);
+    DataFileStore store(data);
+    const CatchUpResult result = catch_up_on_disk(settings_, caught, store, span);
     EXPECT_TRUE(result.on_model);
     EXPECT_FALSE(result.stopped) << result.reason;
     std::vector<std::string> made_up;
@@ -163,6 +226,9 @@ TEST_F(Differential, DailyRunsAgendaAndCatchUpAgree) {
     }
     EXPECT_EQ(made_up, daily);
     data.close();
+    // The catch-up records the last day it made up.
+    EXPECT_EQ(dir_.read(kRunStateFileName), format_run_state(add_days(kFirst, kDays - 1)));
+    std::filesystem::remove(dir_.at(kRunStateFileName));
     EXPECT_EQ(tree(), after_daily);
     EXPECT_EQ(encode_record(caught.back()), encode_record(stored().back()));
   }
@@ -191,11 +257,163 @@ TEST_F(Differential, OneDirectoryForBothFallsBackToDayByDay) {
   CatchUpSpan span;
   span.first = kFirst;
   span.days = 4;
-  const CatchUpResult result = catch_up_on_disk(settings_, records, data, span);
+  DataFileStore store(data);
+  const CatchUpResult result = catch_up_on_disk(settings_, records, store, span);
   EXPECT_FALSE(result.on_model);
   EXPECT_EQ(result.days.size(), 4u);
   data.close();
+  EXPECT_EQ(dir_.read(kRunStateFileName), format_run_state(add_days(kFirst, 3)));
+  std::filesystem::remove(dir_.at(kRunStateFileName));
   EXPECT_EQ(tree(), after_daily);
+}
+
+// The data file, failing its n-th write (from 1) as a disk would.
+class FailingStore : public DurableRecords {
+ public:
+  FailingStore(File& file, int fail_at) : disk_(file), fail_at_(fail_at) {}
+  bool write(std::uint64_t index, const ScheduleRecord& record, std::string& reason) override {
+    if (++writes_ == fail_at_) {
+      reason = "KELPDAY.DAT: Input/output error";
+      return false;
+    }
+    return disk_.write(index, record, reason);
+  }
+  bool flush(std::string& reason) override { return disk_.flush(reason); }
+
+ private:
+  DataFileStore disk_;
+  int fail_at_;
+  int writes_ = 0;
+};
+
+class CutShort : public ScratchBbs {
+ protected:
+  // A rotation on every run, a move on 2 January, a delete on 3 January.
+  void lay_out() {
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove_all(e.path());
+    dir_.mkdir("DISP");
+    dir_.mkdir("KDAT");
+    write_records({rotation("WELCOME", "WELC", 3, 0), dated(2, "XMAS", "XMAS", 1, 2),
+                   dated(4, "OLD", "", 1, 3)});
+    prepare_alternatives("WELC", 3);
+    dir_.write("KDAT/XMAS.CLR", "xmas clr");
+    dir_.write("KDAT/XMAS.BBS", "xmas bbs");
+    dir_.write("DISP/OLD.CLR", "old clr");
+    dir_.write("DISP/OLD.BBS", "old bbs");
+  }
+  std::map<std::string, std::string> files() const {
+    auto t = tree();
+    t.erase(kRunStateFileName);
+    return t;
+  }
+};
+
+TEST_F(CutShort, ACatchUpStoppedAfterItsFilesIsFinishedByTheNextRun) {
+  lay_out();
+  for (long i = 0; i < 5; ++i) run_grouped_on(add_days(kFirst, i));
+  const auto daily = files();
+
+  lay_out();
+  CatchUpSpan span;
+  span.first = kFirst;
+  span.days = 4;
+  {
+    File data;
+    ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+    std::vector<ScheduleRecord> records = read_schedule(data).records;
+    FailingStore store(data, 1);
+    const CatchUpResult result = catch_up_on_disk(settings_, records, store, span);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.stop, CatchUpStop::data_file);
+    EXPECT_EQ(result.reason, "KELPDAY.DAT: Input/output error");
+  }
+  // The display files are ahead of the records, the mark says what is left.
+  EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELC.B0");
+  EXPECT_EQ(stored()[0].next_index, 0);
+  EXPECT_TRUE(dir_.exists("KDAT/XMAS.BBS"));
+  const RunStateRead state = read_run_state();
+  ASSERT_TRUE(state.pending) << state.problem;
+  EXPECT_EQ(iso_date(state.date.value()), "2026-12-31");
+  EXPECT_TRUE(state.pending->files_in_place);
+  EXPECT_EQ(state.pending->records.size(), 1u);
+  EXPECT_EQ(state.pending->removals,
+            (std::vector<std::string>{"KDAT\\XMAS.CLR", "KDAT\\XMAS.BBS", "DISP\\OLD.CLR",
+                                      "DISP\\OLD.BBS"}));
+  EXPECT_TRUE(dir_.exists("DISP/OLD.BBS"));
+
+  // The next run finishes it first, then runs its own day.
+  File data;
+  ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+  std::vector<ScheduleRecord> records = read_schedule(data).records;
+  DataFileStore store(data);
+  const CatchUpResult finished = finish_catch_up(settings_, records, store, state);
+  EXPECT_FALSE(finished.stopped) << finished.reason;
+  EXPECT_EQ(encode_record(records[0]), encode_record(stored()[0]));
+  EXPECT_EQ(dir_.read(kRunStateFileName), "2027-01-04\r\n");
+  data.close();
+  run_grouped_on(add_days(kFirst, 4));
+  EXPECT_EQ(files(), daily);
+}
+
+TEST_F(CutShort, ARecordChangedSinceTheCutIsLeftAsItIs) {
+  lay_out();
+  CatchUpSpan span;
+  span.first = kFirst;
+  span.days = 4;
+  {
+    File data;
+    ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+    std::vector<ScheduleRecord> records = read_schedule(data).records;
+    FailingStore store(data, 1);
+    ASSERT_TRUE(catch_up_on_disk(settings_, records, store, span).stopped);
+  }
+  // Packed (or imported) before the next run: record 0 is another one now.
+  const std::vector<ScheduleRecord> packed = {dated(4, "OLD", "", 1, 3), rotation("MENU", "MENU", 3, 1)};
+  write_records(packed);
+  File data;
+  ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+  std::vector<ScheduleRecord> records = read_schedule(data).records;
+  DataFileStore store(data);
+  const CatchUpResult finished = finish_catch_up(settings_, records, store, read_run_state());
+  EXPECT_FALSE(finished.stopped) << finished.reason;
+  EXPECT_EQ(finished.left_as_they_are, std::vector<std::uint64_t>{0});
+  data.close();
+  ASSERT_EQ(stored().size(), 2u);
+  for (std::size_t i = 0; i < packed.size(); ++i) EXPECT_EQ(encode_record(stored()[i]), encode_record(packed[i]));
+  EXPECT_EQ(dir_.read(kRunStateFileName), "2027-01-04\r\n");
+}
+
+TEST_F(CutShort, ADayByDayCatchUpStoppedOnDayThreeRecordsDayTwo) {
+  // One directory for both: the days go one by one (see above). The
+  // rotation writes its record back once a day; the third write fails.
+  settings_ = {"DISP\\", "DISP\\"};
+  write_records({dated(3, "WELCOME", "NEWS", 1, 1, 1), rotation("NEWS", "ALT", 3, 0, 1)});
+  dir_.write("DISP/NEWS.BBS", "news at start");
+  for (const char* alt : {"ALT.B0", "ALT.B1", "ALT.B2"}) dir_.write(std::string("DISP/") + alt, alt);
+  CatchUpSpan span;
+  span.first = kFirst;
+  span.days = 5;
+  File data;
+  ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+  std::vector<ScheduleRecord> records = read_schedule(data).records;
+  FailingStore store(data, 3);
+  const CatchUpResult result = catch_up_on_disk(settings_, records, store, span);
+  EXPECT_FALSE(result.on_model);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.days.size(), 3u);
+  const RunStateRead state = read_run_state();
+  ASSERT_TRUE(state.date) << state.problem;
+  EXPECT_EQ(iso_date(*state.date), "2027-01-02");
+  // Day 3's files are in place, its record is still to be written.
+  EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "ALT.B2");
+  EXPECT_EQ(stored()[1].next_index, 2);
+  ASSERT_TRUE(state.pending);
+  EXPECT_EQ(iso_date(state.pending->in_place_through), "2027-01-03");
+  DataFileStore disk(data);
+  const CatchUpResult finished = finish_catch_up(settings_, records, disk, state);
+  EXPECT_FALSE(finished.stopped) << finished.reason;
+  EXPECT_EQ(stored()[1].next_index, 0);
+  EXPECT_EQ(dir_.read(kRunStateFileName), "2027-01-03\r\n");
 }
 
 }  // namespace

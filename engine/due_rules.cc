@@ -6,12 +6,15 @@
 
 namespace kelpday {
 
-bool rotation_due(const ScheduleRecord& r, const CivilDate& date) {
+namespace {
+
+// `today` is the day count of `date`, made once by a caller that asks for
+// many records.
+bool rotation_due_on(const ScheduleRecord& r, const CivilDate& date, std::uint16_t today) {
   if (r.rotation_mode == 1 && stamp_form(r.last_run_or_month) == StampForm::dos) {
     return days_since_stamp(r.last_run_or_month, date) >= r.rotation_arg;
   }
   if (r.rotation_mode == 1) {
-    const std::uint16_t today = day_stamp(date);
     const auto next = static_cast<std::uint16_t>(r.last_run_or_month + r.rotation_arg);
     return next <= today;
   }
@@ -19,14 +22,24 @@ bool rotation_due(const ScheduleRecord& r, const CivilDate& date) {
   return true;
 }
 
+}  // namespace
+
+bool rotation_due(const ScheduleRecord& r, const CivilDate& date) {
+  return rotation_due_on(r, date, r.rotation_mode == 1 ? day_stamp(date) : 0);
+}
+
 bool date_due(const ScheduleRecord& r, const CivilDate& date) {
   return r.last_run_or_month == date.month && r.day == date.day;
 }
 
 bool record_due(const ScheduleRecord& r, const CivilDate& date) {
+  return record_due(r, date, r.kind == 1 && r.rotation_mode == 1 ? day_stamp(date) : 0);
+}
+
+bool record_due(const ScheduleRecord& r, const CivilDate& date, std::uint16_t stamp) {
   switch (r.kind) {
     case 1:
-      return rotation_due(r, date);
+      return rotation_due_on(r, date, stamp);
     case 2:
     case 3:
     case 4:

@@ -14,6 +14,7 @@
 //                     day of the month is day (no year).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,9 @@ bool rotation_due(const ScheduleRecord& record, const CivilDate& date);
 bool date_due(const ScheduleRecord& record, const CivilDate& date);
 // By kind: 1 rotation_due; 2, 3, 4 date_due; any other kind never.
 bool record_due(const ScheduleRecord& record, const CivilDate& date);
+// The same, with the date's day_stamp worked out by the caller once for
+// many records.
+bool record_due(const ScheduleRecord& record, const CivilDate& date, std::uint16_t stamp);
 
 // The record after a rotation on the date: mode 1 takes the date's stamp as
 // last_run_or_month, in the form the record holds (`schedule_form` for a

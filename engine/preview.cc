@@ -54,22 +54,21 @@ DisplayPreview preview_display_file(const RunSettings& settings,
   };
 
   SimulatedFiles files(probe);
-  run_days(settings, records, first, days, files, [&](const RunPlan& plan, const RunOutcome& run) {
-    if (candidates.empty()) return;
-    for (std::size_t i = 0; i < run.records.size(); ++i) {
-      const RecordPlan& p = plan.due[i];
-      if (candidates.count(p.index) == 0) continue;
-      for (const Step& s : run.records[i].steps) {
-        if (s.kind == StepKind::write_record || s.result != StepResult::planned) continue;
-        const bool away = s.kind == StepKind::move && designates(s.source);
-        if (!away && !designates(s.target)) continue;
-        preview.record = p.index;
-        preview.record_name = trimmed_name(p.record.display_name);
-        preview.action = away ? "move away" : action_name(p.action);
-        preview.on = plan.date;
-      }
-    }
-  });
+  if (!candidates.empty()) {
+    model_days(settings, records, first, days, files,
+               [&](const CivilDate& date, const RecordPlan& p, const RecordOutcome& o) {
+                 if (candidates.count(p.index) == 0) return;
+                 for (const Step& s : o.steps) {
+                   if (s.kind == StepKind::write_record || s.result != StepResult::planned) continue;
+                   const bool away = s.kind == StepKind::move && designates(s.source);
+                   if (!away && !designates(s.target)) continue;
+                   preview.record = p.index;
+                   preview.record_name = trimmed_name(p.record.display_name);
+                   preview.action = away ? "move away" : action_name(p.action);
+                   preview.on = date;
+                 }
+               });
+  }
 
   preview.exists = files.exists(target);
   preview.content = target;

@@ -1,35 +1,81 @@
 // The run state file "KELPDAY.RUN" in the system directory: the date that
 // the last completed schedule run ran as, so that a catch-up knows which
-// days were missed.
+// days were missed, and the mark of a catch-up that is being committed.
 //
-// Its content is one line, the date as YYYY-MM-DD, ended by CR LF, e.g.
-// "2027-12-25\r\n". It is replaced through a temporary file and flushed to
-// disk, so it is always the old line or the new one; its writers hold the
-// schedule lock. Blanks and line ends around the date are allowed on reading.
+// Its first line is the date as YYYY-MM-DD, ended by CR LF, e.g.
+// "2027-12-25\r\n". While a catch-up commits its net result (catch_up.h),
+// more lines follow it:
+//   catch-up through YYYY-MM-DD
+//       the missed days up to that one are being made up; their display
+//       files may already be in place, the records are those of the date
+//       on the first line;
+//   catch-up through YYYY-MM-DD, files in place through YYYY-MM-DD
+//       every display file of the days up to the second date is in place;
+//       the records below are to be written back, then the files below
+//       removed, then the date replaced by the second one (with the first
+//       line of the mark kept while it is before the first):
+//   record INDEX OLD NEW   the record at INDEX as it was and as it is to be
+//                          written, 34 bytes each in hexadecimal; one that
+//                          is neither any more (the schedule was packed or
+//                          replaced since) is not written
+//   remove DOS-NAME        a prepared file that the days moved away
+// The file is replaced through a temporary file and flushed to disk, so it
+// is always one whole version; its writers hold the schedule lock. Blanks
+// and line ends around the date are allowed on reading.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/record.h"
 #include "platform/clock.h"
 
 namespace kelpday {
 
 constexpr const char* kRunStateFileName = "KELPDAY.RUN";
 
+// A record a catch-up writes back.
+struct PendingRecord {
+  std::uint64_t index = 0;
+  ScheduleRecord was;  // as the catch-up read it
+  ScheduleRecord now;  // as it writes it
+};
+
+// A catch-up cut short while it committed its result.
+struct PendingCatchUp {
+  CivilDate through;          // the last missed day it makes up
+  bool files_in_place = false;
+  // files_in_place: the day the files are in place for, and what is left to
+  // do, in this order.
+  CivilDate in_place_through;
+  std::vector<PendingRecord> records;
+  std::vector<std::string> removals;
+};
+
 std::string format_run_state(const CivilDate& date);
+std::string format_run_state(const CivilDate& date, const PendingCatchUp& pending);
 // nullopt when the text is not one real date as YYYY-MM-DD.
 std::optional<CivilDate> parse_run_state(std::string_view text);
 
 struct RunStateRead {
   bool present = false;            // the file is there
   std::optional<CivilDate> date;   // when present and well formed
-  std::string problem;             // present but unreadable or malformed: why
+  std::optional<PendingCatchUp> pending;  // a catch-up to be finished
+  std::string problem;             // present but unreadable or malformed, or a
+                                   // name that cannot be a file: why
+  // The file is there and the system would not let it be read (an I/O
+  // error, a permission): what it holds is not known.
+  bool unreadable = false;
 };
 
+// The content of the file as read.
+RunStateRead parse_run_state_file(std::string_view text);
 RunStateRead read_run_state();
 // false, with reason ("NAME: reason"), when it cannot be written.
 bool write_run_state(const CivilDate& date, std::string& reason);
+bool write_run_state(const CivilDate& date, const PendingCatchUp& pending, std::string& reason);
 
 }  // namespace kelpday

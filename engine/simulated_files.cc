@@ -48,9 +48,7 @@ bool SimulatedFiles::exists(const std::string& dos_name) {
 }
 
 // As try_copy_file: the source is opened first, then the replacement begun.
-void SimulatedFiles::copy(Step& step) {
-  const std::size_t s = &entry(step.source) - entries_.data();
-  const std::size_t t = &entry(step.target) - entries_.data();
+void SimulatedFiles::copy(Step& step, std::size_t s, std::size_t t) {
   const Entry& src = entries_[s];
   Entry& dst = entries_[t];
   if (!src.probed.unusable.empty()) return fail(step, src.probed.unusable);
@@ -70,15 +68,13 @@ void SimulatedFiles::copy(Step& step) {
 
 // As move_file: nothing to do without a source file; a rename needs both
 // directories and a target that may be replaced.
-void SimulatedFiles::move(Step& step) {
-  const std::size_t s = &entry(step.source) - entries_.data();
+void SimulatedFiles::move(Step& step, std::size_t s, std::size_t t) {
   const Entry& src = entries_[s];
   if (!src.probed.unusable.empty()) return fail(step, src.probed.unusable);
   if (!src.exists) {
     step.result = StepResult::nothing_to_do;
     return;
   }
-  const std::size_t t = &entry(step.target) - entries_.data();
   Entry& dst = entries_[t];
   Entry& from = entries_[s];
   if (!dst.probed.unusable.empty()) return fail(step, dst.probed.unusable);
@@ -97,8 +93,8 @@ void SimulatedFiles::move(Step& step) {
 }
 
 // As delete_file: a file that is not there is nothing to do.
-void SimulatedFiles::remove(Step& step) {
-  Entry& dst = entry(step.target);
+void SimulatedFiles::remove(Step& step, std::size_t t) {
+  Entry& dst = entries_[t];
   if (!dst.probed.unusable.empty()) return fail(step, dst.probed.unusable);
   if (dst.is_directory) return fail(step, step.target, EISDIR);
   if (!dst.exists) {
@@ -112,14 +108,37 @@ void SimulatedFiles::remove(Step& step) {
   dst.content = -1;
 }
 
+std::size_t SimulatedFiles::file_id(const std::string& dos_name) {
+  return static_cast<std::size_t>(&entry(dos_name) - entries_.data());
+}
+
 void SimulatedFiles::carry_out(Step& step) {
   switch (step.kind) {
-    case StepKind::copy:
-      return copy(step);
-    case StepKind::move:
-      return move(step);
+    case StepKind::copy: {
+      const std::size_t s = file_id(step.source);
+      return copy(step, s, file_id(step.target));
+    }
+    case StepKind::move: {
+      // The display file is looked at only when there is something to move.
+      const std::size_t s = file_id(step.source);
+      if (!entries_[s].probed.unusable.empty() || !entries_[s].exists) return move(step, s, s);
+      return move(step, s, file_id(step.target));
+    }
     case StepKind::remove:
-      return remove(step);
+      return remove(step, file_id(step.target));
+    case StepKind::write_record:
+      return fail(step, "not a file step");
+  }
+}
+
+void SimulatedFiles::carry_out_at(Step& step, std::size_t source_id, std::size_t target_id) {
+  switch (step.kind) {
+    case StepKind::copy:
+      return copy(step, source_id, target_id);
+    case StepKind::move:
+      return move(step, source_id, target_id);
+    case StepKind::remove:
+      return remove(step, target_id);
     case StepKind::write_record:
       return fail(step, "not a file step");
   }

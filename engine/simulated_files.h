@@ -33,6 +33,15 @@ class SimulatedFiles : public FileActions {
   // Whether the model holds a file under the name now.
   bool exists(const std::string& dos_name);
 
+  // The model's number for the file a name designates, looked up (and the
+  // file probed) once; steps carried out by numbers skip the lookup of their
+  // names, for callers that make the same steps again and again (the
+  // agenda). The numbers stay valid as long as the model.
+  std::size_t file_id(const std::string& dos_name);
+  // carry_out, with the files of the step's source (not used by a remove)
+  // and target given by their numbers.
+  void carry_out_at(Step& step, std::size_t source_id, std::size_t target_id);
+
   struct Change {
     std::string target;                  // a DOS name of the changed file
     bool existed = false;                // it was there at the start
@@ -55,9 +64,9 @@ class SimulatedFiles : public FileActions {
     long content = -1;    // the entry whose first content it holds; -1 none
   };
   Entry& entry(const std::string& dos_name);
-  void copy(Step& step);
-  void move(Step& step);
-  void remove(Step& step);
+  void copy(Step& step, std::size_t s, std::size_t t);
+  void move(Step& step, std::size_t s, std::size_t t);
+  void remove(Step& step, std::size_t t);
 
   FileProbe& probe_;
   std::unordered_map<std::string, std::size_t> by_name_;

@@ -7,6 +7,7 @@
 #include "common/config.h"
 #include "common/error.h"
 #include "common/record.h"
+#include "engine/catch_up.h"
 #include "engine/disk_files.h"
 #include "engine/group_disk_files.h"
 #include "engine/planner.h"
@@ -66,9 +67,21 @@ RotateOutcome rotate_schedule(const Clock& clock) {
     return out;
   }
   remove_stale_temporaries(settings);
+  // A catch-up that a crash cut short is finished first: its display files
+  // may be ahead of the records.
+  std::vector<ScheduleRecord> records = read.records;
+  const RunStateRead state = read_run_state();
+  if (state.unreadable) error_exit(2);
+  if (state.pending) {
+    DataFileStore caught_up(data_file);
+    const CatchUpResult finished = finish_catch_up(settings, records, caught_up, state);
+    bool failed = finished.stopped;
+    for (const CaughtUpDay& day : finished.days) failed = failed || day.outcome.failures > 0;
+    if (failed) error_exit(2);
+  }
   GroupDiskFiles files;
   DataFileRecords store(data_file);
-  const RunPlan plan = plan_run(settings, read.records, today);
+  const RunPlan plan = plan_run(settings, records, today);
   const RunOutcome outcome = execute_plan_grouped(plan, files, store);
   {
     // A history that cannot be written is told; the run stands.

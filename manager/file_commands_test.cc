@@ -221,6 +221,32 @@ TEST_F(FileCommandsTest, RotateWaitsForADisplayDirectoryAnotherScheduleHolds) {
   EXPECT_NE(data_bytes(), before);
 }
 
+TEST_F(FileCommandsTest, RotateFinishesACatchUpCutShortFirst) {
+  write_config("DISP\\", "DATA\\", 1);
+  ASSERT_EQ(config_read(), 0);
+  ScheduleRecord r = make_record(1, "WELCOME", "WELC");
+  r.rotation_mode = 3;
+  r.file_count = 3;
+  write_data({r});
+  dir_.mkdir("DISP");
+  dir_.mkdir("DATA");
+  for (const char* alt : {"C0", "B0", "C1", "B1", "C2", "B2"}) {
+    dir_.write(std::string("DATA/WELC.") + alt, alt);
+  }
+  // Cut after the copies of 2 and 3 January: the display files are two
+  // alternatives ahead of the record.
+  dir_.write("KELPDAY.RUN", "2027-01-01\r\ncatch-up through 2027-01-03\r\n");
+  dir_.write("DISP/WELCOME.CLR", "C1");
+  dir_.write("DISP/WELCOME.BBS", "B1");
+  keys_.add(kit::kKeyEsc);  // the outcome window
+  rotate_command(clock_);
+  EXPECT_TRUE(keys_.done());
+  EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "C2");
+  EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "B2");
+  EXPECT_EQ(data_bytes().at(32), '\0');  // next_index: 0 after three rotations
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-01-04\r\n");
+}
+
 TEST_F(FileCommandsTest, PackRunsTheProgramAndReopensTheDataFile) {
   write_data({make_record(1, "A", "A"), make_record(0, "deleted", "B")});
   testing::RecordingDisplay display;

@@ -158,10 +158,20 @@ class PointCheck {
         if (!temp_files_allowed) fail("left " + p + " behind");
         continue;
       }
-      const bool ok = op_.records_in_place && p == kDataFile ? records_old_or_new(v, o, n)
-                                                            : (v == o || v == n);
+      const bool ok = (op_.records_in_place && p == kDataFile ? records_old_or_new(v, o, n)
+                                                             : (v == o || v == n)) ||
+                      (v && op_.whole_between && op_.whole_between(p, *v));
       if (!ok) fail(p + " is neither its old version (" + describe(o) + ") nor its new one (" +
                     describe(n) + "): " + describe(v));
+    }
+  }
+
+  // The tree the next run left is the new one.
+  void is_new(const Tree& after) {
+    for (const std::string& p : left_over(after, new_, new_)) fail("the next run leaves " + p);
+    for (const auto& [p, bytes] : new_) {
+      const auto v = version(after, p);
+      if (v != bytes) fail("after the next run " + p + " is not its new version: " + describe(v));
     }
   }
 
@@ -307,6 +317,7 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
           }
           const auto data = version(after, kDataFile);
           if (data && data->size() % kRecord != 0) check.fail("the data file has a broken record");
+          if (op.next_run_completes) check.is_new(after);
           continue;
         }
         check.files_old_or_new(now, false);
@@ -331,6 +342,11 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
           check.fail(std::string(complete ? "a failed call" : "did not complete and") +
                      " said nothing that names " + ::testing::PrintToString(names) + " (status " +
                      std::to_string(r.status) + "): " + r.report);
+        }
+        if (op.next_run_completes) {
+          const RunResult again = op.next_run ? op.next_run(root) : op.run(root, {});
+          if (again.status != 0) check.fail("the next run fails: " + again.report);
+          check.is_new(snapshot(root));
         }
       }
     }

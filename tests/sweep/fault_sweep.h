@@ -72,6 +72,12 @@ struct Operation {
   // KELPDAY.DAT is written record by record in place: each record must be
   // old or new; otherwise the whole file must be.
   bool records_in_place = false;
+  // A version of a file that is neither its old one nor its new one, and
+  // still whole: a state the next run goes on from (a mark of a catch-up).
+  std::function<bool(const std::string& path, const std::string& bytes)> whole_between;
+  // After every fault point the next run, without faults, leaves exactly
+  // the new versions: nothing done twice, nothing left out.
+  bool next_run_completes = false;
   // A screen program reports on screen and goes on: a failure need not end
   // it with a non-zero status.
   bool reports_on_screen = false;

@@ -3,6 +3,8 @@
 // is one operation; a new writing mode of the command line is one more row.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +117,99 @@ Operation schedule_run() {
   return op;
 }
 
+// A day relative to today, in local time.
+struct Day {
+  std::uint16_t month, day, weekday;
+  long number;  // days since 1 January 1990: the day stamp of a rotation
+  std::string iso;
+};
+Day day_from_today(int offset) {
+  using namespace std::chrono;
+  const Today t = today();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const sys_days d = sys_days(year_month_day(year(local.tm_year + 1900), month(t.month), day(t.day))) + days(offset);
+  const year_month_day ymd(d);
+  char iso[16];
+  std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+  return {static_cast<std::uint16_t>(static_cast<unsigned>(ymd.month())),
+          static_cast<std::uint16_t>(static_cast<unsigned>(ymd.day())),
+          static_cast<std::uint16_t>(weekday(d).c_encoding()),
+          (d - sys_days(year(1990) / January / 1)).count(), iso};
+}
+
+// Nine missed days (the last run ten days ago): rotations by weekday and
+// every seven days that come twice in them and not today, a move, a copy
+// and a delete on missed days, and a copy today. Every display file ends
+// as the catch-up leaves it or as today's run does, so that a cut between
+// the two leaves each one old or new.
+Operation catch_up_run() {
+  Operation op;
+  op.name = "kelpday --run --catch-up";
+  op.records_in_place = true;
+  op.next_run_completes = true;
+  op.prepare = [](const fs::path& root) {
+    const Day d9 = day_from_today(-9), d5 = day_from_today(-5), d3 = day_from_today(-3),
+              d2 = day_from_today(-2), d1 = day_from_today(-1), d0 = day_from_today(0);
+    put(root, "KELPDAY.CFG", config("DISP\\", "KDAT\\"));
+    put(root, "KELPDAY.RUN", day_from_today(-10).iso + "\r\n");
+    const std::vector<Rec> records = {
+        {"WEEK", "WEEK", 1, 2, d1.weekday, 0, 0, 0, 3, 0},  // on yesterday's weekday: days -8 and -1
+        {"deleted", "GONE", 0, 0, 0, 0, 0, 0, 0, 0},
+        {"SEVEN", "SEVEN", 1, 1, 7, static_cast<std::uint16_t>(d9.number - 7), 0, 1, 3, 1},  // days -9, -2
+        {"XMAS", "XMAS", 2, 0, 0, d5.month, d5.day, 0, 0, 0},     // move
+        {"BULL", "BULL2", 3, 0, 0, d3.month, d3.day, 0xFFFF, 0, 0},  // copy, .BBS only
+        {"OLD", "", 4, 0, 0, d2.month, d2.day, 0, 0, 0},          // delete
+        {"ODD", "ODD", 5, 0, 0, 0, 0, 0, 0, 0},
+        {"TODAY", "TODAY", 3, 0, 0, d0.month, d0.day, 0, 0, 0},   // copy today
+    };
+    std::string data;
+    for (const Rec& r : records) data += r.bytes();
+    put(root, "KELPDAY.DAT", data);
+    for (const char* f : {"WEEK.C0", "WEEK.B0", "WEEK.C1", "WEEK.B1", "WEEK.C2", "WEEK.B2", "SEVEN.B1",
+                          "SEVEN.B2", "SEVEN.B0", "XMAS.CLR", "XMAS.BBS", "BULL2.BBS", "TODAY.CLR",
+                          "TODAY.BBS"}) {
+      put(root, std::string("KDAT/") + f, std::string("new ") + f);
+    }
+    for (const char* f : {"WEEK.CLR", "SEVEN.BBS", "XMAS.BBS", "OLD.CLR", "OLD.BBS", "TODAY.BBS"}) {
+      put(root, std::string("DISP/") + f, std::string("old ") + f);
+    }
+  };
+  op.run = [](const fs::path& root, const std::vector<std::string>& env) {
+    return run_in(root, env, {KELPDAY_PATH, "--run", "--catch-up"});
+  };
+  // KELPDAY.RUN between the old date and today: yesterday's date once the
+  // missed days are made, or a mark of a catch-up being committed.
+  op.whole_between = [](const std::string& path, const std::string& bytes) {
+    if (path != "KELPDAY.RUN") return false;
+    const std::string first = day_from_today(-10).iso + "\r\ncatch-up through " + day_from_today(-1).iso;
+    return bytes == day_from_today(-1).iso + "\r\n" || bytes.rfind(first + "\r\n", 0) == 0 ||
+           bytes.rfind(first + ", files in place through " + day_from_today(-1).iso + "\r\n", 0) == 0;
+  };
+  op.check_new = [](const Tree& was, const Tree& is) {
+    EXPECT_EQ(version(is, "DISP/WEEK.CLR"), "new WEEK.C1");
+    EXPECT_EQ(version(is, "DISP/WEEK.BBS"), "new WEEK.B1");
+    EXPECT_EQ(version(is, "DISP/SEVEN.BBS"), "new SEVEN.B2");
+    EXPECT_EQ(version(is, "DISP/SEVEN.CLR"), "<absent>");
+    EXPECT_EQ(version(is, "DISP/XMAS.BBS"), "new XMAS.BBS");
+    EXPECT_EQ(version(is, "KDAT/XMAS.BBS"), "<absent>");
+    EXPECT_EQ(version(is, "KDAT/XMAS.CLR"), "<absent>");
+    EXPECT_EQ(version(is, "DISP/BULL.BBS"), "new BULL2.BBS");
+    EXPECT_EQ(version(is, "DISP/OLD.CLR"), "<absent>");
+    EXPECT_EQ(version(is, "DISP/OLD.BBS"), "<absent>");
+    EXPECT_EQ(version(is, "DISP/TODAY.BBS"), "new TODAY.BBS");
+    EXPECT_EQ(version(is, "KELPDAY.RUN"), day_from_today(0).iso + "\r\n");
+    // Two rotations written back: two alternatives each.
+    const std::string after = version(is, "KELPDAY.DAT");
+    ASSERT_EQ(after.size(), version(was, "KELPDAY.DAT").size());
+    EXPECT_EQ(after.substr(32, 2), std::string("\x02\x00", 2));
+    EXPECT_EQ(after.substr(2 * 34 + 32, 2), std::string("\x00\x00", 2));
+  };
+  return op;
+}
+
 const std::string kImported = Rec{"NEWS", "NEWS", 1, 0, 0, 0, 0, 0xFFFF, 2, 0}.bytes() +
                               Rec{"XMAS", "XMAS", 2, 0, 0, 12, 25, 0, 0, 0}.bytes();
 
@@ -192,11 +287,9 @@ struct Row {
 };
 
 // Every writing operation of the command line; a new one is a new row.
-// (--run --catch-up is not one yet: it commits each missed day, so a cut
-// leaves the files of a day between the old and the new; its row needs
-// those days' versions as the whole ones to accept.)
 const Row kOperations[] = {
     {"ScheduleRun", &schedule_run},
+    {"CatchUpRun", &catch_up_run},
     {"Import", &import},
     {"Kdypack", &pack},
     {"Kdycvt", &convert},
