@@ -114,8 +114,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     const RunOutcome outcome =
         execute_plan_grouped(plan_run(settings, records, today), files, store, &report);
     for (const std::string& warning : outcome.warnings) {
-      err << "kelpday: warning: " << printable(warning)
-          << "; written again once the files before it were in place\n";
+      err << "kelpday: warning: " << printable(warning) << "\n";
     }
     if (outcome.stopped) error_exit(kExitFileError);
     // The records written back reach the disk before the run says it is done.

@@ -297,8 +297,9 @@ TEST_F(RunE2e, WriteFailuresKeepTheOldDisplayFile) {
   const Case cases[] = {
       {"read-only display file", [](const ScratchDir& d) { ::chmod(d.at("DISP/WELCOME.CLR").c_str(), 0444); },
        [] { return kelpday({"--run"}); }, "DISP\\WELCOME.CLR: Permission denied", false},
+      // The flush of the file system fails, and then the display file's own.
       {"flush to disk fails", [](const ScratchDir&) {},
-       [] { return under_strace("fsync", "EIO", "1", "", kelpday({"--run"})); },
+       [] { return under_strace("syncfs,fsync", "EIO", "1", "", kelpday({"--run"})); },
        "DISP\\WELCOME.CLR: Input/output error", true},
       {"rename over the display file fails", [](const ScratchDir&) {},
        [] { return under_strace("rename,renameat,renameat2", "EIO", "1", "", kelpday({"--run"})); },
@@ -570,6 +571,46 @@ TEST_F(RunE2e, TheNextRunRemovesWhatAKilledOneLeft) {
   EXPECT_FALSE(dir_.exists(".kelpday-x9y8z7"));
   EXPECT_TRUE(dir_.exists("DISP/.kelpday-notmine"));
   EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELCOME.B0");
+}
+
+// A hard limit of very few open files: the run commits its files in parts,
+// down to one at a time, and every record is carried out. Below that (no
+// room for a prepared file and its replacement at once) the records fail.
+TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
+  const struct {
+    int limit;
+    bool runs;
+  } cases[] = {{10, true}, {8, true}, {7, true}, {5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("open files: " + std::to_string(c.limit));
+    configure();
+    std::vector<Rec> records;
+    for (int i = 0; i < 40; ++i) records.push_back(rotation("R" + std::to_string(i), 0));
+    schedule(records);
+    for (const Rec& rec : records) prepare(rec.display, 1);
+    // Only the standard streams open, as cron leaves them.
+    const Result r = run({"sh", "-c",
+                          "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n " +
+                              std::to_string(c.limit) + " && exec \"$@\"",
+                          "sh", KELPDAY_PATH, "--run"});
+    if (c.runs) {
+      ASSERT_EQ(r.status, 0) << r.err;
+      for (int i : {0, 17, 39}) {
+        const std::string name = "R" + std::to_string(i);
+        EXPECT_EQ(dir_.read("DISP/" + name + ".CLR"), name + ".C0");
+        EXPECT_EQ(dir_.read("DISP/" + name + ".BBS"), name + ".B0");
+        EXPECT_EQ(record(static_cast<std::size_t>(i)), rotation(name, 1).bytes());
+      }
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find("Too many open files"), std::string::npos) << r.err;
+      EXPECT_EQ(record(0), rotation("R0", 0).bytes());
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir_.at("DISP"))) {
+      EXPECT_NE(e.path().filename().string().rfind(".kelpday-", 0), 0u) << e.path();
+      std::filesystem::remove(e.path());
+    }
+  }
 }
 
 }  // namespace
