@@ -1,7 +1,10 @@
 #include "cli/run.h"
 
+#include <iostream>
+
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
+#include "cli/run_progress.h"
 #include "cli/run_report.h"
 #include "common/config.h"
 #include "common/error.h"
@@ -109,10 +112,13 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   }
 
   if (data == DataFileState::open) {
-    GroupDiskFiles files;
+    GroupDiskFiles disk;
     DataFileRecords store(data_file);
-    const RunOutcome outcome =
-        execute_plan_grouped(plan_run(settings, records, today), files, store, &report);
+    const RunPlan plan = plan_run(settings, records, today);
+    // Progress only where a person watches: the program's own standard error.
+    RunProgress files(disk, err, &err == &std::cerr && stderr_is_terminal(), plan.due.size());
+    const RunOutcome outcome = execute_plan_grouped(plan, files, store, files.before(&report));
+    files.finish();
     for (const std::string& warning : outcome.warnings) {
       err << "kelpday: warning: " << printable(warning) << "\n";
     }
