@@ -1,6 +1,8 @@
 #include "cli/run.h"
 
+#include <algorithm>
 #include <iostream>
+#include <span>
 
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
@@ -21,6 +23,10 @@ namespace {
 
 constexpr const char* kProgramName = "KELPDAY 2.20";
 constexpr std::int16_t kHighestCode = 3;
+// The records planned and committed at once: the run's memory stays that of
+// this many records however long the schedule is, and each part costs one
+// flush of each file system and directory more.
+constexpr std::size_t kRecordsAtOnce = 2048;
 
 [[noreturn]] void data_file_failed(const char* what, const std::string& reason, std::ostream& err) {
   err << "kelpday: " << what << ": " << printable(reason) << "\n";
@@ -114,15 +120,23 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   if (data == DataFileState::open) {
     GroupDiskFiles disk;
     DataFileRecords store(data_file);
-    const RunPlan plan = plan_run(settings, records, today);
     // Progress only where a person watches: the program's own standard error.
-    RunProgress files(disk, err, &err == &std::cerr && stderr_is_terminal(), plan.due.size());
-    const RunOutcome outcome = execute_plan_grouped(plan, files, store, files.before(&report));
-    files.finish();
-    for (const std::string& warning : outcome.warnings) {
-      err << "kelpday: warning: " << printable(warning) << "\n";
+    RunProgress files(disk, err, &err == &std::cerr && stderr_is_terminal(), records.size());
+    RunObserver* observer = files.before(&report);
+    bool stopped = false;
+    for (std::size_t first = 0; first < records.size() && !stopped; first += kRecordsAtOnce) {
+      const std::size_t count = std::min(kRecordsAtOnce, records.size() - first);
+      RunPlan part = plan_run(settings, std::span(records).subspan(first, count), today);
+      for (RecordPlan& p : part.due) p.index += first;
+      files.planned(count);
+      const RunOutcome outcome = execute_plan_grouped(part, files, store, observer);
+      files.finish();
+      for (const std::string& warning : outcome.warnings) {
+        err << "kelpday: warning: " << printable(warning) << "\n";
+      }
+      stopped = outcome.stopped;
     }
-    if (outcome.stopped) error_exit(kExitFileError);
+    if (stopped) error_exit(kExitFileError);
     // The records written back reach the disk before the run says it is done.
     if (!data_file.sync()) {
       data_file_failed("cannot flush the schedule", failure_or(kDataFileName), err);

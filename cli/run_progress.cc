@@ -21,8 +21,8 @@ double steady_seconds() {
 bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 RunProgress::RunProgress(StagedFileActions& inner, std::ostream& err, bool terminal,
-                         std::size_t records_due, Now now)
-    : inner_(inner), err_(err), terminal_(terminal), due_(records_due),
+                         std::size_t records, Now now)
+    : inner_(inner), err_(err), terminal_(terminal), records_(records),
       now_(now ? std::move(now) : Now(steady_seconds)) {
   if (terminal_) start_ = now_();
 }
@@ -35,7 +35,7 @@ void RunProgress::carry_out(Step& step) {
 
 StagedFileActions::Commit RunProgress::commit() {
   Commit c = inner_.commit();
-  committed_ += staged_ - committed_;
+  committed_ = staged_;
   shown_at_ = -1;  // the count of committed files is shown at once
   show();
   return c;
@@ -46,8 +46,8 @@ void RunProgress::show() {
   const double t = now_();
   if (t - start_ < kQuietSeconds || (shown_at_ >= 0 && t - shown_at_ < kEverySeconds)) return;
   shown_at_ = t;
-  std::string line = "kelpday: " + std::to_string(due_) + " records due: " + std::to_string(staged_) +
-                     " files staged, " + std::to_string(committed_) + " committed";
+  std::string line = "kelpday: " + std::to_string(planned_) + " of " + std::to_string(records_) +
+                     " records planned, " + std::to_string(committed_) + " files committed";
   const std::size_t width = line.size();
   if (width < width_) line.append(width_ - width, ' ');
   width_ = width;

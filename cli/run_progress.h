@@ -1,13 +1,15 @@
 // The progress of a long run on standard error, when that is a terminal: a
-// line rewritten in place ("kelpday: 2000 records due: 1234 files staged,
-// 0 committed") from about two seconds into the run, taken away at its end.
-// A log, a pipe or cron's mail never sees it.
+// line rewritten in place ("kelpday: 4096 of 20000 records planned, 8190
+// files committed") from about two seconds into the run, taken away before
+// the run's own lines and at its end. A log, a pipe or cron's mail never
+// sees it.
 //
 // It stands between the run and its group commit, counting the steps staged
 // and committed:
 //
 //   GroupDiskFiles disk;
-//   RunProgress files(disk, std::cerr, stderr_is_terminal(), plan.due.size());
+//   RunProgress files(disk, std::cerr, stderr_is_terminal(), records.size());
+//   files.planned(records.size());
 //   execute_plan_grouped(plan, files, store, files.before(&report));
 //   files.finish();
 #pragma once
@@ -27,7 +29,7 @@ class RunProgress : public StagedFileActions {
  public:
   // Seconds on a steady clock.
   using Now = std::function<double()>;
-  RunProgress(StagedFileActions& inner, std::ostream& err, bool terminal, std::size_t records_due,
+  RunProgress(StagedFileActions& inner, std::ostream& err, bool terminal, std::size_t records,
               Now now = {});
   ~RunProgress() override { finish(); }
   RunProgress(const RunProgress&) = delete;
@@ -39,6 +41,11 @@ class RunProgress : public StagedFileActions {
   Commit commit() override;
   FileActions& one_by_one() override { return inner_.one_by_one(); }
 
+  // So many more of the records are planned.
+  void planned(std::size_t count) {
+    planned_ += count;
+    show();
+  }
   // Takes the line away, before the run's own messages follow.
   void finish();
   // An observer that takes the line away before it passes the run's
@@ -70,7 +77,8 @@ class RunProgress : public StagedFileActions {
   StagedFileActions& inner_;
   std::ostream& err_;
   bool terminal_;
-  std::size_t due_;
+  std::size_t records_;
+  std::size_t planned_ = 0;
   Now now_;
   double start_ = 0;
   double shown_at_ = -1;

@@ -33,7 +33,8 @@ TEST(RunProgress, ShowsOnATerminalAfterTwoSecondsAndTakesItselfAway) {
     std::ostringstream err;
     double now = 100;
     {
-      RunProgress files(inner, err, terminal, 3, [&now] { return now; });
+      RunProgress files(inner, err, terminal, 5, [&now] { return now; });
+      files.planned(3);
       Step step;
       files.carry_out(step);
       EXPECT_EQ(err.str(), "");  // the first two seconds are quiet
@@ -44,9 +45,9 @@ TEST(RunProgress, ShowsOnATerminalAfterTwoSecondsAndTakesItselfAway) {
       files.commit();  // shown at once
       EXPECT_EQ(inner.commits, 1);
     }
-    const std::string shown = "\rkelpday: 3 records due: 2 files staged, 0 committed"
-                              "\rkelpday: 3 records due: 3 files staged, 3 committed";
-    EXPECT_EQ(err.str(), terminal ? shown + "\r" + std::string(51, ' ') + "\r" : "");
+    const std::string shown = "\rkelpday: 3 of 5 records planned, 0 files committed"
+                              "\rkelpday: 3 of 5 records planned, 3 files committed";
+    EXPECT_EQ(err.str(), terminal ? shown + "\r" + std::string(50, ' ') + "\r" : "");
   }
 }
 
@@ -63,6 +64,7 @@ TEST(RunProgress, TheLineIsTakenAwayBeforeTheRecordsAreTold) {
   std::ostringstream err;
   double now = 0;
   RunProgress files(inner, err, true, 1, [&now] { return now; });
+  files.planned(1);
   Telling report(err);
   now = 3;
   Step step;
@@ -72,7 +74,7 @@ TEST(RunProgress, TheLineIsTakenAwayBeforeTheRecordsAreTold) {
   observer->record(plan);
   observer->step(plan, step);
   observer->finished(plan, RecordOutcome{});
-  EXPECT_EQ(err.str(), "\rkelpday: 1 records due: 1 files staged, 0 committed\r" + std::string(51, ' ') +
+  EXPECT_EQ(err.str(), "\rkelpday: 1 of 1 records planned, 0 files committed\r" + std::string(50, ' ') +
                            "\r[record][step][finished]");
 }
 

@@ -477,7 +477,9 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
     nodes_.clear();
     listings_.clear();
   } else {
-    for (auto& [host, n] : nodes_) n.content = host;
+    // The disk is now what the model held: a name staged again is looked
+    // at again, and the model stays as small as one commit's files.
+    nodes_.clear();
   }
   return c;
 }

@@ -573,6 +573,27 @@ TEST_F(RunE2e, TheNextRunRemovesWhatAKilledOneLeft) {
   EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELCOME.B0");
 }
 
+// A long schedule is planned and committed in parts: each record is written
+// back at its own place, the parts' edges too.
+TEST_F(RunE2e, ALongScheduleRunsInPartsEachRecordInItsPlace) {
+  configure();
+  const std::vector<std::size_t> due = {0, 1, 2047, 2048, 2049, 4095, 4096, 4499};
+  std::vector<Rec> records(4500, Rec{"deleted", "OLD", 0, 0, 0, 3, 7, 0, 0, 0});
+  for (std::size_t i : due) {
+    records[i] = rotation("R" + std::to_string(i), 0);
+    prepare(records[i].display, 1);
+  }
+  schedule(records);
+  const Result r = run(kelpday({"--run"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (std::size_t i : due) {
+    const std::string name = "R" + std::to_string(i);
+    EXPECT_EQ(record(i), rotation(name, 1).bytes()) << i;
+    EXPECT_EQ(dir_.read("DISP/" + name + ".BBS"), name + ".B0");
+  }
+  for (std::size_t i : {2u, 2046u, 2050u, 4097u}) EXPECT_EQ(record(i), records[i].bytes()) << i;
+}
+
 // A hard limit of very few open files: the run commits its files in parts,
 // down to one at a time, and every record is carried out. Below that (no
 // room for a prepared file and its replacement at once) the records fail.
