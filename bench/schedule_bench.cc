@@ -22,7 +22,8 @@
 // 3 up to 2,000 and 1 above), the run's ratio to each reference, the empty
 // directory against the full one, and the growth from the smallest size to
 // the larger ones; then the run's peak memory, and its system calls per
-// record when strace is there (counted on one more run).
+// record when strace is there (counted on one more run). Above 20,000
+// rotations only the run and the group-commit floor are timed.
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +113,7 @@ void check_rotated(int rotations) {
 }
 
 constexpr int kCommands = 5;
+constexpr int kAllUpTo = 20000;
 
 struct Times {
   double run = 0, group = 0, fsync_each = 0, per_file = 0, script = 0;
@@ -122,8 +124,10 @@ Times time_all(const std::vector<std::string> (&commands)[kCommands], const std:
                bool empty_display, int repetitions, int rotations) {
   std::vector<double> t[kCommands];
   long rss = 0;
+  // Above 20,000 rotations the slow references (minutes each) are left out.
+  const int timed = rotations > kAllUpTo ? 2 : kCommands;
   for (int r = 0; r < repetitions; ++r) {
-    for (int c = 0; c < kCommands; ++c) {
+    for (int c = 0; c < timed; ++c) {
       reset(data, empty_display);
       const kelpday::bench::Measured m = measure_ok(commands[c]);
       t[c].push_back(m.seconds);
@@ -170,9 +174,14 @@ void print_header(const char* title) {
 }
 
 void print_row(int rotations, const Times& t) {
-  std::printf("%9d %8.3f s %8.3f s %8.3f s %8.3f s %8.3f s   %8.2fx %8.2fx %8.2fx %8.1fx\n",
-              rotations, t.run, t.group, t.fsync_each, t.per_file, t.script, t.run / t.group,
-              t.run / t.fsync_each, t.run / t.per_file, t.script / t.run);
+  if (t.script == 0) {  // the slow references left out
+    std::printf("%9d %8.3f s %8.3f s %10s %10s %10s   %8.2fx %9s %9s %9s\n", rotations, t.run, t.group,
+                "-", "-", "-", t.run / t.group, "-", "-", "-");
+  } else {
+    std::printf("%9d %8.3f s %8.3f s %8.3f s %8.3f s %8.3f s   %8.2fx %8.2fx %8.2fx %8.1fx\n",
+                rotations, t.run, t.group, t.fsync_each, t.per_file, t.script, t.run / t.group,
+                t.run / t.fsync_each, t.run / t.per_file, t.script / t.run);
+  }
   std::fflush(stdout);
 }
 
@@ -220,7 +229,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < sizes.size(); ++i)
     std::printf("  %d: %.2fx", sizes[i], empty[i].run / present[i].run);
   std::printf("\n");
-  for (std::size_t i = 1; i < sizes.size(); ++i) {
+  for (std::size_t i = 1; i < sizes.size() && sizes[i] <= kAllUpTo; ++i) {
     std::printf("growth %d -> %d rotations (x%d is linear): run x%.1f, group floor x%.1f, "
                 "per-file floor x%.1f\n",
                 sizes[i - 1], sizes[i], sizes[i] / std::max(1, sizes[i - 1]),
