@@ -171,10 +171,10 @@ std::optional<std::size_t> GroupDiskFiles::sync_of(DirectoryListing* dir) {
   d.dir = dir;
   if (!no_directory_descriptors_) {
     d.fd = ::open(dir->where().host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Short of descriptors: a commit gives them back; with nothing staged
+    // the files of this directory get an fsync each.
+    if (d.fd < 0 && is_descriptor_shortage(errno) && !actions_.empty()) return std::nullopt;
   }
-  // Short of descriptors: a commit gives them back; with nothing staged the
-  // files of this directory get an fsync each.
-  if (d.fd < 0 && is_descriptor_shortage(errno) && !actions_.empty()) return std::nullopt;
   struct stat st {};
   if (d.fd >= 0 && ::fstat(d.fd, &st) == 0) {
     d.dev = st.st_dev;
