@@ -1,13 +1,19 @@
 // The group-commit floor of a schedule run: every temporary file written
-// first, then each flushed back to back, then the renames over the display
-// files and one flush of the display directory.
+// first, then one syncfs for the file system that holds them, then the
+// renames over the display files and one flush of the display directory.
 //
 //   group_commit_floor COPIES     (a list of "source destination" lines)
 //
-// The files stay open from their write to their flush while the limit of
-// open descriptors allows; past it a file is closed after its write and
-// opened again for its flush.
+// The files stay open from their write to the syncfs while the limit of
+// open descriptors allows; past it a file is closed after its write. The
+// syncfs is made on a descriptor of the first destination's directory,
+// opened before anything is written.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "bench/floor_copies.h"
 
@@ -18,6 +24,15 @@ int main(int argc, char** argv) {
     return 64;
   }
   const std::vector<Copy> copies = read_copies(argv[1]);
+  if (copies.empty()) return 0;
+  const std::string& first = copies.front().to;
+  const std::size_t slash = first.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : first.substr(0, slash);
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) {
+    std::fprintf(stderr, "floor: open %s: %s\n", dir.c_str(), std::strerror(errno));
+    return 1;
+  }
   const std::size_t limit = open_file_limit();
   const std::size_t keep_open = limit > 64 ? limit - 64 : 0;
   std::vector<int> fds;
@@ -29,13 +44,13 @@ int main(int argc, char** argv) {
       close_fd(fd, temp_of(c.to));
     }
   }
-  for (std::size_t i = 0; i < copies.size(); ++i) {
-    const std::string temp = temp_of(copies[i].to);
-    const int fd = i < fds.size() ? fds[i] : reopen(temp);
-    flush(fd, temp);
-    close_fd(fd, temp);
+  if (::syncfs(dir_fd) != 0) {
+    std::fprintf(stderr, "floor: syncfs %s: %s\n", dir.c_str(), std::strerror(errno));
+    return 1;
   }
+  for (std::size_t i = 0; i < fds.size(); ++i) close_fd(fds[i], temp_of(copies[i].to));
   for (const Copy& c : copies) rename_over(temp_of(c.to), c.to);
-  if (!copies.empty()) flush_parent(copies.back().to);
+  flush(dir_fd, dir);
+  close_fd(dir_fd, dir);
   return 0;
 }

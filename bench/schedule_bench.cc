@@ -1,7 +1,7 @@
 // The schedule run on schedules of due rotations, beside the least work a
 // durable run could do and beside a shell script.
 //
-//   schedule_bench KELPDAY PER_FILE_FLOOR GROUP_COMMIT_FLOOR [rotations...]
+//   schedule_bench KELPDAY PER_FILE_FLOOR GROUP_COMMIT_FLOOR FSYNC_EACH_FLOOR [rotations...]
 //
 // For each size (default 200, 2000 and 20000 rotations, each of three 4 KB
 // alternatives and two display files) it lays out a BBS in a scratch
@@ -9,8 +9,10 @@
 // an empty display directory:
 //
 //   kelpday --run        the run, every rotation due
-//   group-commit floor   all temporary files written, flushed back to back,
-//                        renamed, one flush of the directory
+//   group-commit floor   all temporary files written, one syncfs of their
+//                        file system, renamed, one flush of the directory
+//   fsync-each floor     the same with an fsync of each temporary file,
+//                        back to back, in place of the syncfs
 //   per-file floor       each file written, flushed and renamed in turn,
 //                        one flush of the directory at the end
 //   cp/mv script         cp to a temporary name and mv over, per file
@@ -19,9 +21,12 @@
 // reports medians (repetitions: KELPDAY_BENCH_REPS, else 5 at 200 and below,
 // 3 up to 2,000 and 1 above), the run's ratio to each reference, the empty
 // directory against the full one, and the growth from the smallest size to
-// the larger ones.
+// the larger ones; then the run's peak memory, and its system calls per
+// record when strace is there (counted on one more run). Above 20,000
+// rotations only the run and the group-commit floor are timed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -107,21 +112,54 @@ void check_rotated(int rotations) {
   }
 }
 
+constexpr int kCommands = 5;
+constexpr int kAllUpTo = 20000;
+
 struct Times {
-  double run = 0, group = 0, per_file = 0, script = 0;
+  double run = 0, group = 0, fsync_each = 0, per_file = 0, script = 0;
+  long run_rss_kb = 0;  // the largest of the run's repetitions
 };
 
-Times time_all(const std::vector<std::string> (&commands)[4], const std::string& data,
+Times time_all(const std::vector<std::string> (&commands)[kCommands], const std::string& data,
                bool empty_display, int repetitions, int rotations) {
-  std::vector<double> t[4];
+  std::vector<double> t[kCommands];
+  long rss = 0;
+  // Above 20,000 rotations the slow references (minutes each) are left out.
+  const int timed = rotations > kAllUpTo ? 2 : kCommands;
   for (int r = 0; r < repetitions; ++r) {
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < timed; ++c) {
       reset(data, empty_display);
-      t[c].push_back(measure_ok(commands[c]).seconds);
+      const kelpday::bench::Measured m = measure_ok(commands[c]);
+      t[c].push_back(m.seconds);
+      if (c == 0) rss = std::max(rss, m.max_rss_kb);
       if (c == 0 && r == 0) check_rotated(rotations);
     }
   }
-  return {median(t[0]), median(t[1]), median(t[2]), median(t[3])};
+  return {median(t[0]), median(t[1]), median(t[2]), median(t[3]), median(t[4]), rss};
+}
+
+// The system calls of one run (strace -f -c), or -1 without strace.
+long count_calls(const std::string& kelpday, const std::string& data) {
+  reset(data, false);
+  const kelpday::bench::Measured m =
+      kelpday::bench::measure({"strace", "-f", "-c", "-o", "calls.txt", kelpday, "--run"},
+                              kelpday::bench::Output::kSilent);
+  if (m.status != 0) return -1;
+  std::FILE* f = std::fopen("calls.txt", "r");
+  if (f == nullptr) return -1;
+  long total = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    double percent = 0, seconds = 0;
+    long usecs = 0, calls = 0;
+    char name[64];
+    if (std::sscanf(line, "%lf %lf %ld %ld %*s %63s", &percent, &seconds, &usecs, &calls, name) == 5 ||
+        std::sscanf(line, "%lf %lf %ld %ld %63s", &percent, &seconds, &usecs, &calls, name) == 5) {
+      if (std::string(name) == "total") total = calls;
+    }
+  }
+  std::fclose(f);
+  return total;
 }
 
 int repetitions_for(int rotations) {
@@ -130,34 +168,46 @@ int repetitions_for(int rotations) {
 }
 
 void print_header(const char* title) {
-  std::printf("%s\n%9s %10s %10s %10s %10s   %9s %9s %9s\n", title, "rotations", "run", "group",
-              "per-file", "cp/mv", "run/group", "run/file", "cp/mv/run");
+  std::printf("%s\n%9s %10s %10s %10s %10s %10s   %9s %9s %9s %9s\n", title, "rotations", "run",
+              "group", "fsync-each", "per-file", "cp/mv", "run/group", "run/fsync", "run/file",
+              "cp/mv/run");
 }
 
 void print_row(int rotations, const Times& t) {
-  std::printf("%9d %8.3f s %8.3f s %8.3f s %8.3f s   %8.2fx %8.2fx %8.1fx\n", rotations, t.run,
-              t.group, t.per_file, t.script, t.run / t.group, t.run / t.per_file, t.script / t.run);
+  if (t.script == 0) {  // the slow references left out
+    std::printf("%9d %8.3f s %8.3f s %10s %10s %10s   %8.2fx %9s %9s %9s\n", rotations, t.run, t.group,
+                "-", "-", "-", t.run / t.group, "-", "-", "-");
+  } else {
+    std::printf("%9d %8.3f s %8.3f s %8.3f s %8.3f s %8.3f s   %8.2fx %8.2fx %8.2fx %8.1fx\n",
+                rotations, t.run, t.group, t.fsync_each, t.per_file, t.script, t.run / t.group,
+                t.run / t.fsync_each, t.run / t.per_file, t.script / t.run);
+  }
   std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr,
-                 "usage: schedule_bench KELPDAY PER_FILE_FLOOR GROUP_COMMIT_FLOOR [rotations...]\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: schedule_bench KELPDAY PER_FILE_FLOOR GROUP_COMMIT_FLOOR "
+                         "FSYNC_EACH_FLOOR [rotations...]\n");
     return 64;
   }
   const std::string kelpday = kelpday::bench::absolute_program(argv[1]);
   const std::string per_file = kelpday::bench::absolute_program(argv[2]);
   const std::string group = kelpday::bench::absolute_program(argv[3]);
+  const std::string fsync_each = kelpday::bench::absolute_program(argv[4]);
   std::vector<int> sizes;
-  for (int i = 4; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  for (int i = 5; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {200, 2000, 20000};
-  const std::vector<std::string> commands[4] = {
-      {kelpday, "--run"}, {group, "COPIES"}, {per_file, "COPIES"}, {"/bin/sh", "ops.sh"}};
+  const std::vector<std::string> commands[kCommands] = {{kelpday, "--run"},
+                                                        {group, "COPIES"},
+                                                        {fsync_each, "COPIES"},
+                                                        {per_file, "COPIES"},
+                                                        {"/bin/sh", "ops.sh"}};
 
   std::vector<Times> present, empty;
+  std::vector<long> calls;
   for (int rotations : sizes) {
     kelpday::testing::ScratchDir dir;
     if (present.empty()) {
@@ -170,6 +220,7 @@ int main(int argc, char** argv) {
     const int repetitions = repetitions_for(rotations);
     present.push_back(time_all(commands, data, false, repetitions, rotations));
     empty.push_back(time_all(commands, data, true, repetitions, rotations));
+    calls.push_back(count_calls(kelpday, data));
     print_row(rotations, present.back());
   }
   print_header("\nempty display directory");
@@ -178,12 +229,25 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < sizes.size(); ++i)
     std::printf("  %d: %.2fx", sizes[i], empty[i].run / present[i].run);
   std::printf("\n");
-  for (std::size_t i = 1; i < sizes.size(); ++i) {
+  for (std::size_t i = 1; i < sizes.size() && sizes[i] <= kAllUpTo; ++i) {
     std::printf("growth %d -> %d rotations (x%d is linear): run x%.1f, group floor x%.1f, "
                 "per-file floor x%.1f\n",
                 sizes[i - 1], sizes[i], sizes[i] / std::max(1, sizes[i - 1]),
                 present[i].run / present[i - 1].run, present[i].group / present[i - 1].group,
                 present[i].per_file / present[i - 1].per_file);
   }
+  std::printf("\nthe run's peak memory (files present):");
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    std::printf("  %d: %.1f MB", sizes[i], static_cast<double>(present[i].run_rss_kb) / 1024);
+  }
+  std::printf("\nthe run's system calls per record (strace -f -c):");
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (calls[i] < 0) {
+      std::printf("  %d: no strace", sizes[i]);
+    } else {
+      std::printf("  %d: %.1f", sizes[i], static_cast<double>(calls[i]) / sizes[i]);
+    }
+  }
+  std::printf("\n");
   return 0;
 }

@@ -1,10 +1,14 @@
 #include "cli/run.h"
 
+#include <algorithm>
+#include <iostream>
+#include <span>
 #include <sstream>
 
 #include "cli/exit_status.h"
 #include "cli/history.h"
 #include "cli/mode_support.h"
+#include "cli/run_progress.h"
 #include "cli/run_report.h"
 #include "common/config.h"
 #include "common/error.h"
@@ -22,6 +26,10 @@ namespace {
 
 constexpr const char* kProgramName = "KELPDAY 2.20";
 constexpr std::int16_t kHighestCode = 3;
+// The records planned and committed at once: the run's memory stays that of
+// this many records however long the schedule is, and each part costs one
+// flush of each file system and directory more.
+constexpr std::size_t kRecordsAtOnce = 2048;
 
 // The days a catch-up made up, told as a run tells its records (each line
 // after the day's date), kept as text until the catch-up returns: a commit
@@ -161,8 +169,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   const auto made_up = [&](const CatchUpResult& result) {
     days.tell(out, err);
     for (const std::string& warning : result.warnings) {
-      err << "kelpday: warning: " << printable(warning)
-          << "; written again once the files before it were in place\n";
+      err << "kelpday: warning: " << printable(warning) << "\n";
     }
     for (const std::uint64_t index : result.left_as_they_are) {
       err << "kelpday: warning: record " << index
@@ -208,16 +215,32 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   }
 
   if (data == DataFileState::open) {
-    GroupDiskFiles files;
+    GroupDiskFiles disk;
     DataFileRecords store(data_file);
-    const RunPlan plan = plan_run(settings, records, today);
-    const RunOutcome outcome = execute_plan_grouped(plan, files, store, &report);
-    add_run_history(history, plan, outcome);
-    for (const std::string& warning : outcome.warnings) {
-      err << "kelpday: warning: " << printable(warning)
-          << "; written again once the files before it were in place\n";
+    // Progress only where a person watches: the program's own standard error.
+    RunProgress files(disk, err, &err == &std::cerr && stderr_is_terminal(), records.size());
+    RunObserver* observer = files.before(&report);
+    // A record without a stamp takes the form of the whole schedule, not
+    // of its part.
+    const StampForm schedule_form = schedule_stamp_form(records);
+    RunTotals totals;
+    bool stopped = false;
+    for (std::size_t first = 0; first < records.size() && !stopped; first += kRecordsAtOnce) {
+      const std::size_t count = std::min(kRecordsAtOnce, records.size() - first);
+      RunPlan part =
+          plan_run(settings, std::span(records).subspan(first, count), today, schedule_form);
+      for (RecordPlan& p : part.due) p.index += first;
+      files.planned(count);
+      const RunOutcome outcome = execute_plan_grouped(part, files, store, observer);
+      files.finish();
+      add_run_changes(history, part, outcome, totals);
+      for (const std::string& warning : outcome.warnings) {
+        err << "kelpday: warning: " << printable(warning) << "\n";
+      }
+      stopped = outcome.stopped;
     }
-    if (outcome.stopped) error_exit(kExitFileError);
+    add_run_totals(history, today, totals);
+    if (stopped) error_exit(kExitFileError);
     // The records written back reach the disk before the run says it is done.
     if (!data_file.sync()) {
       data_file_failed("cannot flush the schedule", failure_or(kDataFileName), err);

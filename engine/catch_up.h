@@ -79,7 +79,8 @@ struct CatchUpResult {
   // Not empty: the commit of the net result failed there ("NAME: reason"),
   // and the days were carried out one by one instead.
   std::string one_by_one;
-  // New files written again for want of room ("NAME: reason").
+  // Warnings of the group commit, each a whole sentence (a new file written
+  // again for want of room, a file system whose one flush failed).
   std::vector<std::string> warnings;
   // Finishing a catch-up cut short: the records (by index) it did not write
   // back, since the schedule had changed since.

@@ -26,6 +26,22 @@ std::uint64_t mount_of(const std::string& host) {
   return 0;
 }
 
+// Names made by the run kept apart before they are merged into the sorted
+// ones: enough that merges are rare, few enough to stay small.
+constexpr std::size_t kRecentNames = 4096;
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Orders NUL-ended names by their folded spelling.
+int compare_folded(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const unsigned char x = static_cast<unsigned char>(folded(*a));
+    const unsigned char y = static_cast<unsigned char>(folded(*b));
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+}
+
 }  // namespace
 
 std::string folded_name(std::string_view name) {
@@ -71,10 +87,52 @@ void DirectoryListing::read() {
   if (dir == nullptr) return;
   listed_ = true;
   while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") entries_[folded_name(name)].push_back(name);
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") sorted_.push_back(keep_name(name));
   }
   ::closedir(dir);
+  std::stable_sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return compare_folded(name_at(a), name_at(b)) < 0;
+  });
+}
+
+std::uint32_t DirectoryListing::keep_name(std::string_view name) {
+  const auto offset = static_cast<std::uint32_t>(names_.size());
+  names_.append(name);
+  names_.push_back('\0');
+  return offset;
+}
+
+std::vector<std::uint32_t> DirectoryListing::candidates(const std::string& key) const {
+  std::vector<std::uint32_t> found;
+  const char* k = key.c_str();
+  auto it = std::lower_bound(sorted_.begin(), sorted_.end(), k, [this](std::uint32_t a, const char* b) {
+    return compare_folded(name_at(a), b) < 0;
+  });
+  for (; it != sorted_.end() && compare_folded(name_at(*it), k) == 0; ++it) {
+    if (!gone_.contains(*it)) found.push_back(*it);
+  }
+  if (const auto r = recent_.find(key); r != recent_.end()) {
+    found.insert(found.end(), r->second.begin(), r->second.end());
+  }
+  return found;
+}
+
+void DirectoryListing::merge_recent() {
+  std::vector<std::uint32_t> made;
+  made.reserve(recent_count_);
+  for (const auto& [key, offsets] : recent_) made.insert(made.end(), offsets.begin(), offsets.end());
+  const auto by_name = [this](std::uint32_t a, std::uint32_t b) {
+    return compare_folded(name_at(a), name_at(b)) < 0;
+  };
+  // Stable: names of one spelling stay in the order made, after those
+  // sorted before.
+  std::stable_sort(made.begin(), made.end(), by_name);
+  const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
+  sorted_.insert(sorted_.end(), made.begin(), made.end());
+  std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end(), by_name);
+  recent_.clear();
+  recent_count_ = 0;
 }
 
 bool DirectoryListing::renames_into(const DirectoryListing& other) const {
@@ -98,22 +156,23 @@ DirectoryListing::Found DirectoryListing::find(std::string_view leaf) const {
     if (there) f.what = Found::What::found;
     return f;
   }
-  const auto it = entries_.find(folded_name(leaf));
-  if (it == entries_.end() || it->second.empty()) return f;
-  const std::vector<std::string>& candidates = it->second;
-  f.several = candidates.size() > 1;
-  if (std::find(candidates.begin(), candidates.end(), f.name) != candidates.end()) {
-    f.what = Found::What::found;
-    return f;
+  const std::vector<std::uint32_t> found = candidates(folded_name(leaf));
+  if (found.empty()) return f;
+  f.several = found.size() > 1;
+  for (std::uint32_t c : found) {
+    if (f.name == name_at(c)) {
+      f.what = Found::What::found;
+      return f;
+    }
   }
   if (f.several) {
     f.what = Found::What::ambiguous;
     f.ambiguity = "name " + f.name + " is ambiguous:";
-    for (const std::string& c : candidates) f.ambiguity += " " + c;
+    for (std::uint32_t c : found) f.ambiguity += std::string(" ") + name_at(c);
     return f;
   }
   f.what = Found::What::found;
-  f.name = candidates.front();
+  f.name = name_at(found.front());
   return f;
 }
 
@@ -129,8 +188,12 @@ void DirectoryListing::add(const std::string& name) {
     changed_[name] = true;
     return;
   }
-  std::vector<std::string>& names = entries_[folded_name(name)];
-  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  const std::string key = folded_name(name);
+  for (std::uint32_t c : candidates(key)) {
+    if (name == name_at(c)) return;
+  }
+  recent_[key].push_back(keep_name(name));
+  if (++recent_count_ >= kRecentNames) merge_recent();
 }
 
 void DirectoryListing::remove(const std::string& name) {
@@ -138,10 +201,21 @@ void DirectoryListing::remove(const std::string& name) {
     changed_[name] = false;
     return;
   }
-  const auto it = entries_.find(folded_name(name));
-  if (it == entries_.end()) return;
-  std::vector<std::string>& names = it->second;
-  names.erase(std::remove(names.begin(), names.end(), name), names.end());
+  const std::string key = folded_name(name);
+  if (const auto r = recent_.find(key); r != recent_.end()) {
+    std::vector<std::uint32_t>& offsets = r->second;
+    const auto at = std::find_if(offsets.begin(), offsets.end(),
+                                 [&](std::uint32_t c) { return name == name_at(c); });
+    if (at != offsets.end()) {
+      offsets.erase(at);
+      --recent_count_;
+      if (offsets.empty()) recent_.erase(r);
+      return;
+    }
+  }
+  for (std::uint32_t c : candidates(key)) {
+    if (name == name_at(c)) gone_.insert(c);
+  }
 }
 
 DirectoryListing& DirectoryListings::of(const std::string& dos_dir) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,9 +89,23 @@ class DirectoryListing {
   // false: the directory could not be read (no permission to list it);
   // names are then looked up by their exact spelling on the disk.
   bool listed_ = false;
-  // Entry names by their folded spelling, in the order the directory lists
-  // them, then the order the run made them.
-  std::unordered_map<std::string, std::vector<std::string>> entries_;
+  // Entry names, kept compact for directories of hundreds of thousands of
+  // files: each name once in names_, ended by a NUL; sorted_ holds their
+  // offsets by folded spelling and, among equal ones, in the order the
+  // directory lists them, then the order the run made them. Names the run
+  // made lately wait in recent_ (by folded spelling, in the order made)
+  // until there are enough of them to merge into sorted_; names it removed
+  // from sorted_ are in gone_.
+  std::string names_;
+  std::vector<std::uint32_t> sorted_;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> recent_;
+  std::size_t recent_count_ = 0;
+  std::unordered_set<std::uint32_t> gone_;
+  const char* name_at(std::uint32_t offset) const { return names_.data() + offset; }
+  std::uint32_t keep_name(std::string_view name);
+  // The offsets of the entries whose folded spelling is `folded`, in order.
+  std::vector<std::uint32_t> candidates(const std::string& folded) const;
+  void merge_recent();
   // Unlisted directory: the names the run made (true) or removed (false).
   std::unordered_map<std::string, bool> changed_;
 };

@@ -1,6 +1,8 @@
 #include "engine/group_disk_files.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <optional>
 
 #include "engine/file_ops.h"
+#include "engine/file_system_sync.h"
 #include "platform/file_operations.h"
 #include "platform/replacement_file.h"
 
@@ -39,6 +42,8 @@ void failed_call(Step& step) {
 
 bool is_directory(const struct stat& st) { return S_ISDIR(st.st_mode); }
 
+bool is_descriptor_shortage(int err) { return err == EMFILE || err == ENFILE; }
+
 }  // namespace
 
 GroupDiskFiles::GroupDiskFiles(GroupOptions options) : options_(std::move(options)) {
@@ -67,6 +72,7 @@ GroupDiskFiles::GroupDiskFiles(GroupOptions options) : options_(std::move(option
 
 GroupDiskFiles::~GroupDiskFiles() {
   actions_.clear();  // removes the temporary files
+  close_syncs();
   if (restore_limit_) {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -133,6 +139,81 @@ bool GroupDiskFiles::out_of_room() {
   return true;
 }
 
+bool GroupDiskFiles::out_of_descriptors(int err) {
+  if (!is_descriptor_shortage(err) || actions_.empty()) return false;
+  // The temporary files open now are as many as fit beside the source being
+  // read and the directories' descriptors: one fewer from now on.
+  max_open_ = open_temps_ > 1 ? open_temps_ - 1 : 1;
+  wants_commit_ = true;
+  room_failure_.clear();
+  return true;
+}
+
+bool GroupDiskFiles::give_back_descriptors(int err) {
+  if (!is_descriptor_shortage(err) || !actions_.empty()) return false;
+  // One file at a time, and not even a directory's descriptor beside it:
+  // from now on the temporary files get an fsync each.
+  no_directory_descriptors_ = true;
+  bool closed = false;
+  for (DirSync& d : syncs_) {
+    if (d.fd < 0) continue;
+    ::close(d.fd);
+    d.fd = -1;
+    d.sound = false;
+    closed = true;
+  }
+  return closed;
+}
+
+std::optional<std::size_t> GroupDiskFiles::sync_of(DirectoryListing* dir) {
+  for (std::size_t i = 0; i < syncs_.size(); ++i) {
+    if (syncs_[i].dir == dir) return i;
+  }
+  DirSync d;
+  d.dir = dir;
+  if (!no_directory_descriptors_) {
+    d.fd = ::open(dir->where().host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Short of descriptors: a commit gives them back; with nothing staged
+    // the files of this directory get an fsync each.
+    if (d.fd < 0 && is_descriptor_shortage(errno) && !actions_.empty()) return std::nullopt;
+  }
+  struct stat st {};
+  if (d.fd >= 0 && ::fstat(d.fd, &st) == 0) {
+    d.dev = st.st_dev;
+    d.sound = syncfs_is_sound(d.fd);
+  }
+  syncs_.push_back(d);
+  return syncs_.size() - 1;
+}
+
+void GroupDiskFiles::close_syncs() {
+  for (DirSync& d : syncs_) {
+    if (d.fd >= 0) ::close(d.fd);
+  }
+  syncs_.clear();
+}
+
+void GroupDiskFiles::sync_file_systems() {
+  for (std::size_t i = 0; i < syncs_.size(); ++i) {
+    DirSync& d = syncs_[i];
+    if (d.fd < 0 || !d.sound) continue;
+    bool first = true;  // the first directory of its file system makes the call
+    for (std::size_t k = 0; k < i && first; ++k) {
+      first = !(syncs_[k].fd >= 0 && syncs_[k].sound && syncs_[k].dev == d.dev);
+    }
+    if (!first) continue;
+    int err = options_.fault ? options_.fault(CommitCall::flush_file_system, d.dir->dos_name()) : 0;
+    if (err == 0 && ::syncfs(d.fd) != 0) err = errno;
+    if (err != 0) {
+      d.sync_error = err;
+      continue;
+    }
+    for (DirSync& same : syncs_) {
+      if (same.fd >= 0 && same.sound && same.dev == d.dev) same.synced = true;
+    }
+  }
+}
+
 void GroupDiskFiles::carry_out(Step& step) {
   wants_commit_ = false;
   room_failure_.clear();
@@ -161,17 +242,34 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   if (!source.present) return fail(step, step.source, source.dir->missing_error());
   const Node& from = node(source);
   File in;
-  if (!in.open_host(step.source, from.content, "rb", from.stat_ok ? &from.st : nullptr) ||
-      !in.opened_through_trusted_links()) {
-    return failed_call(step);
+  const auto open_source = [&] {
+    return in.open_host(step.source, from.content, "rb", from.stat_ok ? &from.st : nullptr);
+  };
+  if (!open_source()) {
+    if (out_of_descriptors(in.error())) return;
+    if (!give_back_descriptors(in.error()) || !open_source()) return failed_call(step);
   }
+  // As root, a prepared file reached through a link planted by another user
+  // is not copied.
+  if (!in.opened_through_trusted_links()) return failed_call(step);
   if (!target.unusable.name.empty()) return fail(step, target.unusable);
   const Node* replaced = target.present ? &node(target) : nullptr;
   const struct stat* seen = replaced != nullptr && replaced->stat_ok ? &replaced->st : nullptr;
   if (seen != nullptr && is_directory(*seen)) return fail(step, step.target, EISDIR);
   if (seen != nullptr && has_read_only_attribute(*seen)) return fail(step, step.target, EACCES);
+  // The directory's descriptor is opened before the temporary file is made.
+  const std::optional<std::size_t> sync = sync_of(target.dir);
+  if (!sync) {
+    out_of_descriptors(EMFILE);
+    return;
+  }
   auto temp = std::make_unique<ReplacementFile>();
-  if (!temp->begin_at(step.target, target.host, seen)) return failed_call(step);
+  if (!temp->begin_at(step.target, target.host, seen)) {
+    if (out_of_descriptors(temp->error())) return;
+    if (!give_back_descriptors(temp->error()) || !temp->begin_at(step.target, target.host, seen)) {
+      return failed_call(step);
+    }
+  }
   CopyReport copied;
   const bool ok = copy_into(in, *temp, &copied);
   step.bytes = copied.bytes;
@@ -194,7 +292,10 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   made.st.st_size = static_cast<off_t>(copied.bytes);
   made.content = temp->temp_host_path();
   put(target, std::move(made));
-  note(Action::Kind::install, step.target, target).temp = std::move(temp);
+  Action& a = note(Action::Kind::install, step.target, target);
+  a.temp = std::move(temp);
+  a.sync = *sync;
+  if (syncs_[*sync].first_file.empty()) syncs_[*sync].first_file = step.target;
   ++open_temps_;
   step.result = StepResult::done;
 }
@@ -308,16 +409,28 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
     c.reason = f.message();
     set_io_failure(std::move(f));
   };
-  // 1. The temporary files flushed, back to back.
+  // 1. The temporary files made durable: one syncfs for each file system
+  // where it is sound; an fsync of each file elsewhere, and on a file system
+  // whose syncfs failed (maybe for another program's file).
+  sync_file_systems();
   for (std::size_t i = 0; i < actions_.size(); ++i) {
     Action& a = actions_[i];
-    if (a.kind != Action::Kind::install) continue;
+    if (a.kind != Action::Kind::install || syncs_[a.sync].synced) continue;
     int err = options_.fault ? options_.fault(CommitCall::flush, a.name) : 0;
     if (err == 0 && !a.temp->flush()) err = a.temp->error();
     if (err != 0) {
       failed(i, err);
       break;
     }
+  }
+  // A file system whose flush failed while each of its files' own flushes
+  // succeeded (the failure may have been another program's): told, since
+  // a write-back failed there.
+  for (const DirSync& d : syncs_) {
+    if (d.sync_error == 0 || c.failed_at) continue;
+    c.warnings.push_back(IoFailure{d.first_file, d.sync_error, {}}.message() +
+                         " (the flush of its whole file system); its new files were then "
+                         "flushed one by one");
   }
   // 2. Renamed into place, moved and removed, in the order staged.
   std::vector<DirectoryListing*> changed;
@@ -342,7 +455,12 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
   std::optional<IoFailure> first_unflushed;
   for (DirectoryListing* d : changed) {
     int err = options_.fault ? options_.fault(CommitCall::flush_directory, d->dos_name()) : 0;
-    if (err == 0 && !sync_host_dir(d->where().host)) err = errno;
+    if (err == 0) {
+      const auto open = std::find_if(syncs_.begin(), syncs_.end(),
+                                     [d](const DirSync& s) { return s.dir == d && s.fd >= 0; });
+      const bool ok = open != syncs_.end() ? ::fsync(open->fd) == 0 : sync_host_dir(d->where().host);
+      if (!ok) err = errno;
+    }
     if (err == 0) continue;
     for (std::size_t i = 0; i < end; ++i) {
       const Action& a = actions_[i];
@@ -356,6 +474,7 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
   }
   if (first_unflushed && !c.failed_at) set_io_failure(std::move(*first_unflushed));
   actions_.clear();  // removes the temporary files not renamed
+  close_syncs();
   open_temps_ = 0;
   staged_ = 0;
   if (c.failed_at) {
@@ -363,7 +482,9 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
     nodes_.clear();
     listings_.clear();
   } else {
-    for (auto& [host, n] : nodes_) n.content = host;
+    // The disk is now what the model held: a name staged again is looked
+    // at again, and the model stays as small as one commit's files.
+    nodes_.clear();
   }
   return c;
 }

@@ -14,7 +14,12 @@
 //           file;
 //   remove  checked against the model and noted.
 // commit() then
-//   1. flushes the temporary files, one after the other;
+//   1. makes the temporary files durable: one syncfs for each file system
+//      they are on where that is sound (file_system_sync.h), else an fsync
+//      of each; when a syncfs fails, the files on that file system are
+//      flushed one by one (nothing is renamed yet) and the first that fails
+//      is the commit's failure: what was staged before it is committed, the
+//      rest is carried out step by step (group_executor.h);
 //   2. in the order staged, renames each temporary file over its display
 //      file, makes each move and each removal;
 //   3. flushes each directory that changed, once.
@@ -26,7 +31,9 @@
 // so a clean-up of stale temporary files (also one of another schedule in
 // the same directory) passes it over. When the limit of open files allows
 // no more, or the disk is full, the executor commits what is staged and
-// stages the step again.
+// stages the step again; an open refused for want of descriptors (a hard
+// limit of a few files) lowers the number of files staged at once, down to
+// one.
 #pragma once
 
 #include <sys/stat.h>
@@ -34,6 +41,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,7 +55,9 @@
 namespace kelpday {
 
 // The calls a commit makes, for CommitFault.
-enum class CommitCall { flush, install, rename, remove, flush_directory };
+// flush_file_system is asked with the DOS name of the directory whose
+// descriptor the syncfs is made on; flush, for a temporary file's own fsync.
+enum class CommitCall { flush, install, rename, remove, flush_directory, flush_file_system };
 
 // Asked before each call of a commit, with the DOS name of the file (or
 // directory, as configured) it is for; a nonzero errno makes the call fail
@@ -96,10 +106,35 @@ class GroupDiskFiles : public StagedFileActions {
     std::string other_name;  // rename: the target's DOS name
     std::string from, to;    // host paths: rename from and to; remove: to
     std::unique_ptr<ReplacementFile> temp;  // install
+    std::size_t sync = 0;  // install: its directory in syncs_
     DirectoryListing* dirs[2] = {nullptr, nullptr};  // what it changes: to's, from's
   };
 
+  // A directory that temporary files of this commit are in, open from
+  // before the first of them was made until the commit (a syncfs reports
+  // the write-back errors since its descriptor was opened).
+  struct DirSync {
+    DirectoryListing* dir = nullptr;
+    int fd = -1;             // -1: it could not be opened; its files get an fsync each
+    dev_t dev = 0;
+    bool sound = false;      // syncfs_is_sound
+    bool synced = false;     // its file system's syncfs succeeded in this commit
+    int sync_error = 0;      // the first directory of its file system: why its syncfs failed
+    std::string first_file;  // the DOS name of its first temporary file
+  };
+
   Name resolve(const std::string& dos_name);
+  // The DirSync of a directory, opened on first use; nullopt when no
+  // descriptor is left for it.
+  std::optional<std::size_t> sync_of(DirectoryListing* dir);
+  void close_syncs();
+  // Each file system of syncs_ flushed once where that is sound.
+  void sync_file_systems();
+  // An open failed for want of descriptors: fewer at a time from now on.
+  bool out_of_descriptors(int err);
+  // The same with nothing staged: the directories' descriptors are closed
+  // for good, so that a source and a temporary file fit; whether any was.
+  bool give_back_descriptors(int err);
   Node& node(const Name& name);
   // Notes an action of the step being staged that changes `changed`.
   Action& note(Action::Kind kind, const std::string& name, const Name& changed);
@@ -122,6 +157,8 @@ class GroupDiskFiles : public StagedFileActions {
   DirectoryListings listings_;
   std::unordered_map<std::string, Node> nodes_;  // by host path
   std::vector<Action> actions_;
+  std::vector<DirSync> syncs_;
+  bool no_directory_descriptors_ = false;
   std::size_t staged_ = 0;      // steps staged since the last commit
   std::size_t open_temps_ = 0;
   bool wants_commit_ = false;

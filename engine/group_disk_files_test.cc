@@ -6,6 +6,7 @@
 // agree.
 #include "engine/group_disk_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "engine/bbs_fixture.h"
 #include "engine/calendar.h"
 #include "platform/file_operations.h"
+#include "engine/file_system_sync.h"
 
 namespace kelpday::testing {
 namespace {
@@ -83,13 +85,15 @@ class FailingStep : public FileActions, public RunObserver {
   std::size_t step_ = 0;
 };
 
-// In a group commit, the call of a LateFault failed.
+// In a group commit, the call of a LateFault failed. A file's flush fails
+// its file system's flush too, which then flushes its files one by one.
 CommitFault commit_fault(const LateFault& f) {
   const CommitCall call = f.kind == StepKind::copy ? (f.on_flush ? CommitCall::flush : CommitCall::install)
                           : f.kind == StepKind::move ? CommitCall::rename
                                                      : CommitCall::remove;
   auto seen = std::make_shared<int>(0);
   return [f, call, seen](CommitCall c, const std::string& name) {
+    if (f.on_flush && c == CommitCall::flush_file_system) return EIO;
     if (c != call || name != f.name) return 0;
     return (*seen)++ == f.occurrence ? EIO : 0;
   };
@@ -435,6 +439,8 @@ TEST_F(GroupRun, AFailedCommitCarriesOutWhatCameBeforeAndTheRestStepByStep) {
     int calls = 0;
     GroupOptions group;
     group.fault = [&](CommitCall call, const std::string& name) {
+      // A file's flush is asked for once its file system's has failed.
+      if (call == CommitCall::flush_file_system) return c.call == CommitCall::flush ? EIO : 0;
       if (call == c.call && name == c.name) ++calls;
       return call == c.call && name == c.name && calls == 1 ? EIO : 0;
     };
@@ -454,6 +460,53 @@ TEST_F(GroupRun, AFailedCommitCarriesOutWhatCameBeforeAndTheRestStepByStep) {
     EXPECT_EQ(after[3].next_index, 1);
     for (const auto& e : fs::directory_iterator(dir_.at("DISP"))) {
       EXPECT_NE(e.path().filename().string().rfind(".kelpday-", 0), 0u) << e.path();
+    }
+    fs::remove_all(dir_.at("DISP"));
+    dir_.mkdir("DISP");
+  }
+}
+
+// The temporary files reach the disk with one flush of their file system
+// where that is sound, else with a flush each; a failed flush of the file
+// system (another program's write may fail it) is followed by a flush of
+// each file, and when each of them succeeds nothing fails.
+TEST_F(GroupRun, TheTemporaryFilesAreFlushedOnceForTheirFileSystem) {
+  const int fd = ::open(dir_.at("DISP").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const bool sound = syncfs_is_sound(fd);
+  ::close(fd);
+  for (const bool file_system_fails : {false, true}) {
+    SCOPED_TRACE(file_system_fails ? "the file system's flush fails" : "a clean commit");
+    write_records({rotation("WELCOME", "WELC", 3, 0), rotation("NEWS", "NEWS", 3, 0),
+                   dated(2, "XMAS", "XMAS", 12, 25)});
+    prepare_alternatives("WELC", 1);
+    prepare_alternatives("NEWS", 1);
+    dir_.write("KDAT/XMAS.BBS", "xmas");
+    std::map<CommitCall, std::vector<std::string>> calls;
+    GroupOptions group;
+    group.fault = [&](CommitCall call, const std::string& name) {
+      calls[call].push_back(name);
+      return call == CommitCall::flush_file_system && file_system_fails ? EIO : 0;
+    };
+    const RunOutcome out = run_grouped_on(kChristmas, std::move(group));
+    EXPECT_EQ(out.failures, 0u);
+    // The failed flush of the file system is told, though nothing failed.
+    ASSERT_EQ(out.warnings.size(), sound && file_system_fails ? 1u : 0u);
+    if (!out.warnings.empty()) {
+      EXPECT_EQ(out.warnings[0].rfind("DISP\\WELCOME.CLR: Input/output error (the flush of its whole", 0), 0u)
+          << out.warnings[0];
+    }
+    EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "NEWS.B0");
+    EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "xmas");
+    EXPECT_EQ(stored()[1].next_index, 1);
+    const std::vector<std::string> each = {"DISP\\WELCOME.CLR", "DISP\\WELCOME.BBS",
+                                           "DISP\\NEWS.CLR", "DISP\\NEWS.BBS"};
+    if (sound) {
+      EXPECT_EQ(calls[CommitCall::flush_file_system], std::vector<std::string>{"DISP\\"});
+      EXPECT_EQ(calls[CommitCall::flush], file_system_fails ? each : std::vector<std::string>{});
+    } else {
+      EXPECT_TRUE(calls[CommitCall::flush_file_system].empty());
+      EXPECT_EQ(calls[CommitCall::flush], each);
     }
     fs::remove_all(dir_.at("DISP"));
     dir_.mkdir("DISP");

@@ -73,7 +73,7 @@ std::optional<Resume> GroupRun::stage(std::size_t i) {
       records_[i].steps.back() = step_of(record.ops[k]);
       files_.carry_out(records_[i].steps.back());
       if (!room_failure.empty() && records_[i].steps.back().result != StepResult::failed) {
-        warnings_.push_back(room_failure);
+        warnings_.push_back(room_failure + "; written again once the files before it were in place");
       }
     }
     staged_.push_back({i, k});
@@ -126,6 +126,7 @@ std::optional<Resume> GroupRun::commit(bool last) {
   std::optional<Resume> resume;
   if (!staged_.empty()) {
     const StagedFileActions::Commit c = files_.commit();
+    warnings_.insert(warnings_.end(), c.warnings.begin(), c.warnings.end());
     auto no_write_back = [this](std::size_t from) {
       waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
                                     [from](std::size_t i) { return i >= from; }),

@@ -23,7 +23,9 @@
 //
 // A step that the disk had no room for while much was staged is carried out
 // again after a commit of what came before; the failure is kept in the
-// outcome's warnings, since the run went on past it.
+// outcome's warnings, since the run went on past it, as are the failures
+// that a commit made good itself (a flush of a whole file system that
+// failed while each file's own flush succeeded).
 //
 // Observers see the records, their steps and their outcomes after the
 // commit, in plan order.
@@ -64,6 +66,8 @@ class StagedFileActions : public FileActions {
     bool again = false;
     // Steps carried out whose directory could not be flushed, with why.
     std::vector<std::pair<std::size_t, std::string>> unflushed;
+    // Failures the commit made good itself, as sentences for a warning.
+    std::vector<std::string> warnings;
   };
   // Carries out the staged steps in the order they were staged.
   virtual Commit commit() = 0;

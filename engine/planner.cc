@@ -115,10 +115,14 @@ std::optional<RecordPlan> plan_record(const RunSettings& settings, std::uint64_t
 
 RunPlan plan_run(const RunSettings& settings, std::span<const ScheduleRecord> records,
                  const CivilDate& date) {
+  return plan_run(settings, records, date, schedule_stamp_form(records));
+}
+
+RunPlan plan_run(const RunSettings& settings, std::span<const ScheduleRecord> records,
+                 const CivilDate& date, StampForm schedule_form) {
   RunPlan plan;
   plan.date = date;
   plan.records = records.size();
-  const StampForm schedule_form = schedule_stamp_form(records);
   for (std::uint64_t i = 0; i < records.size(); ++i) {
     if (std::optional<RecordPlan> p = plan_record(settings, i, records[i], date, schedule_form)) {
       plan.due.push_back(std::move(*p));

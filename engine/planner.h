@@ -54,6 +54,10 @@ std::optional<RecordPlan> plan_record(const RunSettings& settings, std::uint64_t
 // The plan of a run over the records on a date.
 RunPlan plan_run(const RunSettings& settings, std::span<const ScheduleRecord> records,
                  const CivilDate& date);
+// The same for records that are a part of their schedule, whose form
+// (schedule_stamp_form of the whole schedule) the caller gives.
+RunPlan plan_run(const RunSettings& settings, std::span<const ScheduleRecord> records,
+                 const CivilDate& date, StampForm schedule_form);
 
 // A base name without its trailing blanks.
 std::string trimmed_name(const NameField& field);

@@ -26,7 +26,8 @@ std::string nothing_to_do_reason(const Step& s) {
 
 }  // namespace
 
-void add_run_history(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome) {
+void add_run_changes(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome,
+                     RunTotals& totals) {
   const std::string day = iso_date(plan.date);
   std::uint64_t changed = 0;
   for (std::size_t i = 0; i < outcome.records.size() && i < plan.due.size(); ++i) {
@@ -63,16 +64,29 @@ void add_run_history(HistoryWriter& history, const RunPlan& plan, const RunOutco
     }
     if (any_done && !o.failed) ++changed;
   }
+  totals.records += plan.due.size();
+  totals.changed += changed;
+  totals.failed += outcome.failures;
+  totals.stopped = totals.stopped || outcome.stopped;
+}
+
+void add_run_totals(HistoryWriter& history, const CivilDate& date, const RunTotals& totals) {
   HistoryEntry total;
   total.type = HistoryType::total;
-  total.day = day;
-  total.records = plan.due.size();
-  total.changed = changed;
-  total.failed = outcome.failures;
-  if (outcome.failures > 0 || outcome.stopped) total.result = "failed";
-  if (outcome.stopped) total.reason = "the run stopped before its end";
+  total.day = iso_date(date);
+  total.records = totals.records;
+  total.changed = totals.changed;
+  total.failed = totals.failed;
+  if (totals.failed > 0 || totals.stopped) total.result = "failed";
+  if (totals.stopped) total.reason = "the run stopped before its end";
   history.add(std::move(total));
   history.flush();
+}
+
+void add_run_history(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome) {
+  RunTotals totals;
+  add_run_changes(history, plan, outcome, totals);
+  add_run_totals(history, plan.date, totals);
 }
 
 }  // namespace kelpday

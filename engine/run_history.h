@@ -13,6 +13,21 @@
 
 namespace kelpday {
 
+// What a run counts for its line of totals.
+struct RunTotals {
+  std::uint64_t records = 0;  // due records
+  std::uint64_t changed = 0;  // those carried out
+  std::uint64_t failed = 0;   // those that failed
+  bool stopped = false;       // the run stopped before its end
+};
+
+// The lines of a run's changes (of the whole run, or of one of its parts),
+// its counts added to `totals`.
+void add_run_changes(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome,
+                     RunTotals& totals);
+// The run's line of totals, and everything waiting written.
+void add_run_totals(HistoryWriter& history, const CivilDate& date, const RunTotals& totals);
+// Both, for a run made in one part.
 void add_run_history(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome);
 
 }  // namespace kelpday

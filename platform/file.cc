@@ -158,10 +158,9 @@ bool File::open_checked(int flags) {
   } else if (!S_ISREG(st.st_mode)) {
     err = EINVAL;
     detail = not_regular_reason(st.st_mode);
-  } else {
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = errno;
   }
+  // O_NONBLOCK stays: it changes nothing for a regular file's reads and
+  // writes, the only files kept open.
   if (err != 0) {
     ::close(fd);
     fail(err, std::move(detail));

@@ -302,8 +302,9 @@ TEST_F(RunE2e, WriteFailuresKeepTheOldDisplayFile) {
   const Case cases[] = {
       {"read-only display file", [](const ScratchDir& d) { ::chmod(d.at("DISP/WELCOME.CLR").c_str(), 0444); },
        [] { return kelpday({"--run"}); }, "DISP\\WELCOME.CLR: Permission denied", false},
+      // The flush of the file system fails, and then the display file's own.
       {"flush to disk fails", [](const ScratchDir&) {},
-       [] { return under_strace("fsync", "EIO", "1", "", kelpday({"--run"})); },
+       [] { return under_strace("syncfs,fsync", "EIO", "1", "", kelpday({"--run"})); },
        "DISP\\WELCOME.CLR: Input/output error", true},
       {"rename over the display file fails", [](const ScratchDir&) {},
        [] { return under_strace("rename,renameat,renameat2", "EIO", "1", "", kelpday({"--run"})); },
@@ -899,6 +900,78 @@ TEST_F(RunE2e, OutOfMemoryEndsARunWithStatusTwoAndItsTemporariesRemoved) {
     }
   }
   if (out_of_memory == 0) GTEST_SKIP() << "no limit stopped the run part way";
+}
+
+// A long schedule is planned and committed in parts: each record is written
+// back at its own place, the parts' edges too.
+TEST_F(RunE2e, ALongScheduleRunsInPartsEachRecordInItsPlace) {
+  configure();
+  const std::vector<std::size_t> due = {0, 1, 2047, 2048, 2049, 4095, 4096, 4499};
+  std::vector<Rec> records(4500, Rec{"deleted", "OLD", 0, 0, 0, 3, 7, 0, 0, 0});
+  for (std::size_t i : due) {
+    records[i] = rotation("R" + std::to_string(i), 0);
+    prepare(records[i].display, 1);
+  }
+  schedule(records);
+  const Result r = run(kelpday({"--run"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (std::size_t i : due) {
+    const std::string name = "R" + std::to_string(i);
+    EXPECT_EQ(record(i), rotation(name, 1).bytes()) << i;
+    EXPECT_EQ(dir_.read("DISP/" + name + ".BBS"), name + ".B0");
+  }
+  for (std::size_t i : {2u, 2046u, 2050u, 4097u}) EXPECT_EQ(record(i), records[i].bytes()) << i;
+  // One line of totals for the run, whatever its parts.
+  const Result h = run(kelpday({"--history"}));
+  ASSERT_EQ(h.status, 0) << h.err;
+  EXPECT_EQ(std::count(h.out.begin(), h.out.end(), '\n'), 2 * due.size() + 1) << h.out;
+  EXPECT_NE(h.out.find(" run: totals: 8 records, 8 changed, 0 failed\n"), std::string::npos)
+      << h.out;
+}
+
+// A hard limit of very few open files: the run commits its files in parts,
+// down to one at a time, and every record is carried out. Below that (no
+// room for a prepared file and its replacement at once) the records fail.
+TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
+  // Beside the standard streams a run holds KELPDAY.LCK, KELPDAY.DAT and
+  // the locks of its two directories: a copy at a time needs two more.
+  const struct {
+    int limit;
+    bool runs;
+  } cases[] = {{10, true}, {9, true}, {7, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("open files: " + std::to_string(c.limit));
+    // The sanitizers' runtime needs descriptors of its own (it checks memory
+    // through a pipe), which a limit below 10 takes from it.
+    if (KELPDAY_SANITIZED && c.limit < 10) continue;
+    configure();
+    std::vector<Rec> records;
+    for (int i = 0; i < 40; ++i) records.push_back(rotation("R" + std::to_string(i), 0));
+    schedule(records);
+    for (const Rec& rec : records) prepare(rec.display, 1);
+    // Only the standard streams open, as cron leaves them.
+    const Result r = run({"sh", "-c",
+                          "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n " +
+                              std::to_string(c.limit) + " && exec \"$@\"",
+                          "sh", KELPDAY_PATH, "--run"});
+    if (c.runs) {
+      ASSERT_EQ(r.status, 0) << r.err;
+      for (int i : {0, 17, 39}) {
+        const std::string name = "R" + std::to_string(i);
+        EXPECT_EQ(dir_.read("DISP/" + name + ".CLR"), name + ".C0");
+        EXPECT_EQ(dir_.read("DISP/" + name + ".BBS"), name + ".B0");
+        EXPECT_EQ(record(static_cast<std::size_t>(i)), rotation(name, 1).bytes());
+      }
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find("Too many open files"), std::string::npos) << r.err;
+      EXPECT_EQ(record(0), rotation("R0", 0).bytes());
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir_.at("DISP"))) {
+      EXPECT_NE(e.path().filename().string().rfind(".kelpday-", 0), 0u) << e.path();
+      std::filesystem::remove(e.path());
+    }
+  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
  *
  * The classes: open (open, openat, creat, mkostemp, opendir), read (read,
  * pread, readv), write (write, pwrite, writev), sync (fsync, fdatasync, of
- * files and of directories), rename (rename, renameat, renameat2), unlink
+ * files and of directories, and syncfs), rename (rename, renameat, renameat2), unlink
  * (unlink, unlinkat, remove), truncate (ftruncate, truncate), close (close,
  * closedir). A failed
  * close still closes the descriptor, as the kernel's does.
@@ -365,6 +365,12 @@ int fdatasync(int fd) {
   if (count_fd(kSync, fd)) return -1;
   REAL(FdFn, fdatasync);
   return real_fdatasync(fd);
+}
+
+int syncfs(int fd) {
+  if (count_fd(kSync, fd)) return -1;
+  REAL(FdFn, syncfs);
+  return real_syncfs(fd);
 }
 
 int ftruncate(int fd, off_t length) {
