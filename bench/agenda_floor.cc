@@ -167,7 +167,16 @@ int main(int argc, char** argv) {
       bool fails = false;
       if (r.kind == 1) {
         const unsigned alt = r.next;
-        std::printf(",\"alternative\":%u,\"files\":[", alt);
+        std::printf(",\"alternative\":%u", alt);
+        // The date an every-N-days stamp stands for (the schedule holds day
+        // counts since 1990).
+        if (r.mode == 1 && r.last != 0) {
+          long ly = 0;
+          unsigned lm = 0, ld = 0;
+          civil_from_days(epoch1990 + r.last, ly, lm, ld);
+          std::printf(",\"last_rotation\":\"%04ld-%02u-%02u\"", ly, lm, ld);
+        }
+        std::printf(",\"files\":[");
         if (r.bbs == 0) std::printf("\"%s.C%u\",", source[i].c_str(), alt);
         std::printf("\"%s.B%u\"]", source[i].c_str(), alt);
         const unsigned need = (r.bbs == 0 ? 1u << (2 * alt) : 0u) | 1u << (2 * alt + 1);

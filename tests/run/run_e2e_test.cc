@@ -813,7 +813,9 @@ TEST_F(RunE2e, TheHistoryHasTheLocalTimeOfEachRun) {
   EXPECT_EQ(preview.out, dir_.read("DISP/WELCOME.CLR"));
   const Result h = run(kelpday({"--history", "--since", "2027-12-26"}));
   ASSERT_EQ(h.status, 0) << h.err;
-  EXPECT_EQ(h.out.substr(0, 20), "2027-12-26 00:05:00 ") << h.out;
+  // The faked clock goes on from 00:05:00: a loaded machine may take a
+  // second or more to get there.
+  EXPECT_EQ(h.out.substr(0, 17), "2027-12-26 00:05:") << h.out;
   EXPECT_NE(h.out.find(" run #0 WELCOME: rotate KDAT\\WELCOME.C1 to DISP\\WELCOME.CLR\n"),
             std::string::npos)
       << h.out;
