@@ -180,18 +180,9 @@ class JsonAgenda {
 int agenda_mode(const Options& options, const Clock& clock, std::ostream& out, std::ostream& err) {
   if (!read_configuration(err)) return kExitFileError;
   const CivilDate from = options.from ? *options.from : clock.today();
-  std::vector<ScheduleRecord> records;
-  const DataFileState data = open_data_file("rb", err);
-  if (data == DataFileState::failed) return kExitFileError;
-  if (data == DataFileState::open) {
-    ScheduleRead read = read_schedule(data_file);
-    data_file.close();
-    if (!read.ok) {
-      err << "kelpday: cannot read the schedule: " << printable(read.reason) << "\n";
-      return kExitFileError;
-    }
-    records = std::move(read.records);
-  }
+  std::optional<std::vector<ScheduleRecord>> read = read_schedule_records(err);
+  if (!read) return kExitFileError;
+  std::vector<ScheduleRecord> records = std::move(*read);
   // The calendar ends with year 9999: the agenda stops there, and says so.
   long days = options.days;
   const CivilDate last = make_date(9999, 12, 31);

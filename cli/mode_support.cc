@@ -7,6 +7,7 @@
 #include "common/config.h"
 #include "common/record.h"
 #include "engine/root_directory.h"
+#include "engine/schedule_file.h"
 #include "platform/file.h"
 
 namespace kelpday {
@@ -64,6 +65,19 @@ DataFileState open_data_file(const char* mode, std::ostream& err) {
   if (last_io_failure().err == ENOENT) return DataFileState::missing;
   err << "kelpday: cannot open the schedule: " << failure_or(kDataFileName) << "\n";
   return DataFileState::failed;
+}
+
+std::optional<std::vector<ScheduleRecord>> read_schedule_records(std::ostream& err) {
+  const DataFileState data = open_data_file("rb", err);
+  if (data == DataFileState::failed) return std::nullopt;
+  if (data == DataFileState::missing) return std::vector<ScheduleRecord>{};
+  ScheduleRead read = read_schedule(data_file);
+  data_file.close();
+  if (!read.ok) {
+    err << "kelpday: cannot read the schedule: " << printable(read.reason) << "\n";
+    return std::nullopt;
+  }
+  return std::move(read.records);
 }
 
 bool directories_usable(const RunSettings& settings, std::ostream& err) {

@@ -3,12 +3,13 @@
 // is safe to print.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/directory_lock.h"
 #include "engine/planner.h"
+#include "platform/directory_lock.h"
 #include "platform/schedule_lock.h"
 
 namespace kelpday {
@@ -46,5 +47,10 @@ enum class DataFileState { open, missing, failed };
 // Opens KELPDAY.DAT as data_file. Only a data file that is not there
 // (ENOENT) is a schedule of no records; any other failure is told on err.
 DataFileState open_data_file(const char* mode, std::ostream& err);
+
+// The records of KELPDAY.DAT, read whole for a mode that only looks at
+// them (none when it is not there); nullopt, told on err, when it cannot
+// be opened or read.
+std::optional<std::vector<ScheduleRecord>> read_schedule_records(std::ostream& err);
 
 }  // namespace kelpday

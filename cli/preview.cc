@@ -83,18 +83,9 @@ int preview_mode(const Options& options, const Clock& clock, std::ostream& out, 
     return kExitUsage;
   }
   if (!read_configuration(err)) return kExitFileError;
-  std::vector<ScheduleRecord> records;
-  const DataFileState data = open_data_file("rb", err);
-  if (data == DataFileState::failed) return kExitFileError;
-  if (data == DataFileState::open) {
-    ScheduleRead read = read_schedule(data_file);
-    data_file.close();
-    if (!read.ok) {
-      err << "kelpday: cannot read the schedule: " << printable(read.reason) << "\n";
-      return kExitFileError;
-    }
-    records = std::move(read.records);
-  }
+  std::optional<std::vector<ScheduleRecord>> read = read_schedule_records(err);
+  if (!read) return kExitFileError;
+  std::vector<ScheduleRecord> records = std::move(*read);
   // Today's run counts when it is still to come.
   CivilDate first = today;
   const RunStateRead state = read_run_state();
