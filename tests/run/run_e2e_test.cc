@@ -935,6 +935,9 @@ TEST_F(RunE2e, ALongScheduleRunsInPartsEachRecordInItsPlace) {
 // down to one at a time, and every record is carried out. Below that (no
 // room for a prepared file and its replacement at once) the records fail.
 TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
+  // The sanitizers' runtime needs descriptors of its own (it checks that
+  // memory is readable through a pipe), which these limits take from it.
+  if (KELPDAY_SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors these limits leave none of";
   // Beside the standard streams a run holds KELPDAY.LCK, KELPDAY.DAT and
   // the locks of its two directories: a copy at a time needs two more.
   const struct {
@@ -943,9 +946,6 @@ TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
   } cases[] = {{10, true}, {9, true}, {7, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE("open files: " + std::to_string(c.limit));
-    // The sanitizers' runtime needs descriptors of its own (it checks memory
-    // through a pipe), which a limit below 10 takes from it.
-    if (KELPDAY_SANITIZED && c.limit < 10) continue;
     configure();
     std::vector<Rec> records;
     for (int i = 0; i < 40; ++i) records.push_back(rotation("R" + std::to_string(i), 0));
