@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "bench/measure.h"
 #include "bench/mixed_schedule.h"
 #include "platform/scratch_dir.h"
 
@@ -60,11 +61,6 @@ double timed(const std::string& kelpday, const std::string& args) {
   return seconds;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,23 +68,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: agenda_bench KELPDAY_BINARY [repetitions]\n");
     return 64;
   }
-  char* absolute = ::realpath(argv[1], nullptr);
-  if (absolute == nullptr) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  const std::string kelpday = absolute;
-  std::free(absolute);
+  const std::string kelpday = kelpday::bench::absolute_program(argv[1]);
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   std::string floor;
   if (argc > 3) {
-    char* floor_path = ::realpath(argv[3], nullptr);
-    if (floor_path == nullptr) {
-      std::perror(argv[3]);
-      return 1;
-    }
-    floor = floor_path;
-    std::free(floor_path);
+    floor = kelpday::bench::absolute_program(argv[3]);
   }
   kelpday::testing::ScratchDir dir;
   kelpday::bench::lay_out_mixed_schedule(kRecords);
@@ -104,7 +88,7 @@ int main(int argc, char** argv) {
   for (const char* form : {"", " --json"}) {
     std::vector<double> times;
     for (int r = 0; r < repetitions; ++r) times.push_back(timed(kelpday, agenda + form));
-    std::printf("  %-8s %8.3f s\n", *form ? "json" : "text", median(times));
+    std::printf("  %-8s %8.3f s\n", *form ? "json" : "text", kelpday::bench::median(times));
     std::fflush(stdout);
   }
   if (floor.empty()) return 0;
@@ -123,6 +107,6 @@ int main(int argc, char** argv) {
     ratios.push_back(a / f);
   }
   std::printf("  %-8s %8.3f s (json over it: %.2fx, median of paired ratios)\n", "floor",
-              median(floors), median(ratios));
+              kelpday::bench::median(floors), kelpday::bench::median(ratios));
   return 0;
 }

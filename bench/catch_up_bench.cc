@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "bench/measure.h"
 #include "bench/mixed_schedule.h"
 #include "platform/child_process.h"
 #include "platform/scratch_dir.h"
@@ -61,11 +62,6 @@ double timed(const std::string& kelpday, const std::string& args, const std::str
   return seconds;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,13 +69,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: catch_up_bench KELPDAY_BINARY [repetitions [records]]\n");
     return 64;
   }
-  char* absolute = ::realpath(argv[1], nullptr);
-  if (absolute == nullptr) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  const std::string kelpday = absolute;
-  std::free(absolute);
+  const std::string kelpday = kelpday::bench::absolute_program(argv[1]);
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const int records = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2000;
   kelpday::testing::ScratchDir dir;
@@ -102,8 +92,8 @@ int main(int argc, char** argv) {
   }
   std::printf("kelpday --run --catch-up of 366 missed days over %d mixed records, median of %d\n",
               records, repetitions);
-  std::printf("  --run              %8.3f s\n", median(plain));
+  std::printf("  --run              %8.3f s\n", kelpday::bench::median(plain));
   std::printf("  --run --catch-up   %8.3f s (over the plain run: %.2fx, median of paired ratios)\n",
-              median(caught_up), median(ratios));
+              kelpday::bench::median(caught_up), kelpday::bench::median(ratios));
   return 0;
 }
