@@ -97,4 +97,19 @@ std::size_t open_file_limit() {
   return static_cast<std::size_t>(limit.rlim_cur);
 }
 
+std::vector<int> write_temps(const std::vector<Copy>& copies) {
+  const std::size_t limit = open_file_limit();
+  const std::size_t keep_open = limit > 64 ? limit - 64 : 0;
+  std::vector<int> fds;
+  for (const Copy& c : copies) {
+    const int fd = write_temp(c.to, read_source(c.from));
+    if (fds.size() < keep_open) {
+      fds.push_back(fd);
+    } else {
+      close_fd(fd, temp_of(c.to));
+    }
+  }
+  return fds;
+}
+
 }  // namespace kelpday::bench

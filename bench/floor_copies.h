@@ -34,5 +34,9 @@ void rename_over(const std::string& from, const std::string& to);
 void flush_parent(const std::string& path);
 // Raises the limit of open descriptors as far as allowed; returns it.
 std::size_t open_file_limit();
+// Writes the temporary file of each copy, not yet flushed; returns the
+// descriptors of the first ones, kept open while the limit of open
+// descriptors allows (the others are closed after their write).
+std::vector<int> write_temps(const std::vector<Copy>& copies);
 
 }  // namespace kelpday::bench

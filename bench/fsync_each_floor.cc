@@ -20,17 +20,7 @@ int main(int argc, char** argv) {
     return 64;
   }
   const std::vector<Copy> copies = read_copies(argv[1]);
-  const std::size_t limit = open_file_limit();
-  const std::size_t keep_open = limit > 64 ? limit - 64 : 0;
-  std::vector<int> fds;
-  for (const Copy& c : copies) {
-    const int fd = write_temp(c.to, read_source(c.from));
-    if (fds.size() < keep_open) {
-      fds.push_back(fd);
-    } else {
-      close_fd(fd, temp_of(c.to));
-    }
-  }
+  const std::vector<int> fds = write_temps(copies);
   for (std::size_t i = 0; i < copies.size(); ++i) {
     const std::string temp = temp_of(copies[i].to);
     const int fd = i < fds.size() ? fds[i] : reopen(temp);

@@ -33,17 +33,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "floor: open %s: %s\n", dir.c_str(), std::strerror(errno));
     return 1;
   }
-  const std::size_t limit = open_file_limit();
-  const std::size_t keep_open = limit > 64 ? limit - 64 : 0;
-  std::vector<int> fds;
-  for (const Copy& c : copies) {
-    const int fd = write_temp(c.to, read_source(c.from));
-    if (fds.size() < keep_open) {
-      fds.push_back(fd);
-    } else {
-      close_fd(fd, temp_of(c.to));
-    }
-  }
+  const std::vector<int> fds = write_temps(copies);
   if (::syncfs(dir_fd) != 0) {
     std::fprintf(stderr, "floor: syncfs %s: %s\n", dir.c_str(), std::strerror(errno));
     return 1;

@@ -100,17 +100,27 @@ std::string describe_failure(const RecordOutcome& outcome) {
   return printable(outcome.reason);
 }
 
-void RunReport::record(const RecordPlan& plan) { label_ = day_ + record_label(plan); }
+// The label is made when a line needs it: most records of a quiet run tell
+// nothing.
+void RunReport::record(const RecordPlan&) { labelled_ = false; }
 
-void RunReport::step(const RecordPlan&, const Step& s) {
-  if (verbose_ && s.result != StepResult::failed) out_ << label_ + ": " + describe_step(s) + "\n";
+const std::string& RunReport::label(const RecordPlan& plan) {
+  if (!labelled_) {
+    label_ = day_ + record_label(plan);
+    labelled_ = true;
+  }
+  return label_;
 }
 
-void RunReport::finished(const RecordPlan&, const RecordOutcome& outcome) {
+void RunReport::step(const RecordPlan& plan, const Step& s) {
+  if (verbose_ && s.result != StepResult::failed) out_ << label(plan) + ": " + describe_step(s) + "\n";
+}
+
+void RunReport::finished(const RecordPlan& plan, const RecordOutcome& outcome) {
   if (!outcome.failed) return;
   ++failures_;
   // One write a line: a catch-up can tell thousands.
-  err_ << "kelpday: " + label_ + ": " + describe_failure(outcome) + "\n";
+  err_ << "kelpday: " + label(plan) + ": " + describe_failure(outcome) + "\n";
 }
 
 void RunReport::replay(const RunPlan& plan, const RunOutcome& outcome) {

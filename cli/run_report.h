@@ -37,11 +37,14 @@ class RunReport : public RunObserver {
   std::uint64_t failures() const { return failures_; }
 
  private:
+  const std::string& label(const RecordPlan& plan);
+
   std::ostream& out_;
   std::ostream& err_;
   bool verbose_;
   std::string day_;
-  std::string label_;
+  std::string label_;  // "DAY: #N NAME" of the record begun, once made
+  bool labelled_ = false;
   std::uint64_t failures_ = 0;
 };
 

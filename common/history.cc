@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -191,7 +192,12 @@ std::string_view kept_lines(std::string_view text, const CivilDate& today) {
 }  // namespace
 
 HistoryTime history_now() {
+  // The local time of the last second asked for, kept: a writer asks for
+  // every line, and the conversion takes the time zone's lock.
+  static thread_local std::time_t last = -1;
+  static thread_local HistoryTime last_time;
   const std::time_t now = std::time(nullptr);
+  if (now == last) return last_time;
   std::tm local{};
   localtime_r(&now, &local);
   HistoryTime t;
@@ -199,6 +205,8 @@ HistoryTime history_now() {
   t.hour = local.tm_hour;
   t.minute = local.tm_min;
   t.second = local.tm_sec;
+  last = now;
+  last_time = t;
   return t;
 }
 
@@ -210,49 +218,83 @@ std::string format_history_time(const HistoryTime& t) {
   return text;
 }
 
-std::string history_field(std::string_view text) {
+namespace {
+
+// Appends text as a field stores it: printable runs as they are, a
+// backslash doubled, any other byte as \xHH.
+void append_field(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  std::size_t run = 0;  // start of the printable run not yet appended
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') continue;
+    out.append(text.substr(run, i - run));
     if (c == '\\') {
       out += "\\\\";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += ch;
     } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
+      const char escape[] = {'\\', 'x', kHex[c >> 4], kHex[c & 0x0F]};
+      out.append(escape, sizeof escape);
     }
+    run = i + 1;
   }
-  return out;
+  out.append(text.substr(run));
 }
 
-std::string format_history_line(const HistoryEntry& e) {
-  std::string line = format_history_time(e.time);
-  const auto field = [&line](std::string_view text) {
-    line += '\t';
-    line += history_field(text);
+void append_number(std::string& out, std::uint64_t n) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// The line of an entry, with its CR LF, appended to out; the program and
+// the time given apart from the entry (a writer's own).
+void append_history_line(std::string& out, const HistoryEntry& e, std::string_view program,
+                         std::string_view time) {
+  out.append(time);
+  const auto field = [&out](std::string_view text) {
+    out += '\t';
+    append_field(out, text);
   };
-  field(e.program);
+  const auto number = [&out](std::uint64_t n) {
+    out += '\t';
+    append_number(out, n);
+  };
+  field(program);
   field(e.day);
   if (e.type == HistoryType::change) {
-    field("change");
-    field(e.record ? std::to_string(*e.record) : std::string());
+    out += "\tchange";
+    if (e.record) {
+      number(*e.record);
+    } else {
+      out += '\t';
+    }
     field(e.name);
     field(e.action);
     field(e.from);
     field(e.to);
   } else {
-    field("total");
-    field(std::to_string(e.records));
-    field(std::to_string(e.changed));
-    field(std::to_string(e.failed));
+    out += "\ttotal";
+    number(e.records);
+    number(e.changed);
+    number(e.failed);
   }
   field(e.result);
   field(e.reason);
-  line += "\r\n";
+  out += "\r\n";
+}
+
+}  // namespace
+
+std::string history_field(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_field(out, text);
+  return out;
+}
+
+std::string format_history_line(const HistoryEntry& e) {
+  std::string line;
+  append_history_line(line, e, e.program, format_history_time(e.time));
   return line;
 }
 
@@ -302,11 +344,18 @@ HistoryWriter::HistoryWriter(std::string program, HistoryWarning warn, HistoryNo
 
 HistoryWriter::~HistoryWriter() { flush(); }
 
-void HistoryWriter::add(HistoryEntry entry) {
+void HistoryWriter::add(const HistoryEntry& entry) {
   if (failed_) return;
-  entry.time = now_();
-  entry.program = program_;
-  pending_ += format_history_line(entry);
+  const HistoryTime t = now_();
+  // A catch-up adds thousands of lines in the same second: its text is made
+  // once.
+  if (time_text_.empty() || t.second != time_.second || t.minute != time_.minute ||
+      t.hour != time_.hour || t.date.day != time_.date.day || t.date.month != time_.date.month ||
+      t.date.year != time_.date.year) {
+    time_ = t;
+    time_text_ = format_history_time(time_);
+  }
+  append_history_line(pending_, entry, program_, time_text_);
   if (!held_ && pending_.size() >= kPendingBytes) flush();
 }
 

@@ -101,7 +101,7 @@ class HistoryWriter {
   HistoryWriter& operator=(const HistoryWriter&) = delete;
 
   // Takes the time and the program; the caller fills the rest.
-  void add(HistoryEntry entry);
+  void add(const HistoryEntry& entry);
   // Writes what is waiting. A failure is told once ("cannot write the
   // history: NAME: reason") and later entries are dropped.
   void flush();
@@ -120,6 +120,8 @@ class HistoryWriter {
   std::string program_;
   HistoryWarning warn_;
   HistoryNow now_;
+  HistoryTime time_;       // the time of the last line added,
+  std::string time_text_;  // and its text
   std::string pending_;
   int fd_ = -1;
   bool failed_ = false;

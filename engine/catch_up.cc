@@ -1,6 +1,8 @@
 #include "engine/catch_up.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "engine/calendar.h"
 #include "engine/day_runs.h"
@@ -77,10 +79,29 @@ bool finish_pending(std::vector<ScheduleRecord>& records, DurableRecords& data,
     stop(result, reason, CatchUpStop::data_file);
     return false;
   }
+  // A name of each directory that loses a file: its flush makes the
+  // removals durable before the date says they are made.
+  std::vector<std::string_view> flushed_through;
+  const auto directory_of = [](std::string_view name) {
+    const std::size_t slash = name.find_last_of("\\/");
+    return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
+  };
   for (const std::string& name : pending.removals) {
     clear_io_failure();
     if (delete_file(name) != 0 && last_io_failure().err != ENOENT) {
       stop(result, failure_reason(name), CatchUpStop::removal);
+      return false;
+    }
+    const std::string_view dir = directory_of(name);
+    if (std::none_of(flushed_through.begin(), flushed_through.end(),
+                     [&](std::string_view n) { return directory_of(n) == dir; })) {
+      flushed_through.push_back(name);
+    }
+  }
+  for (const std::string_view name : flushed_through) {
+    clear_io_failure();
+    if (!sync_parent_dir(name)) {
+      stop(result, failure_reason(std::string(name)), CatchUpStop::removal);
       return false;
     }
   }

@@ -30,10 +30,10 @@ void add_run_changes(HistoryWriter& history, const RunPlan& plan, const RunOutco
                      RunTotals& totals) {
   const std::string day = iso_date(plan.date);
   std::uint64_t changed = 0;
+  HistoryEntry e;  // one entry, its fields set again for each line
   for (std::size_t i = 0; i < outcome.records.size() && i < plan.due.size(); ++i) {
     const RecordPlan& p = plan.due[i];
     const RecordOutcome& o = outcome.records[i];
-    HistoryEntry e;
     e.day = day;
     e.record = p.index;
     e.name = trimmed_name(p.record.display_name);
@@ -41,26 +41,28 @@ void add_run_changes(HistoryWriter& history, const RunPlan& plan, const RunOutco
     bool told_failure = false;
     for (const Step& s : o.steps) {
       if (s.kind == StepKind::write_record && s.result != StepResult::failed) continue;
-      HistoryEntry line = e;
-      line.action = s.kind == StepKind::write_record ? "write" : action_name(p.action);
-      line.from = s.source;
-      line.to = s.target;
-      line.result = result_name(s.result);
+      e.action = s.kind == StepKind::write_record ? "write" : action_name(p.action);
+      e.from = s.source;
+      e.to = s.target;
+      e.result = result_name(s.result);
       if (s.result == StepResult::failed) {
-        line.reason = s.reason;
+        e.reason = s.reason;
         told_failure = true;
       } else if (s.result == StepResult::nothing_to_do) {
-        line.reason = nothing_to_do_reason(s);
+        e.reason = nothing_to_do_reason(s);
       } else {
+        e.reason.clear();
         any_done = true;
       }
-      history.add(std::move(line));
+      history.add(e);
     }
     if (o.failed && !told_failure) {
       e.action = action_name(p.action);
+      e.from.clear();
+      e.to.clear();
       e.result = "failed";
       e.reason = o.reason;
-      history.add(std::move(e));
+      history.add(e);
     }
     if (any_done && !o.failed) ++changed;
   }

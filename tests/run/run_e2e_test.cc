@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 
 #include "platform/scratch_dir.h"
 #include "tests/tools/program.h"
@@ -565,6 +566,54 @@ TEST_F(RunE2e, AMoveWhoseTwoDirectoriesFailTheirFlushIsToldOnce) {
   EXPECT_NE(r.err.find(": DISP\\XMAS.BBS: Input/output error\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("KDAT\\XMAS.BBS: Input/output error"), std::string::npos) << r.err;
   EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "xmas");
+}
+
+// A catch-up that takes files away flushes their directory before KELPDAY.RUN
+// says the days are made: else a power cut could bring a deleted display
+// file back while the days it went on are never made again.
+TEST_F(RunE2e, ACatchUpFlushesTheDirectoryOfItsRemovalsBeforeItRecordsTheDays) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  configure();
+  // Real days, as the sanitizers' builds cannot fake the clock: the last
+  // run three days ago, the delete due the day before yesterday.
+  const std::time_t now = std::time(nullptr);
+  std::tm last{}, due{};
+  const std::time_t three_ago = now - 3 * 86400, two_ago = now - 2 * 86400;
+  ::localtime_r(&three_ago, &last);
+  ::localtime_r(&two_ago, &due);
+  Rec old = dated(4, "OLD", static_cast<std::uint16_t>(due.tm_mon + 1),
+                  static_cast<std::uint16_t>(due.tm_mday));
+  old.bbs_only = 1;
+  schedule({old});
+  dir_.write("DISP/OLD.BBS", "old");
+  char state[32];
+  std::strftime(state, sizeof state, "%Y-%m-%d\r\n", &last);
+  dir_.write("KELPDAY.RUN", state);
+  const std::string trace = dir_.at("trace.txt");
+  const Result r = run({"strace", "-f", "-y", "-o", trace, "-e",
+                        "trace=unlink,unlinkat,fsync,rename,renameat,renameat2", "-E",
+                        "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run", "--catch-up"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(dir_.exists("DISP/OLD.BBS"));
+  const std::string display = std::filesystem::canonical(dir_.at("DISP")).string();
+  std::istringstream lines(dir_.read("trace.txt").value_or(""));
+  std::string line;
+  bool removed = false, flushed = false, recorded_after = false;
+  while (std::getline(lines, line)) {
+    if (line.find("unlink") != std::string::npos && line.find("DISP/OLD.BBS") != std::string::npos) {
+      removed = true;
+    } else if (removed && line.find("fsync(") != std::string::npos &&
+               line.find("<" + display + ">") != std::string::npos) {
+      flushed = true;
+    } else if (removed && line.find("rename") != std::string::npos &&
+               line.find("KELPDAY.RUN\"") != std::string::npos) {
+      recorded_after = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(removed);
+  EXPECT_TRUE(recorded_after);
+  EXPECT_TRUE(flushed) << "no flush of " << display << " between the removal and the date";
 }
 
 TEST_F(RunE2e, UsageErrorsAndTheManagerBranchTouchNothing) {
