@@ -243,15 +243,15 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   const Node& from = node(source);
   File in;
   const auto open_source = [&] {
-    return in.open_host(step.source, from.content, "rb", from.stat_ok ? &from.st : nullptr);
+    // As root, a prepared file reached through a link planted by another
+    // user is not copied.
+    return in.open_host(step.source, from.content, "rb", from.stat_ok ? &from.st : nullptr,
+                        File::Links::trusted);
   };
   if (!open_source()) {
     if (out_of_descriptors(in.error())) return;
     if (!give_back_descriptors(in.error()) || !open_source()) return failed_call(step);
   }
-  // As root, a prepared file reached through a link planted by another user
-  // is not copied.
-  if (!in.opened_through_trusted_links()) return failed_call(step);
   if (!target.unusable.name.empty()) return fail(step, target.unusable);
   const Node* replaced = target.present ? &node(target) : nullptr;
   const struct stat* seen = replaced != nullptr && replaced->stat_ok ? &replaced->st : nullptr;
@@ -287,8 +287,8 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   Node made;
   made.stat_ok = true;
   made.st.st_mode = S_IFREG | ((seen != nullptr ? seen->st_mode : new_file_mode_) & 07777);
-  made.st.st_uid = seen != nullptr ? seen->st_uid : ::geteuid();
-  made.st.st_gid = seen != nullptr ? seen->st_gid : ::getegid();
+  made.st.st_uid = seen != nullptr ? seen->st_uid : effective_uid();
+  made.st.st_gid = seen != nullptr ? seen->st_gid : effective_gid();
   made.st.st_size = static_cast<off_t>(copied.bytes);
   made.content = temp->temp_host_path();
   put(target, std::move(made));

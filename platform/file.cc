@@ -47,6 +47,16 @@ std::optional<OpenMode> parse_mode(std::string_view mode) {
 
 }  // namespace
 
+uid_t effective_uid() {
+  static const uid_t uid = ::geteuid();
+  return uid;
+}
+
+gid_t effective_gid() {
+  static const gid_t gid = ::getegid();
+  return gid;
+}
+
 bool File::take_owner_and_mode(int fd, const struct stat& original) {
   struct stat now;
   if (::fstat(fd, &now) == 0 && (now.st_uid != original.st_uid || now.st_gid != original.st_gid)) {
@@ -64,6 +74,8 @@ File::~File() { close(); }
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       err_(other.err_),
+      st_(other.st_),
+      links_checked_(other.links_checked_),
       name_(std::move(other.name_)),
       host_(std::move(other.host_)) {}
 
@@ -72,6 +84,8 @@ File& File::operator=(File&& other) noexcept {
     close();
     fd_ = std::exchange(other.fd_, -1);
     err_ = other.err_;
+    st_ = other.st_;
+    links_checked_ = other.links_checked_;
     name_ = std::move(other.name_);
     host_ = std::move(other.host_);
   }
@@ -83,7 +97,7 @@ void File::fail(int err, std::string detail) {
   record_io_failure(name_, err, std::move(detail));
 }
 
-bool File::open(std::string_view dos_name, const char* mode) {
+bool File::open(std::string_view dos_name, const char* mode, Links links) {
   close();
   err_ = 0;
   name_ = std::string(dos_name);
@@ -111,11 +125,11 @@ bool File::open(std::string_view dos_name, const char* mode) {
     fail(EINVAL, not_regular_reason(st.st_mode));
     return false;
   }
-  return open_checked(m->flags);
+  return open_checked(m->flags, links);
 }
 
 bool File::open_host(std::string_view dos_name, const std::string& host_path, const char* mode,
-                     const struct stat* seen) {
+                     const struct stat* seen, Links links) {
   close();
   err_ = 0;
   name_ = std::string(dos_name);
@@ -137,20 +151,27 @@ bool File::open_host(std::string_view dos_name, const std::string& host_path, co
       return false;
     }
   }
-  return open_checked(m->flags);
+  return open_checked(m->flags, links);
 }
 
-bool File::open_checked(int flags) {
+bool File::open_checked(int flags, Links links) {
   // O_NONBLOCK for the open only: a FIFO put in a file's place cannot hold
   // the program until someone writes to it.
-  int fd = ::open(host_.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // As root, a file to be copied is opened without following a link first:
+  // a name that is no link passes the rule at once. Only a link (ELOOP)
+  // is followed, and its chain walked once the file is open.
+  const bool rule = links == Links::trusted && effective_uid() == 0;
+  int fd = ::open(host_.c_str(), rule ? flags | O_NOFOLLOW : flags, 0666);
+  const bool through_link = rule && fd < 0 && errno == ELOOP;
+  if (through_link) fd = ::open(host_.c_str(), flags, 0666);
   if (fd < 0) {
     fail(errno);
     return false;
   }
   int err = 0;
   std::string detail;
-  struct stat st;
+  struct stat& st = st_;
   if (::fstat(fd, &st) != 0) {
     err = errno;
   } else if (S_ISDIR(st.st_mode)) {
@@ -167,16 +188,21 @@ bool File::open_checked(int flags) {
     return false;
   }
   fd_ = fd;
+  links_checked_ = links == Links::trusted;
+  if (through_link && !links_trusted()) {
+    ::close(std::exchange(fd_, -1));  // the rule's failure is the one kept
+    return false;
+  }
   return true;
 }
 
 bool File::opened_through_trusted_links() {
-  if (fd_ < 0 || ::geteuid() != 0) return true;
-  struct stat opened;
-  if (::fstat(fd_, &opened) != 0) {
-    fail(errno);
-    return false;
-  }
+  if (fd_ < 0 || effective_uid() != 0 || links_checked_) return true;
+  return links_trusted();
+}
+
+bool File::links_trusted() {
+  const struct stat& opened = st_;
   std::string path = host_;
   for (int hops = 0; hops <= 40; ++hops) {
     struct stat st;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "platform/file_operations.h"
 #include "platform/file_size_limit.h"
@@ -235,11 +236,22 @@ TEST_F(FileTest, RootFollowsOnlyLinksOfTheFilesOwnerOrOfRoot) {
     }
     ASSERT_EQ(::symlink(first_target, dir.at("NEWS.C0").c_str()), 0);
     ASSERT_EQ(::lchown(dir.at("NEWS.C0").c_str(), c.link_owner, c.link_owner), 0);
+    // Checked after an open that follows any link, and by the open itself.
     File f;
     ASSERT_TRUE(f.open("NEWS.C0", "rb")) << c.what;
     EXPECT_EQ(f.opened_through_trusted_links(), c.followed) << c.what;
-    if (!c.followed) {
+    File g;
+    clear_io_failure();
+    EXPECT_EQ(g.open("NEWS.C0", "rb", File::Links::trusted), c.followed) << c.what;
+    EXPECT_EQ(g.is_open(), c.followed) << c.what;
+    if (c.followed) {
+      EXPECT_TRUE(g.opened_through_trusted_links()) << c.what;
+      char got[16] = {};
+      EXPECT_EQ(g.read(got, sizeof got), 9u) << c.what;
+      EXPECT_STREQ(got, "root only") << c.what;
+    } else {
       EXPECT_EQ(last_io_failure().name, "NEWS.C0");
+      EXPECT_EQ(last_io_failure().err, EPERM);
       EXPECT_NE(last_io_failure().message().find("not followed by a run as root"), std::string::npos)
           << last_io_failure().message();
     }
@@ -249,6 +261,17 @@ TEST_F(FileTest, RootFollowsOnlyLinksOfTheFilesOwnerOrOfRoot) {
   File plain;
   ASSERT_TRUE(plain.open("PLAIN.C0", "rb"));
   EXPECT_TRUE(plain.opened_through_trusted_links());
+  File direct;
+  ASSERT_TRUE(direct.open("PLAIN.C0", "rb", File::Links::trusted));
+  EXPECT_EQ(direct.opened_status().st_size, 1);
+  // A dangling link and a loop of links fail as any open of them does.
+  ASSERT_EQ(::symlink("nowhere", dir_.at("GONE.C0").c_str()), 0);
+  ASSERT_EQ(::symlink("LOOP.C0", dir_.at("LOOP.C0").c_str()), 0);
+  for (const auto& [name, err] : {std::pair{"GONE.C0", ENOENT}, std::pair{"LOOP.C0", ELOOP}}) {
+    File bad;
+    EXPECT_FALSE(bad.open(name, "rb", File::Links::trusted)) << name;
+    EXPECT_EQ(bad.error(), err) << name;
+  }
 }
 
 TEST_F(FileTest, TakesOwnerAndModeOfAnotherFile) {
