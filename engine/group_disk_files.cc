@@ -65,9 +65,7 @@ GroupDiskFiles::GroupDiskFiles(GroupOptions options) : options_(std::move(option
   max_open_ = open_files > 2 * kSpareDescriptors ? open_files - kSpareDescriptors : open_files / 2;
   if (options_.max_open != 0) max_open_ = std::min(max_open_, options_.max_open);
   if (max_open_ == 0) max_open_ = 1;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  new_file_mode_ = 0666 & ~mask;
+  new_file_mode_ = new_file_mode();
 }
 
 GroupDiskFiles::~GroupDiskFiles() {

@@ -59,11 +59,16 @@ gid_t effective_gid() {
 
 bool File::take_owner_and_mode(int fd, const struct stat& original) {
   struct stat now;
-  if (::fstat(fd, &now) == 0 && (now.st_uid != original.st_uid || now.st_gid != original.st_gid)) {
+  const bool seen = ::fstat(fd, &now) == 0;
+  const bool owned = seen && now.st_uid == original.st_uid && now.st_gid == original.st_gid;
+  if (seen && !owned) {
     if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
       (void)::fchown(fd, static_cast<uid_t>(-1), original.st_gid);
     }
   }
+  // A file that has its owner and group already and the mode wanted (the
+  // umask or a default ACL took nothing from it) is left as it is.
+  if (owned && (now.st_mode & 07777) == (original.st_mode & 07777)) return true;
   // After the owner: changing it may clear the set-user-ID and set-group-ID bits.
   return ::fchmod(fd, original.st_mode & 07777) == 0;
 }

@@ -2,17 +2,75 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/file_operations.h"
 
 namespace kelpday {
+namespace {
+
+// Six letters or digits for a temporary file's name, as mkstemp makes them,
+// from a sequence whose start the kernel's randomness chooses once.
+std::string temp_letters() {
+  static std::atomic<std::uint64_t> next = [] {
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed)) {
+      struct timespec now {};
+      ::clock_gettime(CLOCK_REALTIME, &now);
+      seed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+    }
+    return seed;
+  }();
+  // splitmix64: each value of the sequence well mixed.
+  std::uint64_t z = next.fetch_add(0x9E3779B97F4A7C15ULL) + 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s(6, ' ');
+  for (char& c : s) {
+    c = kLetters[z % 62];
+    z /= 62;
+  }
+  return s;
+}
+
+// Tries of new names before a temporary file is given up (EEXIST).
+constexpr int kNameTries = 100;
+
+// The mode a temporary file is made with, for a file of `mode`: the same,
+// except that nobody gets more through the file's group than the others
+// get while the group may still be another one (the owner and group are
+// given after the file is made), and without the set-user-ID and
+// set-group-ID bits, which only the owner and group given may carry. A
+// file made so needs no change of mode when its group is the one wanted.
+mode_t creation_mode(mode_t mode) {
+  const mode_t others = mode & 07;
+  return (mode & 0707) | (mode & (others << 3));
+}
+
+}  // namespace
+
+unsigned int new_file_mode() {
+  static const unsigned int mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666u & ~static_cast<unsigned int>(mask);
+  }();
+  return mode;
+}
 
 ReplacementFile::~ReplacementFile() { abort(); }
 
@@ -71,14 +129,19 @@ bool ReplacementFile::create_temp(const struct stat* replaced) {
   if (replaced != nullptr) {
     st = *replaced;
   } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    st.st_mode = 0666 & ~mask;
-    st.st_uid = ::geteuid();
-    st.st_gid = ::getegid();
+    st.st_mode = static_cast<mode_t>(new_file_mode());
+    st.st_uid = effective_uid();
+    st.st_gid = effective_gid();
   }
-  std::string tmpl = host_parent_dir(dest_host_) + "/" + std::string(kReplacementTempPrefix) + "XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  const std::string stem = host_parent_dir(dest_host_) + "/" + std::string(kReplacementTempPrefix);
+  std::string tmpl;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < kNameTries; ++tries) {
+    tmpl = stem + temp_letters();
+    fd = ::open(tmpl.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                creation_mode(st.st_mode));
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     fail(errno);
     return false;

@@ -15,6 +15,10 @@ namespace kelpday {
 // letters or digits, in the destination's directory.
 constexpr std::string_view kReplacementTempPrefix = ".kelpday-";
 
+// The mode of a new file under the process's umask (0666 without the bits
+// it masks), read once: the programs never change their umask.
+unsigned int new_file_mode();
+
 // Writes a new version of a file beside it and renames it into place, so the
 // destination is at every moment either the old file or the complete new one.
 // The new version keeps the owner, group and mode of the file it replaces:
