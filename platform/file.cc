@@ -20,6 +20,26 @@ struct OpenMode {
   bool writes = false;
 };
 
+// pwrite until all n bytes are out at `offset`, as write_all.
+std::size_t pwrite_all(int fd, const void* buf, std::size_t n, std::uint64_t offset, int& err) {
+  const auto* p = static_cast<const unsigned char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (w == 0) {
+      err = ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return done;
+}
+
 std::optional<OpenMode> parse_mode(std::string_view mode) {
   std::string m;
   bool exclusive = false;
@@ -80,6 +100,8 @@ File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       err_(other.err_),
       st_(other.st_),
+      at_(std::exchange(other.at_, std::nullopt)),
+      appends_(other.appends_),
       links_checked_(other.links_checked_),
       name_(std::move(other.name_)),
       host_(std::move(other.host_)) {}
@@ -91,6 +113,8 @@ File& File::operator=(File&& other) noexcept {
     err_ = other.err_;
     st_ = other.st_;
     links_checked_ = other.links_checked_;
+    at_ = std::exchange(other.at_, std::nullopt);
+    appends_ = other.appends_;
     name_ = std::move(other.name_);
     host_ = std::move(other.host_);
   }
@@ -193,6 +217,8 @@ bool File::open_checked(int flags, Links links) {
     return false;
   }
   fd_ = fd;
+  at_.reset();
+  appends_ = (flags & O_APPEND) != 0;
   links_checked_ = links == Links::trusted;
   if (through_link && !links_trusted()) {
     ::close(std::exchange(fd_, -1));  // the rule's failure is the one kept
@@ -295,7 +321,8 @@ std::size_t File::read(void* buf, std::size_t n) {
   auto* p = static_cast<unsigned char*>(buf);
   std::size_t done = 0;
   while (done < n) {
-    ssize_t got = ::read(fd_, p + done, n - done);
+    const ssize_t got = at_ ? ::pread(fd_, p + done, n - done, static_cast<off_t>(*at_ + done))
+                            : ::read(fd_, p + done, n - done);
     if (got < 0) {
       if (errno == EINTR) continue;
       fail(errno);
@@ -304,6 +331,7 @@ std::size_t File::read(void* buf, std::size_t n) {
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
+  if (at_) *at_ += done;
   return done;
 }
 
@@ -313,13 +341,18 @@ std::size_t File::write(const void* buf, std::size_t n) {
     return 0;
   }
   int err = 0;
-  std::size_t done = write_all(fd_, buf, n, err);
+  const std::size_t done = at_ ? pwrite_all(fd_, buf, n, *at_, err) : write_all(fd_, buf, n, err);
+  if (at_) *at_ += done;
   if (done < n) fail(err);
   return done;
 }
 
 bool File::seek(std::uint64_t offset) {
   if (!open_at_offset(offset)) return false;
+  if (!appends_) {
+    at_ = offset;
+    return true;
+  }
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
     fail(errno);
     return false;
@@ -346,6 +379,7 @@ bool File::sync() {
 }
 
 bool File::close() {
+  at_.reset();
   if (fd_ < 0) return true;
   int rc = ::close(std::exchange(fd_, -1));
   if (rc != 0 && errno != EINTR) {

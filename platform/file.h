@@ -65,6 +65,9 @@ class File {
   std::size_t read(void* buf, std::size_t n);
   // Writes up to n bytes; returns how many were written.
   std::size_t write(const void* buf, std::size_t n);
+  // Sets the position of the next read or write. No call of its own: from
+  // a seek on, reads and writes name their offset (pread, pwrite), except
+  // in the append modes, where a seek moves the file's own offset.
   bool seek(std::uint64_t offset);
   // Length of the file (the position of its end); nullopt on error.
   std::optional<std::uint64_t> size() const;
@@ -117,6 +120,8 @@ class File {
   int fd_ = -1;
   int err_ = 0;
   struct stat st_ {};
+  std::optional<std::uint64_t> at_;  // the position since a seek
+  bool appends_ = false;             // opened in an append mode
   bool links_checked_ = false;  // the open followed only links the rule allows
   std::string name_;
   std::string host_;

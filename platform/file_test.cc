@@ -40,6 +40,49 @@ TEST_F(FileTest, WriteSeekReadRoundTrip) {
   EXPECT_FALSE(f.is_open());
 }
 
+// Reads and writes go on from where the last one ended, before a seek and
+// after it; in an append mode every write still goes to the end.
+TEST_F(FileTest, ThePositionFollowsReadsWritesAndSeeks) {
+  struct Case {
+    const char* mode;
+    std::string after;   // the file at the end
+    std::string reread;  // what a read from offset 1 got, after the writes
+  };
+  const Case cases[] = {
+      {"rb+", "0XY3Z56789", "XY3Z56789"},
+      {"ab+", "0123456789XYZ", "123456789XYZ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    dir_.write("F.BIN", "0123456789");
+    File f;
+    ASSERT_TRUE(f.open("F.BIN", c.mode));
+    ASSERT_TRUE(f.seek(1));
+    EXPECT_EQ(f.write("XY", 2), 2u);
+    char one = 0;
+    if (std::string(c.mode) == "rb+") {
+      EXPECT_EQ(f.read(&one, 1), 1u);  // after the write: offset 3
+      EXPECT_EQ(one, '3');
+    }
+    EXPECT_EQ(f.write("Z", 1), 1u);  // after the read: offset 4
+    ASSERT_TRUE(f.seek(1));
+    char buf[16] = {};
+    EXPECT_EQ(f.read(buf, sizeof buf), c.reread.size());
+    EXPECT_EQ(std::string(buf, c.reread.size()), c.reread);
+    ASSERT_TRUE(f.close());
+    EXPECT_EQ(dir_.read("F.BIN"), c.after);
+  }
+  // Without a seek, a read goes on from the start and a write after it.
+  dir_.write("F.BIN", "0123456789");
+  File f;
+  ASSERT_TRUE(f.open("F.BIN", "rb+"));
+  char buf[4] = {};
+  EXPECT_EQ(f.read(buf, 3), 3u);
+  EXPECT_EQ(f.write("W", 1), 1u);
+  ASSERT_TRUE(f.close());
+  EXPECT_EQ(dir_.read("F.BIN"), "012W456789");
+}
+
 TEST_F(FileTest, ModesTruncateAppendAndUpdate) {
   dir_.write("F.BIN", "0123456789");
   struct Case {

@@ -163,6 +163,8 @@ bool ReplacementFile::create_temp(const struct stat* replaced) {
   // destructor removes it.
   tmp_.fd_ = fd;
   tmp_.err_ = 0;
+  tmp_.at_.reset();
+  tmp_.appends_ = false;
   set_id_mode_ = (st.st_mode & 06000) != 0 ? st.st_mode & 07777 : 0;
   tmp_host_ = std::move(tmpl);
   active_ = true;
