@@ -97,6 +97,7 @@ GroupDiskFiles::Name GroupDiskFiles::resolve(const std::string& dos_name) {
   n.entry = found.name;
   n.host = n.dir->host_of(found.name);
   n.present = found.what == DirectoryListing::Found::What::found;
+  n.listed_regular = n.present && found.regular;
   return n;
 }
 
@@ -238,17 +239,30 @@ void GroupDiskFiles::carry_out(Step& step) {
 void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& target) {
   if (out_of_room()) return;
   if (!source.present) return fail(step, step.source, source.dir->missing_error());
-  const Node& from = node(source);
+  // A name the model does not hold yet that the directory listed as a
+  // regular file is opened without a look first (no device or FIFO is
+  // opened for it); what the open's fstat shows is then the model's.
+  const bool unseen = source.listed_regular && !nodes_.contains(source.host);
+  struct stat listed {};
+  listed.st_mode = S_IFREG;
+  const Node* from = unseen ? nullptr : &node(source);
   File in;
   const auto open_source = [&] {
     // As root, a prepared file reached through a link planted by another
     // user is not copied.
-    return in.open_host(step.source, from.content, "rb", from.stat_ok ? &from.st : nullptr,
+    const struct stat* seen = from == nullptr ? &listed : from->stat_ok ? &from->st : nullptr;
+    return in.open_host(step.source, from == nullptr ? source.host : from->content, "rb", seen,
                         File::Links::trusted);
   };
   if (!open_source()) {
     if (out_of_descriptors(in.error())) return;
     if (!give_back_descriptors(in.error()) || !open_source()) return failed_call(step);
+  }
+  if (unseen) {
+    Node& n = nodes_[source.host];
+    n.stat_ok = true;
+    n.st = in.opened_status();
+    n.content = source.host;
   }
   if (!target.unusable.name.empty()) return fail(step, target.unusable);
   const Node* replaced = target.present ? &node(target) : nullptr;

@@ -92,6 +92,7 @@ class GroupDiskFiles : public StagedFileActions {
     std::string entry;     // the entry in the directory, or the leaf as formed
     std::string host;
     bool present = false;
+    bool listed_regular = false;  // the directory listed it as a regular file
   };
   // A name that is there, as the model has it now.
   struct Node {
