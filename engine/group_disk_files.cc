@@ -276,9 +276,11 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
     return;
   }
   auto temp = std::make_unique<ReplacementFile>();
-  if (!temp->begin_at(step.target, target.host, seen)) {
+  ReplacementFile::MadeHere* made_here = &syncs_[*sync].made;
+  if (!temp->begin_at(step.target, target.host, seen, made_here)) {
     if (out_of_descriptors(temp->error())) return;
-    if (!give_back_descriptors(temp->error()) || !temp->begin_at(step.target, target.host, seen)) {
+    if (!give_back_descriptors(temp->error()) ||
+        !temp->begin_at(step.target, target.host, seen, made_here)) {
       return failed_call(step);
     }
   }

@@ -122,6 +122,9 @@ class GroupDiskFiles : public StagedFileActions {
     bool synced = false;     // its file system's syncfs succeeded in this commit
     int sync_error = 0;      // the first directory of its file system: why its syncfs failed
     std::string first_file;  // the DOS name of its first temporary file
+    // What the kernel gives the temporary files made in it (owner, group,
+    // mode), learnt from the first one of this commit.
+    ReplacementFile::MadeHere made;
   };
 
   Name resolve(const std::string& dos_name);

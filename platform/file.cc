@@ -77,9 +77,13 @@ gid_t effective_gid() {
   return gid;
 }
 
-bool File::take_owner_and_mode(int fd, const struct stat& original) {
+bool File::take_owner_and_mode(int fd, const struct stat& original, struct stat* made) {
   struct stat now;
   const bool seen = ::fstat(fd, &now) == 0;
+  if (made != nullptr) {
+    *made = now;
+    if (!seen) made->st_mode = 0;
+  }
   const bool owned = seen && now.st_uid == original.st_uid && now.st_gid == original.st_gid;
   if (seen && !owned) {
     if (::fchown(fd, original.st_uid, original.st_gid) != 0) {

@@ -116,15 +116,15 @@ bool ReplacementFile::begin(std::string_view dos_dest, Links links) {
 }
 
 bool ReplacementFile::begin_at(std::string_view dos_dest, const std::string& host_dest,
-                               const struct stat* replaced) {
+                               const struct stat* replaced, MadeHere* made_here) {
   abort();
   err_ = 0;
   dest_name_ = std::string(dos_dest);
   dest_host_ = host_dest;
-  return create_temp(replaced);
+  return create_temp(replaced, made_here);
 }
 
-bool ReplacementFile::create_temp(const struct stat* replaced) {
+bool ReplacementFile::create_temp(const struct stat* replaced, MadeHere* made_here) {
   struct stat st;
   if (replaced != nullptr) {
     st = *replaced;
@@ -134,12 +134,12 @@ bool ReplacementFile::create_temp(const struct stat* replaced) {
     st.st_gid = effective_gid();
   }
   const std::string stem = host_parent_dir(dest_host_) + "/" + std::string(kReplacementTempPrefix);
+  const mode_t asked = creation_mode(st.st_mode);
   std::string tmpl;
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < kNameTries; ++tries) {
     tmpl = stem + temp_letters();
-    fd = ::open(tmpl.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                creation_mode(st.st_mode));
+    fd = ::open(tmpl.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, asked);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -152,12 +152,21 @@ bool ReplacementFile::create_temp(const struct stat* replaced) {
   (void)::flock(fd, LOCK_EX | LOCK_NB);
   // The new version keeps the owner, group and mode of the file it replaces,
   // so that a run as root leaves the BBS its own files.
-  if (!File::take_owner_and_mode(fd, st)) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    fail(err);
-    return false;
+  const bool as_wanted = made_here != nullptr && made_here->known && made_here->asked == asked &&
+                         made_here->uid == st.st_uid && made_here->gid == st.st_gid &&
+                         made_here->mode == (st.st_mode & 07777);
+  if (!as_wanted) {
+    struct stat made {};
+    if (!File::take_owner_and_mode(fd, st, &made)) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(tmpl.c_str());
+      fail(err);
+      return false;
+    }
+    if (made_here != nullptr && made.st_mode != 0) {
+      *made_here = MadeHere{true, asked, made.st_uid, made.st_gid, made.st_mode & 07777u};
+    }
   }
   // Owned before anything that can throw (memory that runs out), so the
   // destructor removes it.
