@@ -88,7 +88,7 @@ void DirectoryListing::read() {
   listed_ = true;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name = e->d_name;
-    if (name != "." && name != "..") sorted_.push_back(keep_name(name));
+    if (name != "." && name != "..") sorted_.push_back(keep_name(name, e->d_type));
   }
   ::closedir(dir);
   std::stable_sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
@@ -96,7 +96,8 @@ void DirectoryListing::read() {
   });
 }
 
-std::uint32_t DirectoryListing::keep_name(std::string_view name) {
+std::uint32_t DirectoryListing::keep_name(std::string_view name, unsigned char kind) {
+  names_.push_back(static_cast<char>(kind));
   const auto offset = static_cast<std::uint32_t>(names_.size());
   names_.append(name);
   names_.push_back('\0');
@@ -162,6 +163,7 @@ DirectoryListing::Found DirectoryListing::find(std::string_view leaf) const {
   for (std::uint32_t c : found) {
     if (f.name == name_at(c)) {
       f.what = Found::What::found;
+      f.regular = kind_at(c) == DT_REG;
       return f;
     }
   }
@@ -173,6 +175,7 @@ DirectoryListing::Found DirectoryListing::find(std::string_view leaf) const {
   }
   f.what = Found::What::found;
   f.name = name_at(found.front());
+  f.regular = kind_at(found.front()) == DT_REG;
   return f;
 }
 
@@ -192,7 +195,7 @@ void DirectoryListing::add(const std::string& name) {
   for (std::uint32_t c : candidates(key)) {
     if (name == name_at(c)) return;
   }
-  recent_[key].push_back(keep_name(name));
+  recent_[key].push_back(keep_name(name, DT_UNKNOWN));
   if (++recent_count_ >= kRecentNames) merge_recent();
 }
 

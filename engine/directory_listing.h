@@ -63,6 +63,7 @@ class DirectoryListing {
     enum class What { found, missing, ambiguous } what = What::missing;
     std::string name;       // found: the entry; missing: the leaf as formed
     bool several = false;   // found: other entries match without regard to case
+    bool regular = false;   // found: the directory listed it as a regular file
     std::string ambiguity;  // ambiguous: "name NEWS.BBS is ambiguous: news.bbs News.Bbs"
   };
   Found find(std::string_view leaf) const;
@@ -90,7 +91,9 @@ class DirectoryListing {
   // names are then looked up by their exact spelling on the disk.
   bool listed_ = false;
   // Entry names, kept compact for directories of hundreds of thousands of
-  // files: each name once in names_, ended by a NUL; sorted_ holds their
+  // files: each name once in names_, after a byte of its kind as the
+  // directory gave it (d_type; DT_UNKNOWN for a name the run made) and
+  // ended by a NUL; sorted_ holds their
   // offsets by folded spelling and, among equal ones, in the order the
   // directory lists them, then the order the run made them. Names the run
   // made lately wait in recent_ (by folded spelling, in the order made)
@@ -102,7 +105,10 @@ class DirectoryListing {
   std::size_t recent_count_ = 0;
   std::unordered_set<std::uint32_t> gone_;
   const char* name_at(std::uint32_t offset) const { return names_.data() + offset; }
-  std::uint32_t keep_name(std::string_view name);
+  unsigned char kind_at(std::uint32_t offset) const {
+    return static_cast<unsigned char>(names_[offset - 1]);
+  }
+  std::uint32_t keep_name(std::string_view name, unsigned char kind);
   // The offsets of the entries whose folded spelling is `folded`, in order.
   std::vector<std::uint32_t> candidates(const std::string& folded) const;
   void merge_recent();

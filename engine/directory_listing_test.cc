@@ -4,6 +4,12 @@
 // them than are kept apart before they are merged in.
 #include "engine/directory_listing.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "platform/scratch_dir.h"
@@ -44,6 +50,40 @@ TEST(DirectoryListing, FindsNamesAsTheDiskWouldWithoutRegardToCase) {
   // Made again: after the one still there, in the order made.
   listing.add("menu.bbs");
   EXPECT_EQ(listing.find("MENU.BBS").ambiguity, "name MENU.BBS is ambiguous: Menu.BBS menu.bbs");
+}
+
+// Whether the directory listed a name as a regular file: not a link (even
+// to one), a directory or a FIFO, nor a name the run made, whose kind the
+// listing cannot know.
+TEST(DirectoryListing, TellsWhichNamesItListedAsRegularFiles) {
+  testing::ScratchDir dir;
+  dir.mkdir("DISP");
+  dir.write("DISP/NEWS.BBS", "x");
+  dir.mkdir("DISP/SUB.BBS");
+  ASSERT_EQ(::symlink("NEWS.BBS", dir.at("DISP/LINK.BBS").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.at("DISP/PIPE.BBS").c_str(), 0644), 0);
+  DirectoryListings listings;
+  DirectoryListing& listing = listings.of("DISP\\");
+  listing.add("MADE.BBS");
+  const struct {
+    const char* leaf;
+    bool regular;
+  } cases[] = {{"NEWS.BBS", true}, {"news.bbs", true}, {"SUB.BBS", false},
+               {"LINK.BBS", false}, {"PIPE.BBS", false}, {"MADE.BBS", false}};
+  // A file system that gives no kinds in its listings (DT_UNKNOWN) has none
+  // listed as regular.
+  bool kinds = false;
+  if (DIR* d = ::opendir(dir.at("DISP").c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      if (std::string_view(e->d_name) == "NEWS.BBS") kinds = e->d_type != DT_UNKNOWN;
+    }
+    ::closedir(d);
+  }
+  for (const auto& c : cases) {
+    const DirectoryListing::Found f = listing.find(c.leaf);
+    EXPECT_EQ(f.what, What::found) << c.leaf;
+    EXPECT_EQ(f.regular, c.regular && kinds) << c.leaf;
+  }
 }
 
 TEST(DirectoryListing, FollowsManyNamesTheRunMakesAndRemoves) {

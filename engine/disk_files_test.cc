@@ -8,6 +8,9 @@
 
 #include "engine/bbs_fixture.h"
 #include "engine/calendar.h"
+#include "engine/group_disk_files.h"
+#include "engine/schedule_file.h"
+#include "platform/file_size_limit.h"
 
 namespace kelpday::testing {
 namespace {
@@ -185,6 +188,55 @@ TEST_F(DiskRun, ARecordThatCannotBeWrittenBackEndsTheRunAfterItsCopies) {
     std::filesystem::remove_all(dir_.at("DISP"));
     dir_.mkdir("DISP");
   }
+}
+
+// Records written back together fail where the data file stops taking
+// them: those before are written, that one fails and ends the run, as
+// record by record. The data file may not grow past one and a half
+// records, so that the write of the second fails part way.
+TEST_F(DiskRun, RecordsWrittenBackTogetherFailWhereTheWriteStops) {
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "group commit" : "step by step");
+    write_records({rotation("ONE", "ONE", 3, 0), rotation("TWO", "TWO", 3, 0),
+                   rotation("SIX", "SIX", 3, 0)});
+    for (const char* name : {"ONE", "TWO", "SIX"}) prepare_alternatives(name, 1);
+    File data;
+    ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+    const ScheduleRead read = read_schedule(data);
+    DataFileRecords store(data);
+    const RunPlan plan = plan_run(settings_, read.records, kChristmas);
+    DiskFiles files;
+    GroupDiskFiles group;
+    RunOutcome out;
+    {
+      const ScopedFileSizeLimit limit(kRecordSize + kRecordSize / 2);
+      out = grouped ? execute_plan_grouped(plan, group, store) : execute_plan(plan, files, store);
+    }
+    ASSERT_TRUE(data.close());
+    EXPECT_TRUE(out.stopped);
+    // The group staged the third record's files too: they are in place,
+    // the record not written back.
+    ASSERT_EQ(out.records.size(), grouped ? 3u : 2u);
+    EXPECT_FALSE(out.records[0].failed);
+    EXPECT_EQ(out.records[1].reason, "KELPDAY.DAT: File too large");
+    EXPECT_EQ(stored()[0].next_index, 1);
+    EXPECT_EQ(dir_.read("DISP/TWO.BBS"), "TWO.B0");
+    std::filesystem::remove_all(dir_.at("DISP"));
+    dir_.mkdir("DISP");
+  }
+  // Without a limit all three are written, in one write.
+  write_records({rotation("ONE", "ONE", 3, 0), rotation("TWO", "TWO", 3, 0),
+                 rotation("SIX", "SIX", 3, 0)});
+  File data;
+  ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+  const ScheduleRead read = read_schedule(data);
+  DataFileRecords store(data);
+  std::string reason;
+  std::vector<ScheduleRecord> changed = read.records;
+  for (ScheduleRecord& r : changed) r.next_index = 2;
+  EXPECT_EQ(store.write_consecutive(0, {&changed[0], &changed[1], &changed[2]}, reason), 3u);
+  ASSERT_TRUE(data.close());
+  for (const ScheduleRecord& r : stored()) EXPECT_EQ(r.next_index, 2);
 }
 
 }  // namespace

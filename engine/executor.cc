@@ -2,6 +2,15 @@
 
 namespace kelpday {
 
+std::size_t RecordStore::write_consecutive(std::uint64_t first,
+                                           const std::vector<const ScheduleRecord*>& records,
+                                           std::string& reason) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!write(first + i, *records[i], reason)) return i;
+  }
+  return records.size();
+}
+
 void fail_record(RecordOutcome& outcome, std::string reason) {
   if (!outcome.failed) outcome.reason = std::move(reason);
   outcome.failed = true;

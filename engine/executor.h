@@ -68,6 +68,13 @@ class RecordStore {
  public:
   virtual ~RecordStore() = default;
   virtual bool write(std::uint64_t index, const ScheduleRecord& record, std::string& reason) = 0;
+  // Writes records at consecutive indices from `first` on, in order, and
+  // returns how many were written before one failed (all of them: none
+  // failed), with the failure's reason. As write() for each in turn unless
+  // a store does them together.
+  virtual std::size_t write_consecutive(std::uint64_t first,
+                                        const std::vector<const ScheduleRecord*>& records,
+                                        std::string& reason);
   // The result a write reports: done on the disk, planned on a model.
   virtual StepResult written() const { return StepResult::done; }
 };

@@ -12,23 +12,23 @@ namespace kelpday {
 
 bool try_copy_file(std::string_view source, std::string_view destination, CopyReport* report) {
   File in;
-  if (!in.open(source, "rb") || !in.opened_through_trusted_links()) return false;
+  if (!in.open(source, "rb", File::Links::trusted)) return false;
   ReplacementFile out;
   if (!out.begin(destination)) return false;
   return copy_into(in, out, report) && out.commit();
 }
 
 bool copy_into(File& in, ReplacementFile& out, CopyReport* report) {
-  const std::optional<std::uint64_t> size = in.size();
-  if (!size) {
-    set_io_failure(IoFailure{in.name(), errno, {}});
+  if (!in.is_open()) {
+    set_io_failure(IoFailure{in.name(), EBADF, {}});
     return false;
   }
-  const std::size_t piece =
-      *size > kCopyPieceMax ? kCopyPieceMax : static_cast<std::size_t>(*size);
+  // The size the open found: no look at the file again.
+  const auto size = static_cast<std::uint64_t>(in.opened_status().st_size);
+  const std::size_t piece = size > kCopyPieceMax ? kCopyPieceMax : static_cast<std::size_t>(size);
   std::vector<unsigned char> buffer(piece);
 
-  std::uint64_t left = *size;
+  std::uint64_t left = size;
   while (left != 0) {
     const std::size_t want = left < piece ? static_cast<std::size_t>(left) : piece;
     const std::size_t got = in.read(buffer.data(), want);

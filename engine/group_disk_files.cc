@@ -65,9 +65,7 @@ GroupDiskFiles::GroupDiskFiles(GroupOptions options) : options_(std::move(option
   max_open_ = open_files > 2 * kSpareDescriptors ? open_files - kSpareDescriptors : open_files / 2;
   if (options_.max_open != 0) max_open_ = std::min(max_open_, options_.max_open);
   if (max_open_ == 0) max_open_ = 1;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  new_file_mode_ = 0666 & ~mask;
+  new_file_mode_ = new_file_mode();
 }
 
 GroupDiskFiles::~GroupDiskFiles() {
@@ -99,6 +97,7 @@ GroupDiskFiles::Name GroupDiskFiles::resolve(const std::string& dos_name) {
   n.entry = found.name;
   n.host = n.dir->host_of(found.name);
   n.present = found.what == DirectoryListing::Found::What::found;
+  n.listed_regular = n.present && found.regular;
   return n;
 }
 
@@ -240,18 +239,31 @@ void GroupDiskFiles::carry_out(Step& step) {
 void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& target) {
   if (out_of_room()) return;
   if (!source.present) return fail(step, step.source, source.dir->missing_error());
-  const Node& from = node(source);
+  // A name the model does not hold yet that the directory listed as a
+  // regular file is opened without a look first (no device or FIFO is
+  // opened for it); what the open's fstat shows is then the model's.
+  const bool unseen = source.listed_regular && !nodes_.contains(source.host);
+  struct stat listed {};
+  listed.st_mode = S_IFREG;
+  const Node* from = unseen ? nullptr : &node(source);
   File in;
   const auto open_source = [&] {
-    return in.open_host(step.source, from.content, "rb", from.stat_ok ? &from.st : nullptr);
+    // As root, a prepared file reached through a link planted by another
+    // user is not copied.
+    const struct stat* seen = from == nullptr ? &listed : from->stat_ok ? &from->st : nullptr;
+    return in.open_host(step.source, from == nullptr ? source.host : from->content, "rb", seen,
+                        File::Links::trusted);
   };
   if (!open_source()) {
     if (out_of_descriptors(in.error())) return;
     if (!give_back_descriptors(in.error()) || !open_source()) return failed_call(step);
   }
-  // As root, a prepared file reached through a link planted by another user
-  // is not copied.
-  if (!in.opened_through_trusted_links()) return failed_call(step);
+  if (unseen) {
+    Node& n = nodes_[source.host];
+    n.stat_ok = true;
+    n.st = in.opened_status();
+    n.content = source.host;
+  }
   if (!target.unusable.name.empty()) return fail(step, target.unusable);
   const Node* replaced = target.present ? &node(target) : nullptr;
   const struct stat* seen = replaced != nullptr && replaced->stat_ok ? &replaced->st : nullptr;
@@ -264,9 +276,11 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
     return;
   }
   auto temp = std::make_unique<ReplacementFile>();
-  if (!temp->begin_at(step.target, target.host, seen)) {
+  ReplacementFile::MadeHere* made_here = &syncs_[*sync].made;
+  if (!temp->begin_at(step.target, target.host, seen, made_here)) {
     if (out_of_descriptors(temp->error())) return;
-    if (!give_back_descriptors(temp->error()) || !temp->begin_at(step.target, target.host, seen)) {
+    if (!give_back_descriptors(temp->error()) ||
+        !temp->begin_at(step.target, target.host, seen, made_here)) {
       return failed_call(step);
     }
   }
@@ -287,8 +301,8 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   Node made;
   made.stat_ok = true;
   made.st.st_mode = S_IFREG | ((seen != nullptr ? seen->st_mode : new_file_mode_) & 07777);
-  made.st.st_uid = seen != nullptr ? seen->st_uid : ::geteuid();
-  made.st.st_gid = seen != nullptr ? seen->st_gid : ::getegid();
+  made.st.st_uid = seen != nullptr ? seen->st_uid : effective_uid();
+  made.st.st_gid = seen != nullptr ? seen->st_gid : effective_gid();
   made.st.st_size = static_cast<off_t>(copied.bytes);
   made.content = temp->temp_host_path();
   put(target, std::move(made));

@@ -92,6 +92,7 @@ class GroupDiskFiles : public StagedFileActions {
     std::string entry;     // the entry in the directory, or the leaf as formed
     std::string host;
     bool present = false;
+    bool listed_regular = false;  // the directory listed it as a regular file
   };
   // A name that is there, as the model has it now.
   struct Node {
@@ -121,6 +122,9 @@ class GroupDiskFiles : public StagedFileActions {
     bool synced = false;     // its file system's syncfs succeeded in this commit
     int sync_error = 0;      // the first directory of its file system: why its syncfs failed
     std::string first_file;  // the DOS name of its first temporary file
+    // What the kernel gives the temporary files made in it (owner, group,
+    // mode), learnt from the first one of this commit.
+    ReplacementFile::MadeHere made;
   };
 
   Name resolve(const std::string& dos_name);

@@ -325,6 +325,57 @@ TEST_F(GroupRun, StagedStepsChangeNothingUntilTheCommit) {
   EXPECT_EQ(tree(), after);
 }
 
+// Every display file keeps its mode (and, as root, its owner and group),
+// whatever the files staged before it in the directory had, also under a
+// umask that takes bits from it, and a new one gets a new file's mode. Each case: a display file, its mode, its owner.
+TEST_F(GroupRun, EachDisplayFileKeepsItsOwnerAndModeAmongOthers) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    mode_t mode;  // 0: no display file yet
+    uid_t owner;
+  };
+  const Case cases[] = {{"A.BBS", 0644, 0},     {"B.BBS", 0644, 0},     {"C.BBS", 0640, 0},
+                        {"D.BBS", 0644, 65534}, {"E.BBS", 0644, 0},     {"F.BBS", 0600, 0},
+                        {"G.BBS", 0664, 65534}, {"H.BBS", 0, 0},        {"I.BBS", 0644, 0}};
+  for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    const mode_t saved = ::umask(mask);
+    GroupDiskFiles files;
+    std::vector<Step> steps;
+    for (const Case& c : cases) {
+      const std::string at = std::string("DISP/") + c.name;
+      dir_.write(std::string("KDAT/") + c.name, c.name);
+      if (c.mode == 0) continue;
+      dir_.write(at, "old");
+      ASSERT_EQ(::chmod(dir_.at(at).c_str(), c.mode), 0);
+      if (root) {
+        ASSERT_EQ(::chown(dir_.at(at).c_str(), c.owner, c.owner), 0);
+      }
+    }
+    for (const Case& c : cases) {
+      steps.push_back(step_of({StepKind::copy, std::string("KDAT\\") + c.name,
+                               std::string("DISP\\") + c.name}));
+      files.carry_out(steps.back());
+      EXPECT_EQ(steps.back().result, StepResult::done) << c.name << ": " << steps.back().reason;
+    }
+    EXPECT_FALSE(files.commit().failed_at);
+    ::umask(saved);
+    for (const Case& c : cases) {
+      struct stat st;
+      ASSERT_EQ(::stat(dir_.at(std::string("DISP/") + c.name).c_str(), &st), 0) << c.name;
+      // The umask of a new file is the process's, read once.
+      EXPECT_EQ(st.st_mode & 07777, c.mode != 0 ? c.mode : new_file_mode()) << c.name;
+      if (root) {
+        EXPECT_EQ(st.st_uid, c.owner) << c.name;
+        EXPECT_EQ(st.st_gid, c.owner) << c.name;
+      }
+      EXPECT_EQ(dir_.read(std::string("DISP/") + c.name), c.name);
+      fs::remove(dir_.at(std::string("DISP/") + c.name));
+    }
+  }
+}
+
 // The files of a group commit, with the temporary files in DISP counted
 // before each commit.
 class CountedCommits : public StagedFileActions {

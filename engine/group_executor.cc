@@ -165,19 +165,33 @@ std::optional<Resume> GroupRun::commit(bool last) {
   return resume;
 }
 
-// The records whose files are now in place, written back in plan order.
+// The records whose files are now in place, written back in plan order:
+// records that follow each other in the data file together.
 void GroupRun::write_back_waiting() {
-  for (std::size_t i : waiting_) {
-    const RecordPlan& record = plan_.due[i];
-    Step& step = add_write_step(records_[i], record);
-    if (store_.write(record.index, step.record, step.reason)) {
-      step.result = store_.written();
-      continue;
+  std::vector<const ScheduleRecord*> run;
+  for (std::size_t from = 0; from < waiting_.size();) {
+    std::size_t to = from + 1;
+    while (to < waiting_.size() &&
+           plan_.due[waiting_[to]].index == plan_.due[waiting_[to - 1]].index + 1) {
+      ++to;
     }
-    step.result = StepResult::failed;
-    fail_record(records_[i], step.reason);
-    stop_at(i);
-    break;
+    run.clear();
+    for (std::size_t k = from; k < to; ++k) run.push_back(&*plan_.due[waiting_[k]].write_back);
+    std::string reason;
+    const std::size_t written = store_.write_consecutive(plan_.due[waiting_[from]].index, run, reason);
+    for (std::size_t k = from; k < from + written; ++k) {
+      add_write_step(records_[waiting_[k]], plan_.due[waiting_[k]]).result = store_.written();
+    }
+    if (written < to - from) {
+      const std::size_t i = waiting_[from + written];
+      Step& step = add_write_step(records_[i], plan_.due[i]);
+      step.result = StepResult::failed;
+      step.reason = reason;
+      fail_record(records_[i], step.reason);
+      stop_at(i);
+      break;
+    }
+    from = to;
   }
   waiting_.clear();
 }

@@ -1,6 +1,9 @@
 #include "engine/schedule_file.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 
 namespace kelpday {
 namespace {
@@ -64,6 +67,26 @@ bool DataFileRecords::write(std::uint64_t index, const ScheduleRecord& record,
   if (record_write(file_, index, record) == 0) return true;
   reason = reason_of(file_, file_.error() != 0 ? file_.error() : EIO);
   return false;
+}
+
+std::size_t DataFileRecords::write_consecutive(std::uint64_t first,
+                                               const std::vector<const ScheduleRecord*>& records,
+                                               std::string& reason) {
+  constexpr std::uint64_t kMaxIndex = static_cast<std::uint64_t>(INT64_MAX) / kRecordSize;
+  if (records.size() < 2 || first > kMaxIndex - records.size()) {
+    return RecordStore::write_consecutive(first, records, reason);
+  }
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(records.size() * kRecordSize);
+  for (const ScheduleRecord* r : records) {
+    const std::array<std::uint8_t, kRecordSize> one = encode_record(*r);
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  std::size_t done = 0;
+  if (file_.seek(first * kRecordSize)) done = file_.write(bytes.data(), bytes.size());
+  if (done == bytes.size()) return records.size();
+  reason = reason_of(file_, file_.error() != 0 ? file_.error() : EIO);
+  return done / kRecordSize;
 }
 
 }  // namespace kelpday

@@ -48,6 +48,9 @@ class DataFileRecords : public RecordStore {
  public:
   explicit DataFileRecords(File& file) : file_(file) {}
   bool write(std::uint64_t index, const ScheduleRecord& record, std::string& reason) override;
+  // Consecutive records in one write.
+  std::size_t write_consecutive(std::uint64_t first, const std::vector<const ScheduleRecord*>& records,
+                                std::string& reason) override;
 
  private:
   File& file_;

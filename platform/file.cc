@@ -20,6 +20,26 @@ struct OpenMode {
   bool writes = false;
 };
 
+// pwrite until all n bytes are out at `offset`, as write_all.
+std::size_t pwrite_all(int fd, const void* buf, std::size_t n, std::uint64_t offset, int& err) {
+  const auto* p = static_cast<const unsigned char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (w == 0) {
+      err = ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return done;
+}
+
 std::optional<OpenMode> parse_mode(std::string_view mode) {
   std::string m;
   bool exclusive = false;
@@ -47,13 +67,32 @@ std::optional<OpenMode> parse_mode(std::string_view mode) {
 
 }  // namespace
 
-bool File::take_owner_and_mode(int fd, const struct stat& original) {
+uid_t effective_uid() {
+  static const uid_t uid = ::geteuid();
+  return uid;
+}
+
+gid_t effective_gid() {
+  static const gid_t gid = ::getegid();
+  return gid;
+}
+
+bool File::take_owner_and_mode(int fd, const struct stat& original, struct stat* made) {
   struct stat now;
-  if (::fstat(fd, &now) == 0 && (now.st_uid != original.st_uid || now.st_gid != original.st_gid)) {
+  const bool seen = ::fstat(fd, &now) == 0;
+  if (made != nullptr) {
+    *made = now;
+    if (!seen) made->st_mode = 0;
+  }
+  const bool owned = seen && now.st_uid == original.st_uid && now.st_gid == original.st_gid;
+  if (seen && !owned) {
     if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
       (void)::fchown(fd, static_cast<uid_t>(-1), original.st_gid);
     }
   }
+  // A file that has its owner and group already and the mode wanted (the
+  // umask or a default ACL took nothing from it) is left as it is.
+  if (owned && (now.st_mode & 07777) == (original.st_mode & 07777)) return true;
   // After the owner: changing it may clear the set-user-ID and set-group-ID bits.
   return ::fchmod(fd, original.st_mode & 07777) == 0;
 }
@@ -64,6 +103,10 @@ File::~File() { close(); }
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       err_(other.err_),
+      st_(other.st_),
+      at_(std::exchange(other.at_, std::nullopt)),
+      appends_(other.appends_),
+      links_checked_(other.links_checked_),
       name_(std::move(other.name_)),
       host_(std::move(other.host_)) {}
 
@@ -72,6 +115,10 @@ File& File::operator=(File&& other) noexcept {
     close();
     fd_ = std::exchange(other.fd_, -1);
     err_ = other.err_;
+    st_ = other.st_;
+    links_checked_ = other.links_checked_;
+    at_ = std::exchange(other.at_, std::nullopt);
+    appends_ = other.appends_;
     name_ = std::move(other.name_);
     host_ = std::move(other.host_);
   }
@@ -83,7 +130,7 @@ void File::fail(int err, std::string detail) {
   record_io_failure(name_, err, std::move(detail));
 }
 
-bool File::open(std::string_view dos_name, const char* mode) {
+bool File::open(std::string_view dos_name, const char* mode, Links links) {
   close();
   err_ = 0;
   name_ = std::string(dos_name);
@@ -111,11 +158,11 @@ bool File::open(std::string_view dos_name, const char* mode) {
     fail(EINVAL, not_regular_reason(st.st_mode));
     return false;
   }
-  return open_checked(m->flags);
+  return open_checked(m->flags, links);
 }
 
 bool File::open_host(std::string_view dos_name, const std::string& host_path, const char* mode,
-                     const struct stat* seen) {
+                     const struct stat* seen, Links links) {
   close();
   err_ = 0;
   name_ = std::string(dos_name);
@@ -137,20 +184,27 @@ bool File::open_host(std::string_view dos_name, const std::string& host_path, co
       return false;
     }
   }
-  return open_checked(m->flags);
+  return open_checked(m->flags, links);
 }
 
-bool File::open_checked(int flags) {
+bool File::open_checked(int flags, Links links) {
   // O_NONBLOCK for the open only: a FIFO put in a file's place cannot hold
   // the program until someone writes to it.
-  int fd = ::open(host_.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // As root, a file to be copied is opened without following a link first:
+  // a name that is no link passes the rule at once. Only a link (ELOOP)
+  // is followed, and its chain walked once the file is open.
+  const bool rule = links == Links::trusted && effective_uid() == 0;
+  int fd = ::open(host_.c_str(), rule ? flags | O_NOFOLLOW : flags, 0666);
+  const bool through_link = rule && fd < 0 && errno == ELOOP;
+  if (through_link) fd = ::open(host_.c_str(), flags, 0666);
   if (fd < 0) {
     fail(errno);
     return false;
   }
   int err = 0;
   std::string detail;
-  struct stat st;
+  struct stat& st = st_;
   if (::fstat(fd, &st) != 0) {
     err = errno;
   } else if (S_ISDIR(st.st_mode)) {
@@ -167,16 +221,23 @@ bool File::open_checked(int flags) {
     return false;
   }
   fd_ = fd;
+  at_.reset();
+  appends_ = (flags & O_APPEND) != 0;
+  links_checked_ = links == Links::trusted;
+  if (through_link && !links_trusted()) {
+    ::close(std::exchange(fd_, -1));  // the rule's failure is the one kept
+    return false;
+  }
   return true;
 }
 
 bool File::opened_through_trusted_links() {
-  if (fd_ < 0 || ::geteuid() != 0) return true;
-  struct stat opened;
-  if (::fstat(fd_, &opened) != 0) {
-    fail(errno);
-    return false;
-  }
+  if (fd_ < 0 || effective_uid() != 0 || links_checked_) return true;
+  return links_trusted();
+}
+
+bool File::links_trusted() {
+  const struct stat& opened = st_;
   std::string path = host_;
   for (int hops = 0; hops <= 40; ++hops) {
     struct stat st;
@@ -264,7 +325,8 @@ std::size_t File::read(void* buf, std::size_t n) {
   auto* p = static_cast<unsigned char*>(buf);
   std::size_t done = 0;
   while (done < n) {
-    ssize_t got = ::read(fd_, p + done, n - done);
+    const ssize_t got = at_ ? ::pread(fd_, p + done, n - done, static_cast<off_t>(*at_ + done))
+                            : ::read(fd_, p + done, n - done);
     if (got < 0) {
       if (errno == EINTR) continue;
       fail(errno);
@@ -273,6 +335,7 @@ std::size_t File::read(void* buf, std::size_t n) {
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
+  if (at_) *at_ += done;
   return done;
 }
 
@@ -282,13 +345,18 @@ std::size_t File::write(const void* buf, std::size_t n) {
     return 0;
   }
   int err = 0;
-  std::size_t done = write_all(fd_, buf, n, err);
+  const std::size_t done = at_ ? pwrite_all(fd_, buf, n, *at_, err) : write_all(fd_, buf, n, err);
+  if (at_) *at_ += done;
   if (done < n) fail(err);
   return done;
 }
 
 bool File::seek(std::uint64_t offset) {
   if (!open_at_offset(offset)) return false;
+  if (!appends_) {
+    at_ = offset;
+    return true;
+  }
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
     fail(errno);
     return false;
@@ -315,6 +383,7 @@ bool File::sync() {
 }
 
 bool File::close() {
+  at_.reset();
   if (fd_ < 0) return true;
   int rc = ::close(std::exchange(fd_, -1));
   if (rc != 0 && errno != EINTR) {

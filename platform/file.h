@@ -12,12 +12,18 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include "platform/host_path.h"
 #include "platform/io_failure.h"
 
-struct stat;
-
 namespace kelpday {
+
+// The process's effective user and group, read once: the programs never
+// change them.
+uid_t effective_uid();
+gid_t effective_gid();
 
 class File {
  public:
@@ -28,6 +34,16 @@ class File {
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
 
+  // How a name that is a symbolic link (or a chain of them) is followed.
+  //   any      as the kernel follows it;
+  //   trusted  for a file to be copied (a prepared file): as root, only a
+  //            link whose owner is root or the owner of the file opened,
+  //            the kernel's protected_symlinks rule; the open fails (EPERM)
+  //            otherwise. A file a BBS user links to is then not copied by
+  //            root into a file that user may read. Anyone else may follow
+  //            any link: the file's permissions guard it.
+  enum class Links { any, trusted };
+
   // Modes as C's fopen, binary: "rb", "rb+", "wb", "wb+", "ab" (the "b" may
   // be left out); "wbx" and "wb+x" create a file that must not exist yet,
   // not even as a symbolic link. Only a regular file (or a symbolic link to
@@ -35,20 +51,23 @@ class File {
   // with a reason that says what it is, without waiting for a FIFO's other
   // end. Returns false (and records the failure) when the file cannot be
   // opened.
-  bool open(std::string_view dos_name, const char* mode);
+  bool open(std::string_view dos_name, const char* mode, Links links = Links::any);
   // open() of a file whose host path is known already (a directory listing
   // has found it), without looking the name up again. `seen` is what a stat
   // of the path showed, when the caller has it: a read-only file or one that
   // is not regular is then refused without a look at the disk; else as
   // open(). Failures are reported under dos_name.
   bool open_host(std::string_view dos_name, const std::string& host_path, const char* mode,
-                 const struct stat* seen = nullptr);
+                 const struct stat* seen = nullptr, Links links = Links::any);
   bool is_open() const { return fd_ >= 0; }
 
   // Reads up to n bytes; fewer at end of file or on error (see failed()).
   std::size_t read(void* buf, std::size_t n);
   // Writes up to n bytes; returns how many were written.
   std::size_t write(const void* buf, std::size_t n);
+  // Sets the position of the next read or write. No call of its own: from
+  // a seek on, reads and writes name their offset (pread, pwrite), except
+  // in the append modes, where a seek moves the file's own offset.
   bool seek(std::uint64_t offset);
   // Length of the file (the position of its end); nullopt on error.
   std::optional<std::uint64_t> size() const;
@@ -63,13 +82,15 @@ class File {
   // a no-op that returns true.
   bool close();
 
-  // For a file opened by name to be copied (a prepared file): false (the
-  // failure recorded) when this process is root and the name led through a
-  // symbolic link whose owner is neither root nor the owner of the file
-  // opened, the kernel's protected_symlinks rule. A file a BBS user links
-  // to is then not copied by root into a file that user may read. Anyone
-  // else may follow any link: the file's permissions guard it.
+  // The rule of Links::trusted for a file opened with Links::any: false
+  // (the failure recorded) when this process is root and the name led
+  // through a link that rule does not follow. A file opened with
+  // Links::trusted has passed it already.
   bool opened_through_trusted_links();
+
+  // What fstat showed of the open file when it was opened: its kind, size,
+  // owner and mode then.
+  const struct stat& opened_status() const { return st_; }
 
   // Whether the open file is the one that host_path names now (the same
   // device and inode): false after the name has been given to a new file,
@@ -86,15 +107,24 @@ class File {
   // Gives an open file the owner, group and mode of `original`. The owner and
   // group are taken as far as this process may give them (all of them for
   // root, the group alone for a member of it, neither otherwise); the mode
-  // always. false only when the mode cannot be set.
-  static bool take_owner_and_mode(int fd, const struct stat& original);
+  // always. false only when the mode cannot be set. `made`, when given,
+  // gets what fstat showed of the file before (st_mode 0 when it could not).
+  static bool take_owner_and_mode(int fd, const struct stat& original,
+                                  struct stat* made = nullptr);
   void fail(int err, std::string detail = {});
   // The open itself, once the name is a host path and the checks are made.
-  bool open_checked(int flags);
+  bool open_checked(int flags, Links links);
+  // The walk of opened_through_trusted_links: each link from host_ on, to
+  // the file opened.
+  bool links_trusted();
   // Whether the file is open and `offset` fits a file offset; records why not.
   bool open_at_offset(std::uint64_t offset);
   int fd_ = -1;
   int err_ = 0;
+  struct stat st_ {};
+  std::optional<std::uint64_t> at_;  // the position since a seek
+  bool appends_ = false;             // opened in an append mode
+  bool links_checked_ = false;  // the open followed only links the rule allows
   std::string name_;
   std::string host_;
 };

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "platform/file_operations.h"
 #include "platform/file_size_limit.h"
@@ -37,6 +38,49 @@ TEST_F(FileTest, WriteSeekReadRoundTrip) {
   EXPECT_TRUE(f.close());
   EXPECT_TRUE(f.close());
   EXPECT_FALSE(f.is_open());
+}
+
+// Reads and writes go on from where the last one ended, before a seek and
+// after it; in an append mode every write still goes to the end.
+TEST_F(FileTest, ThePositionFollowsReadsWritesAndSeeks) {
+  struct Case {
+    const char* mode;
+    std::string after;   // the file at the end
+    std::string reread;  // what a read from offset 1 got, after the writes
+  };
+  const Case cases[] = {
+      {"rb+", "0XY3Z56789", "XY3Z56789"},
+      {"ab+", "0123456789XYZ", "123456789XYZ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    dir_.write("F.BIN", "0123456789");
+    File f;
+    ASSERT_TRUE(f.open("F.BIN", c.mode));
+    ASSERT_TRUE(f.seek(1));
+    EXPECT_EQ(f.write("XY", 2), 2u);
+    char one = 0;
+    if (std::string(c.mode) == "rb+") {
+      EXPECT_EQ(f.read(&one, 1), 1u);  // after the write: offset 3
+      EXPECT_EQ(one, '3');
+    }
+    EXPECT_EQ(f.write("Z", 1), 1u);  // after the read: offset 4
+    ASSERT_TRUE(f.seek(1));
+    char buf[16] = {};
+    EXPECT_EQ(f.read(buf, sizeof buf), c.reread.size());
+    EXPECT_EQ(std::string(buf, c.reread.size()), c.reread);
+    ASSERT_TRUE(f.close());
+    EXPECT_EQ(dir_.read("F.BIN"), c.after);
+  }
+  // Without a seek, a read goes on from the start and a write after it.
+  dir_.write("F.BIN", "0123456789");
+  File f;
+  ASSERT_TRUE(f.open("F.BIN", "rb+"));
+  char buf[4] = {};
+  EXPECT_EQ(f.read(buf, 3), 3u);
+  EXPECT_EQ(f.write("W", 1), 1u);
+  ASSERT_TRUE(f.close());
+  EXPECT_EQ(dir_.read("F.BIN"), "012W456789");
 }
 
 TEST_F(FileTest, ModesTruncateAppendAndUpdate) {
@@ -235,11 +279,22 @@ TEST_F(FileTest, RootFollowsOnlyLinksOfTheFilesOwnerOrOfRoot) {
     }
     ASSERT_EQ(::symlink(first_target, dir.at("NEWS.C0").c_str()), 0);
     ASSERT_EQ(::lchown(dir.at("NEWS.C0").c_str(), c.link_owner, c.link_owner), 0);
+    // Checked after an open that follows any link, and by the open itself.
     File f;
     ASSERT_TRUE(f.open("NEWS.C0", "rb")) << c.what;
     EXPECT_EQ(f.opened_through_trusted_links(), c.followed) << c.what;
-    if (!c.followed) {
+    File g;
+    clear_io_failure();
+    EXPECT_EQ(g.open("NEWS.C0", "rb", File::Links::trusted), c.followed) << c.what;
+    EXPECT_EQ(g.is_open(), c.followed) << c.what;
+    if (c.followed) {
+      EXPECT_TRUE(g.opened_through_trusted_links()) << c.what;
+      char got[16] = {};
+      EXPECT_EQ(g.read(got, sizeof got), 9u) << c.what;
+      EXPECT_STREQ(got, "root only") << c.what;
+    } else {
       EXPECT_EQ(last_io_failure().name, "NEWS.C0");
+      EXPECT_EQ(last_io_failure().err, EPERM);
       EXPECT_NE(last_io_failure().message().find("not followed by a run as root"), std::string::npos)
           << last_io_failure().message();
     }
@@ -249,6 +304,17 @@ TEST_F(FileTest, RootFollowsOnlyLinksOfTheFilesOwnerOrOfRoot) {
   File plain;
   ASSERT_TRUE(plain.open("PLAIN.C0", "rb"));
   EXPECT_TRUE(plain.opened_through_trusted_links());
+  File direct;
+  ASSERT_TRUE(direct.open("PLAIN.C0", "rb", File::Links::trusted));
+  EXPECT_EQ(direct.opened_status().st_size, 1);
+  // A dangling link and a loop of links fail as any open of them does.
+  ASSERT_EQ(::symlink("nowhere", dir_.at("GONE.C0").c_str()), 0);
+  ASSERT_EQ(::symlink("LOOP.C0", dir_.at("LOOP.C0").c_str()), 0);
+  for (const auto& [name, err] : {std::pair{"GONE.C0", ENOENT}, std::pair{"LOOP.C0", ELOOP}}) {
+    File bad;
+    EXPECT_FALSE(bad.open(name, "rb", File::Links::trusted)) << name;
+    EXPECT_EQ(bad.error(), err) << name;
+  }
 }
 
 TEST_F(FileTest, TakesOwnerAndModeOfAnotherFile) {

@@ -2,17 +2,75 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/file_operations.h"
 
 namespace kelpday {
+namespace {
+
+// Six letters or digits for a temporary file's name, as mkstemp makes them,
+// from a sequence whose start the kernel's randomness chooses once.
+std::string temp_letters() {
+  static std::atomic<std::uint64_t> next = [] {
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed)) {
+      struct timespec now {};
+      ::clock_gettime(CLOCK_REALTIME, &now);
+      seed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+    }
+    return seed;
+  }();
+  // splitmix64: each value of the sequence well mixed.
+  std::uint64_t z = next.fetch_add(0x9E3779B97F4A7C15ULL) + 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s(6, ' ');
+  for (char& c : s) {
+    c = kLetters[z % 62];
+    z /= 62;
+  }
+  return s;
+}
+
+// Tries of new names before a temporary file is given up (EEXIST).
+constexpr int kNameTries = 100;
+
+// The mode a temporary file is made with, for a file of `mode`: the same,
+// except that nobody gets more through the file's group than the others
+// get while the group may still be another one (the owner and group are
+// given after the file is made), and without the set-user-ID and
+// set-group-ID bits, which only the owner and group given may carry. A
+// file made so needs no change of mode when its group is the one wanted.
+mode_t creation_mode(mode_t mode) {
+  const mode_t others = mode & 07;
+  return (mode & 0707) | (mode & (others << 3));
+}
+
+}  // namespace
+
+unsigned int new_file_mode() {
+  static const unsigned int mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666u & ~static_cast<unsigned int>(mask);
+  }();
+  return mode;
+}
 
 ReplacementFile::~ReplacementFile() { abort(); }
 
@@ -58,27 +116,32 @@ bool ReplacementFile::begin(std::string_view dos_dest, Links links) {
 }
 
 bool ReplacementFile::begin_at(std::string_view dos_dest, const std::string& host_dest,
-                               const struct stat* replaced) {
+                               const struct stat* replaced, MadeHere* made_here) {
   abort();
   err_ = 0;
   dest_name_ = std::string(dos_dest);
   dest_host_ = host_dest;
-  return create_temp(replaced);
+  return create_temp(replaced, made_here);
 }
 
-bool ReplacementFile::create_temp(const struct stat* replaced) {
+bool ReplacementFile::create_temp(const struct stat* replaced, MadeHere* made_here) {
   struct stat st;
   if (replaced != nullptr) {
     st = *replaced;
   } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    st.st_mode = 0666 & ~mask;
-    st.st_uid = ::geteuid();
-    st.st_gid = ::getegid();
+    st.st_mode = static_cast<mode_t>(new_file_mode());
+    st.st_uid = effective_uid();
+    st.st_gid = effective_gid();
   }
-  std::string tmpl = host_parent_dir(dest_host_) + "/" + std::string(kReplacementTempPrefix) + "XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  const std::string stem = host_parent_dir(dest_host_) + "/" + std::string(kReplacementTempPrefix);
+  const mode_t asked = creation_mode(st.st_mode);
+  std::string tmpl;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < kNameTries; ++tries) {
+    tmpl = stem + temp_letters();
+    fd = ::open(tmpl.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, asked);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     fail(errno);
     return false;
@@ -89,17 +152,28 @@ bool ReplacementFile::create_temp(const struct stat* replaced) {
   (void)::flock(fd, LOCK_EX | LOCK_NB);
   // The new version keeps the owner, group and mode of the file it replaces,
   // so that a run as root leaves the BBS its own files.
-  if (!File::take_owner_and_mode(fd, st)) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    fail(err);
-    return false;
+  const bool as_wanted = made_here != nullptr && made_here->known && made_here->asked == asked &&
+                         made_here->uid == st.st_uid && made_here->gid == st.st_gid &&
+                         made_here->mode == (st.st_mode & 07777);
+  if (!as_wanted) {
+    struct stat made {};
+    if (!File::take_owner_and_mode(fd, st, &made)) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(tmpl.c_str());
+      fail(err);
+      return false;
+    }
+    if (made_here != nullptr && made.st_mode != 0) {
+      *made_here = MadeHere{true, asked, made.st_uid, made.st_gid, made.st_mode & 07777u};
+    }
   }
   // Owned before anything that can throw (memory that runs out), so the
   // destructor removes it.
   tmp_.fd_ = fd;
   tmp_.err_ = 0;
+  tmp_.at_.reset();
+  tmp_.appends_ = false;
   set_id_mode_ = (st.st_mode & 06000) != 0 ? st.st_mode & 07777 : 0;
   tmp_host_ = std::move(tmpl);
   active_ = true;

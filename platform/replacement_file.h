@@ -15,6 +15,10 @@ namespace kelpday {
 // letters or digits, in the destination's directory.
 constexpr std::string_view kReplacementTempPrefix = ".kelpday-";
 
+// The mode of a new file under the process's umask (0666 without the bits
+// it masks), read once: the programs never change their umask.
+unsigned int new_file_mode();
+
 // Writes a new version of a file beside it and renames it into place, so the
 // destination is at every moment either the old file or the complete new one.
 // The new version keeps the owner, group and mode of the file it replaces:
@@ -38,12 +42,28 @@ class ReplacementFile {
   // existing destination that is not a regular file gives nothing of its
   // owner and mode to the new one.
   bool begin(std::string_view dos_dest, Links links = Links::replace);
+  // What the kernel gave a temporary file this process made in one
+  // directory (its owner, group and mode), for the mode asked: a later one
+  // made there with the same mode asked gets the same, unless the
+  // directory's set-group-ID bit, default ACL or mount changed in between.
+  struct MadeHere {
+    bool known = false;
+    unsigned int asked = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    unsigned int mode = 0;
+  };
+
   // begin() for a destination whose host path is known already (a
   // directory listing has resolved it); `replaced` is what a stat of the
   // existing destination showed, nullptr for a new file. The caller has
-  // refused a destination that is a directory or read-only.
+  // refused a destination that is a directory or read-only. `made_here`,
+  // kept by the caller for the destination's directory: when it says a
+  // file made there is given the owner, group and mode wanted, the new
+  // temporary file is not looked at again; else it is, and made_here
+  // learns what the kernel gave it.
   bool begin_at(std::string_view dos_dest, const std::string& host_dest,
-                const struct stat* replaced);
+                const struct stat* replaced, MadeHere* made_here = nullptr);
   std::size_t write(const void* buf, std::size_t n);
   // Flushes, closes and renames over the destination (an existing
   // destination keeps its host name), then flushes the directory. false on
@@ -67,7 +87,7 @@ class ReplacementFile {
   void fail(int err);
   // Creates the temporary file beside dest_host_, with the owner and mode of
   // the file it replaces (nullptr: those of a new file).
-  bool create_temp(const struct stat* replaced);
+  bool create_temp(const struct stat* replaced, MadeHere* made_here = nullptr);
   // A step on the open temporary file (its flush, its close); a failure
   // ends the replacement.
   bool temp_step(bool (File::*step)());

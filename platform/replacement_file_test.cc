@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/file_operations.h"
 #include "platform/stale_replacements.h"
@@ -94,6 +95,38 @@ TEST_F(ReplacementFileTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(dir_.read("news.bbs"), "new");
+}
+
+// The mode kept whatever the umask masks: the temporary file has it while
+// it is written, and the file in place after. Each case: the file's mode,
+// the umask.
+TEST_F(ReplacementFileTest, KeepsTheModeWhateverTheUmask) {
+  struct Case {
+    mode_t mode;
+    mode_t mask;
+  };
+  const Case cases[] = {{0644, 022}, {0644, 077}, {0600, 022}, {0664, 022},
+                        {0604, 0},   {0755, 027}, {0666, 0},   {0640, 0777}};
+  for (const Case& c : cases) {
+    dir_.write("news.bbs", "old");
+    ASSERT_EQ(::chmod(dir_.at("news.bbs").c_str(), c.mode), 0);
+    const mode_t saved = ::umask(c.mask);
+    ReplacementFile r;
+    const bool begun = r.begin("NEWS.BBS");
+    ::umask(saved);
+    ASSERT_TRUE(begun) << std::oct << c.mode << " " << c.mask;
+    struct stat st;
+    ASSERT_EQ(::stat(r.temp_host_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode << " " << c.mask;
+    const std::string leaf = std::filesystem::path(r.temp_host_path()).filename();
+    EXPECT_EQ(leaf.size(), kReplacementTempPrefix.size() + 6) << leaf;
+    EXPECT_TRUE(leaf.starts_with(kReplacementTempPrefix)) << leaf;
+    EXPECT_EQ(r.write("new", 3), 3u);
+    ASSERT_TRUE(r.commit());
+    ASSERT_EQ(::stat(dir_.at("news.bbs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode << " " << c.mask;
+    EXPECT_EQ(dir_.read("news.bbs"), "new");
+  }
 }
 
 TEST_F(ReplacementFileTest, CreatesAMissingFileUnderTheFormedName) {

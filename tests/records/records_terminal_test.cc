@@ -220,7 +220,7 @@ TEST_F(RecordsTerminalTest, DataFileThatCannotBeWrittenIsSaid) {
   const std::string one = Rec{name("A"), name("B"), 2, 0, 0, 1, 2, 0, 0, 0}.bytes();
   dir_.write("KELPDAY.DAT", one);
   auto t = start(dir_.at("out.prn"),
-                 under_strace("write", "ENOSPC", "1+", dir_.at("KELPDAY.DAT"), {KELPDAY_PATH}));
+                 under_strace("write,pwrite64", "ENOSPC", "1+", dir_.at("KELPDAY.DAT"), {KELPDAY_PATH}));
   // Add, then Delete: each says that the file was not written.
   step(*t, "da", " Enter Record Type");
   step(*t, keys::kEnter, "Move Online Record");

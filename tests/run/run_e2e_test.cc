@@ -342,7 +342,7 @@ TEST_F(RunE2e, RecordThatCannotBeWrittenBackEndsWithStatusTwoAfterBothCopies) {
   configure();
   schedule({rotation("WELCOME", 0)});
   prepare("WELCOME", 1);
-  const Result r = run(under_strace("write", "EIO", "1", "KELPDAY.DAT", kelpday({"--run"})));
+  const Result r = run(under_strace("write,pwrite64", "EIO", "1", "KELPDAY.DAT", kelpday({"--run"})));
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("cannot write record 0 back: KELPDAY.DAT: Input/output error"),
             std::string::npos)
@@ -520,7 +520,7 @@ TEST_F(RunE2e, AFailedWriteBackEndsTheRun) {
     schedule({rotation("ONE", 0), rotation("TWO", 0), rotation("THREE", 0)});
     for (const char* name : {"ONE", "TWO", "THREE"}) prepare(name, 1);
     const std::string before = dir_.read("KELPDAY.DAT").value();
-    const Result r = run(under_strace("write", "EIO", c.when, "KELPDAY.DAT", kelpday({"--run"})));
+    const Result r = run(under_strace("write,pwrite64", "EIO", c.when, "KELPDAY.DAT", kelpday({"--run"})));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err,
               "kelpday: #0 ONE: cannot write record 0 back: KELPDAY.DAT: Input/output error\n"

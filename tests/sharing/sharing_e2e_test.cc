@@ -190,7 +190,7 @@ TEST_F(SharingE2e, EveryFaultOfTheDataFileEndsTheRunWithTwo) {
   const std::string schedule = each_run("NEWS", 0) + deleted("X") + each_run("MENU", 1);
   const std::string data_path = std::filesystem::canonical(dir_.path()).string() + "/KELPDAY.DAT";
   int points = 0;
-  for (const char* calls : {"read", "lseek", "fstat,newfstatat,statx", "openat", "fsync,fdatasync"}) {
+  for (const char* calls : {"read", "lseek,write,pwrite64", "fstat,newfstatat,statx", "openat", "fsync,fdatasync"}) {
     for (int when = 1;; ++when) {
       SCOPED_TRACE(std::string(calls) + " #" + std::to_string(when));
       ASSERT_LT(when, 50) << "the sweep does not end";
