@@ -26,9 +26,19 @@ bool copy_into(File& in, ReplacementFile& out, CopyReport* report) {
   // The size the open found: no look at the file again.
   const auto size = static_cast<std::uint64_t>(in.opened_status().st_size);
   const std::size_t piece = size > kCopyPieceMax ? kCopyPieceMax : static_cast<std::size_t>(size);
-  std::vector<unsigned char> buffer(piece);
-
   std::uint64_t left = size;
+  // A file of one piece goes across in the kernel: one call for its read
+  // and its write. Whatever it does not move is read and written below,
+  // which tells a failure under the name of the side that failed.
+  if (size != 0 && size <= kCopyPieceMax) {
+    const std::size_t moved = out.send_from(in, piece);
+    if (moved != 0 && report != nullptr) {
+      report->pieces.push_back(moved);
+      report->bytes += moved;
+    }
+    left -= moved;
+  }
+  std::vector<unsigned char> buffer(left != 0 ? piece : 0);
   while (left != 0) {
     const std::size_t want = left < piece ? static_cast<std::size_t>(left) : piece;
     const std::size_t got = in.read(buffer.data(), want);

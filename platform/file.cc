@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -348,6 +349,21 @@ std::size_t File::write(const void* buf, std::size_t n) {
   const std::size_t done = at_ ? pwrite_all(fd_, buf, n, *at_, err) : write_all(fd_, buf, n, err);
   if (at_) *at_ += done;
   if (done < n) fail(err);
+  return done;
+}
+
+std::size_t File::send_to(File& out, std::size_t n) {
+  // sendfile writes at out's own offset: only where that is out's position.
+  if (fd_ < 0 || out.fd_ < 0 || out.appends_ || out.at_) return 0;
+  off_t from = at_ ? static_cast<off_t>(*at_) : 0;
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t moved = ::sendfile(out.fd_, fd_, at_ ? &from : nullptr, n - done);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) break;
+    done += static_cast<std::size_t>(moved);
+  }
+  if (at_) *at_ += done;
   return done;
 }
 

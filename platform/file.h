@@ -65,6 +65,11 @@ class File {
   std::size_t read(void* buf, std::size_t n);
   // Writes up to n bytes; returns how many were written.
   std::size_t write(const void* buf, std::size_t n);
+  // Moves up to n bytes from this file's position to out's in the kernel
+  // (sendfile), both positions advanced; returns how many. It never fails:
+  // a kernel that cannot, or any error, moves fewer (none), and the caller
+  // reads and writes the rest, which tells the failing side by its name.
+  std::size_t send_to(File& out, std::size_t n);
   // Sets the position of the next read or write. No call of its own: from
   // a seek on, reads and writes name their offset (pread, pwrite), except
   // in the append modes, where a seek moves the file's own offset.

@@ -83,6 +83,49 @@ TEST_F(FileTest, ThePositionFollowsReadsWritesAndSeeks) {
   EXPECT_EQ(dir_.read("F.BIN"), "012W456789");
 }
 
+// send_to moves bytes from the source's position and leaves both files
+// where a read and a write would; where the destination's own offset is not
+// its position (append mode, a seek) it moves nothing and the caller writes.
+TEST_F(FileTest, SendToMovesFromThePositionOrNothing) {
+  struct Case {
+    const char* what;
+    const char* out_mode;
+    bool seek_source;   // the source read from offset 2 after a seek
+    bool seek_out;      // the destination sought to 0 first
+    std::size_t moved;  // of 4 asked
+    std::string out;    // the destination after "!" is written on
+  };
+  const Case cases[] = {
+      {"from the start", "wb", false, false, 4, "0123!"},
+      {"after a seek of the source", "wb", true, false, 4, "2345!"},
+      {"onto a file in append mode", "ab", false, false, 0, "!"},
+      {"onto a file sought", "wb", false, true, 0, "!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write("IN.BIN", "0123456789");
+    std::filesystem::remove(dir_.at("OUT.BIN"));
+    File in, out;
+    ASSERT_TRUE(in.open("IN.BIN", "rb"));
+    ASSERT_TRUE(out.open("OUT.BIN", c.out_mode));
+    if (c.seek_source) {
+      ASSERT_TRUE(in.seek(2));
+    }
+    if (c.seek_out) {
+      ASSERT_TRUE(out.seek(0));
+    }
+    EXPECT_EQ(in.send_to(out, 4), c.moved);
+    EXPECT_EQ(out.write("!", 1), 1u);
+    char next = 0;
+    EXPECT_EQ(in.read(&next, 1), 1u);
+    EXPECT_EQ(next, "0123456789"[(c.seek_source ? 2 : 0) + c.moved]);
+    EXPECT_EQ(in.error(), 0);
+    EXPECT_EQ(out.error(), 0);
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(dir_.read("OUT.BIN"), c.out);
+  }
+}
+
 TEST_F(FileTest, ModesTruncateAppendAndUpdate) {
   dir_.write("F.BIN", "0123456789");
   struct Case {

@@ -189,6 +189,10 @@ std::size_t ReplacementFile::write(const void* buf, std::size_t n) {
   return done;
 }
 
+std::size_t ReplacementFile::send_from(File& in, std::size_t n) {
+  return active_ ? in.send_to(tmp_, n) : 0;
+}
+
 bool ReplacementFile::commit() {
   if (!flush() || !install()) return false;
   if (!sync_host_dir(host_parent_dir(dest_host_))) {

@@ -65,6 +65,9 @@ class ReplacementFile {
   bool begin_at(std::string_view dos_dest, const std::string& host_dest,
                 const struct stat* replaced, MadeHere* made_here = nullptr);
   std::size_t write(const void* buf, std::size_t n);
+  // Up to n bytes of `in` moved into the temporary file by the kernel (see
+  // File::send_to): how many; no failure, the caller writes the rest.
+  std::size_t send_from(File& in, std::size_t n);
   // Flushes, closes and renames over the destination (an existing
   // destination keeps its host name), then flushes the directory. false on
   // failure: the destination is unchanged, except when only the final flush

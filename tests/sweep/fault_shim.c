@@ -21,7 +21,8 @@
  * files and of directories, and syncfs), rename (rename, renameat, renameat2), unlink
  * (unlink, unlinkat, remove), truncate (ftruncate, truncate), close (close,
  * closedir). A failed
- * close still closes the descriptor, as the kernel's does.
+ * close still closes the descriptor, as the kernel's does. sendfile always
+ * fails with EINVAL, so that a copy reads and writes.
  *
  * Plain C: the C library's functions are defined here without the
  * noexcept markings that its headers carry for C++. No allocation and no stdio
@@ -353,6 +354,19 @@ ssize_t writev(int fd, const struct iovec* iov, int n) {
   if (count_fd(kWrite, fd)) return -1;
   REAL(VecFn, writev);
   return real_writev(fd, iov, n);
+}
+
+/* A copy moves a small file in the kernel with sendfile where it can, and
+ * reads and writes what it did not move. Here it can never: the copy's bytes
+ * then go through read and write, which are counted. */
+ssize_t sendfile(int out_fd, int in_fd, off_t* offset, size_t count) {
+  (void)out_fd, (void)in_fd, (void)offset, (void)count;
+  errno = EINVAL;
+  return -1;
+}
+
+ssize_t sendfile64(int out_fd, int in_fd, off_t* offset, size_t count) {
+  return sendfile(out_fd, in_fd, offset, count);
 }
 
 int fsync(int fd) {
