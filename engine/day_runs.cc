@@ -1,43 +1,139 @@
 #include "engine/day_runs.h"
 
 #include <cstdint>
+#include <deque>
+#include <span>
 #include <utility>
 
 #include "engine/calendar.h"
+#include "engine/day_stamp.h"
 #include "engine/due_rules.h"
 
 namespace kelpday {
 namespace {
 
-// A record's plan for one alternative (the dated kinds have one), with the
-// model's numbers of each step's source and target.
-struct Slot {
+// What a day looks at of a plan, kept small and apart from the plan.
+struct PlanState {
+  std::uint32_t first_op = 0;     // its operations in Plans::ops_
+  std::uint32_t op_count = 0;
+  std::int32_t next = -1;         // the record's next plan; -1 none
   std::uint16_t alternative = 0;
-  RecordPlan plan;
-  std::vector<std::pair<std::size_t, std::size_t>> ids;
+  bool problem = false;           // the plan's problem fails the record
+  bool writes_back = false;       // a rotation without a problem
+  bool stamps = false;            // ... of every N days: the write-back holds the day's stamp
+  bool told = false;              // its outcome has been told once
 };
 
-Slot& slot_of(const RunSettings& settings, SimulatedFiles& files, std::uint64_t index,
-              const ScheduleRecord& r, const CivilDate& date, std::vector<Slot>& slots) {
-  const std::uint16_t alternative = r.kind == 1 ? r.next_index : 0;
-  for (Slot& s : slots) {
-    if (s.alternative == alternative) return s;
+// An operation of a plan: the model's numbers of its files, and its effect
+// the last time it was carried out.
+struct OpState {
+  StepKind kind = StepKind::copy;
+  std::uint32_t source = 0;
+  std::uint32_t target = 0;
+  SimulatedFiles::Effect last;
+};
+
+// The plan and outcome a plan's days are told with.
+struct Told {
+  RecordPlan plan;
+  RecordOutcome outcome;
+};
+
+// The plans of all records, made as they come due; a record's plans are a
+// list from first_[index].
+class Plans {
+ public:
+  explicit Plans(std::size_t records) : first_(records, -1) {}
+
+  // The number of the record's plan for its next alternative.
+  std::size_t of(const RunSettings& settings, SimulatedFiles& files, std::uint64_t index,
+                 const ScheduleRecord& r, const CivilDate& date, StampForm schedule_form) {
+    const std::uint16_t alternative = r.kind == 1 ? r.next_index : 0;
+    std::int32_t* link = &first_[index];
+    while (*link >= 0) {
+      const auto n = static_cast<std::size_t>(*link);
+      if (states_[n].alternative == alternative) return n;
+      link = &states_[n].next;
+    }
+    const std::size_t n = states_.size();
+    *link = static_cast<std::int32_t>(n);
+    Told& told = told_.emplace_back();
+    told.plan = *plan_record(settings, index, r, date, schedule_form);
+    PlanState& state = states_.emplace_back();
+    state.alternative = alternative;
+    state.first_op = static_cast<std::uint32_t>(ops_.size());
+    state.op_count = static_cast<std::uint32_t>(told.plan.ops.size());
+    state.problem = !told.plan.problem.empty();
+    state.writes_back = told.plan.action == Action::rotate && !state.problem;
+    state.stamps = state.writes_back && r.rotation_mode == 1;
+    for (const FileOp& op : told.plan.ops) {
+      OpState& o = ops_.emplace_back();
+      o.kind = op.kind;
+      o.source = op.kind == StepKind::remove ? 0 : static_cast<std::uint32_t>(files.file_id(op.source));
+      o.target = static_cast<std::uint32_t>(files.file_id(op.target));
+    }
+    return n;
   }
-  Slot& slot = slots.emplace_back();
-  slot.alternative = alternative;
-  slot.plan = *plan_record(settings, index, r, date);
-  for (const FileOp& op : slot.plan.ops) {
-    const std::size_t source = op.kind == StepKind::remove ? 0 : files.file_id(op.source);
-    slot.ids.emplace_back(source, files.file_id(op.target));
+
+  PlanState& state(std::size_t n) { return states_[n]; }
+  OpState& op(const PlanState& state, std::size_t k) { return ops_[state.first_op + k]; }
+  Told& told(std::size_t n) { return told_[n]; }
+
+ private:
+  std::vector<std::int32_t> first_;
+  std::vector<PlanState> states_;
+  std::vector<OpState> ops_;
+  std::deque<Told> told_;  // a deque: what callers are given stays where it is
+};
+
+// Tells the outcome of a plan's first `steps` operations, carried out with
+// the effects kept, then its write-back when `written`: as carry_out_record
+// makes it, in the buffers of the outcome told before.
+void tell_outcome(const Told& told, Plans& plans, const PlanState& state, std::size_t steps,
+                  bool written, std::uint64_t index, SimulatedFiles& files, RecordOutcome& outcome) {
+  const RecordPlan& plan = told.plan;
+  outcome.failed = state.problem;
+  outcome.reason.assign(plan.problem);
+  for (std::size_t k = 0; k < steps; ++k) {
+    if (k == outcome.steps.size()) outcome.steps.push_back(step_of(plan.ops[k]));
+    Step& step = outcome.steps[k];
+    files.tell(step, plans.op(state, k).last);
+    if (step.result == StepResult::failed && !outcome.failed) {
+      outcome.failed = true;
+      outcome.reason.assign(step.reason);
+    }
   }
-  return slot;
+  std::size_t size = steps;
+  if (written) {
+    if (size == outcome.steps.size()) {
+      Step& step = outcome.steps.emplace_back();
+      step.kind = StepKind::write_record;
+      step.target = kDataFileName;
+      step.index = index;
+    }
+    Step& step = outcome.steps[size++];
+    step.result = StepResult::planned;
+    step.record = *plan.write_back;
+  }
+  outcome.steps.resize(size);
 }
 
 }  // namespace
 
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 const CivilDate& first, long days, SimulatedFiles& files, const RecordDone& done) {
-  std::vector<std::vector<Slot>> slots(records.size());
+  model_days(settings, records, first, days, files, [&done](const DayRecord& d) {
+    if (done) done(d.date, d.plan, d.outcome);
+  });
+}
+
+void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                const CivilDate& first, long days, SimulatedFiles& files, const DayRecordDone& done) {
+  // The form a rotation stamps a record holding 0 in, as plan_run finds it
+  // each day. The days do not change it: a rotation writes a stamp back in
+  // the form the record holds, and a record holding 0 takes this form.
+  const StampForm schedule_form = schedule_stamp_form(std::span<const ScheduleRecord>(records));
+  Plans plans(records.size());
   // The rotations may be due on any day; a dated record only on its month
   // and day, so each day looks at the rotations and at that day's records,
   // in file order.
@@ -52,7 +148,6 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
       on_day[r.last_run_or_month * 32u + r.day].push_back(i);
     }
   }
-  RecordOutcome outcome;
   for (long d = 0; d < days; ++d) {
     const CivilDate date = add_days(first, d);
     const std::uint16_t stamp = day_stamp(date);
@@ -64,38 +159,40 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
       const std::uint64_t i = take_rotation ? rotations[next_rotation++] : dated[next_dated++];
       ScheduleRecord& r = records[i];
       if (!record_due(r, date, stamp)) continue;
-      Slot& slot = slot_of(settings, files, i, r, date, slots[i]);
-      RecordPlan& plan = slot.plan;
-      plan.record = r;
-      if (plan.action == Action::rotate && plan.problem.empty()) {
-        ScheduleRecord after = r;
-        after.next_index = next_alternative(r.next_index, r.file_count);
-        plan.write_back = stamp_rotation(after, date);
+      const ScheduleRecord found = r;
+      const std::size_t number = plans.of(settings, files, i, r, date, schedule_form);
+      PlanState& state = plans.state(number);
+      // The operations in order until one fails, on the model, in brief.
+      bool same = state.told;
+      bool failed = state.problem;
+      std::size_t steps = 0;
+      while (steps < state.op_count && !failed) {
+        OpState& op = plans.op(state, steps++);
+        const SimulatedFiles::Effect effect = files.apply(op.kind, op.source, op.target);
+        if (!(effect == op.last)) {
+          op.last = effect;
+          same = false;
+        }
+        failed = effect.result == StepResult::failed;
       }
-      // As carry_out_record does it, with the files given by their numbers.
-      outcome.steps.clear();
-      outcome.failed = false;
-      outcome.reason.clear();
-      if (!plan.problem.empty()) fail_record(outcome, plan.problem);
-      for (std::size_t k = 0; k < plan.ops.size() && !outcome.failed; ++k) {
-        const FileOp& op = plan.ops[k];
-        Step& step = outcome.steps.emplace_back();
-        step.kind = op.kind;
-        step.source = op.source;
-        step.target = op.target;
-        files.carry_out_at(step, slot.ids[k].first, slot.ids[k].second);
-        if (step.result == StepResult::failed) fail_record(outcome, step.reason);
+      Told& told = plans.told(number);
+      // The plan's record and write-back change with the stamp of an every
+      // N days rotation; other plans are the same every day.
+      if (state.stamps) {
+        told.plan.record = found;
+        ScheduleRecord after = found;
+        after.next_index = next_alternative(found.next_index, found.file_count);
+        told.plan.write_back = stamp_rotation(after, date, schedule_form);
       }
-      if (!outcome.failed && plan.write_back) {
-        Step& step = outcome.steps.emplace_back();
-        step.kind = StepKind::write_record;
-        step.target = kDataFileName;
-        step.index = i;
-        step.record = *plan.write_back;
-        step.result = StepResult::planned;
-        r = step.record;
+      const bool written = !failed && state.writes_back;
+      if (!same) {
+        tell_outcome(told, plans, state, steps, written, i, files, told.outcome);
+        state.told = true;
+      } else if (written && state.stamps) {
+        told.outcome.steps[steps].record = *told.plan.write_back;
       }
-      if (done) done(date, plan, outcome);
+      if (written) r = *told.plan.write_back;
+      if (done) done(DayRecord{date, i, found, number, same, told.plan, told.outcome});
     }
   }
 }

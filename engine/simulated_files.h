@@ -15,9 +15,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/executor.h"
@@ -42,6 +44,23 @@ class SimulatedFiles : public FileActions {
   // and target given by their numbers.
   void carry_out_at(Step& step, std::size_t source_id, std::size_t target_id);
 
+  // What a step did on the model, in brief: equal effects tell a step the
+  // same result, bytes and reason.
+  struct Effect {
+    StepResult result = StepResult::planned;
+    int err = 0;              // failed: the errno told with a name of the step,
+                              // 0: told with the reason of an unusable name
+    bool on_target = false;   // err is told with the step's target, not its source
+    std::uint32_t file = 0;   // err 0: the file whose name the probe could not use
+    std::uint64_t bytes = 0;  // a planned copy: the source's size
+    bool operator==(const Effect&) const = default;
+  };
+  // Carries out a copy, move or remove of the files given by their numbers,
+  // as carry_out_at does, and returns its effect.
+  Effect apply(StepKind kind, std::size_t source_id, std::size_t target_id);
+  // Gives a step of that kind the result, bytes and reason of the effect.
+  void tell(Step& step, const Effect& effect);
+
   struct Change {
     std::string target;                  // a DOS name of the changed file
     bool existed = false;                // it was there at the start
@@ -54,24 +73,35 @@ class SimulatedFiles : public FileActions {
   std::vector<Change> changes() const;
 
  private:
-  struct Entry {
-    ProbedFile probed;
-    std::string name;     // the first DOS name it was met under
+  // What the steps look at and change, kept apart from what a failure's
+  // message and changes() need, so that the model's state of many files
+  // stays small.
+  struct State {
+    bool usable = false;        // the probe resolved the name
+    bool existed = false;       // a file was there at the start
     bool exists = false;
     bool read_only = false;
     bool is_directory = false;
+    int dir_error = 0;
     std::uint64_t size = 0;
-    long content = -1;    // the entry whose first content it holds; -1 none
+    long content = -1;          // the entry whose first content it holds; -1 none
   };
-  Entry& entry(const std::string& dos_name);
-  void copy(Step& step, std::size_t s, std::size_t t);
-  void move(Step& step, std::size_t s, std::size_t t);
-  void remove(Step& step, std::size_t t);
+  struct Entry {
+    std::string name;           // the first DOS name it was met under
+    std::string unusable;       // the probe's reason when not usable
+  };
+  std::size_t entry(const std::string& dos_name);
+  Effect copy(std::size_t s, std::size_t t);
+  Effect move(std::size_t s, std::size_t t);
+  Effect remove(std::size_t t);
+  const std::string& error_text(int err);
 
   FileProbe& probe_;
   std::unordered_map<std::string, std::size_t> by_name_;
   std::unordered_map<std::string, std::size_t> by_key_;
+  std::vector<State> states_;
   std::vector<Entry> entries_;
+  std::vector<std::pair<int, std::string>> errors_;  // strerror's texts met so far
 };
 
 }  // namespace kelpday
