@@ -1,11 +1,13 @@
 #include "cli/agenda.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
@@ -81,28 +83,79 @@ void append_printable(std::string& text, std::string_view s) {
   }
 }
 
-// What the lines of one plan share, made from its first entry; the end of
-// the line again when its outcome changes.
-struct PlanLine {
-  std::string head;   // up to where the date of the last rotation goes
-  std::string files;  // after it, up to the fails
-  std::string tail;   // the fails and the problem, to the end of the line
+// What the lines of one plan share, made from its first entry, the tail
+// again when its outcome changes: the head (up to where the date of the last
+// rotation goes), the files (after it, up to the fails) and the tail (the
+// fails and the problem, to the end of the line).
+struct PlanParts {
+  std::string head;
+  std::string files;
+  std::string tail;
 };
 
-// The lines of the plans, by their numbers.
+// The parts of the plans' lines, by the plans' numbers, in one buffer: a
+// day's lines are made from little memory.
 class PlanLines {
  public:
+  struct Line {
+    std::string_view head, files, tail;
+  };
+
+  // The line of the entry's plan, made by `make` for its first entry and
+  // (its tail) again when the outcome changes.
   template <typename Make>
-  const PlanLine& of(const AgendaEntry& e, const Make& make) {
-    while (lines_.size() <= e.plan) lines_.emplace_back();
-    PlanLine& line = lines_[e.plan];
-    const bool fresh = line.head.empty();
-    if (fresh || !e.same_outcome) make(e, line, fresh);
-    return line;
+  Line of(const AgendaEntry& e, const Make& make) {
+    if (places_.size() <= e.plan) places_.resize(std::max(e.plan + 1, places_.size() * 2));
+    Place& place = places_[e.plan];
+    const bool fresh = place.size == 0;
+    if (fresh || !e.same_outcome) {
+      if (fresh) {
+        parts_.head.clear();
+        parts_.files.clear();
+      } else {
+        const Line old = line(place);
+        parts_.head = old.head;
+        parts_.files = old.files;
+      }
+      parts_.tail.clear();
+      make(e, parts_, fresh);
+      put(place);
+    }
+    return line(place);
   }
 
  private:
-  std::deque<PlanLine> lines_;
+  // Where a plan's parts are in text_.
+  struct Place {
+    std::uint32_t at = 0, capacity = 0;
+    std::uint32_t files = 0, tail = 0, size = 0;  // offsets from at; size 0: not made yet
+  };
+
+  Line line(const Place& p) const {
+    const std::string_view all(text_.data() + p.at, p.size);
+    return {all.substr(0, p.files), all.substr(p.files, p.tail - p.files), all.substr(p.tail)};
+  }
+
+  // The parts made, in place of the plan's old ones when they fit.
+  void put(Place& p) {
+    const std::size_t size = parts_.head.size() + parts_.files.size() + parts_.tail.size();
+    if (size > p.capacity) {
+      p.at = static_cast<std::uint32_t>(text_.size());
+      p.capacity = static_cast<std::uint32_t>(size);
+      text_.resize(text_.size() + size);
+    }
+    p.files = static_cast<std::uint32_t>(parts_.head.size());
+    p.tail = p.files + static_cast<std::uint32_t>(parts_.files.size());
+    p.size = static_cast<std::uint32_t>(size);
+    char* to = text_.data() + p.at;
+    parts_.head.copy(to, parts_.head.size());
+    parts_.files.copy(to + p.files, parts_.files.size());
+    parts_.tail.copy(to + p.tail, parts_.tail.size());
+  }
+
+  std::vector<Place> places_;
+  std::string text_;
+  PlanParts parts_;
 };
 
 // Text lines, a date line before the first action of each day.
@@ -128,7 +181,7 @@ class TextAgenda {
       line += '\n';
       last_day_ = day;
     }
-    const PlanLine& plan = lines_.of(e, make);
+    const PlanLines::Line plan = lines_.of(e, make);
     line += plan.head;
     if (e.last_rotation) {
       line += " (last rotated ";
@@ -147,7 +200,7 @@ class TextAgenda {
     append_printable(line, e.display);
   }
 
-  static void make(const AgendaEntry& e, PlanLine& plan, bool fresh) {
+  static void make(const AgendaEntry& e, PlanParts& plan, bool fresh) {
     if (fresh) {
       plan.head = "  ";
       append_label(plan.head, e);
@@ -158,7 +211,6 @@ class TextAgenda {
         append_printable(plan.head, e.files[i]);
       }
     }
-    plan.tail.clear();
     if (!e.problem.empty()) {
       plan.tail += e.fails ? ": fails: " : ": ";
       append_printable(plan.tail, e.problem);
@@ -242,7 +294,7 @@ class JsonAgenda {
       date_ += "\",";
       day_ = day;
     }
-    const PlanLine& plan = lines_.of(e, make);
+    const PlanLines::Line plan = lines_.of(e, make);
     line += date_;
     line += plan.head;
     if (e.last_rotation) {
@@ -272,9 +324,8 @@ class JsonAgenda {
     append_json_text(line, e.problem);
   }
 
-  static void make(const AgendaEntry& e, PlanLine& plan, bool fresh) {
+  static void make(const AgendaEntry& e, PlanParts& plan, bool fresh) {
     if (fresh) {
-      plan.head.clear();
       append_label(plan.head, e);
       if (e.alternative >= 0) {
         plan.head += ",\"alternative\":";

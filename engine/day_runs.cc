@@ -12,84 +12,111 @@
 namespace kelpday {
 namespace {
 
-// What a day looks at of a plan, kept small and apart from the plan.
-struct PlanState {
-  std::uint32_t first_op = 0;     // its operations in Plans::ops_
-  std::uint32_t op_count = 0;
-  std::int32_t next = -1;         // the record's next plan; -1 none
-  std::uint16_t alternative = 0;
-  bool problem = false;           // the plan's problem fails the record
-  bool writes_back = false;       // a rotation without a problem
-  bool stamps = false;            // ... of every N days: the write-back holds the day's stamp
-  bool told = false;              // its outcome has been told once
-};
-
 // An operation of a plan: the model's numbers of its files, and its effect
 // the last time it was carried out.
 struct OpState {
-  StepKind kind = StepKind::copy;
   std::uint32_t source = 0;
   std::uint32_t target = 0;
   SimulatedFiles::Effect last;
 };
 
-// The plan and outcome a plan's days are told with.
+// The plan and outcome a plan's days are told with; the operations past
+// those a PlanState holds.
 struct Told {
   RecordPlan plan;
   RecordOutcome outcome;
+  std::vector<OpState> more_ops;
 };
 
-// The plans of all records, made as they come due; a record's plans are a
-// list from first_[index].
+// What a day looks at of a plan, apart from the plan, in one cache line;
+// the plans of a record side by side, the records in file order, so that a
+// day goes through memory in one direction and the days through little.
+struct alignas(64) PlanState {
+  static constexpr std::size_t kInlineOps = 2;  // a .CLR and a .BBS
+  std::uint32_t told = 0;         // 1 + its place in Plans::told_; 0: not made yet
+  std::uint8_t op_count = 0;      // up to kInlineOps here, the rest in Told::more_ops
+  bool problem = false;           // the plan's problem fails the record
+  bool writes_back = false;       // a rotation without a problem
+  bool stamps = false;            // ... of every N days: the write-back holds the day's stamp
+  bool outcome_told = false;      // its outcome has been told once
+  bool more_ops = false;          // it has operations past kInlineOps
+  std::uint8_t kinds[kInlineOps] = {};  // the StepKind of each operation here
+  OpState ops[kInlineOps];
+};
+static_assert(sizeof(PlanState) == 64);
+
+// The plans of all records, made as they come due. A rotation has a plan
+// for each alternative it installs (0 to 2) and one for an alternative out
+// of that range, which only the record as read can hold (a rotation goes on
+// with 0); another record has one.
 class Plans {
  public:
-  explicit Plans(std::size_t records) : first_(records, -1) {}
+  explicit Plans(const std::vector<ScheduleRecord>& records) : first_(records.size() + 1, 0) {
+    std::uint32_t n = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      first_[i] = n;
+      n += records[i].kind == 1 ? 4 : 1;
+    }
+    first_[records.size()] = n;
+    states_.resize(n);
+  }
 
   // The number of the record's plan for its next alternative.
-  std::size_t of(const RunSettings& settings, SimulatedFiles& files, std::uint64_t index,
-                 const ScheduleRecord& r, const CivilDate& date, StampForm schedule_form) {
+  std::size_t number(std::uint64_t index, const ScheduleRecord& r) const {
     const std::uint16_t alternative = r.kind == 1 ? r.next_index : 0;
-    std::int32_t* link = &first_[index];
-    while (*link >= 0) {
-      const auto n = static_cast<std::size_t>(*link);
-      if (states_[n].alternative == alternative) return n;
-      link = &states_[n].next;
-    }
-    const std::size_t n = states_.size();
-    *link = static_cast<std::int32_t>(n);
+    return first_[index] + (alternative > 2 ? 3 : alternative);
+  }
+
+  // The plan of that number, made when it is first due.
+  PlanState& state(std::size_t n, const RunSettings& settings, SimulatedFiles& files,
+                   std::uint64_t index, const ScheduleRecord& r, const CivilDate& date,
+                   StampForm schedule_form) {
+    PlanState& state = states_[n];
+    if (state.told != 0) return state;
     Told& told = told_.emplace_back();
+    state.told = static_cast<std::uint32_t>(told_.size());
     told.plan = *plan_record(settings, index, r, date, schedule_form);
-    PlanState& state = states_.emplace_back();
-    state.alternative = alternative;
-    state.first_op = static_cast<std::uint32_t>(ops_.size());
-    state.op_count = static_cast<std::uint32_t>(told.plan.ops.size());
     state.problem = !told.plan.problem.empty();
     state.writes_back = told.plan.action == Action::rotate && !state.problem;
     state.stamps = state.writes_back && r.rotation_mode == 1;
-    for (const FileOp& op : told.plan.ops) {
-      OpState& o = ops_.emplace_back();
-      o.kind = op.kind;
+    for (std::size_t k = 0; k < told.plan.ops.size(); ++k) {
+      const FileOp& op = told.plan.ops[k];
+      OpState o;
       o.source = op.kind == StepKind::remove ? 0 : static_cast<std::uint32_t>(files.file_id(op.source));
       o.target = static_cast<std::uint32_t>(files.file_id(op.target));
+      if (k < PlanState::kInlineOps) {
+        state.ops[k] = o;
+        state.kinds[k] = static_cast<std::uint8_t>(op.kind);
+        ++state.op_count;
+      } else {
+        told.more_ops.push_back(o);
+        state.more_ops = true;
+      }
     }
-    return n;
+    return state;
   }
 
-  PlanState& state(std::size_t n) { return states_[n]; }
-  OpState& op(const PlanState& state, std::size_t k) { return ops_[state.first_op + k]; }
-  Told& told(std::size_t n) { return told_[n]; }
+  std::size_t op_count(const PlanState& state) {
+    return state.op_count + (state.more_ops ? told(state).more_ops.size() : 0);
+  }
+  OpState& op(PlanState& state, std::size_t k) {
+    return k < PlanState::kInlineOps ? state.ops[k] : told(state).more_ops[k - PlanState::kInlineOps];
+  }
+  StepKind kind(const PlanState& state, std::size_t k) {
+    return k < PlanState::kInlineOps ? static_cast<StepKind>(state.kinds[k]) : told(state).plan.ops[k].kind;
+  }
+  Told& told(const PlanState& state) { return told_[state.told - 1]; }
 
  private:
-  std::vector<std::int32_t> first_;
+  std::vector<std::uint32_t> first_;  // each record's first plan
   std::vector<PlanState> states_;
-  std::vector<OpState> ops_;
   std::deque<Told> told_;  // a deque: what callers are given stays where it is
 };
 
 // Tells the outcome of a plan's first `steps` operations, carried out with
 // the effects kept, then its write-back when `written`: as carry_out_record
 // makes it, in the buffers of the outcome told before.
-void tell_outcome(const Told& told, Plans& plans, const PlanState& state, std::size_t steps,
+void tell_outcome(const Told& told, Plans& plans, PlanState& state, std::size_t steps,
                   bool written, std::uint64_t index, SimulatedFiles& files, RecordOutcome& outcome) {
   const RecordPlan& plan = told.plan;
   outcome.failed = state.problem;
@@ -97,7 +124,8 @@ void tell_outcome(const Told& told, Plans& plans, const PlanState& state, std::s
   for (std::size_t k = 0; k < steps; ++k) {
     if (k == outcome.steps.size()) outcome.steps.push_back(step_of(plan.ops[k]));
     Step& step = outcome.steps[k];
-    files.tell(step, plans.op(state, k).last);
+    const OpState& op = plans.op(state, k);
+    files.tell(step, op.last, op.source, op.target);
     if (step.result == StepResult::failed && !outcome.failed) {
       outcome.failed = true;
       outcome.reason.assign(step.reason);
@@ -133,7 +161,7 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
   // each day. The days do not change it: a rotation writes a stamp back in
   // the form the record holds, and a record holding 0 takes this form.
   const StampForm schedule_form = schedule_stamp_form(std::span<const ScheduleRecord>(records));
-  Plans plans(records.size());
+  Plans plans(records);
   // The rotations may be due on any day; a dated record only on its month
   // and day, so each day looks at the rotations and at that day's records,
   // in file order.
@@ -160,22 +188,24 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
       ScheduleRecord& r = records[i];
       if (!record_due(r, date, stamp)) continue;
       const ScheduleRecord found = r;
-      const std::size_t number = plans.of(settings, files, i, r, date, schedule_form);
-      PlanState& state = plans.state(number);
+      const std::size_t number = plans.number(i, r);
+      PlanState& state = plans.state(number, settings, files, i, r, date, schedule_form);
       // The operations in order until one fails, on the model, in brief.
-      bool same = state.told;
+      bool same = state.outcome_told;
       bool failed = state.problem;
       std::size_t steps = 0;
-      while (steps < state.op_count && !failed) {
+      const std::size_t op_count = plans.op_count(state);
+      while (steps < op_count && !failed) {
+        const StepKind kind = plans.kind(state, steps);
         OpState& op = plans.op(state, steps++);
-        const SimulatedFiles::Effect effect = files.apply(op.kind, op.source, op.target);
+        const SimulatedFiles::Effect effect = files.apply(kind, op.source, op.target);
         if (!(effect == op.last)) {
           op.last = effect;
           same = false;
         }
         failed = effect.result == StepResult::failed;
       }
-      Told& told = plans.told(number);
+      Told& told = plans.told(state);
       // The plan's record and write-back change with the stamp of an every
       // N days rotation; other plans are the same every day.
       if (state.stamps) {
@@ -187,7 +217,7 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
       const bool written = !failed && state.writes_back;
       if (!same) {
         tell_outcome(told, plans, state, steps, written, i, files, told.outcome);
-        state.told = true;
+        state.outcome_told = true;
       } else if (written && state.stamps) {
         told.outcome.steps[steps].record = *told.plan.write_back;
       }

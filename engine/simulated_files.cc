@@ -10,17 +10,12 @@ namespace {
 SimulatedFiles::Effect failed(int err, bool on_target) {
   SimulatedFiles::Effect e;
   e.result = StepResult::failed;
-  e.err = err;
+  e.err = static_cast<std::int16_t>(err);
   e.on_target = on_target;
   return e;
 }
 
-SimulatedFiles::Effect unusable(std::size_t file) {
-  SimulatedFiles::Effect e;
-  e.result = StepResult::failed;
-  e.file = static_cast<std::uint32_t>(file);
-  return e;
-}
+SimulatedFiles::Effect unusable(bool on_target) { return failed(0, on_target); }
 
 SimulatedFiles::Effect with_result(StepResult result) {
   SimulatedFiles::Effect e;
@@ -40,12 +35,16 @@ const std::string& SimulatedFiles::error_text(int err) {
 
 // The reason as IoFailure{name, err}.message() gives it, made in the step's
 // own buffer.
-void SimulatedFiles::tell(Step& step, const Effect& effect) {
+void SimulatedFiles::tell(Step& step, const Effect& effect, std::size_t source_id,
+                          std::size_t target_id) {
   step.result = effect.result;
   step.bytes = effect.bytes;
-  if (effect.result != StepResult::failed) return;
+  if (effect.result != StepResult::failed) {
+    step.reason.clear();
+    return;
+  }
   if (effect.err == 0) {
-    step.reason.assign(entries_[effect.file].unusable);
+    step.reason.assign(entries_[effect.on_target ? target_id : source_id].unusable);
     return;
   }
   step.reason.assign(effect.on_target ? step.target : step.source);
@@ -86,10 +85,10 @@ bool SimulatedFiles::exists(const std::string& dos_name) {
 SimulatedFiles::Effect SimulatedFiles::copy(std::size_t s, std::size_t t) {
   const State& src = states_[s];
   State& dst = states_[t];
-  if (!src.usable) return unusable(s);
+  if (!src.usable) return unusable(false);
   if (src.is_directory) return failed(EISDIR, false);
   if (!src.exists) return failed(ENOENT, false);
-  if (!dst.usable) return unusable(t);
+  if (!dst.usable) return unusable(true);
   if (dst.is_directory) return failed(EISDIR, true);
   if (dst.exists && dst.read_only) return failed(EACCES, true);
   if (dst.dir_error != 0) return failed(dst.dir_error, true);
@@ -106,10 +105,10 @@ SimulatedFiles::Effect SimulatedFiles::copy(std::size_t s, std::size_t t) {
 // directories and a target that may be replaced.
 SimulatedFiles::Effect SimulatedFiles::move(std::size_t s, std::size_t t) {
   State& from = states_[s];
-  if (!from.usable) return unusable(s);
+  if (!from.usable) return unusable(false);
   if (!from.exists) return with_result(StepResult::nothing_to_do);
   State& dst = states_[t];
-  if (!dst.usable) return unusable(t);
+  if (!dst.usable) return unusable(true);
   if (dst.exists && dst.read_only) return failed(EACCES, true);
   if (dst.is_directory) return failed(EISDIR, false);
   if (from.dir_error != 0) return failed(from.dir_error, false);
@@ -127,7 +126,7 @@ SimulatedFiles::Effect SimulatedFiles::move(std::size_t s, std::size_t t) {
 // As delete_file: a file that is not there is nothing to do.
 SimulatedFiles::Effect SimulatedFiles::remove(std::size_t t) {
   State& dst = states_[t];
-  if (!dst.usable) return unusable(t);
+  if (!dst.usable) return unusable(true);
   if (dst.is_directory) return failed(EISDIR, true);
   if (!dst.exists) return with_result(StepResult::nothing_to_do);
   if (dst.read_only) return failed(EACCES, true);
@@ -158,16 +157,20 @@ void SimulatedFiles::carry_out(Step& step) {
   switch (step.kind) {
     case StepKind::copy: {
       const std::size_t s = file_id(step.source);
-      return tell(step, copy(s, file_id(step.target)));
+      const std::size_t t = file_id(step.target);
+      return tell(step, copy(s, t), s, t);
     }
     case StepKind::move: {
       // The display file is looked at only when there is something to move.
       const std::size_t s = file_id(step.source);
-      if (!states_[s].usable || !states_[s].exists) return tell(step, move(s, s));
-      return tell(step, move(s, file_id(step.target)));
+      if (!states_[s].usable || !states_[s].exists) return tell(step, move(s, s), s, s);
+      const std::size_t t = file_id(step.target);
+      return tell(step, move(s, t), s, t);
     }
-    case StepKind::remove:
-      return tell(step, remove(file_id(step.target)));
+    case StepKind::remove: {
+      const std::size_t t = file_id(step.target);
+      return tell(step, remove(t), t, t);
+    }
     case StepKind::write_record:
       break;
   }
@@ -181,7 +184,7 @@ void SimulatedFiles::carry_out_at(Step& step, std::size_t source_id, std::size_t
     step.reason = "not a file step";
     return;
   }
-  tell(step, apply(step.kind, source_id, target_id));
+  tell(step, apply(step.kind, source_id, target_id), source_id, target_id);
 }
 
 std::vector<SimulatedFiles::Change> SimulatedFiles::changes() const {

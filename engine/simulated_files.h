@@ -47,19 +47,19 @@ class SimulatedFiles : public FileActions {
   // What a step did on the model, in brief: equal effects tell a step the
   // same result, bytes and reason.
   struct Effect {
-    StepResult result = StepResult::planned;
-    int err = 0;              // failed: the errno told with a name of the step,
-                              // 0: told with the reason of an unusable name
-    bool on_target = false;   // err is told with the step's target, not its source
-    std::uint32_t file = 0;   // err 0: the file whose name the probe could not use
     std::uint64_t bytes = 0;  // a planned copy: the source's size
+    StepResult result = StepResult::planned;
+    std::int16_t err = 0;     // failed: the errno told with a name of the step;
+                              // 0: the probe's reason why that name is unusable
+    bool on_target = false;   // ... the step's target, not its source
     bool operator==(const Effect&) const = default;
   };
   // Carries out a copy, move or remove of the files given by their numbers,
   // as carry_out_at does, and returns its effect.
   Effect apply(StepKind kind, std::size_t source_id, std::size_t target_id);
-  // Gives a step of that kind the result, bytes and reason of the effect.
-  void tell(Step& step, const Effect& effect);
+  // Gives a step carried out on those files the result, bytes and reason of
+  // the effect.
+  void tell(Step& step, const Effect& effect, std::size_t source_id, std::size_t target_id);
 
   struct Change {
     std::string target;                  // a DOS name of the changed file
