@@ -1,5 +1,6 @@
 #include "engine/agenda.h"
 
+#include <algorithm>
 #include <deque>
 #include <string_view>
 
@@ -52,33 +53,46 @@ void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> record
     sink(e);
   }
   // What the entries of a plan share, made from its first day and its
-  // problem again when its outcome changes.
-  struct Seen {
-    std::string_view action;
-    int alternative = -1;
+  // problem again when its outcome changes: in a cache line, what it names
+  // kept apart.
+  struct Names {
     std::vector<std::string_view> files;
     std::string problem;
+  };
+  struct alignas(64) Seen {
+    std::string_view action;
+    std::span<const std::string_view> files;
+    std::string_view problem;
+    Names* names = nullptr;
+    int alternative = -1;
     bool fails = false;
   };
-  std::deque<Seen> seen;
+  std::vector<Seen> seen;
+  std::deque<Names> names;  // a deque: the names stay where they are
   SimulatedFiles files(probe);
   AgendaEntry e;
   model_days(settings, records, from, days, files, [&](const DayRecord& d) {
-    while (seen.size() <= d.plan_number) seen.emplace_back();
+    if (seen.size() <= d.plan_number) seen.resize(std::max(d.plan_number + 1, seen.size() * 2));
     Seen& s = seen[d.plan_number];
+    if (s.names == nullptr) {
+      const RecordPlan& p = d.plan();
+      s.names = &names.emplace_back();
+      for (const FileOp& op : p.ops) {
+        s.names->files.push_back(leaf_of(op.kind == StepKind::remove ? op.target : op.source));
+      }
+      s.action = action_name(p.action);
+      s.alternative = p.alternative;
+      s.files = s.names->files;
+    }
     if (!d.same_outcome) {
-      const RecordPlan& p = d.plan;
-      if (s.action.empty()) {
-        s.action = action_name(p.action);
-        s.alternative = p.alternative;
-        for (const FileOp& op : p.ops) s.files.push_back(leaf_of(op.kind == StepKind::remove ? op.target : op.source));
-      }
-      s.fails = d.outcome.failed;
+      const RecordOutcome& o = d.outcome();
+      s.fails = o.failed;
       if (s.fails) {
-        s.problem = d.outcome.reason;
+        s.names->problem = o.reason;
       } else {
-        missing_files(d.outcome, s.problem);
+        missing_files(o, s.names->problem);
       }
+      s.problem = s.names->problem;
     }
     e.date = d.date;
     e.record = d.index;
@@ -94,7 +108,7 @@ void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> record
     e.files = s.files;
     e.fails = s.fails;
     e.problem = s.problem;
-    e.outcome = &d.outcome;
+    e.outcome = &d.outcome();
     e.plan = d.plan_number;
     e.same_outcome = d.same_outcome;
     sink(e);

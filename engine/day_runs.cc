@@ -148,10 +148,24 @@ void tell_outcome(const Told& told, Plans& plans, PlanState& state, std::size_t 
 
 }  // namespace
 
+// The plan and outcome of an every N days rotation hold the day's stamp.
+const RecordPlan& DayRecord::plan() const {
+  if (stamped_ != nullptr) {
+    plan_.record = found;
+    plan_.write_back = *stamped_;
+  }
+  return plan_;
+}
+
+const RecordOutcome& DayRecord::outcome() const {
+  if (stamped_ != nullptr && written_) outcome_.steps.back().record = *stamped_;
+  return outcome_;
+}
+
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 const CivilDate& first, long days, SimulatedFiles& files, const RecordDone& done) {
   model_days(settings, records, first, days, files, [&done](const DayRecord& d) {
-    if (done) done(d.date, d.plan, d.outcome);
+    if (done) done(d.date, d.plan(), d.outcome());
   });
 }
 
@@ -205,24 +219,25 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
         }
         failed = effect.result == StepResult::failed;
       }
-      Told& told = plans.told(state);
-      // The plan's record and write-back change with the stamp of an every
-      // N days rotation; other plans are the same every day.
-      if (state.stamps) {
-        told.plan.record = found;
-        ScheduleRecord after = found;
-        after.next_index = next_alternative(found.next_index, found.file_count);
-        told.plan.write_back = stamp_rotation(after, date, schedule_form);
-      }
+      // The record a rotation writes back: an every N days rotation holds
+      // the day's stamp, in its plan too; other plans are the same every day.
       const bool written = !failed && state.writes_back;
+      ScheduleRecord after = found;
+      if (state.writes_back) {
+        after.next_index = next_alternative(found.next_index, found.file_count);
+        after = stamp_rotation(after, date, schedule_form);
+      }
+      Told& told = plans.told(state);
       if (!same) {
+        if (state.stamps) told.plan.write_back = after;
         tell_outcome(told, plans, state, steps, written, i, files, told.outcome);
         state.outcome_told = true;
-      } else if (written && state.stamps) {
-        told.outcome.steps[steps].record = *told.plan.write_back;
       }
-      if (written) r = *told.plan.write_back;
-      if (done) done(DayRecord{date, i, found, number, same, told.plan, told.outcome});
+      if (written) r = after;
+      if (done) {
+        done(DayRecord(date, i, found, number, same, told.plan, told.outcome,
+                       state.stamps ? &after : nullptr, written));
+      }
     }
   }
 }

@@ -31,20 +31,35 @@ using RecordDone = std::function<void(const CivilDate& date, const RecordPlan& p
                                       const RecordOutcome& outcome)>;
 
 // The same, with what lets a caller keep what it made of a plan from one
-// day to the next.
-struct DayRecord {
+// day to the next, and the plan and outcome made up to date only when asked
+// for (each costs a look at memory a day need not touch).
+class DayRecord {
+ public:
+  DayRecord(const CivilDate& date, std::uint64_t index, const ScheduleRecord& found,
+            std::size_t plan_number, bool same_outcome, RecordPlan& plan, RecordOutcome& outcome,
+            const ScheduleRecord* stamped, bool written)
+      : date(date), index(index), found(found), plan_number(plan_number), same_outcome(same_outcome),
+        plan_(plan), outcome_(outcome), stamped_(stamped), written_(written) {}
+
   const CivilDate& date;
-  std::uint64_t index;           // the record's position
-  const ScheduleRecord& found;   // the record as the day found it (plan.record)
+  const std::uint64_t index;          // the record's position
+  const ScheduleRecord& found;        // the record as the day found it (plan().record)
   // The number of the plan: one for each record and alternative, the same
   // plan (record, action, alternative, operations) every day it is due.
-  std::size_t plan_number;
+  const std::size_t plan_number;
   // The outcome's steps, their results and reasons, and its failure are
   // those of the last day this plan was carried out (the record written
   // back may differ: its stamp).
-  bool same_outcome;
-  const RecordPlan& plan;
-  const RecordOutcome& outcome;
+  const bool same_outcome;
+
+  const RecordPlan& plan() const;
+  const RecordOutcome& outcome() const;
+
+ private:
+  RecordPlan& plan_;
+  RecordOutcome& outcome_;
+  const ScheduleRecord* stamped_;  // an every N days rotation: its write-back
+  bool written_;                   // the outcome ends in the write-back
 };
 using DayRecordDone = std::function<void(const DayRecord& done)>;
 
