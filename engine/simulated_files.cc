@@ -53,10 +53,10 @@ void SimulatedFiles::tell(Step& step, const Effect& effect, std::size_t source_i
 }
 
 std::size_t SimulatedFiles::entry(const std::string& dos_name) {
-  if (const auto it = by_name_.find(dos_name); it != by_name_.end()) return it->second;
+  if (const auto it = by_name_.find(std::string_view(dos_name)); it != by_name_.end()) return it->second;
   ProbedFile probed = probe_.probe(dos_name);
   std::size_t index = entries_.size();
-  const auto known = probed.unusable.empty() ? by_key_.find(probed.key) : by_key_.end();
+  const auto known = probed.unusable.empty() ? by_key_.find(std::string_view(probed.key)) : by_key_.end();
   if (known != by_key_.end()) {
     index = known->second;
   } else {
@@ -70,7 +70,7 @@ std::size_t SimulatedFiles::entry(const std::string& dos_name) {
     st.size = probed.size;
     st.content = probed.exists ? static_cast<long>(index) : -1;
     entries_.push_back(Entry{dos_name, std::move(probed.unusable)});
-    if (st.usable) by_key_.emplace(std::move(probed.key), index);
+    if (st.usable) by_key_.emplace(probed.key, index);
   }
   by_name_.emplace(dos_name, index);
   return index;
