@@ -92,8 +92,9 @@ struct PlanParts {
   std::string tail;
 };
 
-// The parts of the plans' lines, by the plans' numbers, in one buffer: a
-// day's lines are made from little memory.
+// The parts of the plans' lines, by the plans' numbers, in place (a long
+// line in one buffer): a day's lines are made from memory read in one
+// direction.
 class PlanLines {
  public:
   struct Line {
@@ -124,36 +125,39 @@ class PlanLines {
   }
 
  private:
-  // Where a plan's parts are in text_.
-  struct Place {
-    std::uint32_t at = 0, capacity = 0;
-    std::uint32_t files = 0, tail = 0, size = 0;  // offsets from at; size 0: not made yet
+  // A plan's parts, in place or at `at` in long_.
+  struct alignas(64) Place {
+    std::uint32_t at = 0, capacity = 0;  // in long_
+    std::uint32_t files = 0, tail = 0, size = 0;  // offsets of the parts; size 0: not made yet
+    bool in_place = true;
+    char text[171];
   };
 
   Line line(const Place& p) const {
-    const std::string_view all(text_.data() + p.at, p.size);
+    const std::string_view all(p.in_place ? p.text : long_.data() + p.at, p.size);
     return {all.substr(0, p.files), all.substr(p.files, p.tail - p.files), all.substr(p.tail)};
   }
 
   // The parts made, in place of the plan's old ones when they fit.
   void put(Place& p) {
     const std::size_t size = parts_.head.size() + parts_.files.size() + parts_.tail.size();
-    if (size > p.capacity) {
-      p.at = static_cast<std::uint32_t>(text_.size());
+    p.in_place = size <= sizeof p.text;
+    if (!p.in_place && size > p.capacity) {
+      p.at = static_cast<std::uint32_t>(long_.size());
       p.capacity = static_cast<std::uint32_t>(size);
-      text_.resize(text_.size() + size);
+      long_.resize(long_.size() + size);
     }
     p.files = static_cast<std::uint32_t>(parts_.head.size());
     p.tail = p.files + static_cast<std::uint32_t>(parts_.files.size());
     p.size = static_cast<std::uint32_t>(size);
-    char* to = text_.data() + p.at;
+    char* to = p.in_place ? p.text : long_.data() + p.at;
     parts_.head.copy(to, parts_.head.size());
     parts_.files.copy(to + p.files, parts_.files.size());
     parts_.tail.copy(to + p.tail, parts_.tail.size());
   }
 
   std::vector<Place> places_;
-  std::string text_;
+  std::string long_;
   PlanParts parts_;
 };
 
