@@ -60,13 +60,16 @@ void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> record
     std::string problem;
   };
   struct alignas(64) Seen {
-    std::string_view action;
+    const char* action = nullptr;
+    const char* display = nullptr;  // displays' text, display_size long
     std::span<const std::string_view> files;
     std::string_view problem;
     Names* names = nullptr;
     int alternative = -1;
     bool fails = false;
+    std::uint8_t display_size = 0;  // a name field holds 9 bytes at most
   };
+  static_assert(sizeof(Seen) == 64);
   std::vector<Seen> seen;
   std::deque<Names> names;  // a deque: the names stay where they are
   SimulatedFiles files(probe);
@@ -81,6 +84,8 @@ void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> record
         s.names->files.push_back(leaf_of(op.kind == StepKind::remove ? op.target : op.source));
       }
       s.action = action_name(p.action);
+      s.display = displays[d.index].data();
+      s.display_size = static_cast<std::uint8_t>(displays[d.index].size());
       s.alternative = p.alternative;
       s.files = s.names->files;
     }
@@ -96,7 +101,7 @@ void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> record
     }
     e.date = d.date;
     e.record = d.index;
-    e.display = displays[d.index];
+    e.display = std::string_view(s.display, s.display_size);
     e.action = s.action;
     e.alternative = s.alternative;
     const ScheduleRecord& r = d.found;
