@@ -1,6 +1,5 @@
 #include "cli/agenda.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -105,7 +104,7 @@ class PlanLines {
   // (its tail) again when the outcome changes.
   template <typename Make>
   Line of(const AgendaEntry& e, const Make& make) {
-    if (places_.size() <= e.plan) places_.resize(std::max(e.plan + 1, places_.size() * 2));
+    if (places_.size() < e.plans) places_.resize(e.plans);
     Place& place = places_[e.plan];
     const bool fresh = place.size == 0;
     if (fresh || !e.same_outcome) {

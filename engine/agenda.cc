@@ -1,6 +1,5 @@
 #include "engine/agenda.h"
 
-#include <algorithm>
 #include <deque>
 #include <string_view>
 
@@ -75,7 +74,7 @@ void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> record
   SimulatedFiles files(probe);
   AgendaEntry e;
   model_days(settings, records, from, days, files, [&](const DayRecord& d) {
-    if (seen.size() <= d.plan_number) seen.resize(std::max(d.plan_number + 1, seen.size() * 2));
+    if (seen.size() < d.plans) seen.resize(d.plans);
     Seen& s = seen[d.plan_number];
     if (s.names == nullptr) {
       const RecordPlan& p = d.plan();
@@ -115,6 +114,7 @@ void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> record
     e.problem = s.problem;
     e.outcome = &d.outcome();
     e.plan = d.plan_number;
+    e.plans = d.plans;
     e.same_outcome = d.same_outcome;
     sink(e);
   });

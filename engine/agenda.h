@@ -41,6 +41,7 @@ struct AgendaEntry {
   // alternative and files; with same_outcome, also the fails and problem of
   // the entry before them with that number.
   std::size_t plan = 0;
+  std::size_t plans = 0;  // every plan number is below it
   bool same_outcome = false;
 };
 

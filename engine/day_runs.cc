@@ -106,6 +106,7 @@ class Plans {
     return k < PlanState::kInlineOps ? static_cast<StepKind>(state.kinds[k]) : told(state).plan.ops[k].kind;
   }
   Told& told(const PlanState& state) { return told_[state.told - 1]; }
+  std::size_t count() const { return states_.size(); }
 
  private:
   std::vector<std::uint32_t> first_;  // each record's first plan
@@ -235,7 +236,7 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
       }
       if (written) r = after;
       if (done) {
-        done(DayRecord(date, i, found, number, same, told.plan, told.outcome,
+        done(DayRecord(date, i, found, number, plans.count(), same, told.plan, told.outcome,
                        state.stamps ? &after : nullptr, written));
       }
     }

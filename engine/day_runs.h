@@ -36,10 +36,11 @@ using RecordDone = std::function<void(const CivilDate& date, const RecordPlan& p
 class DayRecord {
  public:
   DayRecord(const CivilDate& date, std::uint64_t index, const ScheduleRecord& found,
-            std::size_t plan_number, bool same_outcome, RecordPlan& plan, RecordOutcome& outcome,
-            const ScheduleRecord* stamped, bool written)
-      : date(date), index(index), found(found), plan_number(plan_number), same_outcome(same_outcome),
-        plan_(plan), outcome_(outcome), stamped_(stamped), written_(written) {}
+            std::size_t plan_number, std::size_t plans, bool same_outcome, RecordPlan& plan,
+            RecordOutcome& outcome, const ScheduleRecord* stamped, bool written)
+      : date(date), index(index), found(found), plan_number(plan_number), plans(plans),
+        same_outcome(same_outcome), plan_(plan), outcome_(outcome), stamped_(stamped),
+        written_(written) {}
 
   const CivilDate& date;
   const std::uint64_t index;          // the record's position
@@ -47,6 +48,7 @@ class DayRecord {
   // The number of the plan: one for each record and alternative, the same
   // plan (record, action, alternative, operations) every day it is due.
   const std::size_t plan_number;
+  const std::size_t plans;  // every plan number is below it
   // The outcome's steps, their results and reasons, and its failure are
   // those of the last day this plan was carried out (the record written
   // back may differ: its stamp).
