@@ -1,6 +1,11 @@
 #include "cli/agenda.h"
 
+#include <charconv>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
@@ -14,71 +19,221 @@
 namespace kelpday {
 namespace {
 
-// Text lines, a date line before the first action of each day; each line
-// made in one buffer kept from one entry to the next.
+// The agenda's output, gathered in one buffer and written out in large
+// blocks.
+class Output {
+ public:
+  explicit Output(std::ostream& out) : out_(out) { text_.reserve(kBlock + 4096); }
+  ~Output() { flush(); }
+  std::string& text() { return text_; }
+  // Writes the buffer out once it holds a block.
+  void done_entry() {
+    if (text_.size() >= kBlock) flush();
+  }
+  void flush() {
+    if (text_.empty()) return;
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  std::ostream& out_;
+  std::string text_;
+};
+
+void append_number(std::string& text, std::uint64_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  text.append(digits, end);
+}
+
+void append_digits(std::string& text, int v, int width) {
+  char digits[4];
+  for (int i = width - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  text.append(digits, static_cast<std::size_t>(width));
+}
+
+// iso_date's text of a date.
+void append_date(std::string& text, const CivilDate& date) {
+  if (date.year < 0 || date.year > 9999 || date.month < 0 || date.month > 99 || date.day < 0 ||
+      date.day > 99) {
+    text += iso_date(date);
+    return;
+  }
+  append_digits(text, date.year, 4);
+  text += '-';
+  append_digits(text, date.month, 2);
+  text += '-';
+  append_digits(text, date.day, 2);
+}
+
+// printable()'s text: anything but printable ASCII becomes '?'.
+void append_printable(std::string& text, std::string_view s) {
+  const std::size_t at = text.size();
+  text.append(s);
+  for (std::size_t i = at; i < text.size(); ++i) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u < 0x20 || u > 0x7e) text[i] = '?';
+  }
+}
+
+// What the lines of one plan share, made from its first entry, the tail
+// again when its outcome changes: the head (up to where the date of the last
+// rotation goes), the files (after it, up to the fails) and the tail (the
+// fails and the problem, to the end of the line).
+struct PlanParts {
+  std::string head;
+  std::string files;
+  std::string tail;
+};
+
+// The parts of the plans' lines, by the plans' numbers, in place (a long
+// line in one buffer): a day's lines are made from memory read in one
+// direction.
+class PlanLines {
+ public:
+  struct Line {
+    std::string_view head, files, tail;
+  };
+
+  // The line of the entry's plan, made by `make` for its first entry and
+  // (its tail) again when the outcome changes.
+  template <typename Make>
+  Line of(const AgendaEntry& e, const Make& make) {
+    if (places_.size() < e.plans) places_.resize(e.plans);
+    Place& place = places_[e.plan];
+    const bool fresh = place.size == 0;
+    if (fresh || !e.same_outcome) {
+      if (fresh) {
+        parts_.head.clear();
+        parts_.files.clear();
+      } else {
+        const Line old = line(place);
+        parts_.head = old.head;
+        parts_.files = old.files;
+      }
+      parts_.tail.clear();
+      make(e, parts_, fresh);
+      put(place);
+    }
+    return line(place);
+  }
+
+ private:
+  // A plan's parts, in place or at `at` in long_.
+  struct alignas(64) Place {
+    std::uint32_t at = 0, capacity = 0;  // in long_
+    std::uint32_t files = 0, tail = 0, size = 0;  // offsets of the parts; size 0: not made yet
+    bool in_place = true;
+    char text[171];
+  };
+
+  Line line(const Place& p) const {
+    const std::string_view all(p.in_place ? p.text : long_.data() + p.at, p.size);
+    return {all.substr(0, p.files), all.substr(p.files, p.tail - p.files), all.substr(p.tail)};
+  }
+
+  // The parts made, in place of the plan's old ones when they fit.
+  void put(Place& p) {
+    const std::size_t size = parts_.head.size() + parts_.files.size() + parts_.tail.size();
+    p.in_place = size <= sizeof p.text;
+    if (!p.in_place && size > p.capacity) {
+      p.at = static_cast<std::uint32_t>(long_.size());
+      p.capacity = static_cast<std::uint32_t>(size);
+      long_.resize(long_.size() + size);
+    }
+    p.files = static_cast<std::uint32_t>(parts_.head.size());
+    p.tail = p.files + static_cast<std::uint32_t>(parts_.files.size());
+    p.size = static_cast<std::uint32_t>(size);
+    char* to = p.in_place ? p.text : long_.data() + p.at;
+    parts_.head.copy(to, parts_.head.size());
+    parts_.files.copy(to + p.files, parts_.files.size());
+    parts_.tail.copy(to + p.tail, parts_.tail.size());
+  }
+
+  std::vector<Place> places_;
+  std::string long_;
+  PlanParts parts_;
+};
+
+// Text lines, a date line before the first action of each day.
 class TextAgenda {
  public:
-  explicit TextAgenda(std::ostream& out) : out_(out) {}
+  explicit TextAgenda(Output& out) : out_(out) {}
   void operator()(const AgendaEntry& e) {
-    line_.clear();
+    std::string& line = out_.text();
     if (!e.date) {
-      line_ += "Never: ";
-      append_label(e);
-      line_ += ": " + printable(e.problem) + "\n";
-      out_ << line_;
+      line += "Never: ";
+      append_label(line, e);
+      line += ": ";
+      append_printable(line, e.problem);
+      line += '\n';
+      out_.done_entry();
       return;
     }
     const long day = day_number(*e.date);
     if (day != last_day_) {
-      line_ += weekday_name(e.date->weekday);
-      line_ += ' ';
-      line_ += iso_date(*e.date);
-      line_ += '\n';
+      line += weekday_name(e.date->weekday);
+      line += ' ';
+      append_date(line, *e.date);
+      line += '\n';
       last_day_ = day;
     }
-    line_ += "  ";
-    append_label(e);
-    line_ += ": ";
-    line_ += e.action;
-    for (std::size_t i = 0; i < e.files.size(); ++i) {
-      line_ += i == 0 ? " " : " + ";
-      line_ += printable(e.files[i]);
-    }
+    const PlanLines::Line plan = lines_.of(e, make);
+    line += plan.head;
     if (e.last_rotation) {
-      line_ += " (last rotated ";
-      line_ += iso_date(*e.last_rotation);
-      line_ += ')';
+      line += " (last rotated ";
+      append_date(line, *e.last_rotation);
+      line += ')';
     }
-    if (!e.problem.empty()) {
-      line_ += e.fails ? ": fails: " : ": ";
-      line_ += printable(e.problem);
-    }
-    line_ += '\n';
-    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    line += plan.tail;
+    out_.done_entry();
   }
 
  private:
-  void append_label(const AgendaEntry& e) {
-    line_ += '#';
-    line_ += std::to_string(e.record);
-    line_ += ' ';
-    line_ += printable(e.display);
+  static void append_label(std::string& line, const AgendaEntry& e) {
+    line += '#';
+    append_number(line, e.record);
+    line += ' ';
+    append_printable(line, e.display);
   }
 
-  std::ostream& out_;
-  std::string line_;
+  static void make(const AgendaEntry& e, PlanParts& plan, bool fresh) {
+    if (fresh) {
+      plan.head = "  ";
+      append_label(plan.head, e);
+      plan.head += ": ";
+      plan.head += e.action;
+      for (std::size_t i = 0; i < e.files.size(); ++i) {
+        plan.head += i == 0 ? " " : " + ";
+        append_printable(plan.head, e.files[i]);
+      }
+    }
+    if (!e.problem.empty()) {
+      plan.tail += e.fails ? ": fails: " : ": ";
+      append_printable(plan.tail, e.problem);
+    }
+    plan.tail += '\n';
+  }
+
+  Output& out_;
+  PlanLines lines_;
   long last_day_ = 0x7fffffff;
 };
 
 // A JSON string. Names are CP437 bytes as the DOS programs stored them:
 // what is not UTF-8 becomes U+FFFD (the JSON library checks it). ASCII,
 // nearly every name and reason, is escaped here as the library escapes it.
-void append_json_text(std::string& line, const std::string& text) {
+void append_json_text(std::string& line, std::string_view text) {
   bool plain = true;
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) {
-      line += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      line += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       return;
     }
     plain = plain && u >= 0x20 && c != '"' && c != '\\';
@@ -104,7 +259,7 @@ void append_json_text(std::string& line, const std::string& text) {
       default:
         if (static_cast<unsigned char>(c) >= 0x20) continue;
     }
-    line.append(text, run, i - run);
+    line.append(text.substr(run, i - run));
     run = i + 1;
     if (escaped != nullptr) {
       line += escaped;
@@ -115,63 +270,84 @@ void append_json_text(std::string& line, const std::string& text) {
       line += kHex[c & 15];
     }
   }
-  line.append(text, run, std::string::npos);
+  line.append(text.substr(run));
   line += '"';
 }
 
-// One object a line; the keys in a fixed order. The line and the date are
-// kept from one entry to the next.
+// One object a line; the keys in a fixed order. The date's text is kept
+// from one entry to the next.
 class JsonAgenda {
  public:
-  explicit JsonAgenda(std::ostream& out) : out_(out) {}
+  explicit JsonAgenda(Output& out) : out_(out) {}
   void operator()(const AgendaEntry& e) {
-    line_ = "{";
-    if (e.date) {
-      const long day = day_number(*e.date);
-      if (day != day_) {
-        date_ = iso_date(*e.date);
-        day_ = day;
-      }
-      line_ += "\"date\":\"";
-      line_ += date_;
-      line_ += "\",";
+    std::string& line = out_.text();
+    if (!e.date) {
+      line += '{';
+      append_label(line, e);
+      append_problem(line, e);
+      line += "}\n";
+      out_.done_entry();
+      return;
     }
-    line_ += "\"record\":";
-    line_ += std::to_string(e.record);
-    line_ += ",\"display\":";
-    append_json_text(line_, e.display);
-    line_ += ",\"action\":\"";
-    line_ += e.action;
-    line_ += '"';
-    if (e.date) {
-      if (e.alternative >= 0) {
-        line_ += ",\"alternative\":";
-        line_ += std::to_string(e.alternative);
-      }
-      if (e.last_rotation) {
-        line_ += ",\"last_rotation\":\"";
-        line_ += iso_date(*e.last_rotation);
-        line_ += '"';
-      }
-      line_ += ",\"files\":[";
-      for (std::size_t i = 0; i < e.files.size(); ++i) {
-        if (i > 0) line_ += ',';
-        append_json_text(line_, e.files[i]);
-      }
-      line_ += e.fails ? "],\"fails\":true" : "],\"fails\":false";
+    const long day = day_number(*e.date);
+    if (day != day_) {
+      date_ = "{\"date\":\"";
+      append_date(date_, *e.date);
+      date_ += "\",";
+      day_ = day;
     }
-    if (!e.problem.empty()) {
-      line_ += ",\"problem\":";
-      append_json_text(line_, e.problem);
+    const PlanLines::Line plan = lines_.of(e, make);
+    line += date_;
+    line += plan.head;
+    if (e.last_rotation) {
+      line += ",\"last_rotation\":\"";
+      append_date(line, *e.last_rotation);
+      line += '"';
     }
-    line_ += "}\n";
-    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    line += plan.files;
+    line += plan.tail;
+    out_.done_entry();
   }
 
  private:
-  std::ostream& out_;
-  std::string line_;
-  std::string date_;
+  static void append_label(std::string& line, const AgendaEntry& e) {
+    line += "\"record\":";
+    append_number(line, e.record);
+    line += ",\"display\":";
+    append_json_text(line, e.display);
+    line += ",\"action\":\"";
+    line += e.action;
+    line += '"';
+  }
+
+  static void append_problem(std::string& line, const AgendaEntry& e) {
+    if (e.problem.empty()) return;
+    line += ",\"problem\":";
+    append_json_text(line, e.problem);
+  }
+
+  static void make(const AgendaEntry& e, PlanParts& plan, bool fresh) {
+    if (fresh) {
+      append_label(plan.head, e);
+      if (e.alternative >= 0) {
+        plan.head += ",\"alternative\":";
+        append_number(plan.head, static_cast<std::uint64_t>(e.alternative));
+      }
+      plan.files = ",\"files\":[";
+      for (std::size_t i = 0; i < e.files.size(); ++i) {
+        if (i > 0) plan.files += ',';
+        append_json_text(plan.files, e.files[i]);
+      }
+      plan.files += ']';
+    }
+    plan.tail = e.fails ? ",\"fails\":true" : ",\"fails\":false";
+    append_problem(plan.tail, e);
+    plan.tail += "}\n";
+  }
+
+  Output& out_;
+  PlanLines lines_;
+  std::string date_;  // the line's beginning, up to the date
   long day_ = 0x7fffffff;
 };
 
@@ -194,15 +370,17 @@ int agenda_mode(const Options& options, const Clock& clock, std::ostream& out, s
   }
   DiskProbe probe;
   const RunSettings settings = run_settings(config);
+  Output output(out);
   if (options.json) {
-    JsonAgenda json(out);
+    JsonAgenda json(output);
     make_agenda(settings, std::move(records), from, days, probe,
                 [&json](const AgendaEntry& e) { json(e); });
   } else {
-    TextAgenda text(out);
+    TextAgenda text(output);
     make_agenda(settings, std::move(records), from, days, probe,
                 [&text](const AgendaEntry& e) { text(e); });
   }
+  output.flush();
   out.flush();
   return 0;
 }

@@ -8,10 +8,13 @@
 // once, without a date.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/executor.h"
@@ -20,17 +23,26 @@
 
 namespace kelpday {
 
+// An entry of the agenda. Its texts, files and outcome are valid during the
+// call of the sink only.
 struct AgendaEntry {
   std::optional<CivilDate> date;       // nullopt: a record that never fires
   std::uint64_t record = 0;            // its position in the data file
-  std::string display;                 // the display name, trailing blanks removed
-  std::string action;                  // "rotate", "move", "copy", "delete" or "never"
+  std::string_view display;            // the display name, trailing blanks removed
+  std::string_view action;             // "rotate", "move", "copy", "delete" or "never"
   int alternative = -1;                // rotate: the alternative installed
   std::optional<CivilDate> last_rotation;  // every N days: the date its stamp stands for
-  std::vector<std::string> files;      // what it installs (prepared files) or deletes
-  std::string problem;                 // a file it needs is missing, or why it fails
+  std::span<const std::string_view> files;  // what it installs (prepared files) or deletes
+  std::string_view problem;            // a file it needs is missing, or why it fails
   bool fails = false;                  // the run would fail this record
   const RecordOutcome* outcome = nullptr;  // the steps foreseen (dated entries)
+  // Dated entries: the number of the record's plan for its alternative.
+  // Entries with one number have the same record, display, action,
+  // alternative and files; with same_outcome, also the fails and problem of
+  // the entry before them with that number.
+  std::size_t plan = 0;
+  std::size_t plans = 0;  // every plan number is below it
+  bool same_outcome = false;
 };
 
 using AgendaSink = std::function<void(const AgendaEntry& entry)>;

@@ -4,13 +4,17 @@
 // back into memory, as daily runs would find and leave them (the plan and
 // outcome of each are those of plan_run and execute_plan).
 //
-// For many days at once: a record's plan for an alternative, and the
-// model's numbers of its files, are made once; a day looks at the rotations
-// and at that day's dated records only; the plan and outcome passed on are
-// reused from one record to the next, so a day allocates nothing but what
-// a step's names and a failure's reason need.
+// For many days at once: a record's plan for an alternative (the dated
+// kinds have one), the model's numbers of its files and its outcome are
+// made once and kept; a day looks at the rotations and at that day's dated
+// records only, carries out each due record's steps on the model in brief
+// (SimulatedFiles::Effect), and tells its plan and outcome anew only where
+// they differ from the last day it was carried out. Days that repeat
+// themselves allocate nothing and touch little memory.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -26,7 +30,44 @@ namespace kelpday {
 using RecordDone = std::function<void(const CivilDate& date, const RecordPlan& plan,
                                       const RecordOutcome& outcome)>;
 
+// The same, with what lets a caller keep what it made of a plan from one
+// day to the next, and the plan and outcome made up to date only when asked
+// for (each costs a look at memory a day need not touch).
+class DayRecord {
+ public:
+  DayRecord(const CivilDate& date, std::uint64_t index, const ScheduleRecord& found,
+            std::size_t plan_number, std::size_t plans, bool same_outcome, RecordPlan& plan,
+            RecordOutcome& outcome, const ScheduleRecord* stamped, bool written)
+      : date(date), index(index), found(found), plan_number(plan_number), plans(plans),
+        same_outcome(same_outcome), plan_(plan), outcome_(outcome), stamped_(stamped),
+        written_(written) {}
+
+  const CivilDate& date;
+  const std::uint64_t index;          // the record's position
+  const ScheduleRecord& found;        // the record as the day found it (plan().record)
+  // The number of the plan: one for each record and alternative, the same
+  // plan (record, action, alternative, operations) every day it is due.
+  const std::size_t plan_number;
+  const std::size_t plans;  // every plan number is below it
+  // The outcome's steps, their results and reasons, and its failure are
+  // those of the last day this plan was carried out (the record written
+  // back may differ: its stamp).
+  const bool same_outcome;
+
+  const RecordPlan& plan() const;
+  const RecordOutcome& outcome() const;
+
+ private:
+  RecordPlan& plan_;
+  RecordOutcome& outcome_;
+  const ScheduleRecord* stamped_;  // an every N days rotation: its write-back
+  bool written_;                   // the outcome ends in the write-back
+};
+using DayRecordDone = std::function<void(const DayRecord& done)>;
+
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 const CivilDate& first, long days, SimulatedFiles& files, const RecordDone& done);
+void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                const CivilDate& first, long days, SimulatedFiles& files, const DayRecordDone& done);
 
 }  // namespace kelpday

@@ -31,10 +31,19 @@ class ModelDays : public ScratchBbs {};
 TEST_F(ModelDays, AgreeWithWholeDaysOnTheModel) {
   const CivilDate first = make_date(2027, 12, 1);
   constexpr long kDays = 120;
-  for (unsigned seed : {1u, 99u, 4242u}) {
+  // The last seed's every-N-days rotations, some never rotated (holding 0)
+  // among day counts, take the schedule's form when first stamped.
+  for (unsigned seed : {1u, 99u, 4242u, 2027u}) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
-    const std::vector<ScheduleRecord> start = random_records(rng, 40);
+    std::vector<ScheduleRecord> start = random_records(rng, 40);
+    if (seed == 2027u) {
+      int every_n_days = 0;
+      for (ScheduleRecord& r : start) {
+        if (r.kind == 1 && r.rotation_mode == 1 && every_n_days++ % 2 == 0) r.last_run_or_month = 0;
+      }
+      ASSERT_GT(every_n_days, 2);
+    }
     for (const char* s : kSourceNames) {
       for (const char* ext : {".C0", ".C1", ".B0", ".B1", ".B2", ".CLR", ".BBS"}) {
         if (pick(rng, 4) != 0) dir_.write(std::string("KDAT/") + s + ext, s);

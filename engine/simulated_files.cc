@@ -1,163 +1,206 @@
 #include "engine/simulated_files.h"
 
 #include <cerrno>
-
-#include "platform/file.h"
+#include <cstring>
 
 namespace kelpday {
+
 namespace {
 
-void fail(Step& step, const std::string& name, int err) {
-  step.result = StepResult::failed;
-  step.reason = IoFailure{name, err, {}}.message();
+SimulatedFiles::Effect failed(int err, bool on_target) {
+  SimulatedFiles::Effect e;
+  e.result = StepResult::failed;
+  e.err = static_cast<std::int16_t>(err);
+  e.on_target = on_target;
+  return e;
 }
 
-void fail(Step& step, std::string reason) {
-  step.result = StepResult::failed;
-  step.reason = std::move(reason);
+SimulatedFiles::Effect unusable(bool on_target) { return failed(0, on_target); }
+
+SimulatedFiles::Effect with_result(StepResult result) {
+  SimulatedFiles::Effect e;
+  e.result = result;
+  return e;
 }
 
 }  // namespace
 
-SimulatedFiles::Entry& SimulatedFiles::entry(const std::string& dos_name) {
-  if (const auto it = by_name_.find(dos_name); it != by_name_.end()) return entries_[it->second];
+// strerror's text, looked up once for each error.
+const std::string& SimulatedFiles::error_text(int err) {
+  for (const auto& [e, text] : errors_) {
+    if (e == err) return text;
+  }
+  return errors_.emplace_back(err, std::strerror(err)).second;
+}
+
+// The reason as IoFailure{name, err}.message() gives it, made in the step's
+// own buffer.
+void SimulatedFiles::tell(Step& step, const Effect& effect, std::size_t source_id,
+                          std::size_t target_id) {
+  step.result = effect.result;
+  step.bytes = effect.bytes;
+  if (effect.result != StepResult::failed) {
+    step.reason.clear();
+    return;
+  }
+  if (effect.err == 0) {
+    step.reason.assign(entries_[effect.on_target ? target_id : source_id].unusable);
+    return;
+  }
+  step.reason.assign(effect.on_target ? step.target : step.source);
+  step.reason += ": ";
+  step.reason += error_text(effect.err);
+}
+
+std::size_t SimulatedFiles::entry(const std::string& dos_name) {
+  if (const auto it = by_name_.find(std::string_view(dos_name)); it != by_name_.end()) return it->second;
   ProbedFile probed = probe_.probe(dos_name);
   std::size_t index = entries_.size();
-  const auto known = probed.unusable.empty() ? by_key_.find(probed.key) : by_key_.end();
+  const auto known = probed.unusable.empty() ? by_key_.find(std::string_view(probed.key)) : by_key_.end();
   if (known != by_key_.end()) {
     index = known->second;
   } else {
-    Entry e;
-    e.name = dos_name;
-    e.exists = probed.exists;
-    e.read_only = probed.read_only;
-    e.is_directory = probed.is_directory;
-    e.size = probed.size;
-    e.content = probed.exists ? static_cast<long>(index) : -1;
-    e.probed = std::move(probed);
-    if (e.probed.unusable.empty()) by_key_.emplace(e.probed.key, index);
-    entries_.push_back(std::move(e));
+    State& st = states_.emplace_back();
+    st.usable = probed.unusable.empty();
+    st.existed = probed.exists;
+    st.exists = probed.exists;
+    st.read_only = probed.read_only;
+    st.is_directory = probed.is_directory;
+    st.dir_error = probed.dir_error;
+    st.size = probed.size;
+    st.content = probed.exists ? static_cast<long>(index) : -1;
+    entries_.push_back(Entry{dos_name, std::move(probed.unusable)});
+    if (st.usable) by_key_.emplace(probed.key, index);
   }
   by_name_.emplace(dos_name, index);
-  return entries_[index];
+  return index;
 }
 
 bool SimulatedFiles::exists(const std::string& dos_name) {
-  const Entry& e = entry(dos_name);
-  return e.probed.unusable.empty() && e.exists;
+  const State& st = states_[entry(dos_name)];
+  return st.usable && st.exists;
 }
 
 // As try_copy_file: the source is opened first, then the replacement begun.
-void SimulatedFiles::copy(Step& step, std::size_t s, std::size_t t) {
-  const Entry& src = entries_[s];
-  Entry& dst = entries_[t];
-  if (!src.probed.unusable.empty()) return fail(step, src.probed.unusable);
-  if (src.is_directory) return fail(step, step.source, EISDIR);
-  if (!src.exists) return fail(step, step.source, ENOENT);
-  if (!dst.probed.unusable.empty()) return fail(step, dst.probed.unusable);
-  if (dst.is_directory) return fail(step, step.target, EISDIR);
-  if (dst.exists && dst.read_only) return fail(step, step.target, EACCES);
-  if (dst.probed.dir_error != 0) return fail(step, step.target, dst.probed.dir_error);
-  step.result = StepResult::planned;
-  step.bytes = src.size;
-  if (s == t) return;
+SimulatedFiles::Effect SimulatedFiles::copy(std::size_t s, std::size_t t) {
+  const State& src = states_[s];
+  State& dst = states_[t];
+  if (!src.usable) return unusable(false);
+  if (src.is_directory) return failed(EISDIR, false);
+  if (!src.exists) return failed(ENOENT, false);
+  if (!dst.usable) return unusable(true);
+  if (dst.is_directory) return failed(EISDIR, true);
+  if (dst.exists && dst.read_only) return failed(EACCES, true);
+  if (dst.dir_error != 0) return failed(dst.dir_error, true);
+  Effect planned;
+  planned.bytes = src.size;
+  if (s == t) return planned;
   dst.exists = true;
   dst.size = src.size;
   dst.content = src.content;
+  return planned;
 }
 
 // As move_file: nothing to do without a source file; a rename needs both
 // directories and a target that may be replaced.
-void SimulatedFiles::move(Step& step, std::size_t s, std::size_t t) {
-  const Entry& src = entries_[s];
-  if (!src.probed.unusable.empty()) return fail(step, src.probed.unusable);
-  if (!src.exists) {
-    step.result = StepResult::nothing_to_do;
-    return;
-  }
-  Entry& dst = entries_[t];
-  Entry& from = entries_[s];
-  if (!dst.probed.unusable.empty()) return fail(step, dst.probed.unusable);
-  if (dst.exists && dst.read_only) return fail(step, step.target, EACCES);
-  if (dst.is_directory) return fail(step, step.source, EISDIR);
-  if (from.probed.dir_error != 0) return fail(step, step.source, from.probed.dir_error);
-  if (dst.probed.dir_error != 0) return fail(step, step.source, dst.probed.dir_error);
-  step.result = StepResult::planned;
-  if (s == t) return;
+SimulatedFiles::Effect SimulatedFiles::move(std::size_t s, std::size_t t) {
+  State& from = states_[s];
+  if (!from.usable) return unusable(false);
+  if (!from.exists) return with_result(StepResult::nothing_to_do);
+  State& dst = states_[t];
+  if (!dst.usable) return unusable(true);
+  if (dst.exists && dst.read_only) return failed(EACCES, true);
+  if (dst.is_directory) return failed(EISDIR, false);
+  if (from.dir_error != 0) return failed(from.dir_error, false);
+  if (dst.dir_error != 0) return failed(dst.dir_error, false);
+  if (s == t) return {};
   dst.exists = true;
   dst.size = from.size;
   dst.read_only = from.read_only;
   dst.content = from.content;
   from.exists = false;
   from.content = -1;
+  return {};
 }
 
 // As delete_file: a file that is not there is nothing to do.
-void SimulatedFiles::remove(Step& step, std::size_t t) {
-  Entry& dst = entries_[t];
-  if (!dst.probed.unusable.empty()) return fail(step, dst.probed.unusable);
-  if (dst.is_directory) return fail(step, step.target, EISDIR);
-  if (!dst.exists) {
-    step.result = StepResult::nothing_to_do;
-    return;
-  }
-  if (dst.read_only) return fail(step, step.target, EACCES);
-  if (dst.probed.dir_error != 0) return fail(step, step.target, dst.probed.dir_error);
-  step.result = StepResult::planned;
+SimulatedFiles::Effect SimulatedFiles::remove(std::size_t t) {
+  State& dst = states_[t];
+  if (!dst.usable) return unusable(true);
+  if (dst.is_directory) return failed(EISDIR, true);
+  if (!dst.exists) return with_result(StepResult::nothing_to_do);
+  if (dst.read_only) return failed(EACCES, true);
+  if (dst.dir_error != 0) return failed(dst.dir_error, true);
   dst.exists = false;
   dst.content = -1;
+  return {};
 }
 
-std::size_t SimulatedFiles::file_id(const std::string& dos_name) {
-  return static_cast<std::size_t>(&entry(dos_name) - entries_.data());
+SimulatedFiles::Effect SimulatedFiles::apply(StepKind kind, std::size_t source_id,
+                                             std::size_t target_id) {
+  switch (kind) {
+    case StepKind::copy:
+      return copy(source_id, target_id);
+    case StepKind::move:
+      return move(source_id, target_id);
+    case StepKind::remove:
+      return remove(target_id);
+    case StepKind::write_record:
+      break;
+  }
+  return failed(EINVAL, false);
 }
+
+std::size_t SimulatedFiles::file_id(const std::string& dos_name) { return entry(dos_name); }
 
 void SimulatedFiles::carry_out(Step& step) {
   switch (step.kind) {
     case StepKind::copy: {
       const std::size_t s = file_id(step.source);
-      return copy(step, s, file_id(step.target));
+      const std::size_t t = file_id(step.target);
+      return tell(step, copy(s, t), s, t);
     }
     case StepKind::move: {
       // The display file is looked at only when there is something to move.
       const std::size_t s = file_id(step.source);
-      if (!entries_[s].probed.unusable.empty() || !entries_[s].exists) return move(step, s, s);
-      return move(step, s, file_id(step.target));
+      if (!states_[s].usable || !states_[s].exists) return tell(step, move(s, s), s, s);
+      const std::size_t t = file_id(step.target);
+      return tell(step, move(s, t), s, t);
     }
-    case StepKind::remove:
-      return remove(step, file_id(step.target));
+    case StepKind::remove: {
+      const std::size_t t = file_id(step.target);
+      return tell(step, remove(t), t, t);
+    }
     case StepKind::write_record:
-      return fail(step, "not a file step");
+      break;
   }
+  step.result = StepResult::failed;
+  step.reason = "not a file step";
 }
 
 void SimulatedFiles::carry_out_at(Step& step, std::size_t source_id, std::size_t target_id) {
-  switch (step.kind) {
-    case StepKind::copy:
-      return copy(step, source_id, target_id);
-    case StepKind::move:
-      return move(step, source_id, target_id);
-    case StepKind::remove:
-      return remove(step, target_id);
-    case StepKind::write_record:
-      return fail(step, "not a file step");
+  if (step.kind == StepKind::write_record) {
+    step.result = StepResult::failed;
+    step.reason = "not a file step";
+    return;
   }
+  tell(step, apply(step.kind, source_id, target_id), source_id, target_id);
 }
 
 std::vector<SimulatedFiles::Change> SimulatedFiles::changes() const {
-  std::vector<bool> is_source(entries_.size(), false);
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const long c = entries_[i].content;
+  std::vector<bool> is_source(states_.size(), false);
+  for (std::size_t i = 0; i < states_.size(); ++i) {
+    const long c = states_[i].content;
     if (c >= 0 && static_cast<std::size_t>(c) != i) is_source[static_cast<std::size_t>(c)] = true;
   }
   std::vector<Change> changes;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const Entry& e = entries_[i];
-    const long first = e.probed.exists ? static_cast<long>(i) : -1;
+  for (std::size_t i = 0; i < states_.size(); ++i) {
+    const State& e = states_[i];
+    const long first = e.existed ? static_cast<long>(i) : -1;
     if (e.content == first) continue;
     Change c;
-    c.target = e.name;
-    c.existed = e.probed.exists;
+    c.target = entries_[i].name;
+    c.existed = e.existed;
     c.is_source = is_source[i];
     if (e.content >= 0) c.content = entries_[static_cast<std::size_t>(e.content)].name;
     changes.push_back(std::move(c));

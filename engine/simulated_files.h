@@ -15,9 +15,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory_resource>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/executor.h"
@@ -42,6 +47,23 @@ class SimulatedFiles : public FileActions {
   // and target given by their numbers.
   void carry_out_at(Step& step, std::size_t source_id, std::size_t target_id);
 
+  // What a step did on the model, in brief: equal effects tell a step the
+  // same result, bytes and reason.
+  struct Effect {
+    std::uint64_t bytes = 0;  // a planned copy: the source's size
+    StepResult result = StepResult::planned;
+    std::int16_t err = 0;     // failed: the errno told with a name of the step;
+                              // 0: the probe's reason why that name is unusable
+    bool on_target = false;   // ... the step's target, not its source
+    bool operator==(const Effect&) const = default;
+  };
+  // Carries out a copy, move or remove of the files given by their numbers,
+  // as carry_out_at does, and returns its effect.
+  Effect apply(StepKind kind, std::size_t source_id, std::size_t target_id);
+  // Gives a step carried out on those files the result, bytes and reason of
+  // the effect.
+  void tell(Step& step, const Effect& effect, std::size_t source_id, std::size_t target_id);
+
   struct Change {
     std::string target;                  // a DOS name of the changed file
     bool existed = false;                // it was there at the start
@@ -54,24 +76,49 @@ class SimulatedFiles : public FileActions {
   std::vector<Change> changes() const;
 
  private:
-  struct Entry {
-    ProbedFile probed;
-    std::string name;     // the first DOS name it was met under
+  // What the steps look at and change, kept apart from what a failure's
+  // message and changes() need, so that the model's state of many files
+  // stays small.
+  struct State {
+    bool usable = false;        // the probe resolved the name
+    bool existed = false;       // a file was there at the start
     bool exists = false;
     bool read_only = false;
     bool is_directory = false;
+    int dir_error = 0;
     std::uint64_t size = 0;
-    long content = -1;    // the entry whose first content it holds; -1 none
+    long content = -1;          // the entry whose first content it holds; -1 none
   };
-  Entry& entry(const std::string& dos_name);
-  void copy(Step& step, std::size_t s, std::size_t t);
-  void move(Step& step, std::size_t s, std::size_t t);
-  void remove(Step& step, std::size_t t);
+  struct Entry {
+    std::string name;           // the first DOS name it was met under
+    std::string unusable;       // the probe's reason when not usable
+  };
+  std::size_t entry(const std::string& dos_name);
+  Effect copy(std::size_t s, std::size_t t);
+  Effect move(std::size_t s, std::size_t t);
+  Effect remove(std::size_t t);
+  const std::string& error_text(int err);
+
+  // Names looked up by their text, without a copy.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+  };
+  using NameMap = std::pmr::unordered_map<std::pmr::string, std::size_t, NameHash, NameEqual>;
 
   FileProbe& probe_;
-  std::unordered_map<std::string, std::size_t> by_name_;
-  std::unordered_map<std::string, std::size_t> by_key_;
+  // The maps' nodes, made one after another and given back at once: a model
+  // of many files makes and frees them quickly.
+  std::pmr::monotonic_buffer_resource names_memory_;
+  NameMap by_name_{&names_memory_};
+  NameMap by_key_{&names_memory_};
+  std::vector<State> states_;
   std::vector<Entry> entries_;
+  std::vector<std::pair<int, std::string>> errors_;  // strerror's texts met so far
 };
 
 }  // namespace kelpday
