@@ -31,6 +31,7 @@
 
 #include "bench/measure.h"
 #include "bench/mixed_schedule.h"
+#include "common/record.h"
 #include "platform/child_process.h"
 #include "platform/scratch_dir.h"
 
@@ -158,7 +159,7 @@ NetChange read_off_changes(const std::string& kelpday, const std::string& state)
   }
   std::string records;
   NetChange counts;
-  const std::size_t record_size = 34;
+  const std::size_t record_size = kelpday::kRecordSize;
   for (std::size_t at = 0; at + record_size <= data_before.size() && at + record_size <= data_after.size();
        at += record_size) {
     if (data_before.compare(at, record_size, data_after, at, record_size) != 0) {

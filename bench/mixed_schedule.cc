@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "bench/measure.h"
 #include "tests/tools/records.h"
 
 namespace kelpday::bench {
@@ -14,19 +15,13 @@ namespace {
 using kelpday::testing::field;
 using kelpday::testing::u16;
 
-void put(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
-  std::fclose(f);
-}
-
 }  // namespace
 
 void lay_out_mixed_schedule(int records) {
   std::mt19937 rng(20271225);
   auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   if (std::system("mkdir -p DISP KDAT") != 0) std::abort();
-  put("KELPDAY.CFG", field("DISP\\", 61) + field("KDAT\\", 61) + u16(1));
+  put_file("KELPDAY.CFG", field("DISP\\", 61) + field("KDAT\\", 61) + u16(1));
   std::string data;
   for (int i = 0; i < records; ++i) {
     char name[16];
@@ -40,7 +35,7 @@ void lay_out_mixed_schedule(int records) {
       last_or_month = static_cast<std::uint16_t>(13800 + pick(100));
       for (int a = 0; a < 3; ++a) {
         for (const char* ext : {".C", ".B"}) {
-          if (pick(10) != 0) put("KDAT/" + n + ext + std::to_string(a), n);
+          if (pick(10) != 0) put_file("KDAT/" + n + ext + std::to_string(a), n);
         }
       }
     } else {
@@ -48,16 +43,16 @@ void lay_out_mixed_schedule(int records) {
       day = static_cast<std::uint16_t>(1 + pick(28));
       if (kind != 4) {
         for (const char* ext : {".CLR", ".BBS"}) {
-          if (pick(10) != 0) put("KDAT/" + n + ext, n);
+          if (pick(10) != 0) put_file("KDAT/" + n + ext, n);
         }
       }
     }
-    put("DISP/" + n + ".BBS", n);
+    put_file("DISP/" + n + ".BBS", n);
     data += field(n, 9) + field(n, 9) + u16(static_cast<std::uint16_t>(kind)) + u16(mode) + u16(arg) +
             u16(last_or_month) + u16(day) + u16(static_cast<std::uint16_t>(pick(4) == 0)) + u16(3) +
             u16(0);
   }
-  put("KELPDAY.DAT", data);
+  put_file("KELPDAY.DAT", data);
 }
 
 }  // namespace kelpday::bench

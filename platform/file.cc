@@ -21,26 +21,6 @@ struct OpenMode {
   bool writes = false;
 };
 
-// pwrite until all n bytes are out at `offset`, as write_all.
-std::size_t pwrite_all(int fd, const void* buf, std::size_t n, std::uint64_t offset, int& err) {
-  const auto* p = static_cast<const unsigned char*>(buf);
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (w == 0) {
-      err = ENOSPC;
-      break;
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  return done;
-}
-
 std::optional<OpenMode> parse_mode(std::string_view mode) {
   std::string m;
   bool exclusive = false;
