@@ -36,9 +36,8 @@ RunFailure failure_of(const RecordPlan& plan, const RecordOutcome& outcome) {
   return f;
 }
 
-RunSummary summarize_run(const RunPlan& plan, const RunOutcome& outcome) {
-  RunSummary summary;
-  summary.due = plan.due.size();
+void add_run_summary(RunSummary& summary, const RunPlan& plan, const RunOutcome& outcome) {
+  summary.due += plan.due.size();
   for (std::size_t i = 0; i < outcome.records.size() && i < plan.due.size(); ++i) {
     if (outcome.records[i].failed) {
       summary.failures.push_back(failure_of(plan.due[i], outcome.records[i]));
@@ -46,7 +45,13 @@ RunSummary summarize_run(const RunPlan& plan, const RunOutcome& outcome) {
       ++summary.carried_out;
     }
   }
-  summary.warnings = outcome.warnings;
+  summary.warnings.insert(summary.warnings.end(), outcome.warnings.begin(),
+                          outcome.warnings.end());
+}
+
+RunSummary summarize_run(const RunPlan& plan, const RunOutcome& outcome) {
+  RunSummary summary;
+  add_run_summary(summary, plan, outcome);
   return summary;
 }
 

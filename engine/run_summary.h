@@ -31,6 +31,8 @@ struct RunSummary {
 };
 
 RunSummary summarize_run(const RunPlan& plan, const RunOutcome& outcome);
+// Adds a part of a run (planned and carried out in parts) to its summary.
+void add_run_summary(RunSummary& summary, const RunPlan& plan, const RunOutcome& outcome);
 
 // A record's failure: the first failing step's file and reason ("NAME:
 // reason" split at the name), else the plan's problem.

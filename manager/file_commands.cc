@@ -7,14 +7,8 @@
 #include "common/config.h"
 #include "common/error.h"
 #include "common/record.h"
-#include "engine/catch_up.h"
-#include "engine/disk_files.h"
-#include "engine/group_disk_files.h"
-#include "engine/planner.h"
-#include "engine/run_history.h"
-#include "engine/root_directory.h"
-#include "engine/run_state.h"
-#include "engine/schedule_file.h"
+#include "engine/calendar.h"
+#include "engine/run_sequence.h"
 #include "kit/error_popup.h"
 #include "kit/input.h"
 #include "kit/message_window.h"
@@ -30,75 +24,119 @@
 namespace kelpday {
 namespace {
 
-// The popup's words for directories that another schedule holds.
-std::string rotate_busy_text(const DirectoryLocks& directories) {
-  std::string text = directories.failure().name.empty()
-                         ? "Busy: another schedule is changing " + directories.busy_directory()
-                         : "Cannot lock " + directories.failure().message();
-  // The popup box holds at most 76 characters of message.
-  if (text.size() > 76) text.resize(76);
+// The popup box holds at most 76 characters of message.
+constexpr std::size_t kPopupWidth = 76;
+
+std::string popup_text(std::string text) {
+  if (text.size() > kPopupWidth) text.resize(kPopupWidth);
   return text;
 }
+
+// What Rotate shows: the " Working, Please Wait." box while the run works,
+// then the outcome, kept as data; a busy schedule or directory is the
+// popup's.
+class RotateFrontEnd : public RunFrontEnd {
+ public:
+  explicit RotateFrontEnd(RotateOutcome& out) : out_(out) {}
+  ~RotateFrontEnd() override {
+    if (working_) kit::window_close();
+  }
+
+  std::optional<RunSettings> settings() override { return run_settings(config); }
+  void refused(const ScheduleLock& lock) override {
+    std::string text = lock.message();
+    if (!text.empty()) text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    kit::error_popup(popup_text(text));
+  }
+  void refused(const DirectoryLocks& directories) override {
+    out_.refused = popup_text(directories.failure().name.empty()
+                                  ? "Busy: another schedule is changing " +
+                                        directories.busy_directory()
+                                  : "Cannot lock " + directories.failure().message());
+  }
+  void started() override {
+    if (kit::window_open(9, 27, 11, 51, 2, 0x74, 0x71) == 0) error_exit(3);
+    working_ = true;
+    kit::window_shadow();
+    kit::window_puts(" Working, Please Wait.");
+    kit::refresh();
+  }
+  // Under the lock data_file is made to be the KELPDAY.DAT on disk; without
+  // it the manager cannot go on.
+  RunDataFile data_file() override {
+    if (!data_file_current()) error_exit(2);
+    return {&kelpday::data_file, false};
+  }
+
+  void warning(const std::string& sentence) override { out_.warnings.push_back(sentence); }
+  void caught_up_day(const RunPlan& plan, const RunOutcome& outcome) override {
+    for (std::size_t i = 0; i < outcome.records.size() && i < plan.due.size(); ++i) {
+      if (outcome.records[i].failed) {
+        days_.push_back({plan.date, failure_of(plan.due[i], outcome.records[i])});
+      }
+    }
+  }
+  void caught_up_discarded() override { days_.clear(); }
+  void caught_up_told() override {
+    for (CaughtUpFailure& f : days_) out_.caught_up_failures.push_back(std::move(f));
+    days_.clear();
+  }
+  void part_done(const RunPlan& part, const RunOutcome& outcome) override {
+    add_run_summary(out_.summary, part, outcome);
+  }
+  void history_warning(const std::string& message) override { kit::error_popup(message); }
+
+ private:
+  RotateOutcome& out_;
+  std::vector<CaughtUpFailure> days_;
+  bool working_ = false;
+};
 
 }  // namespace
 
 RotateOutcome rotate_schedule(const Clock& clock) {
   RotateOutcome out;
-  const ScheduleChange change;
-  if (!change.ok()) return out;
-  // Another schedule that shares the directories may be changing them.
-  DirectoryLocks directories;
-  if (directories.acquire(changed_directories(run_settings(config)), kManagerLockWait) !=
-      DirectoryLocks::Status::held) {
-    out.refused = rotate_busy_text(directories);
-    return out;
-  }
-  if (kit::window_open(9, 27, 11, 51, 2, 0x74, 0x71) == 0) error_exit(3);
-  kit::window_shadow();
-  kit::window_puts(" Working, Please Wait.");
-  kit::refresh();
-  const ScheduleRead read = read_schedule(data_file);
-  if (!read.ok) error_exit(2);
-  const CivilDate today = clock.today();
-  const RunSettings settings = run_settings(config);
-  if (const RootDirectory root = root_directory(settings); root.field != nullptr) {
-    kit::window_close();
-    out.refused = std::string(kConfigFileName) + ": " + root.field + " is the root directory";
-    return out;
-  }
-  remove_stale_temporaries(settings);
-  // A catch-up that a crash cut short is finished first: its display files
-  // may be ahead of the records.
-  std::vector<ScheduleRecord> records = read.records;
-  const RunStateRead state = read_run_state();
-  if (state.unreadable) error_exit(2);
-  if (state.pending) {
-    DataFileStore caught_up(data_file);
-    const CatchUpResult finished = finish_catch_up(settings, records, caught_up, state);
-    bool failed = finished.stopped;
-    for (const CaughtUpDay& day : finished.days) failed = failed || day.outcome.failures > 0;
-    if (failed) error_exit(2);
-  }
-  GroupDiskFiles files;
-  DataFileRecords store(data_file);
-  const RunPlan plan = plan_run(settings, records, today);
-  const RunOutcome outcome = execute_plan_grouped(plan, files, store);
+  RunRequest request;
+  request.today = clock.today();
+  request.wait = kManagerLockWait;
+  request.program = "manager";
+  RunEnd end;
   {
-    // A history that cannot be written is told; the run stands.
-    HistoryWriter history("manager", [](const std::string& m) { kit::error_popup(m); });
-    add_run_history(history, plan, outcome);
+    RotateFrontEnd front_end(out);
+    end = run_schedule(request, front_end);
   }
-  // Records that did not reach KELPDAY.DAT leave the schedule unusable.
-  if (outcome.stopped || !data_file.sync()) error_exit(2);
+  switch (end.stop) {
+    case RunStop::none:
+      break;
+    case RunStop::root_directory:
+      out.refused = std::string(kConfigFileName) + ": " + end.root.field + " is the root directory";
+      return out;
+    case RunStop::schedule_busy:
+    case RunStop::schedule_lock:
+    case RunStop::settings:
+    case RunStop::directories_busy:
+    case RunStop::directories_lock:
+      return out;
+    case RunStop::no_data_file:
+    case RunStop::data_file:
+    case RunStop::records_not_written:
+      // Records that did not reach KELPDAY.DAT leave the schedule unusable.
+      error_exit(2);
+  }
   out.ran = true;
-  out.summary = summarize_run(plan, outcome);
-  if (std::string reason; !write_run_state(today, reason)) out.not_recorded = reason;
+  out.not_recorded = end.not_recorded;
   // One line for the run, as --run logs it.
-  if (!out.summary.failures.empty() || !out.not_recorded.empty()) {
+  if (end.failures > 0 || !out.not_recorded.empty()) {
     if (!log_write(error_line(2))) out.log_failure = error_state().log_failure;
   }
-  kit::window_close();
   return out;
+}
+
+// "003 NEWS  KDAT\NEWS.BBS: reason"
+std::string failure_line(const RunFailure& f) {
+  char number[24];
+  std::snprintf(number, sizeof number, "%3.3llu", static_cast<unsigned long long>(f.index));
+  return std::string(number) + " " + f.name + "  " + (f.file.empty() ? "" : f.file + ": ") + f.reason;
 }
 
 std::vector<std::string> rotate_outcome_lines(const RotateOutcome& outcome) {
@@ -115,15 +153,14 @@ std::vector<std::string> rotate_outcome_lines(const RotateOutcome& outcome) {
     lines.push_back(records(s.carried_out) + " carried out, " + std::to_string(s.failures.size()) +
                     " failed:");
   }
-  for (const RunFailure& f : s.failures) {
-    char number[24];
-    std::snprintf(number, sizeof number, "%3.3llu", static_cast<unsigned long long>(f.index));
-    lines.push_back(std::string(number) + " " + f.name + "  " + (f.file.empty() ? "" : f.file + ": ") +
-                    f.reason);
+  for (const RunFailure& f : s.failures) lines.push_back(failure_line(f));
+  for (const CaughtUpFailure& f : outcome.caught_up_failures) {
+    lines.push_back(iso_date(f.day) + ": " + failure_line(f.failure));
   }
   for (const std::string& w : s.warnings) {
     lines.push_back("Written on the second try: " + w);
   }
+  for (const std::string& w : outcome.warnings) lines.push_back("Warning: " + w);
   if (!outcome.not_recorded.empty()) {
     lines.push_back("The date of the run was not kept: " + outcome.not_recorded);
   }

@@ -13,24 +13,36 @@ namespace kelpday {
 
 // What Rotate did: kept as data, so that the window and anything that keeps
 // a record of runs take the same facts.
+// A record that failed on a day a catch-up made up (one cut short, which
+// Rotate finishes before its own run).
+struct CaughtUpFailure {
+  CivilDate day;
+  RunFailure failure;
+};
+
 struct RotateOutcome {
   bool ran = false;          // false: nothing was carried out (busy, refused)
   std::string refused;       // why the schedule was not run, when it was not
   RunSummary summary;        // the records carried out and those that failed
+  std::vector<CaughtUpFailure> caught_up_failures;
+  std::vector<std::string> warnings;  // sentences: what the run made good or left
   std::string not_recorded;  // why KELPDAY.RUN could not take the date
   std::string log_failure;   // why KELPDAY.LOG could not take the line
 };
 
-// Runs the whole schedule as --run does, under a " Working, Please Wait."
-// box, holding the schedule lock (a busy schedule is said so and nothing
-// runs), and records the date it ran as (engine/run_state.h). A record
-// that fails does not stop the records after it; when any failed, the log
-// gets its one line. A configuration whose directory is the host's root
-// is refused before any file is touched. Only a KELPDAY.DAT that cannot be
-// read or take the records back ends the program (code 2).
+// Runs the whole schedule through the run sequence of --run
+// (engine/run_sequence.h), under a " Working, Please Wait." box: a busy
+// schedule is said so and nothing runs; a catch-up that a crash cut short
+// is finished first; the date it ran as is recorded. A record that fails
+// does not stop the records after it; when any failed, the log gets its
+// one line. A configuration whose directory is the host's root is refused
+// before any file is touched. Only a KELPDAY.DAT or KELPDAY.RUN that
+// cannot be read or take the records back ends the program (code 2).
 RotateOutcome rotate_schedule(const Clock& clock);
 // The window's lines for an outcome that ran: how many records were
-// carried out, then each failure ("003 NEWS  KDAT\NEWS.BBS: reason").
+// carried out, then each failure ("003 NEWS  KDAT\NEWS.BBS: reason"),
+// those of the days a catch-up made first with their date, then the
+// warnings.
 std::vector<std::string> rotate_outcome_lines(const RotateOutcome& outcome);
 // rotate_schedule, then its outcome in the window (message_window.h), or
 // why it was refused in the error popup.
