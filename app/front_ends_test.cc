@@ -1,0 +1,240 @@
+// `kelpday --run` and the manager's File > Rotate from the same start
+// states: the same display and prepared files, records, run state, log and
+// history lines (the program's name aside), and the same failures and
+// warnings told.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/options.h"
+#include "common/config.h"
+#include "common/error.h"
+#include "common/history.h"
+#include "engine/bbs_fixture.h"
+#include "engine/calendar.h"
+#include "engine/run_state.h"
+#include "manager/file_commands.h"
+#include "manager/manager_fixture.h"
+
+namespace kelpday::testing {
+namespace {
+
+const CivilDate kToday = make_date(2027, 1, 4);  // a Monday
+
+// What a run left and told, in terms both front ends share.
+struct Seen {
+  std::map<std::string, std::string> files;  // every file but the lock and the history
+  std::vector<std::string> history;           // "PROGRAM DAY ..." without the time
+  std::vector<std::string> failures;          // "DAY #N" of each failing record
+  std::vector<std::string> warnings;
+  int status = 0;                             // --run's exit status; Rotate: 0 or 2
+};
+
+std::string history_line(const HistoryEntry& e) {
+  // Today's lines are the run's ("run") or the manager's ("manager").
+  const std::string program = e.program == "catch-up" ? e.program : "today";
+  std::ostringstream s;
+  s << program << " " << e.day << " ";
+  if (e.type == HistoryType::total) {
+    s << "total " << e.records << "/" << e.changed << "/" << e.failed;
+  } else {
+    s << "#" << e.record.value_or(0) << " " << e.name << " " << e.action << " " << e.from << " "
+      << e.to;
+  }
+  s << " " << e.result << " " << e.reason;
+  return s.str();
+}
+
+class FrontEnds : public ManagerTest {
+ protected:
+  // An every-run rotation, a Monday rotation, a copy on a missed day, a
+  // move the day before today, and an every-run rotation whose prepared
+  // files are missing.
+  void lay_out(const std::string& run_state) {
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      std::filesystem::remove_all(e.path());
+    }
+    dir_.mkdir("DISP");
+    dir_.mkdir("KDAT");
+    write_config("DISP\\", "KDAT\\", 1);
+    ScheduleRecord every_run = rotation("WELCOME", "WELC", 3, 0);
+    every_run.rotation_mode = 3;
+    ScheduleRecord monday = rotation("NEWS", "NEWS", 2, 1);
+    monday.rotation_mode = 2;
+    monday.rotation_arg = 1;
+    ScheduleRecord missing = rotation("MISSING", "MISS", 2, 0);
+    missing.rotation_mode = 3;
+    records_ = {every_run, monday, dated(3, "EVE", "EVE", 1, 2), dated(2, "XMAS", "XMAS", 1, 3),
+                missing};
+    std::string bytes;
+    for (const ScheduleRecord& r : records_) {
+      const auto b = encode_record(r);
+      bytes.append(b.begin(), b.end());
+    }
+    dir_.write(kDataFileName, bytes);
+    for (const char* base : {"WELC", "NEWS"}) {
+      for (int i = 0; i < 3; ++i) {
+        for (const char* ext : {".C", ".B"}) {
+          const std::string name = std::string(base) + ext + std::to_string(i);
+          dir_.write("KDAT/" + name, name);
+        }
+      }
+    }
+    dir_.write("KDAT/EVE.CLR", "eve colour");
+    dir_.write("KDAT/EVE.BBS", "eve plain");
+    dir_.write("KDAT/XMAS.BBS", "xmas plain");
+    dir_.write("DISP/WELCOME.CLR", "old welcome");
+    dir_.write("KELPDAY.RUN", run_state);
+  }
+
+  Seen seen(int status) const {
+    Seen s;
+    s.status = status;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path())) {
+      if (!e.is_regular_file()) continue;
+      const std::string rel = std::filesystem::relative(e.path(), dir_.path());
+      if (rel == "KELPDAY.LCK" || rel == "KELPDAY.HIS") continue;
+      s.files[rel] = dir_.read(rel).value();
+    }
+    read_history({}, {}, [&](const HistoryEntry& e) { s.history.push_back(history_line(e)); });
+    return s;
+  }
+
+  Seen run_command_line_run(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    FixedClock clock(kToday);
+    int status = 0;
+    const int code = ErrorExitTrap::exit_code_of(
+        [&] { status = run_command_line(parse_options(args), clock, out, err); });
+    record_reset();
+    error_reset();
+    Seen s = seen(code == -1000 ? status : code);
+    const std::regex failure("^kelpday: (?:(\\d{4}-\\d\\d-\\d\\d): )?#(\\d+) .*");
+    const std::regex warning("^kelpday: warning: (.*)");
+    std::istringstream lines(err.str());
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (std::regex_match(line, m, warning)) {
+        s.warnings.push_back(m[1]);
+      } else if (std::regex_match(line, m, failure)) {
+        s.failures.push_back((m[1].matched ? m[1].str() : iso_date(kToday)) + " #" + m[2].str());
+      }
+    }
+    return s;
+  }
+
+  Seen rotate() {
+    // The manager as it starts: the configuration read, the log set up.
+    error_init("KELPDAY 2.20", kLogFileName, nullptr, nullptr, 1, 3, kKelpdayMessages);
+    EXPECT_EQ(config_read(), 0);
+    FixedClock clock(kToday);
+    RotateOutcome outcome;
+    const int code = ErrorExitTrap::exit_code_of([&] { outcome = rotate_schedule(clock); });
+    record_reset();
+    error_reset();
+    EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
+    Seen s = seen(code != -1000                                                  ? code
+                  : !outcome.summary.failures.empty() || !outcome.caught_up_failures.empty() ||
+                          !outcome.not_recorded.empty()
+                      ? 2
+                      : 0);
+    for (const CaughtUpFailure& f : outcome.caught_up_failures) {
+      s.failures.push_back(iso_date(f.day) + " #" + std::to_string(f.failure.index));
+    }
+    for (const RunFailure& f : outcome.summary.failures) {
+      s.failures.push_back(iso_date(kToday) + " #" + std::to_string(f.index));
+    }
+    s.warnings = outcome.warnings;
+    s.warnings.insert(s.warnings.end(), outcome.summary.warnings.begin(),
+                      outcome.summary.warnings.end());
+    return s;
+  }
+
+  std::vector<ScheduleRecord> records_;
+};
+
+// A record as a catch-up cut short writes it back: two rotations on.
+PendingRecord rotated_twice(std::uint64_t index, const ScheduleRecord& was) {
+  ScheduleRecord now = was;
+  now.next_index = static_cast<std::uint16_t>((was.next_index + 2) % was.file_count);
+  return {index, was, now};
+}
+
+TEST_F(FrontEnds, RunAndRotateLeaveAndTellTheSame) {
+  lay_out(format_run_state(make_date(2027, 1, 1)));
+  const ScheduleRecord every_run = records_[0];
+  const struct Case {
+    const char* what;
+    std::string run_state;
+    std::size_t failures;  // failing records told by both
+    std::size_t history;   // history lines of both
+    std::size_t warnings = 0;
+  } cases[] = {
+      {"a plain day", format_run_state(make_date(2027, 1, 3)), 1, 6},
+      // Without --catch-up only today's run is made.
+      {"missed days", format_run_state(make_date(2027, 1, 1)), 1, 6},
+      // The days are made again from the records as they are: the missing
+      // record fails on each of them.
+      {"a mark without its record list",
+       format_run_state(make_date(2027, 1, 1), PendingCatchUp{make_date(2027, 1, 3), false, {}, {}, {}}),
+       3, 18},
+      {"a mark with its record list",
+       format_run_state(make_date(2027, 1, 1),
+                        PendingCatchUp{make_date(2027, 1, 3), true, make_date(2027, 1, 3),
+                                       {rotated_twice(0, every_run)}, {"KDAT\\XMAS.BBS"}}),
+       1, 6},
+      // The schedule was edited since: the record is left as it is, and
+      // both say so.
+      {"a mark whose record changed since",
+       format_run_state(make_date(2027, 1, 1),
+                        PendingCatchUp{make_date(2027, 1, 3), true, make_date(2027, 1, 3),
+                                       {rotated_twice(0, rotation("OTHER", "OTHER", 3, 1))}, {}}),
+       1, 6, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lay_out(c.run_state);
+    const Seen run = run_command_line_run({"--run"});
+    lay_out(c.run_state);
+    const Seen rotated = rotate();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(rotated.status, run.status);
+    EXPECT_EQ(rotated.files, run.files);
+    EXPECT_EQ(rotated.history, run.history);
+    EXPECT_EQ(rotated.failures, run.failures);
+    EXPECT_EQ(rotated.warnings, run.warnings);
+    EXPECT_EQ(run.failures.size(), c.failures);
+    EXPECT_EQ(run.history.size(), c.history);
+    EXPECT_EQ(run.warnings.size(), c.warnings);
+    EXPECT_EQ(run.files.at("KELPDAY.RUN"), format_run_state(kToday));
+    EXPECT_EQ(run.files.at("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
+  }
+}
+
+// A catch-up is --run's alone (Rotate makes no missed day); the days it
+// makes are in the history as those that finish a catch-up cut short are,
+// for both front ends.
+TEST_F(FrontEnds, AFinishedCatchUpIsToldAsAMadeOneIs) {
+  lay_out(format_run_state(make_date(2027, 1, 1)));
+  const Seen caught_up = run_command_line_run({"--run", "--catch-up"});
+  lay_out(format_run_state(make_date(2027, 1, 1),
+                           PendingCatchUp{make_date(2027, 1, 3), false, {}, {}, {}}));
+  const Seen finished = rotate();
+  EXPECT_EQ(finished.files, caught_up.files);
+  EXPECT_EQ(finished.history, caught_up.history);
+  EXPECT_EQ(finished.failures, caught_up.failures);
+  EXPECT_EQ(caught_up.failures,
+            (std::vector<std::string>{"2027-01-02 #4", "2027-01-03 #4", "2027-01-04 #4"}));
+  EXPECT_EQ(caught_up.files.at("DISP/EVE.CLR"), "eve colour");
+  EXPECT_EQ(caught_up.files.at("DISP/XMAS.BBS"), "xmas plain");
+  EXPECT_EQ(caught_up.files.count("KDAT/XMAS.BBS"), 0u);
+}
+
+}  // namespace
+}  // namespace kelpday::testing
