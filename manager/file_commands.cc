@@ -154,6 +154,7 @@ std::vector<std::string> rotate_outcome_lines(const RotateOutcome& outcome) {
                     " failed:");
   }
   for (const RunFailure& f : s.failures) lines.push_back(failure_line(f));
+  if (!outcome.caught_up_failures.empty()) lines.push_back("Failed on the days made up:");
   for (const CaughtUpFailure& f : outcome.caught_up_failures) {
     lines.push_back(iso_date(f.day) + ": " + failure_line(f.failure));
   }

@@ -5,6 +5,7 @@
 #include "common/history.h"
 #include "common/error.h"
 #include "common/record.h"
+#include "engine/calendar.h"
 #include "kit/state.h"
 #include "kit/window.h"
 #include "manager/manager_fixture.h"
@@ -145,10 +146,16 @@ TEST_F(FileCommandsTest, RotateOutcomeLines) {
                         {1234, "A/B", "", "display name 'A/B' cannot name a file"}};
   o.not_recorded = "KELPDAY.RUN: No space left on device";
   o.log_failure = "KELPDAY.LOG: Permission denied";
+  o.caught_up_failures = {{make_date(2027, 1, 2), {3, "EVE", "DATA\\EVE.BBS", "Permission denied"}}};
+  o.warnings = {"record 4 changed since a catch-up was cut short: it is left as it is"};
   EXPECT_EQ(rotate_outcome_lines(o),
             (std::vector<std::string>{"1 record carried out, 2 failed:",
                                       "012 NEWS  DATA\\NEWS.C1: Permission denied",
                                       "1234 A/B  display name 'A/B' cannot name a file",
+                                      "Failed on the days made up:",
+                                      "2027-01-02: 003 EVE  DATA\\EVE.BBS: Permission denied",
+                                      "Warning: record 4 changed since a catch-up was cut short: "
+                                      "it is left as it is",
                                       "The date of the run was not kept: KELPDAY.RUN: No space left on device",
                                       "Not logged: KELPDAY.LOG: Permission denied"}));
 }
