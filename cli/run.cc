@@ -12,6 +12,7 @@
 #include "cli/run_report.h"
 #include "common/config.h"
 #include "common/error.h"
+#include "common/program_frame.h"
 #include "common/record.h"
 #include "engine/calendar.h"
 #include "engine/catch_up.h"
@@ -127,15 +128,18 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     return status;
   }
   if (!read_configuration(err)) return kExitFileError;
-  error_init(kProgramName, kLogFileName, [] { data_file.close(); },
-             [&err](const std::string& line) { err << line << "\n"; }, 1, kHighestCode,
-             kKelpdayMessages);
+  error_init(kProgramName, kLogFileName, nullptr, nullptr, 1, kHighestCode, kKelpdayMessages);
+  // The hooks speak to streams of this call only: gone on every way out.
+  const ErrorHooksScope hooks({[] { data_file.close(); },
+                               [&err](const std::string& line) { err << line << "\n"; },
+                               // A log that cannot take the line (root's after a
+                               // run as root) is said.
+                               [&err](const std::string& reason) {
+                                 err << "kelpday: cannot write the log: " << printable(reason)
+                                     << "\n";
+                               }});
   // The sysop's "Log File On" answer: 0 keeps this program out of the log.
   error_set_log_switch(config.log_on != 0 ? 1 : 0);
-  // A log that cannot take the line (root's after a run as root) is said.
-  error_state().log_failure_hook = [&err](const std::string& reason) {
-    err << "kelpday: cannot write the log: " << printable(reason) << "\n";
-  };
 
   const CivilDate today = clock.today();
   const RunSettings settings = run_settings(config);
@@ -243,18 +247,14 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     if (stopped) error_exit(kExitFileError);
     // The records written back reach the disk before the run says it is done.
     if (!data_file.sync()) {
-      data_file_failed("cannot flush the schedule", failure_or(kDataFileName), err);
+      data_file_failed("cannot flush the schedule", data_file.failure().message(), err);
     }
     if (!data_file.close()) {
-      data_file_failed("cannot close the schedule", failure_or(kDataFileName), err);
+      data_file_failed("cannot close the schedule", data_file.failure().message(), err);
     }
   }
   recorded = record_run(today, err) && recorded;
   if (report.failures() > 0 || days.failures() > 0 || !recorded) error_exit(kExitFileError);
-  // The hooks speak to streams of this call only.
-  error_state().cleanup_hook = nullptr;
-  error_state().display_hook = nullptr;
-  error_state().log_failure_hook = nullptr;
   return 0;
 }
 

@@ -36,4 +36,8 @@ RunSummary summarize_run(const RunPlan& plan, const RunOutcome& outcome);
 // reason" split at the name), else the plan's problem.
 RunFailure failure_of(const RecordPlan& plan, const RecordOutcome& outcome);
 
+// Why a run stopped, for the fatal error that ends the program: the reason
+// ("NAME: reason") of the last record that failed; empty when none did.
+std::string stop_reason(const RunOutcome& outcome);
+
 }  // namespace kelpday

@@ -58,7 +58,7 @@ RotateOutcome rotate_schedule(const Clock& clock) {
   kit::window_puts(" Working, Please Wait.");
   kit::refresh();
   const ScheduleRead read = read_schedule(data_file);
-  if (!read.ok) error_exit(2);
+  if (!read.ok) error_exit(2, read.reason);
   const CivilDate today = clock.today();
   const RunSettings settings = run_settings(config);
   if (const RootDirectory root = root_directory(settings); root.field != nullptr) {
@@ -71,13 +71,13 @@ RotateOutcome rotate_schedule(const Clock& clock) {
   // may be ahead of the records.
   std::vector<ScheduleRecord> records = read.records;
   const RunStateRead state = read_run_state();
-  if (state.unreadable) error_exit(2);
+  if (state.unreadable) error_exit(2, state.problem);
   if (state.pending) {
     DataFileStore caught_up(data_file);
     const CatchUpResult finished = finish_catch_up(settings, records, caught_up, state);
     bool failed = finished.stopped;
     for (const CaughtUpDay& day : finished.days) failed = failed || day.outcome.failures > 0;
-    if (failed) error_exit(2);
+    if (failed) error_exit(2, finished.reason);
   }
   GroupDiskFiles files;
   DataFileRecords store(data_file);
@@ -89,7 +89,8 @@ RotateOutcome rotate_schedule(const Clock& clock) {
     add_run_history(history, plan, outcome);
   }
   // Records that did not reach KELPDAY.DAT leave the schedule unusable.
-  if (outcome.stopped || !data_file.sync()) error_exit(2);
+  if (outcome.stopped) error_exit(2, stop_reason(outcome));
+  if (!data_file.sync()) error_exit(2, data_file.failure());
   out.ran = true;
   out.summary = summarize_run(plan, outcome);
   if (std::string reason; !write_run_state(today, reason)) out.not_recorded = reason;
@@ -174,7 +175,7 @@ void pack_command(const std::vector<std::string>& command) {
     run = run_child(command);
   }
   kit::screen_restore(std::move(saved));
-  if (!data_file_open_update()) error_exit(2);
+  if (!data_file_open_update()) error_exit(2, data_file.failure());
   if (!run.started) {
     kit::error_popup("Unable to Shell to DOS");
   } else if (run.status != 0) {
