@@ -107,13 +107,13 @@ class FrontEnds : public ManagerTest {
   }
 
   Seen run_command_line_run(const std::vector<std::string>& args) {
+    const ErrorExitTrap trap;
     std::ostringstream out, err;
     FixedClock clock(kToday);
     int status = 0;
     const int code = ErrorExitTrap::exit_code_of(
         [&] { status = run_command_line(parse_options(args), clock, out, err); });
     record_reset();
-    error_reset();
     Seen s = seen(code == -1000 ? status : code);
     const std::regex failure("^kelpday: (?:(\\d{4}-\\d\\d-\\d\\d): )?#(\\d+) .*");
     const std::regex warning("^kelpday: warning: (.*)");
@@ -130,15 +130,16 @@ class FrontEnds : public ManagerTest {
   }
 
   Seen rotate() {
+    const ErrorExitTrap trap;
     // The manager as it starts: the configuration read, the log set up.
     error_init("KELPDAY 2.20", kLogFileName, nullptr, nullptr, 1, 3, kKelpdayMessages);
-    EXPECT_EQ(config_read(), 0);
+    EXPECT_TRUE(config_read());
     FixedClock clock(kToday);
     RotateOutcome outcome;
     const int code = ErrorExitTrap::exit_code_of([&] { outcome = rotate_schedule(clock); });
     record_reset();
-    error_reset();
     EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
+    EXPECT_EQ(code, -1000) << "Rotate ended the manager";
     Seen s = seen(code != -1000                                                  ? code
                   : !outcome.summary.failures.empty() || !outcome.caught_up_failures.empty() ||
                           !outcome.not_recorded.empty()

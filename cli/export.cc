@@ -1,6 +1,7 @@
 #include "cli/export.h"
 
 #include <cerrno>
+#include <optional>
 #include <cstring>
 
 #include "cli/exit_status.h"
@@ -20,13 +21,15 @@ class Sink {
   bool to_stdout() const { return file_.empty() || file_ == "-"; }
 
   bool begin() {
-    clear_io_failure();
     if (to_stdout()) return true;
-    const std::optional<OutputTarget> target = find_output_target(file_);
-    if (!target) return false;
+    const IoResult<OutputTarget> target = find_output_target(file_);
+    if (!target) {
+      refused_ = target.failure();
+      return false;
+    }
     // The schedule's own files are never an output, by whatever name.
     if (is_schedule_file(target->host)) {
-      set_io_failure(IoFailure{file_, 0, "one of the schedule's own files; refused"});
+      refused_ = IoFailure{file_, 0, "one of the schedule's own files; refused"};
       return false;
     }
     return file_out_.begin(*target);
@@ -52,8 +55,7 @@ class Sink {
       return std::string("standard output") +
              (stream_errno_ != 0 ? std::string(": ") + std::strerror(stream_errno_) : "");
     }
-    const IoFailure& f = last_io_failure();
-    return printable(f.name.empty() ? file_ : f.message());
+    return printable(refused_ ? refused_->message() : file_out_.failure().message());
   }
 
  private:
@@ -67,6 +69,7 @@ class Sink {
   std::string file_;
   std::ostream& out_;
   OutputFile file_out_;
+  std::optional<IoFailure> refused_;  // the name cannot be an output
   int stream_errno_ = 0;
 };
 

@@ -119,10 +119,10 @@ Parsed read_input(const ImportRequest& request, std::ostream& err) {
     });
     return parse_input(input, label, err);
   }
-  clear_io_failure();
   File f;
   if (!f.open(request.file, "rb")) {
-    err << "kelpday: cannot read " << failure_or(request.file) << "; nothing was changed\n";
+    err << "kelpday: cannot read " << printable(f.failure().message())
+        << "; nothing was changed\n";
     return Parsed{{}, kExitFileError};
   }
   ImportInput input([&f](char* buf, std::size_t n, int& e) -> long {
@@ -144,12 +144,14 @@ std::string current_directory() {
 }
 
 // Replaces KELPDAY.DAT with `records`, keeping the present one as the backup.
+// A file error sets `failure` ("NAME: reason", printable).
 int replace_schedule(const std::vector<RecordBytes>& records, bool force, const std::string& label,
-                     std::ostream& out, std::ostream& err) {
+                     std::ostream& out, std::ostream& err, std::string& failure) {
   ScheduleReader schedule;
   const ScheduleReader::Status status = schedule.open();
   if (status == ScheduleReader::Status::failed) {
-    err << "kelpday: cannot read the schedule: " << schedule.failure() << "\n";
+    failure = schedule.failure();
+    err << "kelpday: cannot read the schedule: " << failure << "\n";
     return kExitFileError;
   }
   const std::uint64_t held =
@@ -162,30 +164,32 @@ int replace_schedule(const std::vector<RecordBytes>& records, bool force, const 
   }
   // What a killed import or conversion left here; a replacement under way
   // keeps its own.
-  remove_stale_replacements(".");
-  clear_io_failure();
+  (void)remove_stale_replacements(".");
   ReplacementFile data;
   if (!data.begin(kDataFileName, ReplacementFile::Links::follow)) {
-    err << "kelpday: cannot write the schedule: " << failure_or(kDataFileName)
-        << "; nothing was changed\n";
+    failure = printable(data.failure().message());
+    err << "kelpday: cannot write the schedule: " << failure << "; nothing was changed\n";
     return kExitFileError;
   }
   // The present schedule keeps a second name; the rename below leaves it
   // there as it was. An empty schedule is not worth a backup, and keeping
   // it would lose the one there is.
   const bool backed_up = status == ScheduleReader::Status::open && schedule.size() > 0;
-  if (backed_up && keep_backup(kDataFileName, kBackupFileName) != 0) {
-    err << "kelpday: cannot keep the schedule in " << kBackupFileName << ": "
-        << failure_or(kBackupFileName) << "; nothing was changed\n";
+  if (const IoResult<> backup = backed_up ? keep_backup(kDataFileName, kBackupFileName)
+                                           : IoResult<>();
+      !backup) {
+    failure = printable(backup.failure().message());
+    err << "kelpday: cannot keep the schedule in " << kBackupFileName << ": " << failure
+        << "; nothing was changed\n";
     return kExitFileError;
   }
 
-  clear_io_failure();
   std::vector<std::uint8_t> bytes;
   bytes.reserve(records.size() * kRecordSize);
   for (const RecordBytes& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
   if (data.write(bytes.data(), bytes.size()) != bytes.size() || !data.commit()) {
-    err << "kelpday: cannot write the schedule: " << failure_or(kDataFileName) << "\n";
+    failure = printable(data.failure().message());
+    err << "kelpday: cannot write the schedule: " << failure << "\n";
     return kExitFileError;
   }
   out << "Imported " << records.size() << (records.size() == 1 ? " record" : " records")
@@ -211,16 +215,16 @@ int import_schedule(const ImportRequest& request, std::ostream& out, std::ostrea
   if (parsed.status != 0) return parsed.status;
   ScheduleLock lock;
   if (const int status = lock_schedule(lock, request.wait_seconds, err); status != 0) return status;
-  clear_io_failure();
   const std::string label = input_label(request.file);
-  const int status = replace_schedule(parsed.records, request.force, label, out, err);
+  std::string failure;
+  const int status = replace_schedule(parsed.records, request.force, label, out, err, failure);
   // A refusal changed nothing: only an import made or failed on the disk
   // is a change.
   if (status == kExitDataError) return status;
   HistoryWriter history("import", history_warning(err));
   add_file_history(history, "import", label, kDataFileName, parsed.records.size(),
                    parsed.records.size(), 0,
-                   status == 0 ? std::string() : failure_or(kDataFileName));
+                   status == 0 ? std::string() : failure);
   return status;
 }
 

@@ -25,11 +25,6 @@ std::string two_digits(unsigned v) {
   return buf;
 }
 
-std::string failure_or(const std::string& fallback) {
-  const IoFailure& f = last_io_failure();
-  return printable(f.name.empty() ? fallback : f.message());
-}
-
 bool enter_directories(const std::vector<std::string>& directories, std::ostream& err) {
   return enter_directories(directories, "kelpday", err);
 }
@@ -48,22 +43,19 @@ int lock_directories(DirectoryLocks& locks, const std::vector<std::string>& dire
 }
 
 bool read_configuration(std::ostream& err) {
-  clear_io_failure();
-  if (config_read() == 0) return true;
-  err << "kelpday: cannot read the configuration: "
-      << failure_or(std::string(kConfigFileName) + ": shorter than " +
-                    std::to_string(kConfigSize) + " bytes")
+  const IoResult<> read = config_read();
+  if (read) return true;
+  err << "kelpday: cannot read the configuration: " << printable(read.failure().message())
       << "\nkelpday: the manager (kelpday without arguments) makes a first configuration,"
          " kdycvt one from the previous release\n";
   return false;
 }
 
 DataFileState open_data_file(const char* mode, std::ostream& err) {
-  clear_io_failure();
   // The open resolves the name; its failure keeps the reason.
   if (data_file.open(kDataFileName, mode)) return DataFileState::open;
-  if (last_io_failure().err == ENOENT) return DataFileState::missing;
-  err << "kelpday: cannot open the schedule: " << failure_or(kDataFileName) << "\n";
+  if (data_file.error() == ENOENT) return DataFileState::missing;
+  err << "kelpday: cannot open the schedule: " << printable(data_file.failure().message()) << "\n";
   return DataFileState::failed;
 }
 

@@ -18,9 +18,6 @@ namespace kelpday {
 std::string printable(std::string text);
 std::string two_digits(unsigned v);
 
-// "NAME: reason" of the last file failure, or the fallback.
-std::string failure_or(const std::string& fallback);
-
 // Changes to each -C directory in turn; false (told on err) when one fails.
 bool enter_directories(const std::vector<std::string>& directories, std::ostream& err);
 

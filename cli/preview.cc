@@ -29,9 +29,8 @@ std::string who(const DisplayPreview& p) {
 // The whole content of a file by its DOS name; false (reason set) on failure.
 bool read_whole(const std::string& dos_name, std::string& bytes, std::string& reason) {
   File f;
-  clear_io_failure();
   if (!f.open(dos_name, "rb")) {
-    reason = last_io_failure().message();
+    reason = f.failure().message();
     return false;
   }
   char block[1 << 16];

@@ -84,7 +84,7 @@ TEST_F(Preview, NamesTheAgendasLastStepOntoTheFile) {
   mixed_schedule(77);
   const CivilDate first = make_date(2028, 1, 1);
   constexpr long kDays = 90;
-  ASSERT_TRUE(config_read() == 0);
+  ASSERT_TRUE(config_read().ok());
   const RunSettings settings = run_settings(config);
   const std::vector<ScheduleRecord> records = stored();
   for (const char* name : kDisplayNames) {

@@ -12,6 +12,7 @@
 #include "cli/run_report.h"
 #include "common/config.h"
 #include "common/error.h"
+#include "common/program_frame.h"
 #include "common/record.h"
 #include "engine/calendar.h"
 #include "engine/catch_up.h"
@@ -32,15 +33,6 @@ void tell_catching_up(const CatchUpSpan& span, const CivilDate& today, std::ostr
       << iso_date(span.first) << " to " << iso_date(add_days(today, -1)) << ".\n";
 }
 
-// The error module's hooks name streams of one run_mode call: every way out
-// of it clears them.
-struct ErrorHooksCleared {
-  ~ErrorHooksCleared() {
-    error_state().cleanup_hook = nullptr;
-    error_state().display_hook = nullptr;
-    error_state().log_failure_hook = nullptr;
-  }
-};
 constexpr std::int16_t kHighestCode = 3;
 
 // What --run shows: warnings and failing records on standard error, the
@@ -60,15 +52,18 @@ class CommandLineRun : public RunFrontEnd {
 
   std::optional<RunSettings> settings() override {
     if (!read_configuration(err_)) return std::nullopt;
-    error_init(kProgramName, kLogFileName, [] { kelpday::data_file.close(); },
-               [this](const std::string& line) { err_ << line << "\n"; }, 1, kHighestCode,
-               kKelpdayMessages);
+    error_init(kProgramName, kLogFileName, nullptr, nullptr, 1, kHighestCode, kKelpdayMessages);
+    // The hooks speak to streams of this run only: gone on every way out.
+    hooks_.emplace(ErrorHooks{[] { kelpday::data_file.close(); },
+                              [this](const std::string& line) { err_ << line << "\n"; },
+                              // A log that cannot take the line (root's after a
+                              // run as root) is said.
+                              [this](const std::string& reason) {
+                                err_ << "kelpday: cannot write the log: " << printable(reason)
+                                     << "\n";
+                              }});
     // The sysop's "Log File On" answer: 0 keeps this program out of the log.
     error_set_log_switch(config.log_on != 0 ? 1 : 0);
-    // A log that cannot take the line (root's after a run as root) is said.
-    error_state().log_failure_hook = [this](const std::string& reason) {
-      err_ << "kelpday: cannot write the log: " << printable(reason) << "\n";
-    };
     return run_settings(config);
   }
   void refused(const ScheduleLock& lock) override {
@@ -131,6 +126,7 @@ class CommandLineRun : public RunFrontEnd {
   std::ostringstream days_out_, days_err_;
   RunReport days_;
   std::optional<RunProgress> progress_;
+  std::optional<ErrorHooksScope> hooks_;
 };
 
 }  // namespace
@@ -157,7 +153,6 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   request.wait = std::chrono::seconds(options.wait_seconds);
   request.program = "run";
   request.close_data_file = true;
-  const ErrorHooksCleared hooks_cleared;
   CommandLineRun front_end(options, request.today, out, err);
   const RunEnd end = run_schedule(request, front_end);
   switch (end.stop) {
@@ -178,7 +173,7 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
       error_exit(kExitFileError);
     case RunStop::data_file:
       err << "kelpday: " << end.what << ": " << printable(end.reason) << "\n";
-      error_exit(kExitFileError);
+      error_exit(kExitFileError, end.reason);
     case RunStop::none:
       break;
   }

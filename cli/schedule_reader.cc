@@ -8,25 +8,23 @@
 namespace kelpday {
 
 bool ScheduleReader::fail() {
-  failure_ = failure_or(kDataFileName);
+  failure_ = printable(file_.failure().message());
   return false;
 }
 
 ScheduleReader::Status ScheduleReader::open() {
-  clear_io_failure();
   if (file_.open(kDataFileName, "rb")) {
     size_ = file_.size().value_or(0);
     return Status::open;
   }
   // Only a data file that is not there is a schedule of no records.
-  if (last_io_failure().err == ENOENT) return Status::missing;
+  if (file_.error() == ENOENT) return Status::missing;
   fail();
   return Status::failed;
 }
 
 bool ScheduleReader::read_records(
     const std::function<void(std::uint64_t index, const RecordBytes& bytes)>& each) {
-  clear_io_failure();
   RecordBytes record{};
   const bool ok = read_record_blocks(
       file_,

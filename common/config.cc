@@ -43,25 +43,28 @@ bool set_path_text(std::array<char, kConfigPathField>& field, std::string_view t
   return true;
 }
 
-int config_read() {
+IoResult<> config_read() {
   File f;
-  if (!f.open(kConfigFileName, "rb")) return 1;
+  if (!f.open(kConfigFileName, "rb")) return f.failure();
   // A short read leaves the bytes that came over what the buffer held.
   std::array<std::uint8_t, kConfigSize> bytes = encode_config(config);
   std::size_t got = f.read(bytes.data(), bytes.size());
+  const IoFailure read_failure = f.failure();
   f.close();
   config = decode_config(bytes.data());
-  return got == kConfigSize ? 0 : 1;
+  if (got == kConfigSize) return {};
+  if (read_failure.err != 0) return read_failure;
+  return IoFailure{kConfigFileName, 0, "shorter than " + std::to_string(kConfigSize) + " bytes"};
 }
 
-int config_write() {
+IoResult<> config_write() {
   // The new file takes the old one's place only when it is complete, so a
   // failed write leaves the previous file (for KDYCVT, the legacy schedule).
   ReplacementFile f;
-  if (!f.begin(kConfigFileName)) return 1;
+  if (!f.begin(kConfigFileName)) return f.failure();
   const std::array<std::uint8_t, kConfigSize> bytes = encode_config(config);
-  if (f.write(bytes.data(), bytes.size()) != kConfigSize) return 1;
-  return f.commit() ? 0 : 1;
+  if (f.write(bytes.data(), bytes.size()) != kConfigSize || !f.commit()) return f.failure();
+  return {};
 }
 
 void normalize_path(std::string& path) {

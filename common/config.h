@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/io_failure.h"
+
 namespace kelpday {
 
 constexpr std::size_t kConfigPathField = 61;
@@ -40,11 +42,12 @@ bool set_path_text(std::array<char, kConfigPathField>& field, std::string_view t
 // The program's configuration buffer.
 extern ConfigRecord config;
 
-// 0 success, 1 failure (missing, or shorter than 124 bytes). A short read
-// leaves the bytes that came over what the buffer held.
-int config_read();
-// 0 success, 1 failure.
-int config_write();
+// Reads KELPDAY.CFG into config; fails when it is missing, cannot be read or
+// is shorter than 124 bytes ("KELPDAY.CFG: shorter than 124 bytes"). A short
+// read leaves the bytes that came over what the buffer held.
+IoResult<> config_read();
+// Replaces KELPDAY.CFG with config, or fails with the file's failure.
+IoResult<> config_write();
 
 // Trailing white space removed, one separator appended unless the path ends
 // with one: the kind its last separator is ("/srv/bbs" gets '/'), else '\'.

@@ -98,9 +98,10 @@ class ConfigFileTest : public ::testing::Test {
 TEST_F(ConfigFileTest, ReadTakesTheFirst124Bytes) {
   struct Case {
     std::size_t length;
-    int result;
+    bool read;
   };
-  const Case cases[] = {{0, 1}, {1, 1}, {100, 1}, {123, 1}, {124, 0}, {140, 0}, {300, 0}};
+  const Case cases[] = {{0, false},  {1, false},  {100, false}, {123, false},
+                        {124, true}, {140, true}, {300, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     std::string file = golden() + std::string(200, 'L');
@@ -108,7 +109,11 @@ TEST_F(ConfigFileTest, ReadTakesTheFirst124Bytes) {
     dir_.write("KELPDAY.CFG", file);
     config.data_path.fill('#');
     std::string before = bytes_of(encode_config(config));
-    EXPECT_EQ(config_read(), c.result);
+    const IoResult<> read = config_read();
+    EXPECT_EQ(read.ok(), c.read);
+    if (!read.ok()) {
+      EXPECT_EQ(read.failure().message(), "KELPDAY.CFG: shorter than 124 bytes");
+    }
     // What came is in the buffer; behind it, what the buffer held.
     std::string want = file.substr(0, std::min(c.length, kConfigSize)) +
                        before.substr(std::min(c.length, kConfigSize));
@@ -117,9 +122,9 @@ TEST_F(ConfigFileTest, ReadTakesTheFirst124Bytes) {
 }
 
 TEST_F(ConfigFileTest, MissingFileIsAFailure) {
-  EXPECT_EQ(config_read(), 1);
+  EXPECT_FALSE(config_read().ok());
   dir_.write("kelpday.cfg", golden());  // found without regard to case
-  EXPECT_EQ(config_read(), 0);
+  EXPECT_TRUE(config_read().ok());
   EXPECT_EQ(path_text(config.data_path), "D:\\KDAT\\");
 }
 
@@ -128,22 +133,22 @@ TEST_F(ConfigFileTest, WriteReplacesTheWholeFile) {
   ASSERT_TRUE(set_path_text(config.display_path, "D:\\BBS\\DISPLAY\\"));
   ASSERT_TRUE(set_path_text(config.data_path, "D:\\KDAT\\"));
   config.log_on = 1;
-  EXPECT_EQ(config_write(), 0);
+  EXPECT_TRUE(config_write().ok());
   EXPECT_EQ(dir_.read("Kelpday.Cfg"), golden());
   EXPECT_FALSE(dir_.exists("KELPDAY.CFG"));
-  EXPECT_EQ(config_read(), 0);
+  EXPECT_TRUE(config_read().ok());
   EXPECT_EQ(config.log_on, 1);
 }
 
 TEST_F(ConfigFileTest, WriteCreatesAMissingFile) {
-  EXPECT_EQ(config_write(), 0);
+  EXPECT_TRUE(config_write().ok());
   EXPECT_EQ(dir_.read("KELPDAY.CFG"), std::string(kConfigSize, '\0'));
 }
 
 TEST_F(ConfigFileTest, ReadOnlyFileIsNotWritten) {
   dir_.write("KELPDAY.CFG", "legacy");
   ASSERT_EQ(::chmod(dir_.at("KELPDAY.CFG").c_str(), 0444), 0);
-  EXPECT_EQ(config_write(), 1);
+  EXPECT_FALSE(config_write().ok());
   EXPECT_EQ(dir_.read("KELPDAY.CFG"), "legacy");
 }
 

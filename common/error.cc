@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/file.h"
 #include "platform/file_operations.h"
 
 namespace kelpday {
@@ -60,13 +59,9 @@ void error_set_log_switch(std::uint16_t on) { error_state().log_switch = on; }
 bool log_write(const std::string& line) {
   ErrorState& s = error_state();
   if (s.log_switch == 0 || s.log_file.empty()) return true;
-  // The log line must not hide the failure that led to it.
-  IoFailure cause = last_io_failure();
-  clear_io_failure();
-  const bool written = append_text(s.log_file, line + "\r\n");
+  const IoResult<> written = append_text(s.log_file, line + "\r\n");
   if (!written) {
-    const IoFailure& why = last_io_failure();
-    s.log_failure = why.name.empty() ? s.log_file + ": cannot be written" : why.message();
+    s.log_failure = written.failure().message();
     if (s.log_failure_hook) {
       try {
         s.log_failure_hook(s.log_failure);
@@ -74,8 +69,7 @@ bool log_write(const std::string& line) {
       }
     }
   }
-  set_io_failure(std::move(cause));
-  return written;
+  return written.ok();
 }
 
 void log_append(const std::string& line) {
@@ -92,9 +86,12 @@ void log_append(const std::string& line) {
   }
 }
 
-void error_exit(std::int16_t code) {
+void error_exit(std::int16_t code, const IoFailure& cause) { error_exit(code, cause.message()); }
+
+void error_exit(std::int16_t code, std::string reason) {
   ErrorState& s = error_state();
   s.exit_code = code;
+  s.exit_reason = std::move(reason);
   if (code != 0) log_append(error_line(code));
   // Run once: a test's terminate that throws unwinds through an
   // ErrorHooksScope, which must not clean up a second time.

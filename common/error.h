@@ -5,7 +5,8 @@
 // error_init; error_exit then logs "NAME: message" (for a nonzero code),
 // lets the display hook show it, runs the clean-up hook and ends the process
 // with the code as exit status. Until error_init has run, error_exit only
-// ends the process.
+// ends the process. A file error ends with the failure that caused it
+// ("NAME: reason"), which the hooks find in error_state().exit_reason.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/io_failure.h"
 
 namespace kelpday {
 
@@ -33,7 +36,10 @@ void error_init(std::string_view program_name, std::string_view log_file,
                 const std::vector<std::string>& messages);
 
 // Logs (nonzero code), shows, cleans up and ends the process. Never returns.
-[[noreturn]] void error_exit(std::int16_t code);
+// `reason`: why, for the hooks ("NAME: reason" of the file failure that
+// ends it; empty when none did).
+[[noreturn]] void error_exit(std::int16_t code, std::string reason = {});
+[[noreturn]] void error_exit(std::int16_t code, const IoFailure& cause);
 
 // Appends one line (CR LF added) to the log, unless the log switch is off,
 // and hands it to the display hook.
@@ -63,9 +69,10 @@ struct ErrorState {
   // Called with that reason each time a line cannot be logged: a log that
   // cannot be written is said where the program speaks (standard error).
   std::function<void(const std::string& reason)> log_failure_hook;
-  // The code of the error_exit under way, for the hooks (a clean-up that
-  // tells the user more about a fatal error).
+  // The code and the reason of the error_exit under way, for the hooks (a
+  // clean-up that tells the user more about a fatal error).
   std::int16_t exit_code = 0;
+  std::string exit_reason;
   // How the process ends. Unset: stdio is flushed and std::exit ends the
   // process with the code. Tests set it to observe error_exit; it must not
   // return (throw instead), else the process ends as when unset.

@@ -138,13 +138,20 @@ TEST_F(ErrorTest, ThrowingHooksCannotStopTheExit) {
   EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KELPDAY 2.20: Windowing Error\r\n");
 }
 
+// The failure that ends the process reaches the hooks as it was, though
+// the log line after it fails too.
 TEST_F(ErrorTest, LoggingKeepsTheFailureThatCausedIt) {
   File f;
   EXPECT_FALSE(f.open("KELPDAY.DAT", "rb"));
   dir_.mkdir("BAD.LOG");
-  error_init("KDYPACK", "BAD.LOG", nullptr, nullptr, 1, 1, kKdypackMessages);
-  EXPECT_EQ(exit_with(1), 1);
-  EXPECT_EQ(last_io_failure().name, "KELPDAY.DAT");
+  std::string cleaned_up_with;
+  error_init("KDYPACK", "BAD.LOG",
+             [&cleaned_up_with] { cleaned_up_with = error_state().exit_reason; },
+             nullptr, 1, 1, kKdypackMessages);
+  EXPECT_EQ(ErrorExitTrap::exit_code_of([&f] { error_exit(1, f.failure()); }), 1);
+  EXPECT_EQ(error_state().exit_reason, f.failure().message());
+  EXPECT_EQ(cleaned_up_with.rfind("KELPDAY.DAT: ", 0), 0u) << cleaned_up_with;
+  EXPECT_EQ(error_state().log_failure.rfind("BAD.LOG: ", 0), 0u) << error_state().log_failure;
 }
 
 TEST(ErrorExitProcess, EndsWithTheCodeAsStatus) {

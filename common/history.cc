@@ -425,11 +425,9 @@ bool HistoryWriter::open() {
   }
   const std::string_view kept = kept_lines(text, today);
   ReplacementFile pruned;
-  clear_io_failure();
   if (!pruned.begin(kHistoryFileName) || pruned.write(kept.data(), kept.size()) != kept.size() ||
       !pruned.commit()) {
-    const IoFailure& f = last_io_failure();
-    fail(f.name.empty() ? errno_reason(EIO) : f.message());
+    fail(pruned.failure().message());
     return false;
   }
   ::close(fd_);

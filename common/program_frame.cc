@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <utility>
 
 #include "common/error.h"
 #include "platform/standard_streams.h"
@@ -47,15 +48,27 @@ int program_frame(const char* program, int output_error_status, const std::funct
 
 ErrorHooksScope::ErrorHooksScope() : exceptions_(std::uncaught_exceptions()) {}
 
-ErrorHooksScope::~ErrorHooksScope() {
-  if (std::uncaught_exceptions() <= exceptions_) return;
+ErrorHooksScope::ErrorHooksScope(ErrorHooks hooks)
+    : exceptions_(std::uncaught_exceptions()), owns_hooks_(true) {
   ErrorState& s = error_state();
-  try {
-    if (s.cleanup_hook) s.cleanup_hook();
-  } catch (...) {
+  s.cleanup_hook = std::move(hooks.cleanup);
+  s.display_hook = std::move(hooks.display);
+  s.log_failure_hook = std::move(hooks.log_failure);
+}
+
+ErrorHooksScope::~ErrorHooksScope() {
+  const bool unwinding = std::uncaught_exceptions() > exceptions_;
+  if (!unwinding && !owns_hooks_) return;
+  ErrorState& s = error_state();
+  if (unwinding) {
+    try {
+      if (s.cleanup_hook) s.cleanup_hook();
+    } catch (...) {
+    }
   }
   s.cleanup_hook = nullptr;
   s.display_hook = nullptr;
+  if (owns_hooks_) s.log_failure_hook = nullptr;
 }
 
 }  // namespace kelpday

@@ -15,6 +15,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "common/error.h"
 
 namespace kelpday {
 
@@ -22,18 +25,34 @@ constexpr int kExitOutOfMemory = 2;
 
 int program_frame(const char* program, int output_error_status, const std::function<int()>& body);
 
-// Set up where a function's locals are named by the hooks of error_init:
+// The hooks of error_exit (see error.h) that a function installs for its
+// own run: what it cleans up, where it shows a fatal line, where it tells
+// a log that cannot be written.
+struct ErrorHooks {
+  CleanupHook cleanup;
+  DisplayHook display;
+  std::function<void(const std::string& reason)> log_failure;
+};
+
+// Set up where a function's locals are named by the hooks of error_exit:
 // when the function ends by an exception, the clean-up hook runs while they
-// still exist, and both hooks are cleared so nothing calls them later.
+// still exist, and the hooks are cleared so nothing calls them later.
+//   - ErrorHooksScope() guards the hooks error_init installed; a return
+//     leaves them for an error_exit of the caller.
+//   - ErrorHooksScope(hooks) installs `hooks` for the scope (error_init has
+//     run) and clears them however the scope is left: hooks that speak to
+//     the function's own streams never outlive it.
 class ErrorHooksScope {
  public:
   ErrorHooksScope();
+  explicit ErrorHooksScope(ErrorHooks hooks);
   ~ErrorHooksScope();
   ErrorHooksScope(const ErrorHooksScope&) = delete;
   ErrorHooksScope& operator=(const ErrorHooksScope&) = delete;
 
  private:
   int exceptions_;
+  bool owns_hooks_ = false;  // installed here: cleared on every way out
 };
 
 }  // namespace kelpday

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "common/error_testing.h"
 #include "platform/file.h"
@@ -101,6 +102,33 @@ TEST(ErrorHooksScope, AnExceptionRunsTheCleanUpWhileItsLocalsLive) {
     const ErrorHooksScope scope;
   }
   EXPECT_TRUE(error_state().cleanup_hook);
+}
+
+// Hooks installed by the scope are there inside it and gone after it, left
+// by a return or by an exception (which runs the clean-up first).
+TEST(ErrorHooksScope, HooksItInstallsLeaveWithIt) {
+  testing::ErrorExitTrap trap;
+  error_init("X", kLogFileName, nullptr, nullptr, 0, 1, kKdypackMessages);
+  for (const bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "left by an exception" : "left by a return");
+    int cleanups = 0;
+    std::string told;
+    try {
+      const ErrorHooksScope scope({[&cleanups] { ++cleanups; }, [](const std::string&) {},
+                                   [&told](const std::string& reason) { told = reason; }});
+      EXPECT_TRUE(error_state().cleanup_hook);
+      EXPECT_TRUE(error_state().display_hook);
+      ASSERT_TRUE(error_state().log_failure_hook);
+      error_state().log_failure_hook("LOG: reason");
+      if (throws) throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_EQ(told, "LOG: reason");
+    EXPECT_EQ(cleanups, throws ? 1 : 0);
+    EXPECT_FALSE(error_state().cleanup_hook);
+    EXPECT_FALSE(error_state().display_hook);
+    EXPECT_FALSE(error_state().log_failure_hook);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "common/record.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/coding.h"
@@ -95,23 +96,22 @@ std::uint64_t record_count() {
   return size ? *size / kRecordSize : 0;
 }
 
-int record_append() {
+IoResult<> record_append() {
   const std::optional<std::uint64_t> old_size = data_file.size();
-  if (!old_size) return 1;
-  if (record_write(*old_size / kRecordSize) == 0) return 0;
+  if (!old_size) return IoFailure{data_file.name(), data_file.is_open() ? errno : EBADF, {}};
+  if (record_write(*old_size / kRecordSize) == 0) return {};
   // The failure stays the one to report, not the clean-up's.
-  const IoFailure cause = last_io_failure();
-  data_file.truncate(*old_size);
-  set_io_failure(cause);
-  return 1;
+  IoFailure cause = data_file.failure();
+  (void)data_file.truncate(*old_size);
+  return cause;
 }
 
 bool data_file_open_update() { return data_file.open(kDataFileName, "rb+"); }
 
-bool data_file_create_empty() {
+IoResult<> data_file_create_empty() {
   File f;
-  if (!f.open(kDataFileName, "wb+")) return false;
-  return f.close();
+  if (!f.open(kDataFileName, "wb+") || !f.close()) return f.failure();
+  return {};
 }
 
 void record_reset() {

@@ -68,15 +68,15 @@ int record_write(File& file, std::uint64_t index, const ScheduleRecord& record);
 // Number of whole records in data_file (its length divided by 34).
 std::uint64_t record_count();
 // Writes current_record after the last whole record of data_file (over an
-// incomplete tail). 0 success, 1 failure; a failed append (a full disk) is
-// cut back to the file's old length, so no part of a record stays behind
-// to shift the records appended after it.
-int record_append();
+// incomplete tail); the write's failure, if any. A failed append (a full
+// disk) is cut back to the file's old length, so no part of a record stays
+// behind to shift the records appended after it.
+IoResult<> record_append();
 
 // Opens "KELPDAY.DAT" for update (rb+) as data_file: true when open.
 bool data_file_open_update();
-// Creates "KELPDAY.DAT" empty (wb+) and closes it: true on success.
-bool data_file_create_empty();
+// Creates "KELPDAY.DAT" empty (wb+) and closes it.
+IoResult<> data_file_create_empty();
 
 // Clears current_record and closes data_file (for tests).
 void record_reset();

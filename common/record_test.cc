@@ -180,23 +180,26 @@ TEST_F(DataFileTest, FailedAppendLeavesNoPartOfARecord) {
     const std::string before = dir_.read("KELPDAY.DAT").value();
     ASSERT_TRUE(data_file_open_update());
     current_record = sample();
+    IoResult<> appended;
     {
       testing::ScopedFileSizeLimit full(c.limit);
-      EXPECT_EQ(record_append(), 1);
+      appended = record_append();
     }
-    EXPECT_EQ(last_io_failure().err, EFBIG);  // the write's reason, not the clean-up's
+    ASSERT_FALSE(appended.ok());
+    EXPECT_EQ(appended.failure().err, EFBIG);  // the write's reason, not the clean-up's
+    EXPECT_EQ(appended.failure().name, "KELPDAY.DAT");
     data_file.close();
     EXPECT_EQ(dir_.read("KELPDAY.DAT").value().size(), before.size());
     // The next append lands where the failed one would have.
     ASSERT_TRUE(data_file_open_update());
     current_record.kind = 42;
-    ASSERT_EQ(record_append(), 0);
+    ASSERT_TRUE(record_append().ok());
     EXPECT_EQ(record_count(), 121u);
     ASSERT_EQ(record_read(120), 0);
     EXPECT_EQ(current_record.kind, 42);
     data_file.close();
   }
-  EXPECT_EQ(record_append(), 1);  // no file open
+  EXPECT_FALSE(record_append().ok());  // no file open
 }
 
 TEST_F(DataFileTest, ShortReadLeavesTheRestOfTheBuffer) {

@@ -16,11 +16,6 @@
 namespace kelpday {
 namespace {
 
-std::string failure_reason(const std::string& fallback) {
-  const IoFailure& f = last_io_failure();
-  return f.name.empty() ? IoFailure{fallback, EIO, {}}.message() : f.message();
-}
-
 // A plan carried out for its files only: nothing is written back.
 class NoRecords : public RecordStore {
  public:
@@ -87,9 +82,9 @@ bool finish_pending(std::vector<ScheduleRecord>& records, DurableRecords& data,
     return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
   };
   for (const std::string& name : pending.removals) {
-    clear_io_failure();
-    if (delete_file(name) != 0 && last_io_failure().err != ENOENT) {
-      stop(result, failure_reason(name), CatchUpStop::removal);
+    const IoResult<> removed = delete_file(name);
+    if (!removed && removed.failure().err != ENOENT) {
+      stop(result, removed.failure().message(), CatchUpStop::removal);
       return false;
     }
     const std::string_view dir = directory_of(name);
@@ -99,9 +94,8 @@ bool finish_pending(std::vector<ScheduleRecord>& records, DurableRecords& data,
     }
   }
   for (const std::string_view name : flushed_through) {
-    clear_io_failure();
-    if (!sync_parent_dir(name)) {
-      stop(result, failure_reason(std::string(name)), CatchUpStop::removal);
+    if (const IoResult<> flushed = sync_parent_dir(name); !flushed) {
+      stop(result, flushed.failure().message(), CatchUpStop::removal);
       return false;
     }
   }

@@ -11,11 +11,6 @@
 namespace kelpday {
 namespace {
 
-std::string failure_reason() {
-  const IoFailure& f = last_io_failure();
-  return f.name.empty() ? std::string("unknown failure") : f.message();
-}
-
 // Why a name cannot be resolved; empty when it can.
 std::string resolve_problem(const std::string& name) {
   const ResolvedPath r = resolve_dos_path(name);
@@ -29,12 +24,12 @@ void fail(Step& step, std::string reason) {
 
 void copy(Step& step) {
   CopyReport copied;
-  const bool ok = try_copy_file(step.source, step.target, &copied);
+  const IoResult<> ok = try_copy_file(step.source, step.target, &copied);
   step.bytes = copied.bytes;
   if (ok) {
     step.result = StepResult::done;
   } else {
-    fail(step, failure_reason());
+    fail(step, ok.failure().message());
   }
 }
 
@@ -42,15 +37,14 @@ void move(Step& step) {
   if (std::string problem = resolve_problem(step.source); !problem.empty()) {
     return fail(step, std::move(problem));
   }
-  switch (move_file(step.source, step.target)) {
+  const IoResult<MoveResult> moved = move_file(step.source, step.target);
+  if (!moved) return fail(step, moved.failure().message());
+  switch (*moved) {
     case MoveResult::moved:
       step.result = StepResult::done;
       break;
     case MoveResult::source_missing:
       step.result = StepResult::nothing_to_do;
-      break;
-    case MoveResult::failed:
-      fail(step, failure_reason());
       break;
   }
 }
@@ -59,19 +53,19 @@ void remove(Step& step) {
   if (std::string problem = resolve_problem(step.target); !problem.empty()) {
     return fail(step, std::move(problem));
   }
-  if (delete_file(step.target) == 0) {
+  const IoResult<> removed = delete_file(step.target);
+  if (removed) {
     step.result = StepResult::done;
-  } else if (last_io_failure().err == ENOENT) {
+  } else if (removed.failure().err == ENOENT) {
     step.result = StepResult::nothing_to_do;
   } else {
-    fail(step, failure_reason());
+    fail(step, removed.failure().message());
   }
 }
 
 }  // namespace
 
 void DiskFiles::carry_out(Step& step) {
-  clear_io_failure();
   switch (step.kind) {
     case StepKind::copy:
       return copy(step);
@@ -85,10 +79,8 @@ void DiskFiles::carry_out(Step& step) {
 }
 
 void remove_stale_temporaries(const RunSettings& settings) {
-  const IoFailure before = last_io_failure();
-  remove_stale_replacements(settings.display_path.empty() ? "." : settings.display_path);
-  remove_stale_replacements(".");
-  set_io_failure(before);
+  (void)remove_stale_replacements(settings.display_path.empty() ? "." : settings.display_path);
+  (void)remove_stale_replacements(".");
 }
 
 }  // namespace kelpday

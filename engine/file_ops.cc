@@ -10,19 +10,19 @@
 
 namespace kelpday {
 
-bool try_copy_file(std::string_view source, std::string_view destination, CopyReport* report) {
+IoResult<> try_copy_file(std::string_view source, std::string_view destination,
+                         CopyReport* report) {
   File in;
-  if (!in.open(source, "rb", File::Links::trusted)) return false;
+  if (!in.open(source, "rb", File::Links::trusted)) return in.failure();
   ReplacementFile out;
-  if (!out.begin(destination)) return false;
-  return copy_into(in, out, report) && out.commit();
+  if (!out.begin(destination)) return out.failure();
+  if (IoResult<> copied = copy_into(in, out, report); !copied) return copied;
+  if (!out.commit()) return out.failure();
+  return {};
 }
 
-bool copy_into(File& in, ReplacementFile& out, CopyReport* report) {
-  if (!in.is_open()) {
-    set_io_failure(IoFailure{in.name(), EBADF, {}});
-    return false;
-  }
+IoResult<> copy_into(File& in, ReplacementFile& out, CopyReport* report) {
+  if (!in.is_open()) return IoFailure{in.name(), EBADF, {}};
   // The size the open found: no look at the file again.
   const auto size = static_cast<std::uint64_t>(in.opened_status().st_size);
   const std::size_t piece = size > kCopyPieceMax ? kCopyPieceMax : static_cast<std::size_t>(size);
@@ -42,9 +42,9 @@ bool copy_into(File& in, ReplacementFile& out, CopyReport* report) {
   while (left != 0) {
     const std::size_t want = left < piece ? static_cast<std::size_t>(left) : piece;
     const std::size_t got = in.read(buffer.data(), want);
-    if (in.error() != 0) return false;
+    if (in.error() != 0) return in.failure();
     if (got == 0) break;  // the source ended before its size
-    if (out.write(buffer.data(), got) < got) return false;
+    if (out.write(buffer.data(), got) < got) return out.failure();
     if (report != nullptr) {
       report->pieces.push_back(got);
       report->bytes += got;
@@ -52,20 +52,23 @@ bool copy_into(File& in, ReplacementFile& out, CopyReport* report) {
     left -= got;
     if (got < want) break;
   }
-  return true;
+  return {};
 }
 
 void copy_file(std::string_view source, std::string_view destination) {
-  if (!try_copy_file(source, destination)) error_exit(2);
+  if (IoResult<> copied = try_copy_file(source, destination); !copied) {
+    error_exit(2, copied.failure());
+  }
 }
 
-MoveResult move_file(std::string_view source, std::string_view destination) {
+IoResult<MoveResult> move_file(std::string_view source, std::string_view destination) {
   if (!file_exists(source)) return MoveResult::source_missing;
-  if (replace_file(source, destination) == 0) return MoveResult::moved;
-  if (last_io_failure().err != EXDEV) return MoveResult::failed;
-  if (!try_copy_file(source, destination)) return MoveResult::failed;
+  const IoResult<> renamed = replace_file(source, destination);
+  if (renamed) return MoveResult::moved;
+  if (renamed.failure().err != EXDEV) return renamed.failure();
+  if (IoResult<> copied = try_copy_file(source, destination); !copied) return copied.failure();
   // The destination is in place; a source that cannot be removed only stays.
-  delete_file(source);
+  (void)delete_file(source);
   return MoveResult::moved;
 }
 

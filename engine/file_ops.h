@@ -7,14 +7,15 @@
 // larger than the file; it copies the size the source had when it was opened
 // and stops early at the source's end of file.
 //
-// On failure the functions return false (or MoveResult::failed) and
-// last_io_failure() says which file and why.
+// On failure the functions return the failure: which file and why.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "platform/io_failure.h"
 
 namespace kelpday {
 
@@ -28,16 +29,16 @@ struct CopyReport {
   std::vector<std::size_t> pieces;   // the size of every piece read
 };
 
-// Copies source onto destination. false: the source cannot be opened or
+// Copies source onto destination. Fails when the source cannot be opened or
 // read, the destination cannot be created (missing directory, read-only
 // file) or written (disk full); the destination is then as it was.
-bool try_copy_file(std::string_view source, std::string_view destination,
+IoResult<> try_copy_file(std::string_view source, std::string_view destination,
                    CopyReport* report = nullptr);
 
 // The copy of try_copy_file, from an open source into a replacement begun:
 // the bytes the source had when it was opened, in pieces as above. The
-// replacement is left to commit. false on a read or write failure.
-bool copy_into(File& in, ReplacementFile& out, CopyReport* report = nullptr);
+// replacement is left to commit. Fails on a read or write failure.
+IoResult<> copy_into(File& in, ReplacementFile& out, CopyReport* report = nullptr);
 
 // try_copy_file, and on failure the end of the program with code 2.
 void copy_file(std::string_view source, std::string_view destination);
@@ -45,12 +46,11 @@ void copy_file(std::string_view source, std::string_view destination);
 enum class MoveResult {
   moved,           // the destination is now the source's file
   source_missing,  // nothing done: the destination stays as it was
-  failed,          // nothing done (see last_io_failure)
 };
 
 // Moves source onto destination, replacing it, but only when the source is
 // there to take its place. Across file systems the move is a copy followed
-// by the removal of the source.
-MoveResult move_file(std::string_view source, std::string_view destination);
+// by the removal of the source. A failure: nothing done.
+IoResult<MoveResult> move_file(std::string_view source, std::string_view destination);
 
 }  // namespace kelpday

@@ -95,10 +95,10 @@ TEST(CopyFile, FailuresLeaveTheDestinationAsItWasAndSayWhichFile) {
     dir.write("DISP/OUT.CLR", "old");
     dir.write("DISP/RO.CLR", "read-only");
     ::chmod(dir.at("DISP/RO.CLR").c_str(), 0444);
-    clear_io_failure();
-    EXPECT_FALSE(try_copy_file(c.source, c.destination)) << c.what;
-    EXPECT_EQ(last_io_failure().name, c.failing_name) << c.what;
-    EXPECT_EQ(last_io_failure().err, c.err) << c.what;
+    const IoResult<> copied = try_copy_file(c.source, c.destination);
+    ASSERT_FALSE(copied.ok()) << c.what;
+    EXPECT_EQ(copied.failure().name, c.failing_name) << c.what;
+    EXPECT_EQ(copied.failure().err, c.err) << c.what;
     EXPECT_EQ(dir.read("DISP/OUT.CLR"), "old") << c.what;
     EXPECT_EQ(dir.read("DISP/RO.CLR"), "read-only") << c.what;
     EXPECT_EQ(entries(dir.at("DISP")), (std::vector<std::string>{"OUT.CLR", "RO.CLR", "SUB"}))
@@ -110,6 +110,7 @@ TEST(CopyFile, EndsTheProgramWithCodeTwoOnFailure) {
   ScratchDir dir;
   testing::ErrorExitTrap trap;
   EXPECT_EQ(testing::ErrorExitTrap::exit_code_of([] { copy_file("MISSING", "OUT"); }), 2);
+  EXPECT_EQ(error_state().exit_reason.rfind("MISSING: ", 0), 0u) << error_state().exit_reason;
   dir.write("SRC", "x");
   EXPECT_EQ(testing::ErrorExitTrap::exit_code_of([] { copy_file("SRC", "OUT"); }), -1000);
   EXPECT_EQ(dir.read("OUT"), "x");
@@ -121,24 +122,26 @@ TEST(MoveFile, ReplacesTheDestinationOnlyWhenTheSourceIsThere) {
   dir.mkdir("DISP");
   dir.write("KDAT/XMAS.BBS", "prepared");
   dir.write("DISP/XMAS.BBS", "shown");
-  EXPECT_EQ(move_file("KDAT\\XMAS.BBS", "DISP\\XMAS.BBS"), MoveResult::moved);
+  EXPECT_EQ(*move_file("KDAT\\XMAS.BBS", "DISP\\XMAS.BBS"), MoveResult::moved);
   EXPECT_EQ(dir.read("DISP/XMAS.BBS"), "prepared");
   EXPECT_FALSE(dir.exists("KDAT/XMAS.BBS"));
   // A second move finds nothing to move and keeps the display file.
-  EXPECT_EQ(move_file("KDAT\\XMAS.BBS", "DISP\\XMAS.BBS"), MoveResult::source_missing);
+  EXPECT_EQ(*move_file("KDAT\\XMAS.BBS", "DISP\\XMAS.BBS"), MoveResult::source_missing);
   EXPECT_EQ(dir.read("DISP/XMAS.BBS"), "prepared");
 }
 
 TEST(MoveFile, MovesOntoAMissingDisplayFileAndKeepsAReadOnlyOne) {
   ScratchDir dir;
   dir.write("NEW.CLR", "prepared");
-  EXPECT_EQ(move_file("NEW.CLR", "SHOWN.CLR"), MoveResult::moved);
+  EXPECT_EQ(*move_file("NEW.CLR", "SHOWN.CLR"), MoveResult::moved);
   EXPECT_EQ(dir.read("SHOWN.CLR"), "prepared");
 
   dir.write("NEW.CLR", "again");
   ::chmod(dir.at("SHOWN.CLR").c_str(), 0444);
-  EXPECT_EQ(move_file("NEW.CLR", "SHOWN.CLR"), MoveResult::failed);
-  EXPECT_EQ(last_io_failure().err, EACCES);
+  const IoResult<MoveResult> refused = move_file("NEW.CLR", "SHOWN.CLR");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.failure().err, EACCES);
+  EXPECT_EQ(refused.failure().name, "SHOWN.CLR");
   EXPECT_EQ(dir.read("SHOWN.CLR"), "prepared");
   EXPECT_EQ(dir.read("NEW.CLR"), "again");
 }

@@ -21,23 +21,20 @@ namespace {
 // others.
 constexpr rlim_t kSpareDescriptors = 64;
 
-// A failure the model foresees is kept as the file services would keep it
-// (last_io_failure), so that a caller that ends the program names it.
-void fail(Step& step, IoFailure failure) {
+// A failure the model foresees, told as the file services would tell it.
+void fail(Step& step, const IoFailure& failure) {
   step.result = StepResult::failed;
   step.reason = failure.message();
-  set_io_failure(std::move(failure));
 }
 
 void fail(Step& step, const std::string& name, int err, std::string detail = {}) {
   fail(step, IoFailure{name, err, std::move(detail)});
 }
 
-// A failure of a call made: the file services have kept it.
-void failed_call(Step& step) {
-  const IoFailure& f = last_io_failure();
+// A failure of a call made, as the file services returned it.
+void failed_call(Step& step, const IoFailure& failure) {
   step.result = StepResult::failed;
-  step.reason = f.name.empty() ? std::string("unknown failure") : f.message();
+  step.reason = failure.message();
 }
 
 bool is_directory(const struct stat& st) { return S_ISDIR(st.st_mode); }
@@ -216,7 +213,6 @@ void GroupDiskFiles::sync_file_systems() {
 void GroupDiskFiles::carry_out(Step& step) {
   wants_commit_ = false;
   room_failure_.clear();
-  clear_io_failure();
   switch (step.kind) {
     case StepKind::copy:
       copy(step);
@@ -256,7 +252,7 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   };
   if (!open_source()) {
     if (out_of_descriptors(in.error())) return;
-    if (!give_back_descriptors(in.error()) || !open_source()) return failed_call(step);
+    if (!give_back_descriptors(in.error()) || !open_source()) return failed_call(step, in.failure());
   }
   if (unseen) {
     Node& n = nodes_[source.host];
@@ -281,21 +277,21 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
     if (out_of_descriptors(temp->error())) return;
     if (!give_back_descriptors(temp->error()) ||
         !temp->begin_at(step.target, target.host, seen, made_here)) {
-      return failed_call(step);
+      return failed_call(step, temp->failure());
     }
   }
   CopyReport copied;
-  const bool ok = copy_into(in, *temp, &copied);
+  const IoResult<> ok = copy_into(in, *temp, &copied);
   step.bytes = copied.bytes;
   if (!ok) {
     const int err = temp->error();
     if ((err == ENOSPC || err == EDQUOT) && !actions_.empty()) {
       // Committing what is staged gives back the space of the files it replaces.
       wants_commit_ = true;
-      room_failure_ = last_io_failure().message();
+      room_failure_ = ok.failure().message();
       return;
     }
-    return failed_call(step);
+    return failed_call(step, ok.failure());
   }
   // What the display file is once the temporary file is in its place.
   Node made;
@@ -419,9 +415,7 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
   auto failed = [&](std::size_t i, int err) {
     end = i;
     c.failed_at = actions_[i].step;
-    IoFailure f{actions_[i].name, err, {}};
-    c.reason = f.message();
-    set_io_failure(std::move(f));
+    c.reason = IoFailure{actions_[i].name, err, {}}.message();
   };
   // 1. The temporary files made durable: one syncfs for each file system
   // where it is sound; an fsync of each file elsewhere, and on a file system
@@ -466,7 +460,6 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
   // 3. Each directory that changed flushed once; a failure fails the steps
   // that changed it.
   std::vector<bool> told(staged_, false);
-  std::optional<IoFailure> first_unflushed;
   for (DirectoryListing* d : changed) {
     int err = options_.fault ? options_.fault(CommitCall::flush_directory, d->dos_name()) : 0;
     if (err == 0) {
@@ -481,12 +474,10 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
       if ((a.dirs[0] != d && a.dirs[1] != d) || told[a.step]) continue;
       told[a.step] = true;
       const bool target_dir = a.kind == Action::Kind::rename && a.dirs[0] == d;
-      IoFailure f{target_dir ? a.other_name : a.name, err, {}};
-      c.unflushed.emplace_back(a.step, f.message());
-      if (!first_unflushed) first_unflushed = std::move(f);
+      c.unflushed.emplace_back(a.step,
+                               IoFailure{target_dir ? a.other_name : a.name, err, {}}.message());
     }
   }
-  if (first_unflushed && !c.failed_at) set_io_failure(std::move(*first_unflushed));
   actions_.clear();  // removes the temporary files not renamed
   close_syncs();
   open_temps_ = 0;

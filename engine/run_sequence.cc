@@ -1,7 +1,6 @@
 #include "engine/run_sequence.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <span>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "engine/group_disk_files.h"
 #include "engine/run_history.h"
 #include "engine/run_state.h"
+#include "engine/run_summary.h"
 #include "engine/schedule_file.h"
 
 namespace kelpday {
@@ -53,13 +53,6 @@ class CaughtUpDays : public CatchUpObserver {
   std::uint64_t pending_failures_ = 0;
   std::uint64_t failures_ = 0;
 };
-
-// "KELPDAY.DAT: reason" of the data file's last failure.
-std::string failure_of(const File& file) {
-  return IoFailure{file.name().empty() ? kDataFileName : file.name(),
-                   file.error() != 0 ? file.error() : EIO, {}}
-      .message();
-}
 
 RunEnd stopped_at(RunStop stop) {
   RunEnd end;
@@ -199,6 +192,7 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
     const std::size_t at_once = std::max<std::size_t>(request.records_at_once, 1);
     RunTotals totals;
     bool stopped = false;
+    std::string stop_reason;
     for (std::size_t first = 0; first < records.size() && !stopped; first += at_once) {
       const std::size_t count = std::min(at_once, records.size() - first);
       RunPlan part = plan_run(settings, std::span(records).subspan(first, count), request.today,
@@ -210,19 +204,21 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
       add_run_changes(history, part, outcome, totals);
       end.failures += outcome.failures;
       stopped = outcome.stopped;
+      if (stopped) stop_reason = kelpday::stop_reason(outcome);
     }
     add_run_totals(history, request.today, totals);
     end.ran_today = true;
     if (stopped) {
       end.stop = RunStop::records_not_written;
+      end.reason = stop_reason;
       return end;
     }
     // The records written back reach the disk before the run says it is done.
     if (!data.file->sync()) {
-      return data_file_failed("cannot flush the schedule", failure_of(*data.file));
+      return data_file_failed("cannot flush the schedule", data.file->failure().message());
     }
     if (request.close_data_file && !data.file->close()) {
-      return data_file_failed("cannot close the schedule", failure_of(*data.file));
+      return data_file_failed("cannot close the schedule", data.file->failure().message());
     }
   }
   if (std::string reason; !write_run_state(request.today, reason)) end.not_recorded = reason;

@@ -73,7 +73,7 @@ enum class RunStop {
 struct RunEnd {
   RunStop stop = RunStop::none;
   std::string what;    // data_file: "cannot read the schedule", ...
-  std::string reason;  // "NAME: reason"
+  std::string reason;  // data_file, records_not_written: "NAME: reason"
   RootDirectory root;  // root_directory: the field and its path
   // Records that failed, of the days made up and of today.
   std::uint64_t failures = 0;

@@ -76,13 +76,11 @@ std::string_view next_line(std::string_view& text) {
 
 bool commit_text(const std::string& text, std::string& reason) {
   ReplacementFile out;
-  clear_io_failure();
   if (out.begin(kRunStateFileName) && out.write(text.data(), text.size()) == text.size() &&
       out.commit()) {
     return true;
   }
-  const IoFailure& f = last_io_failure();
-  reason = f.name.empty() ? IoFailure{kRunStateFileName, EIO, {}}.message() : f.message();
+  reason = out.failure().message();
   return false;
 }
 
@@ -182,9 +180,8 @@ RunStateRead read_run_state() {
   if (!where.exists) return state;
   state.present = true;
   File f;
-  clear_io_failure();
   if (!f.open(kRunStateFileName, "rb")) {
-    const IoFailure& failure = last_io_failure();
+    const IoFailure failure = f.failure();
     state.problem = failure.message();
     // A directory or a device is not a state file; anything else may be one.
     state.unreadable = failure.err != EISDIR && failure.detail.empty();

@@ -55,4 +55,11 @@ RunSummary summarize_run(const RunPlan& plan, const RunOutcome& outcome) {
   return summary;
 }
 
+std::string stop_reason(const RunOutcome& outcome) {
+  for (auto r = outcome.records.rbegin(); r != outcome.records.rend(); ++r) {
+    if (r->failed) return r->reason;
+  }
+  return {};
+}
+
 }  // namespace kelpday

@@ -38,4 +38,8 @@ void add_run_summary(RunSummary& summary, const RunPlan& plan, const RunOutcome&
 // reason" split at the name), else the plan's problem.
 RunFailure failure_of(const RecordPlan& plan, const RecordOutcome& outcome);
 
+// Why a run stopped, for the fatal error that ends the program: the reason
+// ("NAME: reason") of the last record that failed; empty when none did.
+std::string stop_reason(const RunOutcome& outcome);
+
 }  // namespace kelpday

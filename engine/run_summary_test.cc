@@ -76,5 +76,29 @@ TEST(RunSummary, NothingDue) {
   EXPECT_TRUE(s.failures.empty());
 }
 
+// The reason a stopped run ends with: the last record that failed, whatever
+// failed before it.
+TEST(RunSummary, StopReasonIsTheLastFailure) {
+  const auto outcome_of = [](std::vector<std::pair<bool, std::string>> records) {
+    RunOutcome o;
+    for (auto& [failed, reason] : records) o.records.push_back(RecordOutcome{{}, failed, reason});
+    return o;
+  };
+  struct Case {
+    RunOutcome outcome;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {RunOutcome{}, ""},
+      {outcome_of({{false, ""}, {false, ""}}), ""},
+      {outcome_of({{true, "A.BBS: No space left on device"}, {false, ""}}),
+       "A.BBS: No space left on device"},
+      {outcome_of({{true, "A.BBS: Permission denied"}, {false, ""},
+                   {true, "KELPDAY.DAT: Input/output error"}}),
+       "KELPDAY.DAT: Input/output error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stop_reason(c.outcome), c.reason);
+}
+
 }  // namespace
 }  // namespace kelpday

@@ -29,8 +29,7 @@ constexpr std::size_t kRecordsPerBlock = 1928;
 
 // Passes every whole record of an open data file, from its first byte to its
 // end, with its index, and sets trailing to the length of an incomplete last
-// record (0 if none). false on a read error (see the file's error() and
-// last_io_failure()).
+// record (0 if none). false on a read error (see the file's failure()).
 bool read_record_blocks(File& file,
                         const std::function<void(std::uint64_t index, const std::uint8_t* bytes)>& each,
                         std::size_t& trailing);

@@ -109,8 +109,8 @@ void write_config_file() {
   const ScheduleChange change(ScheduleChange::Scope::lock_only);
   if (!change.ok()) return;
   // What a killed save left beside KELPDAY.CFG.
-  remove_stale_replacements(".");
-  if (config_write() != 0) kit::error_popup(kConfigWriteFailed);
+  (void)remove_stale_replacements(".");
+  if (!config_write()) kit::error_popup(kConfigWriteFailed);
 }
 
 // A directory that is not there is said, one popup each; the schedule
@@ -162,7 +162,7 @@ int path_field_check(const std::string& text) {
 void edit_config() {
   // A file that cannot be read is said so: the screen would show values
   // that are not the stored ones, and saving them would replace the file.
-  if (config_read() != 0) {
+  if (!config_read()) {
     kit::error_popup(kConfigReadFailed);
     return;
   }

@@ -11,15 +11,16 @@
 namespace kelpday {
 namespace {
 
-bool write_text(const std::string& name, std::string_view text) {
+IoResult<> write_text(const std::string& name, std::string_view text) {
   File f;
-  if (!f.open(name, "wb")) return false;
+  if (!f.open(name, "wb")) return f.failure();
   std::string dos;  // DOS line ends
   for (char c : text) {
     if (c == '\n') dos += '\r';
     dos += c;
   }
-  return f.write(dos.data(), dos.size()) == dos.size() && f.close();
+  if (f.write(dos.data(), dos.size()) != dos.size() || !f.close()) return f.failure();
+  return {};
 }
 
 // A screen of a display file: the .CLR variant carries ANSI colours, as
@@ -34,10 +35,10 @@ std::string screen_text(std::string_view title, std::string_view body, bool colo
   return s;
 }
 
-bool write_pair(const std::string& dir, const std::string& base, const std::string& clr_ext,
-                const std::string& bbs_ext, std::string_view title, std::string_view body) {
-  return write_text(dir + base + clr_ext, screen_text(title, body, true)) &&
-         write_text(dir + base + bbs_ext, screen_text(title, body, false));
+IoResult<> write_pair(const std::string& dir, const std::string& base, const std::string& clr_ext,
+                      const std::string& bbs_ext, std::string_view title, std::string_view body) {
+  if (IoResult<> r = write_text(dir + base + clr_ext, screen_text(title, body, true)); !r) return r;
+  return write_text(dir + base + bbs_ext, screen_text(title, body, false));
 }
 
 ScheduleRecord record(std::uint16_t kind, std::string_view display, std::string_view source) {
@@ -68,7 +69,7 @@ ScheduleRecord dated(std::uint16_t kind, std::string_view display, std::string_v
 
 }  // namespace
 
-bool lay_out_demo_bbs() {
+IoResult<> lay_out_demo_bbs() {
   const std::string disp = "DISPLAY/", data = "DATA/";
   ::mkdir("DISPLAY", 0777);
   ::mkdir("DATA", 0777);
@@ -77,41 +78,42 @@ bool lay_out_demo_bbs() {
   // move and the copy.
   static const char* const kWelcome[] = {"Welcome aboard, caller!", "Good to see you again.",
                                          "Welcome to the Kelp Bed BBS."};
-  bool ok = true;
+  IoResult<> ok;
   for (int i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i);
-    ok = ok && write_pair(data, "WELCOME", ".C" + n, ".B" + n, "Welcome, alternative " + n,
+    if (ok) ok = write_pair(data, "WELCOME", ".C" + n, ".B" + n, "Welcome, alternative " + n,
                           kWelcome[i]);
   }
   for (int i = 0; i < 2; ++i) {
     const std::string n = std::to_string(i);
-    ok = ok && write_pair(data, "BULL", ".C" + n, ".B" + n, "Monday bulletin " + n,
+    if (ok) ok = write_pair(data, "BULL", ".C" + n, ".B" + n, "Monday bulletin " + n,
                           "The sysop's notes for the week.");
   }
   for (int i = 0; i < 2; ++i) {
     const std::string n = std::to_string(i);
-    ok = ok && write_pair(data, "LOGON", ".C" + n, ".B" + n, "Logon screen " + n,
+    if (ok) ok = write_pair(data, "LOGON", ".C" + n, ".B" + n, "Logon screen " + n,
                           "Please enter your name.");
   }
-  ok = ok && write_pair(data, "XMAS", ".CLR", ".BBS", "Season's greetings",
+  if (ok) ok = write_pair(data, "XMAS", ".CLR", ".BBS", "Season's greetings",
                         "The BBS wishes every caller a merry Christmas.");
-  ok = ok && write_pair(data, "NEWS", ".CLR", ".BBS", "News for the new year",
+  if (ok) ok = write_pair(data, "NEWS", ".CLR", ".BBS", "News for the new year",
                         "New file areas are open.");
   // Display files as the BBS shows them now.
-  ok = ok && write_pair(disp, "WELCOME", ".CLR", ".BBS", "Welcome", kWelcome[0]);
-  ok = ok && write_pair(disp, "NEWS", ".CLR", ".BBS", "News", "Nothing new yet.");
-  ok = ok && write_pair(disp, "SUMMER", ".CLR", ".BBS", "Summer contest",
+  if (ok) ok = write_pair(disp, "WELCOME", ".CLR", ".BBS", "Welcome", kWelcome[0]);
+  if (ok) ok = write_pair(disp, "NEWS", ".CLR", ".BBS", "News", "Nothing new yet.");
+  if (ok) ok = write_pair(disp, "SUMMER", ".CLR", ".BBS", "Summer contest",
                         "Upload your best summer picture.");
-  if (!ok) return false;
+  if (!ok) return ok;
 
   ConfigRecord c;
   set_path_text(c.display_path, kDemoDisplayPath);
   set_path_text(c.data_path, kDemoDataPath);
   c.log_on = 1;
   config = c;
-  if (config_write() != 0) return false;
+  if (IoResult<> written = config_write(); !written) return written;
 
-  if (!data_file_create_empty() || !data_file_open_update()) return false;
+  if (IoResult<> made = data_file_create_empty(); !made) return made;
+  if (!data_file_open_update()) return data_file.failure();
   ScheduleRecord gone = record(0, "deleted", "OLDNEWS");
   const ScheduleRecord records[] = {
       rotation("WELCOME", "WELCOME", 3, 0, 3),
@@ -125,9 +127,10 @@ bool lay_out_demo_bbs() {
   std::uint64_t index = 0;
   for (const ScheduleRecord& r : records) {
     current_record = r;
-    ok = ok && record_write(index++) == 0;
+    if (record_write(index++) != 0) return data_file.failure();
   }
-  return data_file.close() && ok;
+  if (!data_file.close()) return data_file.failure();
+  return {};
 }
 
 }  // namespace kelpday

@@ -13,13 +13,15 @@
 
 #include <string>
 
+#include "platform/io_failure.h"
+
 namespace kelpday {
 
 // The directories as KELPDAY.CFG holds them, relative to the demo.
 constexpr const char* kDemoDisplayPath = "DISPLAY\\";
 constexpr const char* kDemoDataPath = "DATA\\";
 
-// false when a file could not be written (the reason in last_io_failure()).
-bool lay_out_demo_bbs();
+// Fails when a file could not be written.
+IoResult<> lay_out_demo_bbs();
 
 }  // namespace kelpday

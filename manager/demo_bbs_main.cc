@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  if (!kelpday::lay_out_demo_bbs()) {
-    std::fprintf(stderr, "kelpday-demo-bbs: %s\n", kelpday::last_io_failure().message().c_str());
+  if (const kelpday::IoResult<> laid_out = kelpday::lay_out_demo_bbs(); !laid_out) {
+    std::fprintf(stderr, "kelpday-demo-bbs: %s\n", laid_out.failure().message().c_str());
     return 1;
   }
   return 0;

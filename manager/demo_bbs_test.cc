@@ -16,7 +16,7 @@ TEST(DemoBbs, ScheduleRunsOnItsFiles) {
   testing::ScratchDir dir;
   record_reset();
   ASSERT_TRUE(lay_out_demo_bbs());
-  ASSERT_EQ(config_read(), 0);
+  ASSERT_TRUE(config_read().ok());
   EXPECT_EQ(path_text(config.display_path), kDemoDisplayPath);
   ASSERT_TRUE(data_file_open_update());
   std::vector<std::uint16_t> kinds;

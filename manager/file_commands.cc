@@ -64,7 +64,7 @@ class RotateFrontEnd : public RunFrontEnd {
   // Under the lock data_file is made to be the KELPDAY.DAT on disk; without
   // it the manager cannot go on.
   RunDataFile data_file() override {
-    if (!data_file_current()) error_exit(2);
+    if (!data_file_current()) error_exit(2, kelpday::data_file.failure());
     return {&kelpday::data_file, false};
   }
 
@@ -121,7 +121,7 @@ RotateOutcome rotate_schedule(const Clock& clock) {
     case RunStop::data_file:
     case RunStop::records_not_written:
       // Records that did not reach KELPDAY.DAT leave the schedule unusable.
-      error_exit(2);
+      error_exit(2, end.reason);
   }
   out.ran = true;
   out.not_recorded = end.not_recorded;
@@ -212,7 +212,7 @@ void pack_command(const std::vector<std::string>& command) {
     run = run_child(command);
   }
   kit::screen_restore(std::move(saved));
-  if (!data_file_open_update()) error_exit(2);
+  if (!data_file_open_update()) error_exit(2, data_file.failure());
   if (!run.started) {
     kit::error_popup("Unable to Shell to DOS");
   } else if (run.status != 0) {

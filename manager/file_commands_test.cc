@@ -29,7 +29,7 @@ class FileCommandsTest : public testing::ManagerTest {
   // test puts them there.
   void write_failing_rotation() {
     write_config("DISP\\", "DATA\\", 1);
-    ASSERT_EQ(config_read(), 0);
+    ASSERT_TRUE(config_read().ok());
     ScheduleRecord r = make_record(1, "WELCOME", "WELCOME");
     r.rotation_mode = 3;
     r.file_count = 2;
@@ -65,7 +65,7 @@ TEST_F(FileCommandsTest, RotateIsInTheHistory) {
 
 TEST_F(FileCommandsTest, RotateRunsUnderItsWindowAndGoesOnPastAFailure) {
   write_config("DISP\\", "DATA\\", 1);
-  ASSERT_EQ(config_read(), 0);
+  ASSERT_TRUE(config_read().ok());
   dir_.mkdir("DISP");
   dir_.mkdir("DATA");
   for (const char* name : {"NEWS.C0", "NEWS.B0", "MENU.C0", "MENU.B0"}) {
@@ -125,7 +125,7 @@ TEST_F(FileCommandsTest, RotateSaysWhatItDid) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_config("DISP\\", "DATA\\", 1);
-    ASSERT_EQ(config_read(), 0);
+    ASSERT_TRUE(config_read().ok());
     write_data(c.records);
     const kit::Screen::Cells before = kit::kit_state().screen.cells();
     keys_.then([&] { EXPECT_TRUE(shows(c.said)) << screen_text(); });
@@ -164,7 +164,7 @@ TEST_F(FileCommandsTest, RotateOutcomeLines) {
 // schedule unusable: that still ends the manager.
 TEST_F(FileCommandsTest, RotateEndsTheManagerWhenTheRecordsCannotBeWrittenBack) {
   write_config("DISP\\", "DATA\\", 1);
-  ASSERT_EQ(config_read(), 0);
+  ASSERT_TRUE(config_read().ok());
   dir_.mkdir("DISP");
   dir_.mkdir("DATA");
   dir_.write("DATA/NEWS.C0", "n");
@@ -187,7 +187,7 @@ TEST_F(FileCommandsTest, RotateRefusesTheRootDirectory) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);
     write_config(c.display, c.data, 1);
-    ASSERT_EQ(config_read(), 0);
+    ASSERT_TRUE(config_read().ok());
     write_data({every_run("NEWS", "NEWS")});
     const std::string before = data_bytes();
     keys_.then([&] { EXPECT_TRUE(shows(c.said)) << screen_text(); });
@@ -230,7 +230,7 @@ TEST_F(FileCommandsTest, RotateWaitsForADisplayDirectoryAnotherScheduleHolds) {
 
 TEST_F(FileCommandsTest, RotateFinishesACatchUpCutShortFirst) {
   write_config("DISP\\", "DATA\\", 1);
-  ASSERT_EQ(config_read(), 0);
+  ASSERT_TRUE(config_read().ok());
   ScheduleRecord r = make_record(1, "WELCOME", "WELC");
   r.rotation_mode = 3;
   r.file_count = 3;

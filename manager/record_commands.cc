@@ -105,10 +105,10 @@ void add_command() {
   // Appended after the last whole record of the file as it is now, over an
   // incomplete tail; a failed append leaves the file as long as it was.
   // The new record is flushed before Add says it is stored.
-  bool stored = record_append() == 0 && data_file.sync();
+  bool stored = record_append().ok() && data_file.sync();
   // Closing and reopening puts the new length in the directory entry.
   stored = data_file.close() && stored;
-  if (!data_file_open_update()) error_exit(2);
+  if (!data_file_open_update()) error_exit(2, data_file.failure());
   if (!stored) {
     kit::error_popup(kWriteFailed);
     return;
@@ -120,7 +120,7 @@ void add_command() {
 }
 
 void edit_command() {
-  if (!data_file_current()) error_exit(2);
+  if (!data_file_current()) error_exit(2, data_file.failure());
   record_panel = kit::window_open(6, 18, 14, 60, 2, 0x74, 0x71);
   if (record_panel == 0) error_exit(3);
   kit::window_shadow();
@@ -156,7 +156,7 @@ std::string delete_question(std::uint64_t index, const ScheduleRecord& record) {
 }
 
 void delete_command() {
-  if (!data_file_current()) error_exit(2);
+  if (!data_file_current()) error_exit(2, data_file.failure());
   record_picker();
   if (picked_index < 0) return;
   const auto index = static_cast<std::uint64_t>(picked_index);

@@ -26,7 +26,7 @@ ScheduleChange::ScheduleChange(Scope scope) {
   }
   // Without its data file the manager cannot go on: fatal error 2, as when
   // the file cannot be reopened after an Add or a pack.
-  if (scope == Scope::data_file && !data_file_current()) error_exit(2);
+  if (scope == Scope::data_file && !data_file_current()) error_exit(2, data_file.failure());
   ok_ = true;
 }
 

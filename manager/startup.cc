@@ -71,7 +71,7 @@ std::string centred(std::string_view text, std::size_t width) {
 // 0 both files in place (data_file open for update), 1 KELPDAY.CFG cannot
 // be read, 2 KELPDAY.DAT cannot be opened.
 int startup_check() {
-  if (config_read() != 0) return 1;
+  if (!config_read()) return 1;
   if (!data_file_open_update()) return 2;
   return 0;
 }
@@ -87,7 +87,9 @@ void manager_cleanup() {
   kit::refresh();
   kit::terminal_end();
   if (!g_frame.fatal_line.empty()) {
-    std::fprintf(stderr, "%s\n", fatal_report(g_frame.fatal_line, error_state().exit_code).c_str());
+    const std::string report =
+        fatal_report(g_frame.fatal_line, error_state().exit_code, error_state().exit_reason);
+    std::fprintf(stderr, "%s\n", report.c_str());
   }
 }
 
@@ -107,29 +109,27 @@ void ctrl_break() {
   error_exit(0);
 }
 
-// Makes KELPDAY.DAT empty when it is not there, under the lock. false, the
-// reason in last_io_failure(), when it is there but cannot be opened (it is
-// never emptied), or cannot be made.
-bool create_missing_data_file() {
-  if (data_file.error() != ENOENT) return false;
+// Makes KELPDAY.DAT empty when it is not there, under the lock. Fails when
+// it is there but cannot be opened (it is never emptied), or cannot be made.
+IoResult<> create_missing_data_file() {
+  if (data_file.error() != ENOENT) return data_file.failure();
   ScheduleLock lock;
   if (lock.acquire(kManagerLockWait) != ScheduleLock::Status::held) {
-    set_io_failure(IoFailure{kLockFileName, 0, lock.report(0)});
-    return false;
+    return IoFailure{kLockFileName, 0, lock.report(0)};
   }
   // Another program may have made it meanwhile.
-  return file_exists(kDataFileName) || data_file_create_empty();
+  if (file_exists(kDataFileName)) return {};
+  return data_file_create_empty();
 }
 
 }  // namespace
 
 void manager_frame_reset() { g_frame = ManagerFrame{}; }
 
-std::string fatal_report(const std::string& line, int code) {
+std::string fatal_report(const std::string& line, int code, const std::string& file_failure) {
   std::string reason;
   if (code == 2) {
-    const IoFailure& f = last_io_failure();
-    if (!f.name.empty()) reason = f.message();
+    reason = file_failure;
   } else if (code == 3) {
     reason = kit::window_too_small_reason();
   }
@@ -160,15 +160,14 @@ void open_data_file() {
       first_start_config();
       continue;
     }
-    if (!create_missing_data_file()) {
+    if (const IoResult<> made = create_missing_data_file(); !made) {
       // Error reporting may not be set up yet: the reason goes to standard
       // error once the terminal is given back.
-      const IoFailure failure = last_io_failure();
       if (error_state().prefix.empty() && kit::terminal_active()) {
         kit::terminal_end();
-        std::fprintf(stderr, "kelpday: %s\n", failure.message().c_str());
+        std::fprintf(stderr, "kelpday: %s\n", made.failure().message().c_str());
       }
-      error_exit(2);
+      error_exit(2, made.failure());
     }
   }
 }

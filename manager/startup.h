@@ -35,10 +35,11 @@ std::string title_line(const CivilDate& today);
 std::string banner_line();
 
 // What standard error says about a fatal error: its line and, for a file
-// error (2), the file and the system's reason (last_io_failure), for a
-// windowing error (3) why no window could be opened, as
+// error (2), the file and the system's reason (`file_failure`, "NAME:
+// reason", the error_exit's), for a windowing error (3) why no window could
+// be opened, as
 // "KELPDAY 2.20: File I/O Error: KDAT\WELCOME.C1: No such file or directory".
-std::string fatal_report(const std::string& line, int code);
+std::string fatal_report(const std::string& line, int code, const std::string& file_failure);
 
 // Opens data_file for update once KELPDAY.CFG reads: the first-start form
 // while the configuration cannot be read, an empty data file when it is

@@ -144,8 +144,8 @@ TEST_F(StartupTest, DataFileIsCreatedOnlyUnderTheLock) {
   ASSERT_EQ(other.acquire(std::chrono::milliseconds(0)), ScheduleLock::Status::held);
   EXPECT_EQ(run(), 2);
   EXPECT_FALSE(dir_.exists(kDataFileName));
-  EXPECT_NE(last_io_failure().message().find("the schedule is busy"), std::string::npos)
-      << last_io_failure().message();
+  EXPECT_NE(error_state().exit_reason.find("the schedule is busy"), std::string::npos)
+      << error_state().exit_reason;
 }
 
 TEST_F(StartupTest, CtrlBreakOverTheMenu) {
@@ -230,7 +230,6 @@ TEST(FatalReport, TheLineWithTheReasonOfItsCode) {
   IoFailure failure;
   failure.name = "KDAT\\WELCOME.C1";
   failure.err = ENOENT;
-  set_io_failure(failure);
   kit::kit_state().too_small_reason = "the terminal has 79 columns and 25 rows; the screen needs 80 x 25";
   struct Case {
     std::string line;
@@ -245,12 +244,13 @@ TEST(FatalReport, TheLineWithTheReasonOfItsCode) {
       {"KELPDAY 2.20: Out of Memory", 1, "KELPDAY 2.20: Out of Memory"},
       {"KELPDAY 2.20: Undefined Error.", 4, "KELPDAY 2.20: Undefined Error."},
   };
-  for (const Case& c : cases) EXPECT_EQ(fatal_report(c.line, c.code), c.said) << c.code;
+  for (const Case& c : cases) {
+    EXPECT_EQ(fatal_report(c.line, c.code, failure.message()), c.said) << c.code;
+  }
   // Without a file failure or a refused window there is no reason to add.
-  clear_io_failure();
   kit::kit_reset();
-  EXPECT_EQ(fatal_report("KELPDAY 2.20: File I/O Error", 2), "KELPDAY 2.20: File I/O Error");
-  EXPECT_EQ(fatal_report("KELPDAY 2.20: Windowing Error", 3), "KELPDAY 2.20: Windowing Error");
+  EXPECT_EQ(fatal_report("KELPDAY 2.20: File I/O Error", 2, ""), "KELPDAY 2.20: File I/O Error");
+  EXPECT_EQ(fatal_report("KELPDAY 2.20: Windowing Error", 3, ""), "KELPDAY 2.20: Windowing Error");
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ File::~File() { close(); }
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       err_(other.err_),
+      detail_(std::move(other.detail_)),
       st_(other.st_),
       at_(std::exchange(other.at_, std::nullopt)),
       appends_(other.appends_),
@@ -96,6 +97,7 @@ File& File::operator=(File&& other) noexcept {
     close();
     fd_ = std::exchange(other.fd_, -1);
     err_ = other.err_;
+    detail_ = std::move(other.detail_);
     st_ = other.st_;
     links_checked_ = other.links_checked_;
     at_ = std::exchange(other.at_, std::nullopt);
@@ -108,12 +110,13 @@ File& File::operator=(File&& other) noexcept {
 
 void File::fail(int err, std::string detail) {
   err_ = err;
-  record_io_failure(name_, err, std::move(detail));
+  detail_ = std::move(detail);
 }
 
 bool File::open(std::string_view dos_name, const char* mode, Links links) {
   close();
   err_ = 0;
+  detail_.clear();
   name_ = std::string(dos_name);
   host_.clear();
   std::optional<OpenMode> m = parse_mode(mode == nullptr ? "" : mode);
@@ -146,6 +149,7 @@ bool File::open_host(std::string_view dos_name, const std::string& host_path, co
                      const struct stat* seen, Links links) {
   close();
   err_ = 0;
+  detail_.clear();
   name_ = std::string(dos_name);
   host_ = host_path;
   std::optional<OpenMode> m = parse_mode(mode == nullptr ? "" : mode);

@@ -1,9 +1,9 @@
 // File services of the system: the stand-in for the DOS file functions.
 // File is an open file, named by its DOS name (see dos_path.h); the other
 // services are in replacement_file.h, file_operations.h and
-// stale_replacements.h. Operations report success or failure; the OS's
-// reason (errno) is kept (io_failure.h) so that command-line modes can tell
-// the user which file failed and why.
+// stale_replacements.h. Operations report success or failure; a File keeps
+// the OS's reason (errno) of its last failure with its name (failure()), so
+// that command-line modes can tell the user which file failed and why.
 #pragma once
 
 #include <cstddef>
@@ -49,8 +49,7 @@ class File {
   // not even as a symbolic link. Only a regular file (or a symbolic link to
   // one) is opened: a directory fails with EISDIR, a FIFO, device or socket
   // with a reason that says what it is, without waiting for a FIFO's other
-  // end. Returns false (and records the failure) when the file cannot be
-  // opened.
+  // end. Returns false (failure() says why) when the file cannot be opened.
   bool open(std::string_view dos_name, const char* mode, Links links = Links::any);
   // open() of a file whose host path is known already (a directory listing
   // has found it), without looking the name up again. `seen` is what a stat
@@ -88,7 +87,7 @@ class File {
   bool close();
 
   // The rule of Links::trusted for a file opened with Links::any: false
-  // (the failure recorded) when this process is root and the name led
+  // (failure() says why) when this process is root and the name led
   // through a link that rule does not follow. A file opened with
   // Links::trusted has passed it already.
   bool opened_through_trusted_links();
@@ -104,6 +103,8 @@ class File {
 
   // errno of the last failed operation on this file, 0 if none.
   int error() const { return err_; }
+  // The last failure of this file, under its name (err 0 if none).
+  IoFailure failure() const { return IoFailure{name_, err_, detail_}; }
   const std::string& name() const { return name_; }
   const std::string& host_path() const { return host_; }
 
@@ -126,6 +127,7 @@ class File {
   bool open_at_offset(std::uint64_t offset);
   int fd_ = -1;
   int err_ = 0;
+  std::string detail_;  // the reason of the last failure when not an errno
   struct stat st_ {};
   std::optional<std::uint64_t> at_;  // the position since a seek
   bool appends_ = false;             // opened in an append mode

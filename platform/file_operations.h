@@ -1,6 +1,6 @@
 // The DOS file functions on names: delete, rename, replace, copy, backup,
-// size, append, and the flush of a directory. Each reports success or
-// failure; the reason of a failure is in last_io_failure().
+// size, append, and the flush of a directory. Each returns its failure, if
+// any, as an IoResult: the name it concerns and the OS's reason.
 #pragma once
 
 #include <cstdint>
@@ -8,33 +8,35 @@
 #include <string>
 #include <string_view>
 
+#include "platform/io_failure.h"
+
 namespace kelpday {
 
-// DOS delete: 0 on success, 1 on failure.
-int delete_file(std::string_view dos_name);
-// DOS rename: fails when the new name exists. 0 on success, 1 on failure.
+// DOS delete.
+IoResult<> delete_file(std::string_view dos_name);
+// DOS rename: fails when the new name exists.
 // Only a regular file (or a link to one) is renamed, by rename_file and
 // replace_file alike.
-int rename_file(std::string_view from, std::string_view to);
+IoResult<> rename_file(std::string_view from, std::string_view to);
 // Rename that replaces an existing target atomically (POSIX rename).
-int replace_file(std::string_view from, std::string_view to);
+IoResult<> replace_file(std::string_view from, std::string_view to);
 // Replaces (or creates) `to` with a copy of the file `from`, through a
-// ReplacementFile. 0 on success, 1 on failure (`to` as it was).
-int replace_with_copy(std::string_view from, std::string_view to);
+// ReplacementFile; on failure `to` is as it was.
+IoResult<> replace_with_copy(std::string_view from, std::string_view to);
 // Keeps a file also under a backup name, replacing an existing backup: a
 // second name of the same file (a hard link), or a copy where the file
 // system has no links. A later replacement of the file leaves the backup
-// as it was. 0 on success, 1 on failure.
-int keep_backup(std::string_view dos_name, std::string_view dos_backup);
+// as it was.
+IoResult<> keep_backup(std::string_view dos_name, std::string_view dos_backup);
 // Size of a file by name (the find-first stand-in); nullopt when not found.
 std::optional<std::uint64_t> file_size(std::string_view dos_name);
 // Whether a name resolves to an existing file.
 bool file_exists(std::string_view dos_name);
 // Appends text to a file, creating it when missing, opened with O_APPEND for
-// this one write and closed again. false when it cannot be opened or written.
-bool append_text(std::string_view dos_name, std::string_view text);
+// this one write and closed again; fails when it cannot be opened or written.
+IoResult<> append_text(std::string_view dos_name, std::string_view text);
 // Flushes the directory that holds a file, so a rename is on disk.
-bool sync_parent_dir(std::string_view dos_name);
+IoResult<> sync_parent_dir(std::string_view dos_name);
 // Flushes a directory by its host path; false with errno set on failure.
 bool sync_host_dir(const std::string& host_dir);
 

@@ -26,23 +26,25 @@ TEST_F(FileTest, DeleteAndSize) {
   EXPECT_FALSE(file_size("SUB").has_value());
   EXPECT_FALSE(file_exists("NONE.BBS"));
 
-  EXPECT_EQ(delete_file("RO.BBS"), 1);  // read-only attribute, also for root
-  EXPECT_EQ(last_io_failure().err, EACCES);
+  const IoResult<> read_only = delete_file("RO.BBS");  // read-only attribute, also for root
+  ASSERT_FALSE(read_only.ok());
+  EXPECT_EQ(read_only.failure().err, EACCES);
   EXPECT_TRUE(dir_.exists("RO.BBS"));
-  EXPECT_EQ(delete_file("NONE.BBS"), 1);
-  EXPECT_EQ(delete_file("SUB"), 1);
-  EXPECT_EQ(delete_file("NEWS.BBS"), 0);
+  EXPECT_FALSE(delete_file("NONE.BBS").ok());
+  EXPECT_FALSE(delete_file("SUB").ok());
+  EXPECT_TRUE(delete_file("NEWS.BBS").ok());
   EXPECT_FALSE(dir_.exists("news.bbs"));
 }
 
 TEST_F(FileTest, RenameRefusesAnExistingTarget) {
   dir_.write("A.TXT", "a");
   dir_.write("b.txt", "b");
-  EXPECT_EQ(rename_file("A.TXT", "B.TXT"), 1);
-  EXPECT_EQ(last_io_failure().err, EEXIST);
+  const IoResult<> onto_existing = rename_file("A.TXT", "B.TXT");
+  ASSERT_FALSE(onto_existing.ok());
+  EXPECT_EQ(onto_existing.failure().err, EEXIST);
   EXPECT_EQ(dir_.read("b.txt"), "b");
-  EXPECT_EQ(rename_file("NONE.TXT", "C.TXT"), 1);
-  EXPECT_EQ(rename_file("a.txt", "C.TXT"), 0);
+  EXPECT_FALSE(rename_file("NONE.TXT", "C.TXT").ok());
+  EXPECT_TRUE(rename_file("a.txt", "C.TXT").ok());
   EXPECT_FALSE(dir_.exists("A.TXT"));
   EXPECT_EQ(dir_.read("C.TXT"), "a");
 }
@@ -63,15 +65,17 @@ TEST_F(FileTest, OnlyFilesAreMovedOntoAName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from);
-    EXPECT_EQ(replace_file(c.from, "NEWS.BBS"), 1);
-    EXPECT_EQ(last_io_failure().message(), c.reason);
-    EXPECT_EQ(rename_file(c.from, "OTHER.BBS"), 1);
-    EXPECT_EQ(last_io_failure().message(), c.reason);
+    const IoResult<> replaced = replace_file(c.from, "NEWS.BBS");
+    ASSERT_FALSE(replaced.ok());
+    EXPECT_EQ(replaced.failure().message(), c.reason);
+    const IoResult<> renamed = rename_file(c.from, "OTHER.BBS");
+    ASSERT_FALSE(renamed.ok());
+    EXPECT_EQ(renamed.failure().message(), c.reason);
   }
   EXPECT_EQ(dir_.read("NEWS.BBS"), "news");
   EXPECT_FALSE(dir_.exists("OTHER.BBS"));
   // A link to a file is moved as it stands.
-  EXPECT_EQ(replace_file("LINK.BBS", "NEWS.BBS"), 0);
+  EXPECT_TRUE(replace_file("LINK.BBS", "NEWS.BBS").ok());
   EXPECT_EQ(dir_.read("NEWS.BBS"), "real");
 }
 
@@ -79,7 +83,7 @@ TEST_F(FileTest, BackupIsTheOldFileUnderASecondName) {
   dir_.write("kelpday.dat", "old schedule");
   ASSERT_EQ(::chmod(dir_.at("kelpday.dat").c_str(), 0640), 0);
   dir_.write("KELPDAY.BAK", "older backup");
-  EXPECT_EQ(keep_backup("KELPDAY.DAT", "KELPDAY.BAK"), 0);
+  EXPECT_TRUE(keep_backup("KELPDAY.DAT", "KELPDAY.BAK").ok());
   EXPECT_EQ(dir_.read("KELPDAY.BAK"), "old schedule");
   struct stat st;
   ASSERT_EQ(::stat(dir_.at("KELPDAY.BAK").c_str(), &st), 0);
@@ -93,9 +97,10 @@ TEST_F(FileTest, BackupIsTheOldFileUnderASecondName) {
   EXPECT_EQ(dir_.read("KELPDAY.BAK"), "old schedule");
 
   dir_.mkdir("SUB.BAK");
-  EXPECT_EQ(keep_backup("KELPDAY.DAT", "SUB.BAK"), 1);
-  EXPECT_EQ(last_io_failure().err, EISDIR);
-  EXPECT_EQ(keep_backup("NONE.DAT", "NONE.BAK"), 1);
+  const IoResult<> onto_directory = keep_backup("KELPDAY.DAT", "SUB.BAK");
+  ASSERT_FALSE(onto_directory.ok());
+  EXPECT_EQ(onto_directory.failure().err, EISDIR);
+  EXPECT_FALSE(keep_backup("NONE.DAT", "NONE.BAK").ok());
   EXPECT_FALSE(dir_.exists("NONE.BAK"));
 }
 
@@ -104,38 +109,74 @@ TEST_F(FileTest, CopyReplacesItsTarget) {
   for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
   dir_.write("BIG.DAT", big);
   dir_.write("copy.bak", "old");
-  EXPECT_EQ(replace_with_copy("BIG.DAT", "COPY.BAK"), 0);
+  EXPECT_TRUE(replace_with_copy("BIG.DAT", "COPY.BAK").ok());
   EXPECT_EQ(dir_.read("copy.bak"), big);
-  EXPECT_EQ(replace_with_copy("BIG.DAT", "NEW.BAK"), 0);
+  EXPECT_TRUE(replace_with_copy("BIG.DAT", "NEW.BAK").ok());
   EXPECT_EQ(dir_.read("NEW.BAK"), big);
-  EXPECT_EQ(replace_with_copy("NONE.DAT", "COPY.BAK"), 1);
+  EXPECT_FALSE(replace_with_copy("NONE.DAT", "COPY.BAK").ok());
   EXPECT_EQ(dir_.read("copy.bak"), big);
 }
 
 TEST_F(FileTest, ReplaceKeepsTheTargetsHostName) {
   dir_.write("NEW.TMP", "new");
   dir_.write("kelpday.dat", "old");
-  EXPECT_EQ(replace_file("NEW.TMP", "KELPDAY.DAT"), 0);
+  EXPECT_TRUE(replace_file("NEW.TMP", "KELPDAY.DAT").ok());
   EXPECT_EQ(dir_.read("kelpday.dat"), "new");
   EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
   EXPECT_FALSE(dir_.exists("NEW.TMP"));
 
   dir_.write("NEW.TMP", "newer");
   make_read_only("kelpday.dat");
-  EXPECT_EQ(replace_file("NEW.TMP", "KELPDAY.DAT"), 1);
-  EXPECT_EQ(last_io_failure().err, EACCES);
+  const IoResult<> onto_read_only = replace_file("NEW.TMP", "KELPDAY.DAT");
+  ASSERT_FALSE(onto_read_only.ok());
+  EXPECT_EQ(onto_read_only.failure().err, EACCES);
   EXPECT_EQ(dir_.read("kelpday.dat"), "new");
   EXPECT_TRUE(dir_.exists("NEW.TMP"));
-  EXPECT_EQ(replace_file("GONE.TMP", "KELPDAY.DAT"), 1);
+  EXPECT_FALSE(replace_file("GONE.TMP", "KELPDAY.DAT").ok());
 }
 
 TEST_F(FileTest, AppendTextCreatesAndGrows) {
-  EXPECT_TRUE(append_text("KELPDAY.LOG", "one\r\n"));
-  EXPECT_TRUE(append_text("kelpday.log", "two\r\n"));
+  EXPECT_TRUE(append_text("KELPDAY.LOG", "one\r\n").ok());
+  EXPECT_TRUE(append_text("kelpday.log", "two\r\n").ok());
   EXPECT_EQ(dir_.read("KELPDAY.LOG"), "one\r\ntwo\r\n");
-  EXPECT_FALSE(append_text("NODIR\\X.LOG", "x"));
-  EXPECT_FALSE(append_text("\\dev\\full", "x"));  // a device, not a file
-  EXPECT_TRUE(sync_parent_dir("KELPDAY.LOG"));
+  EXPECT_FALSE(append_text("NODIR\\X.LOG", "x").ok());
+  EXPECT_FALSE(append_text("\\dev\\full", "x").ok());  // a device, not a file
+  EXPECT_TRUE(sync_parent_dir("KELPDAY.LOG").ok());
+}
+
+// Each failure names the file it concerns: the target of a rename or a copy
+// that cannot take the name, the source otherwise, and a failure kept by a
+// caller still names its file after later operations have failed on others.
+TEST_F(FileTest, EachFailureNamesTheFileItConcerns) {
+  dir_.write("A.TXT", "a");
+  dir_.write("B.TXT", "b");
+  dir_.mkdir("SUB");
+  make_read_only("B.TXT");
+  struct Case {
+    const char* what;
+    IoResult<> result;
+    const char* name;
+    int err;
+  };
+  const Case cases[] = {
+      {"rename onto a name in use", rename_file("A.TXT", "B.TXT"), "B.TXT", EEXIST},
+      {"rename of a missing file", rename_file("NONE.TXT", "C.TXT"), "NONE.TXT", ENOENT},
+      {"replace of a read-only file", replace_file("A.TXT", "B.TXT"), "B.TXT", EACCES},
+      {"copy of a missing file", replace_with_copy("NONE.TXT", "C.TXT"), "NONE.TXT", ENOENT},
+      {"copy onto a directory", replace_with_copy("A.TXT", "SUB"), "SUB", EISDIR},
+      {"backup onto a read-only file", keep_backup("A.TXT", "B.TXT"), "B.TXT", EACCES},
+      {"append in a missing directory", append_text("NODIR\\X.LOG", "x"), "NODIR\\X.LOG", ENOENT},
+      {"flush of a missing directory", sync_parent_dir("NODIR\\X.LOG"), "NODIR\\X.LOG", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.result.ok());
+    EXPECT_EQ(c.result.failure().name, c.name);
+    EXPECT_EQ(c.result.failure().err, c.err);
+    EXPECT_EQ(c.result.failure().message(), std::string(c.name) + ": " + std::strerror(c.err));
+  }
+  EXPECT_EQ(dir_.read("A.TXT"), "a");
+  EXPECT_EQ(dir_.read("B.TXT"), "b");
 }
 
 }  // namespace

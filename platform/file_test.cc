@@ -174,14 +174,13 @@ TEST_F(FileTest, FailuresKeepNameAndReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.mode);
-    clear_io_failure();
     File f;
     EXPECT_EQ(f.open(c.name, c.mode), c.err == 0);
     EXPECT_EQ(f.error(), c.err);
     if (c.err != 0) {
-      EXPECT_EQ(last_io_failure().name, c.name);
-      EXPECT_EQ(last_io_failure().err, c.err);
-      EXPECT_EQ(last_io_failure().message(), std::string(c.name) + ": " + std::strerror(c.err));
+      EXPECT_EQ(f.failure().name, c.name);
+      EXPECT_EQ(f.failure().err, c.err);
+      EXPECT_EQ(f.failure().message(), std::string(c.name) + ": " + std::strerror(c.err));
     }
   }
   EXPECT_EQ(dir_.read("RO.DAT"), "keep");
@@ -192,8 +191,8 @@ TEST_F(FileTest, UnmappedDriveFailureSaysWhichVariable) {
   testing::ScopedEnv drive("KELPDAY_DRIVE_Q", std::nullopt);
   File f;
   EXPECT_FALSE(f.open("Q:\\KELPDAY.DAT", "rb"));
-  EXPECT_EQ(last_io_failure().name, "Q:\\KELPDAY.DAT");
-  EXPECT_NE(last_io_failure().message().find("KELPDAY_DRIVE_Q"), std::string::npos);
+  EXPECT_EQ(f.failure().name, "Q:\\KELPDAY.DAT");
+  EXPECT_NE(f.failure().message().find("KELPDAY_DRIVE_Q"), std::string::npos);
 }
 
 TEST_F(FileTest, WriteThatDoesNotFitFailsAndTruncateCutsBack) {
@@ -204,7 +203,7 @@ TEST_F(FileTest, WriteThatDoesNotFitFailsAndTruncateCutsBack) {
     testing::ScopedFileSizeLimit full(16);
     EXPECT_EQ(f.write("abcdefghij", 10), 6u);  // what fits, then the failure
     EXPECT_EQ(f.error(), EFBIG);
-    EXPECT_EQ(last_io_failure().name, "GROW.DAT");
+    EXPECT_EQ(f.failure().name, "GROW.DAT");
   }
   EXPECT_EQ(f.size(), 16u);
   ASSERT_TRUE(f.truncate(10));
@@ -236,15 +235,14 @@ TEST_F(FileTest, OnlyRegularFilesAreOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.mode);
-    clear_io_failure();
     File f;
     EXPECT_EQ(f.open(c.name, c.mode), c.reason == nullptr);
     if (c.reason != nullptr) {
       EXPECT_NE(f.error(), 0);
-      EXPECT_EQ(last_io_failure().message(), std::string(c.name) + ": " + c.reason);
+      EXPECT_EQ(f.failure().message(), std::string(c.name) + ": " + c.reason);
     }
   }
-  EXPECT_FALSE(append_text("PIPE.BBS", "x"));
+  EXPECT_FALSE(append_text("PIPE.BBS", "x").ok());
   EXPECT_EQ(dir_.read("REAL.BBS"), "real");
 }
 
@@ -327,7 +325,6 @@ TEST_F(FileTest, RootFollowsOnlyLinksOfTheFilesOwnerOrOfRoot) {
     ASSERT_TRUE(f.open("NEWS.C0", "rb")) << c.what;
     EXPECT_EQ(f.opened_through_trusted_links(), c.followed) << c.what;
     File g;
-    clear_io_failure();
     EXPECT_EQ(g.open("NEWS.C0", "rb", File::Links::trusted), c.followed) << c.what;
     EXPECT_EQ(g.is_open(), c.followed) << c.what;
     if (c.followed) {
@@ -336,10 +333,10 @@ TEST_F(FileTest, RootFollowsOnlyLinksOfTheFilesOwnerOrOfRoot) {
       EXPECT_EQ(g.read(got, sizeof got), 9u) << c.what;
       EXPECT_STREQ(got, "root only") << c.what;
     } else {
-      EXPECT_EQ(last_io_failure().name, "NEWS.C0");
-      EXPECT_EQ(last_io_failure().err, EPERM);
-      EXPECT_NE(last_io_failure().message().find("not followed by a run as root"), std::string::npos)
-          << last_io_failure().message();
+      EXPECT_EQ(g.failure().name, "NEWS.C0");
+      EXPECT_EQ(g.failure().err, EPERM);
+      EXPECT_NE(g.failure().message().find("not followed by a run as root"), std::string::npos)
+          << g.failure().message();
     }
   }
   // A plain file is no link at all.
@@ -414,11 +411,11 @@ TEST_F(FileTest, OpenHostIsOpenWithoutTheLookUp) {
       continue;
     }
     EXPECT_EQ(f.error(), c.err);
-    EXPECT_EQ(last_io_failure().name, "K:\\NAME");
+    EXPECT_EQ(f.failure().name, "K:\\NAME");
   }
   File pipe;
   ASSERT_FALSE(pipe.open_host("P", dir_.at("PIPE"), "rb"));
-  EXPECT_EQ(last_io_failure().message(), "P: not a regular file (a FIFO)");
+  EXPECT_EQ(pipe.failure().message(), "P: not a regular file (a FIFO)");
 }
 
 }  // namespace

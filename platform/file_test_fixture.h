@@ -1,5 +1,5 @@
 // The fixture of the file services' unit tests: a scratch directory as the
-// current one, and no failure recorded at the start.
+// current one.
 #pragma once
 
 #include <sys/stat.h>
@@ -8,14 +8,12 @@
 
 #include <string_view>
 
-#include "platform/io_failure.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override { clear_io_failure(); }
   void make_read_only(std::string_view name) { ASSERT_EQ(::chmod(dir_.at(name).c_str(), 0444), 0); }
   testing::ScratchDir dir_;
 };

@@ -11,12 +11,11 @@
 
 namespace kelpday {
 
-std::optional<OutputTarget> find_output_target(std::string_view dos_name) {
+IoResult<OutputTarget> find_output_target(std::string_view dos_name) {
   OutputTarget t;
   t.name = std::string(dos_name);
-  auto failed = [&](int err, std::string detail = {}) -> std::optional<OutputTarget> {
-    set_io_failure(IoFailure{t.name, err, std::move(detail)});
-    return std::nullopt;
+  auto failed = [&](int err, std::string detail = {}) -> IoResult<OutputTarget> {
+    return IoFailure{t.name, err, std::move(detail)};
   };
   const ResolvedPath r = resolve_dos_path(dos_name);
   if (!r.ok) return failed(r.err, r.error);
@@ -46,7 +45,11 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void OutputFile::fail(int err) { set_io_failure(IoFailure{target_.name, err, {}}); }
+void OutputFile::fail(int err) { failure_ = IoFailure{target_.name, err, {}}; }
+
+IoFailure OutputFile::failure() const {
+  return target_.kind == OutputTarget::Kind::in_place ? failure_ : replacement_.failure();
+}
 
 bool OutputFile::begin(const OutputTarget& target) {
   target_ = target;

@@ -7,15 +7,15 @@
 //     link stays);
 //   - a FIFO, a device, a terminal, a socket: opened and written in place.
 //
-//   std::optional<OutputTarget> t = find_output_target("out.jsonl");
+//   IoResult<OutputTarget> t = find_output_target("out.jsonl");
 //   OutputFile out;
 //   if (t && out.begin(*t)) { out.write(...); out.finish(); }
+//   // else t.failure() or out.failure() says which file and why
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,9 +31,9 @@ struct OutputTarget {
   struct stat st {}; // of that file, unless a new one
 };
 
-// Where output to a name goes. nullopt (and the failure recorded) when the
-// name cannot be used: unresolvable, a directory, a read-only file.
-std::optional<OutputTarget> find_output_target(std::string_view dos_name);
+// Where output to a name goes; a failure when the name cannot be used:
+// unresolvable, a directory, a read-only file.
+IoResult<OutputTarget> find_output_target(std::string_view dos_name);
 
 class OutputFile {
  public:
@@ -45,14 +45,17 @@ class OutputFile {
   bool begin(const OutputTarget& target);
   bool write(const void* buf, std::size_t n);
   // Commits the replacement, or closes the file written in place; false
-  // (failure recorded) when that fails.
+  // when that fails.
   bool finish();
+  // The last failure of begin, write or finish, under the target's name.
+  IoFailure failure() const;
 
  private:
   void fail(int err);
   OutputTarget target_;
   ReplacementFile replacement_;
   int fd_ = -1;  // the file written in place
+  IoFailure failure_;  // of the file written in place
 };
 
 }  // namespace kelpday

@@ -22,12 +22,13 @@ struct stat lstat_of(const std::string& path) {
   return st;
 }
 
-bool write_output(std::string_view name, const std::string& text) {
-  clear_io_failure();
-  const std::optional<OutputTarget> target = find_output_target(name);
-  if (!target) return false;
+// The failure of the first step that failed, under the name it concerns.
+IoResult<> write_output(std::string_view name, const std::string& text) {
+  const IoResult<OutputTarget> target = find_output_target(name);
+  if (!target) return target.failure();
   OutputFile out;
-  return out.begin(*target) && out.write(text.data(), text.size()) && out.finish();
+  if (out.begin(*target) && out.write(text.data(), text.size()) && out.finish()) return {};
+  return out.failure();
 }
 
 // Every kind of name an output can be given: what it is before, and what
@@ -78,7 +79,8 @@ TEST(OutputFile, EachKindOfTargetIsWrittenAsARedirectionWouldAndReplacedWhereItC
   for (const Case& c : cases) {
     ScratchDir dir;
     c.setup(dir);
-    EXPECT_TRUE(write_output(c.name, "new")) << c.what << ": " << last_io_failure().message();
+    const IoResult<> written = write_output(c.name, "new");
+    EXPECT_TRUE(written.ok()) << c.what << ": " << written.failure().message();
     c.check(dir);
   }
 }
@@ -88,7 +90,8 @@ TEST(OutputFile, AFifoIsWrittenInPlace) {
   ASSERT_EQ(::mkfifo(dir.at("pipe").c_str(), 0600), 0);
   const int reader = ::open(dir.at("pipe").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  EXPECT_TRUE(write_output("pipe", "new")) << last_io_failure().message();
+  const IoResult<> written = write_output("pipe", "new");
+  EXPECT_TRUE(written.ok()) << written.failure().message();
   char buf[8] = {};
   EXPECT_EQ(::read(reader, buf, sizeof buf), 3);
   EXPECT_EQ(std::string(buf), "new");
@@ -110,9 +113,10 @@ TEST(OutputFile, NamesThatCannotBeAnOutputChangeNothing) {
       {"a_dir", EISDIR}, {"read_only", EACCES}, {"loop", ELOOP}, {"no/such/dir/out", ENOENT},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(write_output(c.name, "new")) << c.name;
-    EXPECT_EQ(last_io_failure().err, c.err) << c.name << ": " << last_io_failure().message();
-    EXPECT_EQ(last_io_failure().name, c.name);
+    const IoResult<> written = write_output(c.name, "new");
+    ASSERT_FALSE(written.ok()) << c.name;
+    EXPECT_EQ(written.failure().err, c.err) << c.name << ": " << written.failure().message();
+    EXPECT_EQ(written.failure().name, c.name);
   }
   EXPECT_EQ(dir.read("read_only"), "old");
 }

@@ -76,17 +76,18 @@ ReplacementFile::~ReplacementFile() { abort(); }
 
 void ReplacementFile::fail(int err) {
   err_ = err;
-  record_io_failure(dest_name_, err);
+  detail_.clear();
 }
 
 bool ReplacementFile::begin(std::string_view dos_dest, Links links) {
   abort();
   err_ = 0;
+  detail_.clear();
   dest_name_ = std::string(dos_dest);
   ResolvedPath r = resolve_dos_path(dos_dest);
   if (!r.ok) {
     err_ = r.err;
-    record_io_failure(dest_name_, r.err, r.error);
+    detail_ = r.error;
     return false;
   }
   dest_host_ = r.host;
@@ -119,6 +120,7 @@ bool ReplacementFile::begin_at(std::string_view dos_dest, const std::string& hos
                                const struct stat* replaced, MadeHere* made_here) {
   abort();
   err_ = 0;
+  detail_.clear();
   dest_name_ = std::string(dos_dest);
   dest_host_ = host_dest;
   return create_temp(replaced, made_here);
@@ -172,6 +174,7 @@ bool ReplacementFile::create_temp(const struct stat* replaced, MadeHere* made_he
   // destructor removes it.
   tmp_.fd_ = fd;
   tmp_.err_ = 0;
+  tmp_.detail_.clear();
   tmp_.at_.reset();
   tmp_.appends_ = false;
   set_id_mode_ = (st.st_mode & 06000) != 0 ? st.st_mode & 07777 : 0;
@@ -185,7 +188,7 @@ bool ReplacementFile::create_temp(const struct stat* replaced, MadeHere* made_he
 
 std::size_t ReplacementFile::write(const void* buf, std::size_t n) {
   std::size_t done = tmp_.write(buf, n);
-  if (done < n) err_ = tmp_.error();
+  if (done < n) fail(tmp_.error());
   return done;
 }
 
@@ -208,7 +211,7 @@ bool ReplacementFile::temp_step(bool (File::*step)()) {
     return false;
   }
   if (!(tmp_.*step)()) {
-    err_ = tmp_.error();
+    fail(tmp_.error());
     abort();
     return false;
   }

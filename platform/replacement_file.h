@@ -83,6 +83,8 @@ class ReplacementFile {
   // Removes the temporary file; the destination stays as it was.
   void abort();
   int error() const { return err_; }
+  // The last failure, under the destination's name (err 0 if none).
+  IoFailure failure() const { return IoFailure{dest_name_, err_, detail_}; }
   // Host path of the temporary file while one is open (for tests).
   const std::string& temp_host_path() const { return tmp_host_; }
 
@@ -103,6 +105,7 @@ class ReplacementFile {
   std::string dest_host_;
   std::string tmp_host_;
   int err_ = 0;
+  std::string detail_;  // the reason when not an errno (a name not resolved)
   bool active_ = false;
 };
 

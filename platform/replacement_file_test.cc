@@ -59,7 +59,7 @@ TEST_F(ReplacementFileTest, ALinkIsReplacedOrFollowedAsAsked) {
 
   // A backup through the link is the file it names, which a replacement
   // then leaves as it was.
-  EXPECT_EQ(keep_backup("KELPDAY.DAT", "KELPDAY.BAK"), 0);
+  EXPECT_TRUE(keep_backup("KELPDAY.DAT", "KELPDAY.BAK").ok());
   ASSERT_EQ(::lstat(dir_.at("KELPDAY.BAK").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   dir_.write("shared/sched.dat", "newer");
@@ -177,7 +177,7 @@ TEST_F(ReplacementFileTest, RefusesWhatDosWouldNotCreate) {
     ReplacementFile r;
     EXPECT_FALSE(r.begin(c.name));
     EXPECT_EQ(r.error(), c.err);
-    EXPECT_EQ(last_io_failure().name, c.name);
+    EXPECT_EQ(r.failure().name, c.name);
   }
   EXPECT_EQ(dir_.read("RO.BBS"), "keep");
 }
@@ -198,7 +198,7 @@ TEST_F(ReplacementFileTest, FlushAndInstallAreACommitInTwoSteps) {
   EXPECT_EQ(dir_.read("news.bbs"), "old");
   struct stat st;
   EXPECT_EQ(::stat(temp.c_str(), &st), 0);
-  EXPECT_EQ(remove_stale_replacements("."), 0u);  // still locked
+  EXPECT_EQ(*remove_stale_replacements("."), 0u);  // still locked
   ASSERT_TRUE(r.install());
   EXPECT_EQ(dir_.read("news.bbs"), "new");
   EXPECT_NE(::stat(temp.c_str(), &st), 0);
@@ -217,7 +217,7 @@ TEST_F(ReplacementFileTest, FlushAndInstallAreACommitInTwoSteps) {
   EXPECT_FALSE(r.install());
   EXPECT_FALSE(r.begin_at("NODIR\\X.BBS", dir_.at("NODIR/X.BBS"), nullptr));
   EXPECT_EQ(r.error(), ENOENT);
-  EXPECT_EQ(last_io_failure().name, "NODIR\\X.BBS");
+  EXPECT_EQ(r.failure().name, "NODIR\\X.BBS");
 }
 
 }  // namespace

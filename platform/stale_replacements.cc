@@ -26,22 +26,16 @@ bool is_replacement_temp_name(std::string_view name) {
 
 }  // namespace
 
-std::size_t remove_stale_replacements(std::string_view dos_dir) {
+IoResult<std::size_t> remove_stale_replacements(std::string_view dos_dir) {
   const ResolvedPath r = resolve_dos_path(dos_dir);
-  if (!r.ok) {
-    record_io_failure(dos_dir, r.err, r.error);
-    return 0;
-  }
+  if (!r.ok) return IoFailure{std::string(dos_dir), r.err, r.error};
   const int dir = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    record_io_failure(dos_dir, errno);
-    return 0;
-  }
+  if (dir < 0) return IoFailure{std::string(dos_dir), errno, {}};
   DIR* d = ::fdopendir(dir);
   if (d == nullptr) {
-    record_io_failure(dos_dir, errno);
+    IoFailure f{std::string(dos_dir), errno, {}};
     ::close(dir);
-    return 0;
+    return f;
   }
   std::size_t removed = 0;
   while (const dirent* e = ::readdir(d)) {

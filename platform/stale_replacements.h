@@ -12,7 +12,7 @@ namespace kelpday {
 // Removes the temporary files that replacements of killed runs left in a
 // directory (regular files named by kReplacementTempPrefix, nothing else). A replacement
 // under way keeps a lock on its temporary file, and such a file stays.
-// Returns how many were removed.
-std::size_t remove_stale_replacements(std::string_view dos_dir);
+// Returns how many were removed, or why the directory cannot be read.
+IoResult<std::size_t> remove_stale_replacements(std::string_view dos_dir);
 
 }  // namespace kelpday

@@ -26,17 +26,18 @@ TEST_F(FileTest, StaleReplacementsAreRemovedAndNothingElse) {
   dir_.write("TARGET", "target");
   ASSERT_EQ(::symlink("../TARGET", dir_.at("DISP/.kelpday-lnk000").c_str()), 0);
 
-  EXPECT_EQ(remove_stale_replacements("disp\\"), 2u);
+  EXPECT_EQ(*remove_stale_replacements("disp\\"), 2u);
   EXPECT_FALSE(dir_.exists("DISP/.kelpday-abc123"));
   EXPECT_FALSE(dir_.exists("DISP/.kelpday-ZZ9x0Q"));
   for (const char* name : kept) EXPECT_EQ(dir_.read(std::string("DISP/") + name), "keep") << name;
   EXPECT_TRUE(dir_.exists("DISP/.kelpday-dir000"));
   EXPECT_EQ(dir_.read("DISP/.kelpday-lnk000"), "target");
-  EXPECT_EQ(remove_stale_replacements("DISP"), 0u);
+  EXPECT_EQ(*remove_stale_replacements("DISP"), 0u);
 
-  EXPECT_EQ(remove_stale_replacements("NODIR"), 0u);
-  EXPECT_EQ(last_io_failure().name, "NODIR");
-  EXPECT_EQ(last_io_failure().err, ENOENT);
+  const IoResult<std::size_t> missing = remove_stale_replacements("NODIR");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.failure().name, "NODIR");
+  EXPECT_EQ(missing.failure().err, ENOENT);
 }
 
 TEST_F(FileTest, AReplacementUnderWayIsNotStale) {
@@ -44,7 +45,7 @@ TEST_F(FileTest, AReplacementUnderWayIsNotStale) {
   ReplacementFile live;
   ASSERT_TRUE(live.begin("DISP\\NEWS.BBS"));
   ASSERT_EQ(live.write("new", 3), 3u);
-  EXPECT_EQ(remove_stale_replacements("DISP"), 0u);
+  EXPECT_EQ(*remove_stale_replacements("DISP"), 0u);
   ASSERT_TRUE(live.commit());
   EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "new");
 }

@@ -104,11 +104,10 @@ std::optional<std::string> legacy_name_problem(const LegacyScheduleRecord& legac
 
 // A file error: the file and the OS's reason on standard error, then the
 // log line and exit status 2.
-[[noreturn]] void file_error(std::FILE* err) {
-  const IoFailure& failure = last_io_failure();
-  if (!failure.name.empty()) std::fprintf(err, "KDYCVT: %s\n", failure.message().c_str());
+[[noreturn]] void file_error(std::FILE* err, const IoFailure& failure) {
+  std::fprintf(err, "KDYCVT: %s\n", failure.message().c_str());
   std::fflush(err);
-  error_exit(2);
+  error_exit(2, failure);
 }
 
 }  // namespace
@@ -132,8 +131,8 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   error_init("KDYCVT", kLogFileName,
              [&legacy_file, &converted, &converting, &tell] {
                if (converting) {
-                 const IoFailure& failure = last_io_failure();
-                 tell(failure.name.empty() ? "file error" : failure.message());
+                 const std::string& failure = error_state().exit_reason;
+                 tell(failure.empty() ? "file error" : failure);
                }
                legacy_file.close();
                converted.abort();
@@ -160,11 +159,12 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   }
   // What a killed conversion or import left here; a replacement under way
   // keeps its own.
-  remove_stale_replacements(".");
-  clear_io_failure();
+  (void)remove_stale_replacements(".");
   converting = true;
-  if (!legacy_file.open(kConfigFileName, "rb")) file_error(err);
-  if (!converted.begin(kDataFileName, ReplacementFile::Links::follow)) file_error(err);
+  if (!legacy_file.open(kConfigFileName, "rb")) file_error(err, legacy_file.failure());
+  if (!converted.begin(kDataFileName, ReplacementFile::Links::follow)) {
+    file_error(err, converted.failure());
+  }
   std::fputs(kConvertBanner, out);
 
   LegacyScheduleRecord legacy;
@@ -173,12 +173,14 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   std::vector<std::uint8_t> block(kLegacyBlock * kLegacyRecordSize);
   std::vector<std::uint8_t> output;
   const auto flush_output = [&] {
-    if (converted.write(output.data(), output.size()) != output.size()) file_error(err);
+    if (converted.write(output.data(), output.size()) != output.size()) {
+      file_error(err, converted.failure());
+    }
     output.clear();
   };
   for (;;) {
     const std::size_t got = legacy_file.read(block.data(), block.size());
-    if (legacy_file.error() != 0) file_error(err);
+    if (legacy_file.error() != 0) file_error(err, legacy_file.failure());
     // An incomplete last record is not converted; `legacy` keeps the last
     // whole one.
     for (std::size_t at = 0; at + kLegacyRecordSize <= got; at += kLegacyRecordSize) {
@@ -210,15 +212,19 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
 
   // The legacy file is about to be replaced: only a complete conversion,
   // on disk, may take its place. A schedule it replaces is kept.
-  if (old_size && *old_size > 0 && keep_backup(kDataFileName, kBackupFileName) != 0) file_error(err);
-  if (!converted.commit()) file_error(err);
+  if (old_size && *old_size > 0) {
+    if (IoResult<> backup = keep_backup(kDataFileName, kBackupFileName); !backup) {
+      file_error(err, backup.failure());
+    }
+  }
+  if (!converted.commit()) file_error(err, converted.failure());
 
   std::string display_path = legacy_path_text(legacy);
   normalize_path(display_path);
   set_path_text(config.display_path, display_path);  // at most 41 characters
   set_path_text(config.data_path, args.data_path);
   config.log_on = args.log_on;
-  if (config_write() != 0) file_error(err);
+  if (IoResult<> written = config_write(); !written) file_error(err, written.failure());
   converting = false;
   tell({});
 

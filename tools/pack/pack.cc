@@ -22,50 +22,45 @@ namespace {
 // seek and a read per record.
 constexpr std::size_t kBlockRecords = 32768;
 
-// "KDYPACK: NAME: reason" on `err` for the failure recorded last, or the
-// line alone when none was recorded.
-void say(std::FILE* err, const std::string& line) {
-  const IoFailure& failure = last_io_failure();
-  if (failure.name.empty()) {
+// "KDYPACK: NAME: reason" on `err` for a failure ("NAME: reason"), or the
+// line alone without one.
+void say(std::FILE* err, const std::string& line, const std::string& failure) {
+  if (failure.empty()) {
     std::fprintf(err, "%s\n", line.c_str());
   } else {
-    std::fprintf(err, "%s: %s\n", line.c_str(), failure.message().c_str());
+    std::fprintf(err, "%s: %s\n", line.c_str(), failure.c_str());
   }
   std::fflush(err);
 }
 
 // Removes a KDYTEMP.220 left by an earlier run, as a name: a symbolic link
 // planted there goes, the file it points to stays. It is the packer's own
-// file, so it goes also when it took a read-only data file's mode. false
-// (the failure recorded) when one is there and cannot be removed.
-bool remove_stale_temp(const std::string& temp_name) {
+// file, so it goes also when it took a read-only data file's mode. Fails
+// when one is there and cannot be removed.
+IoResult<> remove_stale_temp(const std::string& temp_name) {
   const ResolvedPath r = resolve_dos_path(temp_name);
-  if (!r.ok) {
-    set_io_failure(IoFailure{temp_name, r.err, r.error});
-    return false;
-  }
-  if (r.exists && ::unlink(r.host.c_str()) != 0) {
-    set_io_failure(IoFailure{temp_name, errno, {}});
-    return false;
-  }
-  return true;
+  if (!r.ok) return IoFailure{temp_name, r.err, r.error};
+  if (r.exists && ::unlink(r.host.c_str()) != 0) return IoFailure{temp_name, errno, {}};
+  return {};
 }
 
-std::string failure_text() {
-  const IoFailure& failure = last_io_failure();
-  return failure.name.empty() ? "file error" : failure.message();
+// What the history says of a failure: "NAME: reason", or "file error".
+std::string failure_text(const std::string& failure) {
+  return failure.empty() ? "file error" : failure;
 }
 
 // The file the packed records replace: KELPDAY.DAT, or the file it names
 // when it is a symbolic link (a schedule shared through a link stays
-// shared). nullopt, the failure recorded, when the link cannot be followed.
-std::optional<std::string> packed_file() {
+// shared). Fails when the link cannot be followed.
+IoResult<std::string> packed_file() {
   const ResolvedPath r = resolve_dos_path(kDataFileName);
   struct stat st;
-  if (!r.ok || ::lstat(r.host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return kDataFileName;
+  if (!r.ok || ::lstat(r.host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    return std::string(kDataFileName);
+  }
   std::optional<std::string> target = follow_links(r.host);
-  if (!target) set_io_failure(IoFailure{kDataFileName, errno, {}});
-  return target;
+  if (!target) return IoFailure{kDataFileName, errno, {}};
+  return std::move(*target);
 }
 
 }  // namespace
@@ -85,44 +80,46 @@ int run_pack(std::FILE* out, std::FILE* err) {
   };
   error_init("KDYPACK", kLogFileName,
              [&temp, &temp_made, &packing, &tell] {
-               if (packing) tell(failure_text());
+               if (packing) tell(failure_text(error_state().exit_reason));
                data_file.close();
                temp.close();
                // A failed pack leaves the data file as it was and nothing
                // else: a partial copy only takes room on a full disk.
                if (temp_made) ::unlink(temp.host_path().c_str());
              },
-             [err](const std::string& line) { say(err, line); }, 1, 1, kKdypackMessages);
+             [err](const std::string& line) { say(err, line, error_state().exit_reason); }, 1, 1,
+             kKdypackMessages);
   // Memory that runs out (an exception) removes KDYTEMP.220 as error_exit does.
   const ErrorHooksScope hooks_scope;
   if (out != nullptr) {
     std::fputs(kPackBanner, out);
     std::fflush(out);
   }
-  clear_io_failure();
 
   if (!data_file.open(kDataFileName, "rb")) {
     // Run where there is no schedule: said, and nothing is left behind,
     // not even a log.
     if (data_file.error() == ENOENT) {
-      say(err, "KDYPACK");
+      say(err, "KDYPACK", data_file.failure().message());
       return 1;
     }
-    error_exit(1);
+    error_exit(1, data_file.failure());
   }
   packing = true;
   // Beside the file it replaces (through a link, in the link's target's
   // directory), created afresh, never through a link, with the data file's
   // owner, group and mode, which it is about to take over with its name.
-  const std::optional<std::string> target = packed_file();
-  if (!target) error_exit(1);
+  const IoResult<std::string> target = packed_file();
+  if (!target) error_exit(1, target.failure());
   const std::string temp_name = *target == kDataFileName
                                     ? std::string(kPackTempFileName)
                                     : host_parent_dir(*target) + "/" + kPackTempFileName;
-  if (!remove_stale_temp(temp_name)) error_exit(1);
-  if (!temp.open(temp_name, "wbx")) error_exit(1);
+  if (IoResult<> removed = remove_stale_temp(temp_name); !removed) {
+    error_exit(1, removed.failure());
+  }
+  if (!temp.open(temp_name, "wbx")) error_exit(1, temp.failure());
   temp_made = true;
-  if (!temp.take_owner_and_mode_of(data_file)) error_exit(1);
+  if (!temp.take_owner_and_mode_of(data_file)) error_exit(1, temp.failure());
 
   std::vector<std::uint8_t> in(kBlockRecords * kRecordSize);
   std::vector<std::uint8_t> kept;
@@ -130,7 +127,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
   for (;;) {
     const std::size_t got = data_file.read(in.data(), in.size());
     // A read error in the middle of the file is not its end.
-    if (data_file.error() != 0) error_exit(1);
+    if (data_file.error() != 0) error_exit(1, data_file.failure());
     // An incomplete last record is dropped.
     const std::size_t whole = got / kRecordSize * kRecordSize;
     for (std::size_t at = 0; at < whole; at += kRecordSize) {
@@ -141,25 +138,25 @@ int run_pack(std::FILE* out, std::FILE* err) {
                     in.begin() + static_cast<std::ptrdiff_t>(at + kRecordSize));
       }
     }
-    if (temp.write(kept.data(), kept.size()) != kept.size()) error_exit(1);
+    if (temp.write(kept.data(), kept.size()) != kept.size()) error_exit(1, temp.failure());
     kept.clear();
     if (got < in.size()) break;  // the end of the file
   }
 
-  if (!temp.sync()) error_exit(1);
+  if (!temp.sync()) error_exit(1, temp.failure());
   const bool temp_closed = temp.close();
   data_file.close();
-  if (!temp_closed) error_exit(1);
+  if (!temp_closed) error_exit(1, temp.failure());
 
   // The rename replaces the data file in one step; no separate delete.
-  if (replace_file(temp_name, *target) != 0) {
-    const std::string failure = failure_text();
-    say(err, "KDYPACK");
+  if (IoResult<> renamed = replace_file(temp_name, *target); !renamed) {
+    const std::string failure = renamed.failure().message();
+    say(err, "KDYPACK", failure);
     tell(failure);
     return kPackRenameFailed;
   }
   temp_made = false;
-  if (!sync_parent_dir(*target)) error_exit(1);
+  if (IoResult<> flushed = sync_parent_dir(*target); !flushed) error_exit(1, flushed.failure());
   packing = false;
   tell({});
   return 0;
