@@ -15,7 +15,6 @@
 #include "common/record.h"
 #include "engine/calendar.h"
 #include "engine/catch_up.h"
-#include "engine/disk_files.h"
 #include "engine/group_disk_files.h"
 #include "engine/run_history.h"
 #include "engine/run_state.h"

@@ -13,6 +13,7 @@
 #include "engine/file_system_sync.h"
 #include "platform/file_operations.h"
 #include "platform/replacement_file.h"
+#include "platform/stale_replacements.h"
 
 namespace kelpday {
 namespace {
@@ -348,7 +349,11 @@ void GroupDiskFiles::move(Step& step) {
   }
   // A rename into a directory that is not there fails before anything else.
   if (!target.dir->exists()) return fail(step, step.source, target.dir->missing_error());
-  if (!source.dir->renames_into(*target.dir)) {
+  const std::pair<std::string, std::string> between{source.dir->where().host,
+                                                    target.dir->where().host};
+  if (!source.dir->renames_into(*target.dir) ||
+      std::find(refused_renames_.begin(), refused_renames_.end(), between) !=
+          refused_renames_.end()) {
     // Across file systems: a copy, and once it is in place the prepared
     // file removed, as far as it can be.
     const bool stays = has_read_only_attribute(from->st) || source.dir->create_error() != 0;
@@ -453,8 +458,9 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
     const int err = perform(a);
     if (err != 0 && a.kind != Action::Kind::remove_quietly) {
       failed(i, err);
-      // A rename refused across file systems is a copy step by step.
+      // A rename refused across file systems is staged again as a copy.
       c.again = a.kind == Action::Kind::rename && err == EXDEV;
+      if (c.again) refused_renames_.emplace_back(a.dirs[1]->where().host, a.dirs[0]->where().host);
       break;
     }
     for (DirectoryListing* d : a.dirs) {
@@ -501,6 +507,13 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
     nodes_.clear();
   }
   return c;
+}
+
+void remove_stale_temporaries(const RunSettings& settings) {
+  const IoFailure before = last_io_failure();
+  remove_stale_replacements(settings.display_path.empty() ? "." : settings.display_path);
+  remove_stale_replacements(".");
+  set_io_failure(before);
 }
 
 }  // namespace kelpday

@@ -44,11 +44,12 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/directory_listing.h"
-#include "engine/disk_files.h"
 #include "engine/group_executor.h"
+#include "engine/planner.h"
 #include "platform/file.h"
 #include "platform/replacement_file.h"
 
@@ -82,7 +83,6 @@ class GroupDiskFiles : public StagedFileActions {
   bool wants_commit() const override { return wants_commit_; }
   const std::string& room_failure() const override { return room_failure_; }
   Commit commit() override;
-  FileActions& one_by_one() override { return one_by_one_; }
 
  private:
   // A DOS name looked up in the listings.
@@ -157,16 +157,24 @@ class GroupDiskFiles : public StagedFileActions {
   bool restore_limit_ = false;
   unsigned long long saved_limit_ = 0;
   unsigned int new_file_mode_ = 0;
-  DiskFiles one_by_one_;
   DirectoryListings listings_;
   std::unordered_map<std::string, Node> nodes_;  // by host path
   std::vector<Action> actions_;
   std::vector<DirSync> syncs_;
+  // Directories (host paths, from and into) between which the disk refused
+  // a rename across file systems: a move between them is a copy.
+  std::vector<std::pair<std::string, std::string>> refused_renames_;
   bool no_directory_descriptors_ = false;
   std::size_t staged_ = 0;      // steps staged since the last commit
   std::size_t open_temps_ = 0;
   bool wants_commit_ = false;
   std::string room_failure_;
 };
+
+// Removes what replacements of a killed run left behind: the temporary files
+// in the display directory and in the system directory (the current one).
+// A run calls it under the schedule lock, before its first step. Failures
+// only leave the files; the last file failure is left as it was.
+void remove_stale_temporaries(const RunSettings& settings);
 
 }  // namespace kelpday

@@ -51,6 +51,8 @@ class DataFileRecords : public RecordStore {
   // Consecutive records in one write.
   std::size_t write_consecutive(std::uint64_t first, const std::vector<const ScheduleRecord*>& records,
                                 std::string& reason) override;
+  // Whether the file is open for writing.
+  bool can_write(std::string& reason) override;
 
  private:
   File& file_;

@@ -8,7 +8,6 @@
 #include "common/error.h"
 #include "common/record.h"
 #include "engine/catch_up.h"
-#include "engine/disk_files.h"
 #include "engine/group_disk_files.h"
 #include "engine/planner.h"
 #include "engine/run_history.h"

@@ -87,6 +87,7 @@ File::File(File&& other) noexcept
       st_(other.st_),
       at_(std::exchange(other.at_, std::nullopt)),
       appends_(other.appends_),
+      writes_(other.writes_),
       links_checked_(other.links_checked_),
       name_(std::move(other.name_)),
       host_(std::move(other.host_)) {}
@@ -100,6 +101,7 @@ File& File::operator=(File&& other) noexcept {
     links_checked_ = other.links_checked_;
     at_ = std::exchange(other.at_, std::nullopt);
     appends_ = other.appends_;
+    writes_ = other.writes_;
     name_ = std::move(other.name_);
     host_ = std::move(other.host_);
   }
@@ -204,6 +206,7 @@ bool File::open_checked(int flags, Links links) {
   fd_ = fd;
   at_.reset();
   appends_ = (flags & O_APPEND) != 0;
+  writes_ = (flags & O_ACCMODE) != O_RDONLY;
   links_checked_ = links == Links::trusted;
   if (through_link && !links_trusted()) {
     ::close(std::exchange(fd_, -1));  // the rule's failure is the one kept

@@ -60,6 +60,8 @@ class File {
   bool open_host(std::string_view dos_name, const std::string& host_path, const char* mode,
                  const struct stat* seen = nullptr, Links links = Links::any);
   bool is_open() const { return fd_ >= 0; }
+  // Whether the file is open in a mode that writes ("rb+", "wb", "ab" ...).
+  bool writes() const { return fd_ >= 0 && writes_; }
 
   // Reads up to n bytes; fewer at end of file or on error (see failed()).
   std::size_t read(void* buf, std::size_t n);
@@ -129,6 +131,7 @@ class File {
   struct stat st_ {};
   std::optional<std::uint64_t> at_;  // the position since a seek
   bool appends_ = false;             // opened in an append mode
+  bool writes_ = false;              // opened in a mode that writes
   bool links_checked_ = false;  // the open followed only links the rule allows
   std::string name_;
   std::string host_;
