@@ -76,9 +76,9 @@ class RecordStore {
                                         std::string& reason);
   // The result a write reports: done on the disk, planned on a model.
   virtual StepResult written() const { return StepResult::done; }
-  // false, with the reason a write would give, when the store takes no
-  // write at all (a data file open for reading only); asked, without a
-  // write, before anything of a run is committed.
+  // false, with the reason a write gives, when the store takes no write at
+  // all (a data file open for reading only, or whose writes fail); asked
+  // before anything of a run is committed, without changing a record.
   virtual bool can_write(std::string& /*reason*/) { return true; }
 };
 

@@ -70,8 +70,8 @@ bool DataFileRecords::write(std::uint64_t index, const ScheduleRecord& record,
 }
 
 bool DataFileRecords::can_write(std::string& reason) {
-  if (file_.writes()) return true;
-  reason = reason_of(file_, EBADF);  // what a write gives
+  if (file_.takes_writes(0)) return true;
+  reason = reason_of(file_, file_.error() != 0 ? file_.error() : EIO);
   return false;
 }
 

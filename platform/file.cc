@@ -87,7 +87,6 @@ File::File(File&& other) noexcept
       st_(other.st_),
       at_(std::exchange(other.at_, std::nullopt)),
       appends_(other.appends_),
-      writes_(other.writes_),
       links_checked_(other.links_checked_),
       name_(std::move(other.name_)),
       host_(std::move(other.host_)) {}
@@ -101,7 +100,6 @@ File& File::operator=(File&& other) noexcept {
     links_checked_ = other.links_checked_;
     at_ = std::exchange(other.at_, std::nullopt);
     appends_ = other.appends_;
-    writes_ = other.writes_;
     name_ = std::move(other.name_);
     host_ = std::move(other.host_);
   }
@@ -206,7 +204,6 @@ bool File::open_checked(int flags, Links links) {
   fd_ = fd;
   at_.reset();
   appends_ = (flags & O_APPEND) != 0;
-  writes_ = (flags & O_ACCMODE) != O_RDONLY;
   links_checked_ = links == Links::trusted;
   if (through_link && !links_trusted()) {
     ::close(std::exchange(fd_, -1));  // the rule's failure is the one kept
@@ -284,6 +281,19 @@ bool File::open_at_offset(std::uint64_t offset) {
   }
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
     fail(EINVAL);
+    return false;
+  }
+  return true;
+}
+
+bool File::takes_writes(std::uint64_t offset) {
+  if (!open_at_offset(offset)) return false;
+  static const char kNothing[1] = {};
+  ssize_t rc;
+  while ((rc = ::pwrite(fd_, kNothing, 0, static_cast<off_t>(offset))) < 0 && errno == EINTR) {
+  }
+  if (rc < 0) {
+    fail(errno);
     return false;
   }
   return true;

@@ -60,8 +60,6 @@ class File {
   bool open_host(std::string_view dos_name, const std::string& host_path, const char* mode,
                  const struct stat* seen = nullptr, Links links = Links::any);
   bool is_open() const { return fd_ >= 0; }
-  // Whether the file is open in a mode that writes ("rb+", "wb", "ab" ...).
-  bool writes() const { return fd_ >= 0 && writes_; }
 
   // Reads up to n bytes; fewer at end of file or on error (see failed()).
   std::size_t read(void* buf, std::size_t n);
@@ -78,6 +76,10 @@ class File {
   bool seek(std::uint64_t offset);
   // Length of the file (the position of its end); nullopt on error.
   std::optional<std::uint64_t> size() const;
+  // Whether the file takes a write at `offset`, asked of the system with a
+  // write of no bytes (a file open for reading only, or one whose writes
+  // fail, does not); nothing is written.
+  bool takes_writes(std::uint64_t offset);
   // Flushes the file's data to the disk.
   bool sync();
   // Cuts (or extends) the file to `length` bytes.
@@ -131,7 +133,6 @@ class File {
   struct stat st_ {};
   std::optional<std::uint64_t> at_;  // the position since a seek
   bool appends_ = false;             // opened in an append mode
-  bool writes_ = false;              // opened in a mode that writes
   bool links_checked_ = false;  // the open followed only links the rule allows
   std::string name_;
   std::string host_;

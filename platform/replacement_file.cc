@@ -174,7 +174,6 @@ bool ReplacementFile::create_temp(const struct stat* replaced, MadeHere* made_he
   tmp_.err_ = 0;
   tmp_.at_.reset();
   tmp_.appends_ = false;
-  tmp_.writes_ = true;
   set_id_mode_ = (st.st_mode & 06000) != 0 ? st.st_mode & 07777 : 0;
   tmp_host_ = std::move(tmpl);
   active_ = true;
