@@ -10,6 +10,7 @@
 #include "common/config.h"
 #include "common/record.h"
 #include "engine/calendar.h"
+#include "engine/day_runs.h"
 #include "engine/file_probe.h"
 #include "engine/planner.h"
 #include "engine/schedule_file.h"
@@ -70,6 +71,15 @@ class DryRunReport : public RunObserver {
   std::uint64_t failures_ = 0;
 };
 
+// One day's run on the model, told to the report record by record.
+void tell_day(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+              const CivilDate& day, SimulatedFiles& files, DryRunReport& report) {
+  model_days(settings, records, day, 1, files,
+             [&report](const CivilDate&, const RecordPlan& plan, const RecordOutcome& outcome) {
+               tell_record(report, plan, outcome);
+             });
+}
+
 }  // namespace
 
 int dry_run_mode(const Options& options, const Clock& clock, std::ostream& out,
@@ -95,7 +105,6 @@ int dry_run_mode(const Options& options, const Clock& clock, std::ostream& out,
   const RunSettings settings = run_settings(config);
   DiskProbe probe;
   SimulatedFiles files(probe);
-  MemoryRecords store(records);
   std::uint64_t failures = 0;
   if (options.catch_up) {
     const CatchUpSpan span = missed_days(today, out, err, true);
@@ -103,16 +112,14 @@ int dry_run_mode(const Options& options, const Clock& clock, std::ostream& out,
       const CivilDate day = add_days(span.first, i);
       out << "Missed day " << day_title(day) << ":\n";
       DryRunReport report(out, records, day, false);
-      const RunPlan plan = plan_run(settings, records, day);
-      execute_plan(plan, files, store, &report);
+      tell_day(settings, records, day, files, report);
       if (report.due() == 0) out << "    nothing due\n";
       failures += report.failures();
     }
     if (span.days > 0) out << "Today, " << day_title(today) << ":\n";
   }
   DryRunReport report(out, records, today, true);
-  const RunPlan plan = plan_run(settings, records, today);
-  execute_plan(plan, files, store, &report);
+  tell_day(settings, records, today, files, report);
   report.end();
   failures += report.failures();
   out << records.size() << (records.size() == 1 ? " record, " : " records, ") << report.due()

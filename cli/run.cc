@@ -16,7 +16,6 @@
 #include "common/record.h"
 #include "engine/calendar.h"
 #include "engine/catch_up.h"
-#include "engine/disk_files.h"
 #include "engine/group_disk_files.h"
 #include "engine/run_sequence.h"
 #include "engine/run_state.h"

@@ -39,7 +39,6 @@ class RunProgress : public StagedFileActions {
   bool wants_commit() const override { return inner_.wants_commit(); }
   const std::string& room_failure() const override { return inner_.room_failure(); }
   Commit commit() override;
-  FileActions& one_by_one() override { return inner_.one_by_one(); }
 
   // So many more of the records are planned.
   void planned(std::size_t count) {

@@ -19,7 +19,6 @@ class Staging : public StagedFileActions {
     ++commits;
     return {};
   }
-  FileActions& one_by_one() override { return *this; }
   int commits = 0;
 
  private:

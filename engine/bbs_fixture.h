@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "common/record.h"
-#include "engine/disk_files.h"
 #include "engine/executor.h"
 #include "engine/group_disk_files.h"
 #include "engine/planner.h"
 #include "engine/schedule_file.h"
+#include "engine/step_disk_files.h"
+#include "engine/step_executor.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday::testing {
@@ -122,19 +123,18 @@ class ScratchBbs : public ::testing::Test {
     return files;
   }
   // One run on the disk on a date, step by step.
-  RunOutcome run_on(const CivilDate& date, RunObserver* observer = nullptr,
-                    ExecuteOptions options = {}) {
+  RunOutcome run_on(const CivilDate& date, RunObserver* observer = nullptr) {
     DiskFiles files;
     return on_schedule(date, [&](const RunPlan& plan, RecordStore& store) {
-      return execute_plan(plan, files, store, observer, options);
+      return execute_plan(plan, files, store, observer);
     });
   }
   // One run on the disk on a date in a group commit, as --run does it.
   RunOutcome run_grouped_on(const CivilDate& date, GroupOptions group = {},
-                            RunObserver* observer = nullptr, ExecuteOptions options = {}) {
+                            RunObserver* observer = nullptr) {
     GroupDiskFiles files(std::move(group));
     return on_schedule(date, [&](const RunPlan& plan, RecordStore& store) {
-      return execute_plan_grouped(plan, files, store, observer, options);
+      return execute_plan_grouped(plan, files, store, observer);
     });
   }
   // Plans a run from KELPDAY.DAT and carries it out with `execute`.

@@ -6,7 +6,6 @@
 
 #include "engine/calendar.h"
 #include "engine/day_runs.h"
-#include "engine/disk_files.h"
 #include "engine/file_ops.h"
 #include "engine/group_disk_files.h"
 #include "engine/group_executor.h"
@@ -156,13 +155,13 @@ class Days {
 };
 
 // The missed days after `before` up to `through`, one by one on the disk,
-// each committed as a day of its own. keep_mark: the display files may be
+// each a group commit of its files and then a commit of its records and
+// date. keep_mark: the display files may be
 // ahead of the records (a commit of the net result was cut short), so each
 // date recorded keeps the mark up to `through`.
 void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                   DurableRecords& data, const CivilDate& before, const CivilDate& through,
                   bool keep_mark, CatchUpResult& result, Days& out) {
-  DiskFiles files;
   const long days = day_number(through) - day_number(before);
   for (long i = 1; i <= days; ++i) {
     const CivilDate date = add_days(before, i);
@@ -170,7 +169,11 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
     day.plan = plan_run(settings, records, date);
     std::vector<ScheduleRecord> after = records;
     MemoryRecords memory(after);
-    day.outcome = execute_plan(day.plan, files, memory);
+    // Files of its own for each day: the records and the date written
+    // between the days change the system directory under its listing.
+    GroupDiskFiles files;
+    day.outcome = execute_plan_grouped(day.plan, files, memory);
+    for (const std::string& w : day.outcome.warnings) result.warnings.push_back(w);
     PendingCatchUp pending{keep_mark ? through : date, true, date, changed_records(records, after), {}};
     if (!pending.records.empty()) {
       std::string reason;
@@ -232,6 +235,11 @@ CatchUpSpan catch_up_span(const std::optional<CivilDate>& last_run, const CivilD
 bool DataFileStore::write(std::uint64_t index, const ScheduleRecord& record, std::string& reason) {
   DataFileRecords disk(file_);
   return disk.write(index, record, reason);
+}
+
+bool DataFileStore::can_write(std::string& reason) {
+  DataFileRecords disk(file_);
+  return disk.can_write(reason);
 }
 
 bool DataFileStore::flush(std::string& reason) {

@@ -26,8 +26,9 @@
 // When the net result cannot be made at once (a file is both the content of
 // another and overwritten itself, as when display and data directory are
 // one) or the commit fails in a way the model did not foresee, the missed
-// days are carried out on the disk one by one instead, each as a real run
-// whose records and date are committed as in steps 3 and 4.
+// days are carried out on the disk one by one instead, each a group commit
+// of its files (group_executor.h) whose records and date are then committed
+// as in steps 3 and 4.
 #pragma once
 
 #include <optional>
@@ -102,6 +103,7 @@ class DataFileStore : public DurableRecords {
   explicit DataFileStore(File& file) : file_(file) {}
   bool write(std::uint64_t index, const ScheduleRecord& record, std::string& reason) override;
   bool flush(std::string& reason) override;
+  bool can_write(std::string& reason) override;
 
  private:
   File& file_;

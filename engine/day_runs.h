@@ -2,7 +2,8 @@
 // and records kept in memory: each day's records are planned as the day
 // before left them, carried out on the model, and rotated records written
 // back into memory, as daily runs would find and leave them (the plan and
-// outcome of each are those of plan_run and execute_plan).
+// outcome of each are those of plan_run, carried out with the rules of
+// executor.h).
 //
 // For many days at once: a record's plan for an alternative (the dated
 // kinds have one), the model's numbers of its files and its outcome are
@@ -25,8 +26,8 @@
 namespace kelpday {
 
 // A due record of a day as model_days carried it out: its plan (the record
-// as the day found it, its write-back if any) and its outcome, as
-// execute_plan gives them. Both are valid during the call only.
+// as the day found it, its write-back if any) and its outcome, as the plan
+// carried out step by step gives them. Both are valid during the call only.
 using RecordDone = std::function<void(const CivilDate& date, const RecordPlan& plan,
                                       const RecordOutcome& outcome)>;
 

@@ -1,16 +1,15 @@
-// The executor of a run plan: carries out the plan's records one after the
-// other through a FileActions (the disk, or a model of the files) and writes
-// the rotated records back through a RecordStore.
+// What carrying out a run plan makes and goes through: the steps of each
+// record with their results, the outcome of a run, and the seams it is
+// carried out through (FileActions for the files, RecordStore for the data
+// file, RunObserver for whoever tells it).
 //
 // A record's file operations run in order; the first one that fails ends
 // that record: its later operations and its write-back are not done (what it
 // did before stays done). A record whose plan has a problem is a failure
-// without any operation. The run then goes on with the next record, unless
-// the options say to stop at the first failure. A record that cannot be
-// written back ends the run: the data file itself has failed.
-//
-// The observer sees every record before its steps and every step as it is
-// carried out; the outcome keeps them all.
+// without any operation. The run then goes on with the next record. A record
+// that cannot be written back ends the run: the data file itself has failed.
+// The group commit (group_executor.h) carries plans out on the disk; the
+// model runs (day_runs.h) on a model of the files.
 #pragma once
 
 #include <cstddef>
@@ -77,6 +76,10 @@ class RecordStore {
                                         std::string& reason);
   // The result a write reports: done on the disk, planned on a model.
   virtual StepResult written() const { return StepResult::done; }
+  // false, with the reason a write gives, when the store takes no write at
+  // all (a data file open for reading only, or whose writes fail); asked
+  // before anything of a run is committed, without changing a record.
+  virtual bool can_write(std::string& /*reason*/) { return true; }
 };
 
 // Records kept in memory: a write replaces the record in the vector.
@@ -99,24 +102,14 @@ class RunObserver {
   virtual void finished(const RecordPlan& /*plan*/, const RecordOutcome& /*outcome*/) {}
 };
 
-struct ExecuteOptions {
-  bool stop_at_first_failure = false;
-};
+// Tells an observer a record carried out: the record, each of its steps,
+// what became of it.
+void tell_record(RunObserver& observer, const RecordPlan& plan, const RecordOutcome& outcome);
 
 // The step of a file operation, before it is carried out.
 Step step_of(const FileOp& op);
 
 // Makes a record a failure; the first reason is the one kept.
 void fail_record(RecordOutcome& outcome, std::string reason);
-
-// One record as execute_plan carries it out: its file steps from the
-// first-th on (the outcome holds those before), in order until one fails,
-// then its write-back if none failed. false: the write-back failed.
-bool carry_out_record(const RecordPlan& record, FileActions& files, RecordStore& store,
-                      RecordOutcome& outcome, RunObserver* observer = nullptr,
-                      std::size_t first = 0);
-
-RunOutcome execute_plan(const RunPlan& plan, FileActions& files, RecordStore& store,
-                        RunObserver* observer = nullptr, ExecuteOptions options = {});
 
 }  // namespace kelpday

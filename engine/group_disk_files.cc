@@ -11,8 +11,10 @@
 
 #include "engine/file_ops.h"
 #include "engine/file_system_sync.h"
+#include "engine/step_rules.h"
 #include "platform/file_operations.h"
 #include "platform/replacement_file.h"
+#include "platform/stale_replacements.h"
 
 namespace kelpday {
 namespace {
@@ -36,8 +38,6 @@ void failed_call(Step& step, const IoFailure& failure) {
   step.result = StepResult::failed;
   step.reason = failure.message();
 }
-
-bool is_directory(const struct stat& st) { return S_ISDIR(st.st_mode); }
 
 bool is_descriptor_shortage(int err) { return err == EMFILE || err == ENFILE; }
 
@@ -96,6 +96,45 @@ GroupDiskFiles::Name GroupDiskFiles::resolve(const std::string& dos_name) {
   n.present = found.what == DirectoryListing::Found::What::found;
   n.listed_regular = n.present && found.regular;
   return n;
+}
+
+NameView GroupDiskFiles::view(const Name& name, const Node* node) {
+  NameView v;
+  v.usable = name.unusable.name.empty();
+  if (!v.usable) return v;
+  v.present = name.present;
+  v.missing_error = name.dir->missing_error();
+  v.dir_missing = name.dir->exists() ? 0 : name.dir->missing_error();
+  v.create_error = name.dir->create_error();
+  if (node != nullptr) {
+    v.looked_at = node->stat_ok;
+    v.is_directory = node->stat_ok && S_ISDIR(node->st.st_mode);
+    v.is_regular = node->stat_ok && S_ISREG(node->st.st_mode);
+    v.read_only = node->stat_ok && has_read_only_attribute(node->st);
+  }
+  return v;
+}
+
+bool GroupDiskFiles::refused(Step& step, const Ruling& ruling, const Name& source,
+                             const Name& target, const Node* from) {
+  switch (ruling.is) {
+    case Ruling::Is::made:
+    case Ruling::Is::copied:
+      return false;
+    case Ruling::Is::nothing_to_do:
+      step.result = StepResult::nothing_to_do;
+      return true;
+    case Ruling::Is::failed:
+      break;
+  }
+  if (ruling.err == 0) {
+    fail(step, ruling.on_target ? target.unusable : source.unusable);
+  } else {
+    std::string detail;
+    if (ruling.not_regular && from != nullptr) detail = not_regular_reason(from->st.st_mode);
+    fail(step, ruling.on_target ? step.target : step.source, ruling.err, std::move(detail));
+  }
+  return true;
 }
 
 GroupDiskFiles::Node& GroupDiskFiles::node(const Name& name) {
@@ -233,15 +272,16 @@ void GroupDiskFiles::carry_out(Step& step) {
 // As try_copy_file: the source is opened, the replacement begun, the bytes
 // copied; the replacement then waits for the commit.
 void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& target) {
-  if (out_of_room()) return;
-  if (!source.present) return fail(step, step.source, source.dir->missing_error());
   // A name the model does not hold yet that the directory listed as a
   // regular file is opened without a look first (no device or FIFO is
   // opened for it); what the open's fstat shows is then the model's.
-  const bool unseen = source.listed_regular && !nodes_.contains(source.host);
+  const bool usable = source.unusable.name.empty();
+  const bool unseen = usable && source.listed_regular && !nodes_.contains(source.host);
+  const Node* from = usable && source.present && !unseen ? &node(source) : nullptr;
+  if (refused(step, copy_source_rule(view(source, from)), source, target, from)) return;
+  if (out_of_room()) return;
   struct stat listed {};
   listed.st_mode = S_IFREG;
-  const Node* from = unseen ? nullptr : &node(source);
   File in;
   const auto open_source = [&] {
     // As root, a prepared file reached through a link planted by another
@@ -260,11 +300,9 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
     n.st = in.opened_status();
     n.content = source.host;
   }
-  if (!target.unusable.name.empty()) return fail(step, target.unusable);
-  const Node* replaced = target.present ? &node(target) : nullptr;
+  const Node* replaced = target.unusable.name.empty() && target.present ? &node(target) : nullptr;
+  if (refused(step, copy_target_rule(view(target, replaced)), source, target, nullptr)) return;
   const struct stat* seen = replaced != nullptr && replaced->stat_ok ? &replaced->st : nullptr;
-  if (seen != nullptr && is_directory(*seen)) return fail(step, step.target, EISDIR);
-  if (seen != nullptr && has_read_only_attribute(*seen)) return fail(step, step.target, EACCES);
   // The directory's descriptor is opened before the temporary file is made.
   const std::optional<std::size_t> sync = sync_of(target.dir);
   if (!sync) {
@@ -312,39 +350,36 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
 
 void GroupDiskFiles::copy(Step& step) {
   const Name source = resolve(step.source);
-  if (!source.unusable.name.empty()) return fail(step, source.unusable);
-  stage_copy(step, source, resolve(step.target));
+  // The target's directory is read for a source that can be used.
+  stage_copy(step, source, source.unusable.name.empty() ? resolve(step.target) : Name{});
 }
 
 // As move_file: nothing to do without a prepared file; a rename where it can
 // be made, else a copy and the removal of the prepared file.
 void GroupDiskFiles::move(Step& step) {
   const Name source = resolve(step.source);
-  if (!source.unusable.name.empty()) return fail(step, source.unusable);
-  Node* from = source.present ? &node(source) : nullptr;
-  if (from == nullptr || !from->stat_ok || is_directory(from->st)) {
-    step.result = StepResult::nothing_to_do;
-    return;
-  }
+  Node* from = source.unusable.name.empty() && source.present ? &node(source) : nullptr;
+  const NameView from_view = view(source, from);
+  // The display file is looked at only when there is something to move.
+  if (refused(step, move_source_rule(from_view), source, Name{}, from)) return;
   const Name target = resolve(step.target);
-  if (!target.unusable.name.empty()) return fail(step, target.unusable);
-  if (!S_ISREG(from->st.st_mode)) {
-    return fail(step, step.source, EINVAL, not_regular_reason(from->st.st_mode));
-  }
-  const Node* to = target.present ? &node(target) : nullptr;
-  if (to != nullptr && to->stat_ok && has_read_only_attribute(to->st)) {
-    return fail(step, step.target, EACCES);
-  }
-  // A rename onto the same file does nothing, and succeeds.
-  if (source.host == target.host ||
+  const Node* to = target.unusable.name.empty() && target.present ? &node(target) : nullptr;
+  const bool same_file =
+      source.host == target.host ||
       (to != nullptr && to->stat_ok && from->st.st_ino != 0 && to->st.st_ino == from->st.st_ino &&
-       to->st.st_dev == from->st.st_dev)) {
+       to->st.st_dev == from->st.st_dev);
+  const bool renames =
+      target.unusable.name.empty() && source.dir->renames_into(*target.dir) &&
+      std::find(refused_renames_.begin(), refused_renames_.end(),
+                std::pair(source.dir->where().host, target.dir->where().host)) ==
+          refused_renames_.end();
+  const Ruling ruling = move_rule(from_view, view(target, to), same_file, renames);
+  if (refused(step, ruling, source, target, from)) return;
+  if (same_file) {
     step.result = StepResult::done;
     return;
   }
-  // A rename into a directory that is not there fails before anything else.
-  if (!target.dir->exists()) return fail(step, step.source, target.dir->missing_error());
-  if (!source.dir->renames_into(*target.dir)) {
+  if (ruling.is == Ruling::Is::copied) {
     // Across file systems: a copy, and once it is in place the prepared
     // file removed, as far as it can be.
     const bool stays = has_read_only_attribute(from->st) || source.dir->create_error() != 0;
@@ -354,9 +389,6 @@ void GroupDiskFiles::move(Step& step) {
     if (!stays) forget(source);
     return;
   }
-  if (to != nullptr && to->stat_ok && is_directory(to->st)) return fail(step, step.source, EISDIR);
-  if (const int err = source.dir->create_error(); err != 0) return fail(step, step.source, err);
-  if (const int err = target.dir->create_error(); err != 0) return fail(step, step.source, err);
   Action& a = note(Action::Kind::rename, step.source, target);
   a.other_name = step.target;
   a.from = source.host;
@@ -370,19 +402,8 @@ void GroupDiskFiles::move(Step& step) {
 // As delete_file: a file that is not there is nothing to do.
 void GroupDiskFiles::remove(Step& step) {
   const Name target = resolve(step.target);
-  if (!target.unusable.name.empty()) return fail(step, target.unusable);
-  if (!target.present) {
-    const int err = target.dir->missing_error();
-    if (err == ENOENT) {
-      step.result = StepResult::nothing_to_do;
-      return;
-    }
-    return fail(step, step.target, err);
-  }
-  const Node& there = node(target);
-  if (there.stat_ok && has_read_only_attribute(there.st)) return fail(step, step.target, EACCES);
-  if (there.stat_ok && is_directory(there.st)) return fail(step, step.target, EISDIR);
-  if (const int err = target.dir->create_error(); err != 0) return fail(step, step.target, err);
+  const Node* there = target.unusable.name.empty() && target.present ? &node(target) : nullptr;
+  if (refused(step, remove_rule(view(target, there)), Name{}, target, nullptr)) return;
   note(Action::Kind::remove, step.target, target);
   forget(target);
   step.result = StepResult::done;
@@ -447,8 +468,9 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
     const int err = perform(a);
     if (err != 0 && a.kind != Action::Kind::remove_quietly) {
       failed(i, err);
-      // A rename refused across file systems is a copy step by step.
+      // A rename refused across file systems is staged again as a copy.
       c.again = a.kind == Action::Kind::rename && err == EXDEV;
+      if (c.again) refused_renames_.emplace_back(a.dirs[1]->where().host, a.dirs[0]->where().host);
       break;
     }
     for (DirectoryListing* d : a.dirs) {
@@ -492,6 +514,11 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
     nodes_.clear();
   }
   return c;
+}
+
+void remove_stale_temporaries(const RunSettings& settings) {
+  (void)remove_stale_replacements(settings.display_path.empty() ? "." : settings.display_path);
+  (void)remove_stale_replacements(".");
 }
 
 }  // namespace kelpday

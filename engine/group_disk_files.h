@@ -4,22 +4,23 @@
 // Staging reads each directory of the run once (directory_listing.h) and
 // keeps a model of its files that follows every step staged: which names
 // are there, what each one is (kind, mode, owner) and which file holds its
-// bytes while nothing has been renamed yet. Each step gets the result it has
-// on the disk step by step (disk_files.h), with the same reasons:
-//   copy    the source is read (from the file that holds its bytes now) into
-//           a temporary file beside the display file, with the owner and mode
+// bytes while nothing has been renamed yet. Whether a step fails, and why,
+// or has nothing to do, the step rules (step_rules.h) decide over the
+// model; a step they let go on is
+//   copy    the source read (from the file that holds its bytes now) into a
+//           temporary file beside the display file, with the owner and mode
 //           of the file it replaces;
-//   move    checked against the model and noted; across file systems a copy
-//           as above and, once it is in place, the removal of the prepared
-//           file;
-//   remove  checked against the model and noted.
+//   move    noted; across file systems (or between directories where the
+//           disk once refused the rename) a copy as above and, once it is
+//           in place, the removal of the prepared file;
+//   remove  noted.
 // commit() then
 //   1. makes the temporary files durable: one syncfs for each file system
 //      they are on where that is sound (file_system_sync.h), else an fsync
 //      of each; when a syncfs fails, the files on that file system are
 //      flushed one by one (nothing is renamed yet) and the first that fails
 //      is the commit's failure: what was staged before it is committed, the
-//      rest is carried out step by step (group_executor.h);
+//      rest is staged again, a step at a time (group_executor.h);
 //   2. in the order staged, renames each temporary file over its display
 //      file, makes each move and each removal;
 //   3. flushes each directory that changed, once.
@@ -44,11 +45,13 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/directory_listing.h"
-#include "engine/disk_files.h"
 #include "engine/group_executor.h"
+#include "engine/planner.h"
+#include "engine/step_rules.h"
 #include "platform/file.h"
 #include "platform/replacement_file.h"
 
@@ -82,7 +85,6 @@ class GroupDiskFiles : public StagedFileActions {
   bool wants_commit() const override { return wants_commit_; }
   const std::string& room_failure() const override { return room_failure_; }
   Commit commit() override;
-  FileActions& one_by_one() override { return one_by_one_; }
 
  private:
   // A DOS name looked up in the listings.
@@ -128,6 +130,13 @@ class GroupDiskFiles : public StagedFileActions {
   };
 
   Name resolve(const std::string& dos_name);
+  // A name as the step rules see it, with what the model holds there.
+  static NameView view(const Name& name, const Node* node);
+  // Carries out a ruling that ends the step (a failure, nothing to do):
+  // true then. from: the source's node, for the reason of one that is not
+  // a regular file.
+  static bool refused(Step& step, const Ruling& ruling, const Name& source, const Name& target,
+                      const Node* from);
   // The DirSync of a directory, opened on first use; nullopt when no
   // descriptor is left for it.
   std::optional<std::size_t> sync_of(DirectoryListing* dir);
@@ -157,16 +166,24 @@ class GroupDiskFiles : public StagedFileActions {
   bool restore_limit_ = false;
   unsigned long long saved_limit_ = 0;
   unsigned int new_file_mode_ = 0;
-  DiskFiles one_by_one_;
   DirectoryListings listings_;
   std::unordered_map<std::string, Node> nodes_;  // by host path
   std::vector<Action> actions_;
   std::vector<DirSync> syncs_;
+  // Directories (host paths, from and into) between which the disk refused
+  // a rename across file systems: a move between them is a copy.
+  std::vector<std::pair<std::string, std::string>> refused_renames_;
   bool no_directory_descriptors_ = false;
   std::size_t staged_ = 0;      // steps staged since the last commit
   std::size_t open_temps_ = 0;
   bool wants_commit_ = false;
   std::string room_failure_;
 };
+
+// Removes what replacements of a killed run left behind: the temporary files
+// in the display directory and in the system directory (the current one).
+// A run calls it under the schedule lock, before its first step. Failures
+// only leave the files; the last file failure is left as it was.
+void remove_stale_temporaries(const RunSettings& settings);
 
 }  // namespace kelpday

@@ -1,9 +1,9 @@
 // Runs in one group commit (GroupDiskFiles and execute_plan_grouped) against
-// runs step by step (DiskFiles and execute_plan): the same outcomes, record
-// by record and step by step, and the same files, for random schedules that
-// meet missing, read-only, ambiguous and misplaced files, with failures of
-// the commit injected; and what a group commit does where the two cannot
-// agree.
+// the reference run step by step (DiskFiles and execute_plan): the same
+// outcomes, record by record and step by step, and the same files, for
+// random schedules that meet missing, read-only, ambiguous and misplaced
+// files, with failures of the commit injected; and what a group commit does
+// where the two cannot agree.
 #include "engine/group_disk_files.h"
 
 #include <fcntl.h>
@@ -192,21 +192,18 @@ struct Variant {
   const char* what;
   bool one_directory;
   std::size_t max_open;
-  bool stop_at_first_failure;
   bool late_fault;
 };
 
 TEST_F(GroupRun, AgreesWithARunStepByStep) {
   const Variant variants[] = {
-      {"one commit", false, 0, false, false},
-      {"display and data directory one", true, 0, false, false},
-      {"two temporary files at a time", false, 2, false, false},
-      {"one directory, a temporary file at a time", true, 1, false, false},
-      {"stopping at the first failure", false, 0, true, false},
-      {"a commit that fails", false, 0, false, true},
-      {"a commit that fails, two files at a time", false, 2, false, true},
-      {"a commit that fails, stopping at the first failure", false, 0, true, true},
-      {"a commit that fails in one directory", true, 3, false, true},
+      {"one commit", false, 0, false},
+      {"display and data directory one", true, 0, false},
+      {"two temporary files at a time", false, 2, false},
+      {"one directory, a temporary file at a time", true, 1, false},
+      {"a commit that fails", false, 0, true},
+      {"a commit that fails, two files at a time", false, 2, true},
+      {"a commit that fails in one directory", true, 3, true},
   };
   constexpr long kDays = 24;
   for (const Variant& v : variants) {
@@ -219,7 +216,6 @@ TEST_F(GroupRun, AgreesWithARunStepByStep) {
         const CivilDate date = add_days(kFirst, day);
         SCOPED_TRACE(iso_date(date));
         const auto before = entries();
-        const ExecuteOptions options{.stop_at_first_failure = v.stop_at_first_failure};
         std::optional<LateFault> fault;
         if (v.late_fault) {
           // A step that a clean group commit carries out, failed at its commit.
@@ -227,7 +223,7 @@ TEST_F(GroupRun, AgreesWithARunStepByStep) {
           const RunOutcome clean = on_schedule(date, [&](const RunPlan& p, RecordStore& store) {
             plan = p;
             GroupDiskFiles files;
-            return execute_plan_grouped(p, files, store, nullptr, options);
+            return execute_plan_grouped(p, files, store);
           });
           std::vector<LateFault> candidates;
           std::map<std::pair<int, std::string>, int> calls;
@@ -259,7 +255,7 @@ TEST_F(GroupRun, AgreesWithARunStepByStep) {
           LateFault none;
           none.record = static_cast<std::size_t>(-1);
           FailingStep failing(disk, fault.value_or(none));
-          const RunOutcome out = execute_plan(plan, failing, store, &failing, options);
+          const RunOutcome out = execute_plan(plan, failing, store, &failing);
           step_by_step = describe(plan, out);
           for (const RecordOutcome& r : out.records) failures += r.failed;
           return out;
@@ -272,7 +268,7 @@ TEST_F(GroupRun, AgreesWithARunStepByStep) {
           GroupOptions group{.max_open = v.max_open, .fault = {}};
           if (fault) group.fault = commit_fault(*fault);
           GroupDiskFiles files(std::move(group));
-          const RunOutcome out = execute_plan_grouped(plan, files, store, nullptr, options);
+          const RunOutcome out = execute_plan_grouped(plan, files, store);
           grouped = describe(plan, out);
           return out;
         });
@@ -282,10 +278,9 @@ TEST_F(GroupRun, AgreesWithARunStepByStep) {
         if (::testing::Test::HasFailure()) return;
       }
       EXPECT_GT(failures, 0u);  // the schedule meets its hazards
-      // Days with a failed commit (a run that stops at its first failure
-      // may carry out little before it).
+      // Days with a failed commit.
       if (v.late_fault) {
-        EXPECT_GT(late, v.stop_at_first_failure ? 0u : kDays / 3);
+        EXPECT_GT(late, kDays / 3);
       }
     }
   }
@@ -392,7 +387,6 @@ class CountedCommits : public StagedFileActions {
     temporaries_at_commit.push_back(temporaries);
     return inner_.commit();
   }
-  FileActions& one_by_one() override { return inner_.one_by_one(); }
 
   std::vector<std::size_t> temporaries_at_commit;
 

@@ -23,9 +23,8 @@ Step& add_write_step(RecordOutcome& outcome, const RecordPlan& record) {
 
 class GroupRun {
  public:
-  GroupRun(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
-           ExecuteOptions options)
-      : plan_(plan), files_(files), store_(store), options_(options) {}
+  GroupRun(const RunPlan& plan, StagedFileActions& files, RecordStore& store)
+      : plan_(plan), files_(files), store_(store) {}
 
   RunOutcome run(RunObserver* observer);
 
@@ -34,8 +33,7 @@ class GroupRun {
     std::size_t record;
     std::size_t step;
   };
-  std::optional<Resume> stage(std::size_t i);
-  void carry_out_one_by_one(Resume at);
+  std::optional<Resume> stage(Resume at);
   std::optional<Resume> commit(bool last);
   void write_back_waiting();
   void recount(std::size_t i);
@@ -46,21 +44,21 @@ class GroupRun {
   const RunPlan& plan_;
   StagedFileActions& files_;
   RecordStore& store_;
-  ExecuteOptions options_;
   std::vector<RecordOutcome> records_;  // as plan_.due, up to the record carried out last
   std::vector<Staged> staged_;          // the steps staged since the last commit
   std::vector<std::size_t> waiting_;    // records staged whole: written back after the commit
   std::vector<std::string> warnings_;
   std::optional<std::size_t> stop_;     // the record whose failure ends the run
-  bool data_file_tried_ = false;
-  bool one_by_one_ = false;
+  bool data_file_asked_ = false;
+  bool one_step_ = false;  // after a refused commit: each step committed on its own
 };
 
-std::optional<Resume> GroupRun::stage(std::size_t i) {
+std::optional<Resume> GroupRun::stage(Resume at) {
+  const std::size_t i = at.record;
   const RecordPlan& record = plan_.due[i];
-  records_.emplace_back();
-  if (!record.problem.empty()) fail_record(records_[i], record.problem);
-  for (std::size_t k = 0; k < record.ops.size() && !records_[i].failed; ++k) {
+  if (records_.size() == i) records_.emplace_back();
+  if (at.op == 0 && !record.problem.empty()) fail_record(records_[i], record.problem);
+  for (std::size_t k = at.op; k < record.ops.size() && !records_[i].failed; ++k) {
     records_[i].steps.push_back(step_of(record.ops[k]));
     files_.carry_out(records_[i].steps.back());
     if (files_.wants_commit()) {
@@ -78,16 +76,20 @@ std::optional<Resume> GroupRun::stage(std::size_t i) {
     }
     staged_.push_back({i, k});
     const Step& step = records_[i].steps.back();
-    if (step.result == StepResult::failed) fail_record(records_[i], step.reason);
+    if (step.result == StepResult::failed) {
+      fail_record(records_[i], step.reason);
+    } else if (one_step_) {
+      if (std::optional<Resume> resume = commit(false)) return resume;
+    }
   }
   if (!records_[i].failed && record.write_back) {
-    // The first write-back is tried at once, with the record as it was read
-    // (nothing changes), so that a data file that takes no write at all
-    // fails the record it fails in a run step by step.
-    if (!data_file_tried_) {
-      data_file_tried_ = true;
+    // Before the first write-back the store is asked whether it takes any
+    // write, so that a data file that takes none fails the first record
+    // written back, with its files in place, and ends the run there.
+    if (!data_file_asked_) {
+      data_file_asked_ = true;
       std::string reason;
-      if (!store_.write(record.index, record.record, reason)) {
+      if (!store_.can_write(reason)) {
         Step& step = add_write_step(records_[i], record);
         step.result = StepResult::failed;
         step.reason = reason;
@@ -97,19 +99,9 @@ std::optional<Resume> GroupRun::stage(std::size_t i) {
       }
     }
     waiting_.push_back(i);
+    if (one_step_) write_back_waiting();
   }
-  if (records_[i].failed && options_.stop_at_first_failure) stop_at(i);
   return std::nullopt;
-}
-
-void GroupRun::carry_out_one_by_one(Resume at) {
-  if (records_.size() == at.record) records_.emplace_back();
-  RecordOutcome& outcome = records_[at.record];
-  if (!carry_out_record(plan_.due[at.record], files_.one_by_one(), store_, outcome, nullptr,
-                        at.op)) {
-    stop_at(at.record);
-  }
-  if (outcome.failed && options_.stop_at_first_failure) stop_at(at.record);
 }
 
 void GroupRun::recount(std::size_t i) {
@@ -139,11 +131,10 @@ std::optional<Resume> GroupRun::commit(bool last) {
       step.reason = reason;
       recount(s.record);
       waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), s.record), waiting_.end());
-      if (options_.stop_at_first_failure) stop_at(s.record);
     }
     if (c.failed_at) {
       // Carried out: everything before the failed step. The records after
-      // its own are carried out again, step by step.
+      // its own are staged again, each step committed on its own.
       const Staged s = staged_[*c.failed_at];
       records_.resize(s.record + 1);
       RecordOutcome& outcome = records_[s.record];
@@ -155,8 +146,7 @@ std::optional<Resume> GroupRun::commit(bool last) {
       recount(s.record);
       no_write_back(s.record);
       if (stop_ && *stop_ >= s.record) stop_.reset();
-      if (outcome.failed && options_.stop_at_first_failure) stop_at(s.record);
-      one_by_one_ = true;
+      one_step_ = true;
       resume = c.again ? Resume{s.record, s.step} : Resume{s.record + 1, 0};
     }
     staged_.clear();
@@ -202,11 +192,7 @@ RunOutcome GroupRun::run(RunObserver* observer) {
   for (;;) {
     std::optional<Resume> resume;
     while (!resume && !stop_ && at.record < plan_.due.size()) {
-      if (one_by_one_) {
-        carry_out_one_by_one(at);
-      } else {
-        resume = stage(at.record);
-      }
+      resume = stage(at);
       if (!resume) at = {at.record + 1, 0};
     }
     if (!resume) resume = commit(true);
@@ -221,10 +207,7 @@ RunOutcome GroupRun::run(RunObserver* observer) {
     const RecordPlan& record = plan_.due[i];
     const RecordOutcome& outcome = run.records[i];
     if (outcome.failed) ++run.failures;
-    if (observer == nullptr) continue;
-    observer->record(record);
-    for (const Step& s : outcome.steps) observer->step(record, s);
-    observer->finished(record, outcome);
+    if (observer != nullptr) tell_record(*observer, record, outcome);
   }
   return run;
 }
@@ -232,8 +215,8 @@ RunOutcome GroupRun::run(RunObserver* observer) {
 }  // namespace
 
 RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
-                                RunObserver* observer, ExecuteOptions options) {
-  return GroupRun(plan, files, store, options).run(observer);
+                                RunObserver* observer) {
+  return GroupRun(plan, files, store).run(observer);
 }
 
 }  // namespace kelpday

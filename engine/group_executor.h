@@ -1,25 +1,27 @@
-// The executor of a run plan in one group commit: every record's file steps
-// are staged first (new display files written to temporary files, moves and
-// deletes noted), then committed together (the temporary files flushed back
-// to back, everything renamed or deleted in plan order, each directory
-// flushed once), and only then are the rotated records written back.
+// The executor of a run plan on the disk, in group commits: every record's
+// file steps are staged first (new display files written to temporary
+// files, moves and deletes noted), then committed together (the temporary
+// files flushed back to back, everything renamed or deleted in plan order,
+// each directory flushed once), and only then are the rotated records
+// written back, those that follow each other in the data file together.
 //
-// Each record's outcome and write-back are those that execute_plan gives
-// carrying the plan out step by step (executor.h): a staged step gets the
-// result it has once committed, from a model of the files that follows the
-// steps staged before it. What the model cannot foresee is a failure of the
+// A staged step gets the result it has once committed, from a model of the
+// files that follows the steps staged before it, so each record's outcome
+// and write-back are those of the plan carried out step by step with the
+// rules of executor.h. What the model cannot foresee is a failure of the
 // commit itself (a flush or rename that the disk refuses): the steps staged
-// before it are then carried out, the record it belongs to fails there, and
-// the rest of the plan is carried out step by step, as execute_plan does.
+// before it are then carried out and their records written back, the record
+// it belongs to fails there, and the rest of the plan goes on in groups of
+// one step, each committed as soon as it is staged and each record written
+// back as soon as its steps are in place.
 //
-// Two failures cannot be made to agree: a directory whose flush fails fails
-// every record with a file in it (their files are in place, not known to
-// be on the disk, and their records are not written back); a write-back
-// that fails after the data file took a first one ends the run with the
-// later records' files already in place, not written back. The first
-// write-back is tried before anything is committed (the record rewritten
-// as it was read), so a data file that cannot be written at all ends the
-// run where execute_plan ends it.
+// Two failures cannot be made to agree with a run step by step: a directory
+// whose flush fails fails every record with a file in it (their files are
+// in place, not known to be on the disk, and their records are not written
+// back); a write-back that fails ends the run with the later records' files
+// already in place, not written back. Before the first write-back is staged
+// the store is asked whether it takes writes at all, so that a data file
+// open for reading only ends the run at the first record written back.
 //
 // A step that the disk had no room for while much was staged is carried out
 // again after a commit of what came before; the failure is kept in the
@@ -61,7 +63,7 @@ class StagedFileActions : public FileActions {
     // out, it and those after it are not (their temporary files removed).
     std::optional<std::size_t> failed_at;
     std::string reason;  // "NAME: reason"
-    // The failed step may still be carried out step by step (a rename that
+    // The failed step may still be carried out, staged again (a rename that
     // the disk refused across file systems, which a copy does instead).
     bool again = false;
     // Steps carried out whose directory could not be flushed, with why.
@@ -71,13 +73,9 @@ class StagedFileActions : public FileActions {
   };
   // Carries out the staged steps in the order they were staged.
   virtual Commit commit() = 0;
-
-  // Carries out steps one at a time on the same files, for the rest of a
-  // run after a failed commit.
-  virtual FileActions& one_by_one() = 0;
 };
 
 RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
-                                RunObserver* observer = nullptr, ExecuteOptions options = {});
+                                RunObserver* observer = nullptr);
 
 }  // namespace kelpday

@@ -2,8 +2,9 @@
 // anything is done.
 //
 // The planner (planner.h) makes a RunPlan from the configuration, the
-// records and a date; an executor (executor.h) carries it out, on the disk
-// or on a model of the files (simulated_files.h). A plan names every file it
+// records and a date; the group commit (group_executor.h) carries it out on
+// the disk, the model runs (day_runs.h) on a model of the files
+// (simulated_files.h). A plan names every file it
 // reads and writes, so it can be shown, checked and compared without a file
 // system.
 #pragma once

@@ -7,7 +7,6 @@
 
 #include "common/history.h"
 #include "engine/calendar.h"
-#include "engine/disk_files.h"
 #include "engine/group_disk_files.h"
 #include "engine/run_history.h"
 #include "engine/run_state.h"

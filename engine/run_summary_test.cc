@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/record.h"
+#include "engine/step_executor.h"
 
 namespace kelpday {
 namespace {

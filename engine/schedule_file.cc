@@ -69,6 +69,12 @@ bool DataFileRecords::write(std::uint64_t index, const ScheduleRecord& record,
   return false;
 }
 
+bool DataFileRecords::can_write(std::string& reason) {
+  if (file_.takes_writes(0)) return true;
+  reason = reason_of(file_, file_.error() != 0 ? file_.error() : EIO);
+  return false;
+}
+
 std::size_t DataFileRecords::write_consecutive(std::uint64_t first,
                                                const std::vector<const ScheduleRecord*>& records,
                                                std::string& reason) {

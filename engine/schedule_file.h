@@ -50,6 +50,8 @@ class DataFileRecords : public RecordStore {
   // Consecutive records in one write.
   std::size_t write_consecutive(std::uint64_t first, const std::vector<const ScheduleRecord*>& records,
                                 std::string& reason) override;
+  // Whether the file takes a write: a write of no bytes at its start.
+  bool can_write(std::string& reason) override;
 
  private:
   File& file_;

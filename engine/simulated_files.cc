@@ -15,14 +15,6 @@ SimulatedFiles::Effect failed(int err, bool on_target) {
   return e;
 }
 
-SimulatedFiles::Effect unusable(bool on_target) { return failed(0, on_target); }
-
-SimulatedFiles::Effect with_result(StepResult result) {
-  SimulatedFiles::Effect e;
-  e.result = result;
-  return e;
-}
-
 }  // namespace
 
 // strerror's text, looked up once for each error.
@@ -81,59 +73,71 @@ bool SimulatedFiles::exists(const std::string& dos_name) {
   return st.usable && st.exists;
 }
 
-// As try_copy_file: the source is opened first, then the replacement begun.
+// A file of the model as the step rules see it.
+NameView SimulatedFiles::view(std::size_t f) const {
+  const State& st = states_[f];
+  NameView n;
+  n.usable = st.usable;
+  n.present = st.exists || st.is_directory;
+  n.is_directory = st.is_directory;
+  n.read_only = st.read_only;
+  n.create_error = st.dir_error;
+  return n;
+}
+
+SimulatedFiles::Effect SimulatedFiles::effect_of(const Ruling& ruling) {
+  Effect e;
+  switch (ruling.is) {
+    case Ruling::Is::made:
+    case Ruling::Is::copied:
+      e.result = StepResult::planned;
+      break;
+    case Ruling::Is::nothing_to_do:
+      e.result = StepResult::nothing_to_do;
+      break;
+    case Ruling::Is::failed:
+      e = failed(ruling.err, ruling.on_target);
+      break;
+  }
+  return e;
+}
+
 SimulatedFiles::Effect SimulatedFiles::copy(std::size_t s, std::size_t t) {
+  const Effect e = effect_of(copy_rule(view(s), view(t)));
+  if (e.result != StepResult::planned) return e;
   const State& src = states_[s];
-  State& dst = states_[t];
-  if (!src.usable) return unusable(false);
-  if (src.is_directory) return failed(EISDIR, false);
-  if (!src.exists) return failed(ENOENT, false);
-  if (!dst.usable) return unusable(true);
-  if (dst.is_directory) return failed(EISDIR, true);
-  if (dst.exists && dst.read_only) return failed(EACCES, true);
-  if (dst.dir_error != 0) return failed(dst.dir_error, true);
   Effect planned;
   planned.bytes = src.size;
   if (s == t) return planned;
+  State& dst = states_[t];
   dst.exists = true;
   dst.size = src.size;
   dst.content = src.content;
   return planned;
 }
 
-// As move_file: nothing to do without a source file; a rename needs both
-// directories and a target that may be replaced.
+// One file system: a move is a rename.
 SimulatedFiles::Effect SimulatedFiles::move(std::size_t s, std::size_t t) {
+  const Effect e = effect_of(move_rule(view(s), view(t), s == t, true));
+  if (e.result != StepResult::planned || s == t) return e;
   State& from = states_[s];
-  if (!from.usable) return unusable(false);
-  if (!from.exists) return with_result(StepResult::nothing_to_do);
   State& dst = states_[t];
-  if (!dst.usable) return unusable(true);
-  if (dst.exists && dst.read_only) return failed(EACCES, true);
-  if (dst.is_directory) return failed(EISDIR, false);
-  if (from.dir_error != 0) return failed(from.dir_error, false);
-  if (dst.dir_error != 0) return failed(dst.dir_error, false);
-  if (s == t) return {};
   dst.exists = true;
   dst.size = from.size;
   dst.read_only = from.read_only;
   dst.content = from.content;
   from.exists = false;
   from.content = -1;
-  return {};
+  return e;
 }
 
-// As delete_file: a file that is not there is nothing to do.
 SimulatedFiles::Effect SimulatedFiles::remove(std::size_t t) {
+  const Effect e = effect_of(remove_rule(view(t)));
+  if (e.result != StepResult::planned) return e;
   State& dst = states_[t];
-  if (!dst.usable) return unusable(true);
-  if (dst.is_directory) return failed(EISDIR, true);
-  if (!dst.exists) return with_result(StepResult::nothing_to_do);
-  if (dst.read_only) return failed(EACCES, true);
-  if (dst.dir_error != 0) return failed(dst.dir_error, true);
   dst.exists = false;
   dst.content = -1;
-  return {};
+  return e;
 }
 
 SimulatedFiles::Effect SimulatedFiles::apply(StepKind kind, std::size_t source_id,

@@ -3,11 +3,13 @@
 //
 // The model starts from a FileProbe and follows every step that it carries
 // out: a copy gives the target the source's content, a move gives it and
-// takes the source away, a remove takes the target away. A step fails in the
-// model where it would fail on the disk as the probe saw it: a missing or
-// unresolvable source, a display file that may not be replaced (read-only,
-// a directory, a directory where no file can be created). Steps that would
-// be carried out are "planned".
+// takes the source away, a remove takes the target away. Whether a step
+// fails, with which reason, or has nothing to do, is decided by the step
+// rules (step_rules.h) over what the probe saw and the steps since: a
+// missing or unresolvable source, a display file that may not be replaced
+// (read-only, a directory, a directory where no file can be created). The
+// model knows one file system: a move is a rename. Steps that would be
+// carried out are "planned".
 //
 // Content is tracked by origin: each file holds the first content of some
 // file (or nothing), so changes() tells what the disk must become for the
@@ -27,6 +29,7 @@
 
 #include "engine/executor.h"
 #include "engine/file_probe.h"
+#include "engine/step_rules.h"
 
 namespace kelpday {
 
@@ -97,6 +100,8 @@ class SimulatedFiles : public FileActions {
   Effect copy(std::size_t s, std::size_t t);
   Effect move(std::size_t s, std::size_t t);
   Effect remove(std::size_t t);
+  NameView view(std::size_t f) const;
+  static Effect effect_of(const Ruling& ruling);
   const std::string& error_text(int err);
 
   // Names looked up by their text, without a copy.

@@ -4,9 +4,10 @@
 
 #include "common/config.h"
 #include "common/record.h"
-#include "engine/disk_files.h"
 #include "engine/planner.h"
 #include "engine/schedule_file.h"
+#include "engine/step_disk_files.h"
+#include "engine/step_executor.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {

@@ -290,6 +290,19 @@ bool File::open_at_offset(std::uint64_t offset) {
   return true;
 }
 
+bool File::takes_writes(std::uint64_t offset) {
+  if (!open_at_offset(offset)) return false;
+  static const char kNothing[1] = {};
+  ssize_t rc;
+  while ((rc = ::pwrite(fd_, kNothing, 0, static_cast<off_t>(offset))) < 0 && errno == EINTR) {
+  }
+  if (rc < 0) {
+    fail(errno);
+    return false;
+  }
+  return true;
+}
+
 bool File::truncate(std::uint64_t length) {
   if (!open_at_offset(length)) return false;
   int rc;

@@ -75,6 +75,10 @@ class File {
   bool seek(std::uint64_t offset);
   // Length of the file (the position of its end); nullopt on error.
   std::optional<std::uint64_t> size() const;
+  // Whether the file takes a write at `offset`, asked of the system with a
+  // write of no bytes (a file open for reading only, or one whose writes
+  // fail, does not); nothing is written.
+  bool takes_writes(std::uint64_t offset);
   // Flushes the file's data to the disk.
   bool sync();
   // Cuts (or extends) the file to `length` bytes.

@@ -151,6 +151,29 @@ TEST_F(FileTest, ModesTruncateAppendAndUpdate) {
   }
 }
 
+// A write of no bytes tells whether a file takes writes, and changes nothing.
+TEST_F(FileTest, TakesWritesAsksWithoutWriting) {
+  struct Case {
+    const char* mode;
+    int err;  // 0: it takes writes
+  };
+  const Case cases[] = {{"rb", EBADF}, {"rb+", 0}, {"ab", 0}, {"wb+", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    dir_.write("F.BIN", "0123456789");
+    File f;
+    ASSERT_TRUE(f.open("F.BIN", c.mode));
+    const std::string before = dir_.read("F.BIN").value();
+    EXPECT_EQ(f.takes_writes(4), c.err == 0);
+    EXPECT_EQ(f.error(), c.err);
+    ASSERT_TRUE(f.close());
+    EXPECT_EQ(dir_.read("F.BIN"), before);
+  }
+  File closed;
+  EXPECT_FALSE(closed.takes_writes(0));
+  EXPECT_EQ(closed.error(), EBADF);
+}
+
 TEST_F(FileTest, FailuresKeepNameAndReason) {
   dir_.mkdir("SUB");
   dir_.write("RO.DAT", "keep");

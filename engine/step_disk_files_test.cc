@@ -1,6 +1,6 @@
 // Runs carried out on the disk: the planner's plans through DiskFiles and
-// the data file, in a scratch BBS.
-#include "engine/disk_files.h"
+// the data file, in a scratch BBS, and the group commit held against them.
+#include "engine/step_disk_files.h"
 
 #include <sys/stat.h>
 
@@ -163,8 +163,8 @@ TEST_F(DiskRun, TheScheduleIsReadToItsLastWholeRecord) {
   EXPECT_EQ(failed.reason, "KELPDAY.DAT: Bad file descriptor");
 }
 
-// Step by step and in a group commit alike (the group tries the data file
-// before it commits anything).
+// Step by step and in a group commit alike (the group asks the data file
+// whether it takes writes before it commits anything).
 TEST_F(DiskRun, ARecordThatCannotBeWrittenBackEndsTheRunAfterItsCopies) {
   for (const bool grouped : {false, true}) {
     SCOPED_TRACE(grouped ? "group commit" : "step by step");

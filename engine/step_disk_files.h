@@ -1,8 +1,7 @@
-// The file steps of a run carried out on the disk one at a time (see
-// executor.h): each display file replaced and flushed on its own. A run
-// commits its files together (group_disk_files.h) and goes on with these
-// after a commit that the disk refused; the days of a catch-up that cannot
-// be made up at once use them too.
+// The file steps of a run carried out on the disk one at a time, for the
+// step-by-step executor (step_executor.h): each display file replaced and
+// flushed on its own, through the file services themselves. The tests hold
+// the group commit's model (group_disk_files.h) against it.
 //
 //   copy    try_copy_file: the display file is replaced through a temporary
 //           file, or stays as it was;
@@ -15,7 +14,6 @@
 #pragma once
 
 #include "engine/executor.h"
-#include "engine/planner.h"
 
 namespace kelpday {
 
@@ -23,11 +21,5 @@ class DiskFiles : public FileActions {
  public:
   void carry_out(Step& step) override;
 };
-
-// Removes what replacements of a killed run left behind: the temporary files
-// in the display directory and in the system directory (the current one).
-// A run calls it under the schedule lock, before its first step. Failures
-// only leave the files; the last file failure is left as it was.
-void remove_stale_temporaries(const RunSettings& settings);
 
 }  // namespace kelpday

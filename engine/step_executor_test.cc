@@ -1,6 +1,6 @@
 // The executor on a model of the files: what a run does with the plan's
 // records and their steps, without a file system.
-#include "engine/executor.h"
+#include "engine/step_executor.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +72,12 @@ struct Log : RunObserver {
 
 class Executor : public ::testing::Test {
  protected:
-  RunOutcome run(const std::vector<ScheduleRecord>& records, ExecuteOptions options = {}) {
+  RunOutcome run(const std::vector<ScheduleRecord>& records) {
     records_ = records;
     SimulatedFiles files(probe_);
     MemoryRecords store(records_);
     const RunPlan plan = plan_run({"D\\", "K\\"}, records_, make_date(2027, 12, 25));
-    return execute_plan(plan, files, store, &log_, options);
+    return execute_plan(plan, files, store, &log_);
   }
 
   MapProbe probe_;
@@ -106,15 +106,6 @@ TEST_F(Executor, AFailingRecordBetweenTwoGoodOnesLeavesTheOthersDone) {
   EXPECT_EQ(records_[0].next_index, 1);
   EXPECT_EQ(records_[1].next_index, 1);
   EXPECT_EQ(records_[2].next_index, 1);
-}
-
-TEST_F(Executor, StopAtFirstFailureEndsTheRunThere) {
-  probe_.add("K\\LAST.C0");
-  probe_.add("K\\LAST.B0");
-  const RunOutcome out = run({rotation("MID", 1), rotation("LAST", 0)}, {.stop_at_first_failure = true});
-  EXPECT_TRUE(out.stopped);
-  EXPECT_EQ(out.records.size(), 1u);
-  EXPECT_EQ(records_[1].next_index, 0);
 }
 
 TEST_F(Executor, TheFirstFailingStepEndsItsRecord) {

@@ -1,4 +1,4 @@
-#include "engine/disk_files.h"
+#include "engine/step_disk_files.h"
 
 #include <cerrno>
 
@@ -6,7 +6,6 @@
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
-#include "platform/stale_replacements.h"
 
 namespace kelpday {
 namespace {
@@ -76,11 +75,6 @@ void DiskFiles::carry_out(Step& step) {
     case StepKind::write_record:
       return fail(step, "not a file step");
   }
-}
-
-void remove_stale_temporaries(const RunSettings& settings) {
-  (void)remove_stale_replacements(settings.display_path.empty() ? "." : settings.display_path);
-  (void)remove_stale_replacements(".");
 }
 
 }  // namespace kelpday
