@@ -13,14 +13,14 @@
 
 #include "cli/command_line.h"
 #include "cli/options.h"
+#include "commit/run_state.h"
 #include "common/config.h"
 #include "common/error.h"
 #include "common/history.h"
-#include "engine/bbs_fixture.h"
-#include "engine/calendar.h"
-#include "engine/run_state.h"
 #include "manager/file_commands.h"
 #include "manager/manager_fixture.h"
+#include "steps/calendar.h"
+#include "tests/reference/bbs_fixture.h"
 
 namespace kelpday::testing {
 namespace {

@@ -9,12 +9,12 @@
 
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
+#include "commit/disk_probe.h"
+#include "commit/schedule_file.h"
 #include "common/config.h"
 #include "common/record.h"
 #include "engine/agenda.h"
-#include "engine/calendar.h"
-#include "engine/file_probe.h"
-#include "engine/schedule_file.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

@@ -13,7 +13,7 @@
 #include <set>
 
 #include "cli/cli_fixture.h"
-#include "engine/calendar.h"
+#include "steps/calendar.h"
 
 namespace kelpday::testing {
 namespace {

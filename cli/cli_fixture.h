@@ -10,7 +10,7 @@
 #include "cli/command_line.h"
 #include "common/config.h"
 #include "common/error_testing.h"
-#include "engine/bbs_fixture.h"
+#include "tests/reference/bbs_fixture.h"
 
 namespace kelpday::testing {
 

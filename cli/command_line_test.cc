@@ -10,8 +10,8 @@
 #include "common/config.h"
 #include "common/error_testing.h"
 #include "common/record.h"
-#include "engine/calendar.h"
 #include "platform/scratch_dir.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

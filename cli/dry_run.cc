@@ -7,14 +7,14 @@
 #include "cli/mode_support.h"
 #include "cli/run.h"
 #include "cli/run_report.h"
+#include "commit/disk_probe.h"
+#include "commit/schedule_file.h"
 #include "common/config.h"
 #include "common/record.h"
-#include "engine/calendar.h"
 #include "engine/day_runs.h"
-#include "engine/file_probe.h"
 #include "engine/planner.h"
-#include "engine/schedule_file.h"
 #include "engine/simulated_files.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

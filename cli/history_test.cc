@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_fixture.h"
-#include "engine/calendar.h"
+#include "steps/calendar.h"
 
 namespace kelpday::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include "cli/mode_support.h"
 #include "cli/schedule_reader.h"
 #include "common/dos_record_limit.h"
-#include "engine/calendar.h"
 #include "engine/day_stamp.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

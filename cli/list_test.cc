@@ -6,10 +6,10 @@
 
 #include "cli/record_json.h"
 #include "cli/schedule_reader.h"
-#include "common/dos_record_limit.h"
 #include "cli/text_form_fixture.h"
-#include "engine/calendar.h"
+#include "common/dos_record_limit.h"
 #include "platform/scratch_dir.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

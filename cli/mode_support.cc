@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "cli/exit_status.h"
-#include "common/tool_options.h"
+#include "commit/schedule_file.h"
 #include "common/config.h"
 #include "common/record.h"
-#include "engine/root_directory.h"
-#include "engine/schedule_file.h"
+#include "common/tool_options.h"
 #include "platform/file.h"
+#include "run/root_directory.h"
 
 namespace kelpday {
 

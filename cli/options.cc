@@ -6,7 +6,7 @@
 
 #include "cli/mode_support.h"
 #include "common/tool_options.h"
-#include "engine/calendar.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

@@ -7,16 +7,16 @@
 
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
+#include "commit/disk_probe.h"
+#include "commit/run_state.h"
+#include "commit/schedule_file.h"
 #include "common/base_name.h"
 #include "common/config.h"
 #include "common/record.h"
 #include "engine/agenda.h"
-#include "engine/calendar.h"
-#include "engine/file_probe.h"
-#include "engine/run_state.h"
-#include "engine/schedule_file.h"
 #include "platform/code_page_437.h"
 #include "platform/file.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

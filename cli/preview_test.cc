@@ -8,9 +8,9 @@
 #include <random>
 
 #include "cli/cli_fixture.h"
+#include "commit/disk_probe.h"
 #include "engine/agenda.h"
-#include "engine/calendar.h"
-#include "engine/file_probe.h"
+#include "steps/calendar.h"
 
 namespace kelpday::testing {
 namespace {

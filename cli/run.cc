@@ -10,16 +10,16 @@
 #include "cli/mode_support.h"
 #include "cli/run_progress.h"
 #include "cli/run_report.h"
+#include "commit/group_disk_files.h"
+#include "commit/run_state.h"
+#include "commit/schedule_file.h"
 #include "common/config.h"
 #include "common/error.h"
 #include "common/program_frame.h"
 #include "common/record.h"
-#include "engine/calendar.h"
-#include "engine/catch_up.h"
-#include "engine/group_disk_files.h"
-#include "engine/run_sequence.h"
-#include "engine/run_state.h"
-#include "engine/schedule_file.h"
+#include "run/catch_up.h"
+#include "run/run_sequence.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

@@ -23,8 +23,8 @@
 #include <ostream>
 
 #include "cli/options.h"
-#include "engine/catch_up.h"
 #include "platform/clock.h"
+#include "run/catch_up.h"
 
 namespace kelpday {
 

@@ -18,7 +18,7 @@
 #include <functional>
 #include <ostream>
 
-#include "engine/group_executor.h"
+#include "commit/group_executor.h"
 
 namespace kelpday {
 

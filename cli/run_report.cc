@@ -1,9 +1,9 @@
 #include "cli/run_report.h"
 
 #include "cli/mode_support.h"
-#include "engine/calendar.h"
 #include "engine/day_stamp.h"
 #include "engine/planner.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

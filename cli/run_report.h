@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/executor.h"
+#include "steps/executor.h"
 
 namespace kelpday {
 

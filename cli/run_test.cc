@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_fixture.h"
-#include "engine/calendar.h"
+#include "steps/calendar.h"
 
 namespace kelpday::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "cli/record_json.h"
-#include "engine/schedule_file.h"
+#include "commit/schedule_file.h"
 #include "platform/file.h"
 
 namespace kelpday {

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/executor.h"
-#include "engine/file_probe.h"
 #include "engine/planner.h"
+#include "steps/executor.h"
+#include "steps/file_probe.h"
 
 namespace kelpday {
 

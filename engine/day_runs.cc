@@ -5,9 +5,9 @@
 #include <span>
 #include <utility>
 
-#include "engine/calendar.h"
 #include "engine/day_stamp.h"
 #include "engine/due_rules.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

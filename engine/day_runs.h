@@ -19,9 +19,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/executor.h"
 #include "engine/planner.h"
 #include "engine/simulated_files.h"
+#include "steps/executor.h"
 
 namespace kelpday {
 

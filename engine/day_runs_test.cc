@@ -8,8 +8,9 @@
 
 #include <random>
 
-#include "engine/bbs_fixture.h"
-#include "engine/calendar.h"
+#include "commit/disk_probe.h"
+#include "steps/calendar.h"
+#include "tests/reference/bbs_fixture.h"
 
 namespace kelpday::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/calendar.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

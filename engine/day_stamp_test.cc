@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/calendar.h"
 #include "engine/due_rules.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/calendar.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/record.h"
-#include "engine/calendar.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

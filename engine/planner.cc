@@ -37,24 +37,6 @@ std::string name_problem(const char* which, const std::string& name) {
 
 }  // namespace
 
-const char* action_name(Action action) {
-  switch (action) {
-    case Action::rotate: return "rotate";
-    case Action::move: return "move";
-    case Action::copy: return "copy";
-    case Action::remove: return "delete";
-  }
-  return "";
-}
-
-RunSettings run_settings(const ConfigRecord& config) {
-  return {path_text(config.display_path), path_text(config.data_path)};
-}
-
-std::vector<std::string> changed_directories(const RunSettings& settings) {
-  return {settings.display_path, settings.data_path};
-}
-
 std::string trimmed_name(const NameField& field) {
   std::string name = name_text(field);
   name.erase(name.find_last_not_of(' ') + 1);

@@ -28,21 +28,10 @@
 #include "common/config.h"
 #include "common/record.h"
 #include "engine/day_stamp.h"
-#include "engine/plan.h"
 #include "platform/clock.h"
+#include "steps/plan.h"
 
 namespace kelpday {
-
-// The directories a run works in, as configured (each ends with '\').
-struct RunSettings {
-  std::string display_path;
-  std::string data_path;
-};
-RunSettings run_settings(const ConfigRecord& config);
-// The directories that a run with these settings changes, to be locked for
-// it: the display directory (files put in place and removed) and the data
-// directory (prepared files moved out of it).
-std::vector<std::string> changed_directories(const RunSettings& settings);
 
 // The plan of one record on a date; nullopt when it is not due (or of a
 // kind that the run passes over). A rotation that holds no stamp yet is

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/calendar.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_probe.h"
 #include "engine/planner.h"
+#include "steps/file_probe.h"
 
 namespace kelpday {
 

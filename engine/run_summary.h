@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/executor.h"
+#include "steps/executor.h"
 
 namespace kelpday {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/record.h"
-#include "engine/step_executor.h"
+#include "tests/reference/step_executor.h"
 
 namespace kelpday {
 namespace {

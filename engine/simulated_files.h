@@ -27,9 +27,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/executor.h"
-#include "engine/file_probe.h"
-#include "engine/step_rules.h"
+#include "steps/executor.h"
+#include "steps/file_probe.h"
+#include "steps/step_rules.h"
 
 namespace kelpday {
 

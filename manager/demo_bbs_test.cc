@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "commit/schedule_file.h"
 #include "common/config.h"
 #include "common/record.h"
 #include "engine/planner.h"
-#include "engine/schedule_file.h"
-#include "engine/step_disk_files.h"
-#include "engine/step_executor.h"
 #include "platform/scratch_dir.h"
+#include "tests/reference/step_disk_files.h"
+#include "tests/reference/step_executor.h"
 
 namespace kelpday {
 namespace {

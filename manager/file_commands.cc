@@ -7,8 +7,6 @@
 #include "common/config.h"
 #include "common/error.h"
 #include "common/record.h"
-#include "engine/calendar.h"
-#include "engine/run_sequence.h"
 #include "kit/error_popup.h"
 #include "kit/input.h"
 #include "kit/message_window.h"
@@ -20,6 +18,8 @@
 #include "platform/child_process.h"
 #include "platform/directory_lock.h"
 #include "platform/dos_path.h"
+#include "run/run_sequence.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

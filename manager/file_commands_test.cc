@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "common/history.h"
 #include "common/error.h"
+#include "common/history.h"
 #include "common/record.h"
-#include "engine/calendar.h"
 #include "kit/state.h"
 #include "kit/window.h"
 #include "manager/manager_fixture.h"
 #include "manager/startup.h"
 #include "platform/directory_lock.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {

@@ -9,13 +9,13 @@
 #include "common/base_name.h"
 #include "common/error.h"
 #include "common/record.h"
-#include "engine/calendar.h"
 #include "kit/cp437.h"
 #include "kit/error_popup.h"
 #include "kit/field.h"
 #include "kit/form.h"
 #include "kit/help.h"
 #include "kit/window.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 

@@ -1,0 +1,247 @@
+#include "commit/directory_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace kelpday {
+namespace {
+
+// The mount a directory is on, where the kernel tells it; 0 when not.
+std::uint64_t mount_of(const std::string& host) {
+#ifdef STATX_MNT_ID
+  struct statx stx;
+  if (::statx(AT_FDCWD, host.c_str(), 0, STATX_MNT_ID, &stx) == 0 &&
+      (stx.stx_mask & STATX_MNT_ID) != 0) {
+    return stx.stx_mnt_id;
+  }
+#else
+  (void)host;
+#endif
+  return 0;
+}
+
+// Names made by the run kept apart before they are merged into the sorted
+// ones: enough that merges are rare, few enough to stay small.
+constexpr std::size_t kRecentNames = 4096;
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Orders NUL-ended names by their folded spelling.
+int compare_folded(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const unsigned char x = static_cast<unsigned char>(folded(*a));
+    const unsigned char y = static_cast<unsigned char>(folded(*b));
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+}
+
+}  // namespace
+
+std::string folded_name(std::string_view name) {
+  std::string s(name);
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+std::pair<std::string, std::string> split_dos_name(const std::string& dos_name) {
+  const std::size_t sep = dos_name.find_last_of("\\/");
+  if (sep != std::string::npos) return {dos_name.substr(0, sep + 1), dos_name.substr(sep + 1)};
+  if (dos_name.size() >= 2 && dos_name[1] == ':') return {dos_name.substr(0, 2), dos_name.substr(2)};
+  return {{}, dos_name};
+}
+
+DirectoryListing::DirectoryListing(const std::string& dos_dir) : dos_dir_(dos_dir) {
+  where_ = resolve_dos_path(dos_dir.empty() ? std::string(".") : dos_dir);
+  if (!where_.ok) return;
+  key_ = where_.host;
+  struct stat st;
+  if (::stat(where_.host.c_str(), &st) != 0) {
+    create_error_ = missing_error_ = errno;
+    return;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    create_error_ = missing_error_ = ENOTDIR;
+    return;
+  }
+  exists_ = true;
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  if (::access(where_.host.c_str(), W_OK | X_OK) != 0) create_error_ = errno;
+}
+
+void DirectoryListing::read() {
+  if (!exists_) return;
+  mount_ = mount_of(where_.host);
+  char real[PATH_MAX];
+  if (::realpath(where_.host.c_str(), real) != nullptr) key_ = real;
+  DIR* dir = ::opendir(where_.host.c_str());
+  if (dir == nullptr) return;
+  listed_ = true;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") sorted_.push_back(keep_name(name, e->d_type));
+  }
+  ::closedir(dir);
+  std::stable_sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return compare_folded(name_at(a), name_at(b)) < 0;
+  });
+}
+
+std::uint32_t DirectoryListing::keep_name(std::string_view name, unsigned char kind) {
+  names_.push_back(static_cast<char>(kind));
+  const auto offset = static_cast<std::uint32_t>(names_.size());
+  names_.append(name);
+  names_.push_back('\0');
+  return offset;
+}
+
+std::vector<std::uint32_t> DirectoryListing::candidates(const std::string& key) const {
+  std::vector<std::uint32_t> found;
+  const char* k = key.c_str();
+  auto it = std::lower_bound(sorted_.begin(), sorted_.end(), k, [this](std::uint32_t a, const char* b) {
+    return compare_folded(name_at(a), b) < 0;
+  });
+  for (; it != sorted_.end() && compare_folded(name_at(*it), k) == 0; ++it) {
+    if (!gone_.contains(*it)) found.push_back(*it);
+  }
+  if (const auto r = recent_.find(key); r != recent_.end()) {
+    found.insert(found.end(), r->second.begin(), r->second.end());
+  }
+  return found;
+}
+
+void DirectoryListing::merge_recent() {
+  std::vector<std::uint32_t> made;
+  made.reserve(recent_count_);
+  for (const auto& [key, offsets] : recent_) made.insert(made.end(), offsets.begin(), offsets.end());
+  const auto by_name = [this](std::uint32_t a, std::uint32_t b) {
+    return compare_folded(name_at(a), name_at(b)) < 0;
+  };
+  // Stable: names of one spelling stay in the order made, after those
+  // sorted before.
+  std::stable_sort(made.begin(), made.end(), by_name);
+  const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
+  sorted_.insert(sorted_.end(), made.begin(), made.end());
+  std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end(), by_name);
+  recent_.clear();
+  recent_count_ = 0;
+}
+
+bool DirectoryListing::renames_into(const DirectoryListing& other) const {
+  return exists_ && other.exists_ && device_ == other.device_ && mount_ == other.mount_;
+}
+
+DirectoryListing::Found DirectoryListing::find(std::string_view leaf) const {
+  Found f;
+  f.name = std::string(leaf);
+  if (!listed_) {
+    // As the look-up on the disk does in a directory it cannot read: the
+    // exact spelling alone.
+    const auto changed = changed_.find(f.name);
+    bool there = false;
+    if (changed != changed_.end()) {
+      there = changed->second;
+    } else if (exists_) {
+      struct stat st;
+      there = ::lstat(host_of(f.name).c_str(), &st) == 0;
+    }
+    if (there) f.what = Found::What::found;
+    return f;
+  }
+  const std::vector<std::uint32_t> found = candidates(folded_name(leaf));
+  if (found.empty()) return f;
+  f.several = found.size() > 1;
+  for (std::uint32_t c : found) {
+    if (f.name == name_at(c)) {
+      f.what = Found::What::found;
+      f.regular = kind_at(c) == DT_REG;
+      return f;
+    }
+  }
+  if (f.several) {
+    f.what = Found::What::ambiguous;
+    f.ambiguity = "name " + f.name + " is ambiguous:";
+    for (std::uint32_t c : found) f.ambiguity += std::string(" ") + name_at(c);
+    return f;
+  }
+  f.what = Found::What::found;
+  f.name = name_at(found.front());
+  f.regular = kind_at(found.front()) == DT_REG;
+  return f;
+}
+
+std::string DirectoryListing::host_of(const std::string& name) const {
+  const std::string& dir = where_.host;
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+void DirectoryListing::add(const std::string& name) {
+  if (!listed_) {
+    changed_[name] = true;
+    return;
+  }
+  const std::string key = folded_name(name);
+  for (std::uint32_t c : candidates(key)) {
+    if (name == name_at(c)) return;
+  }
+  recent_[key].push_back(keep_name(name, DT_UNKNOWN));
+  if (++recent_count_ >= kRecentNames) merge_recent();
+}
+
+void DirectoryListing::remove(const std::string& name) {
+  if (!listed_) {
+    changed_[name] = false;
+    return;
+  }
+  const std::string key = folded_name(name);
+  if (const auto r = recent_.find(key); r != recent_.end()) {
+    std::vector<std::uint32_t>& offsets = r->second;
+    const auto at = std::find_if(offsets.begin(), offsets.end(),
+                                 [&](std::uint32_t c) { return name == name_at(c); });
+    if (at != offsets.end()) {
+      offsets.erase(at);
+      --recent_count_;
+      if (offsets.empty()) recent_.erase(r);
+      return;
+    }
+  }
+  for (std::uint32_t c : candidates(key)) {
+    if (name == name_at(c)) gone_.insert(c);
+  }
+}
+
+DirectoryListing& DirectoryListings::of(const std::string& dos_dir) {
+  DirectoryListing*& slot = by_name_[dos_dir];
+  if (slot != nullptr) return *slot;
+  auto made = std::make_unique<DirectoryListing>(dos_dir);
+  if (made->exists_) {
+    for (const auto& known : listings_) {
+      if (known->exists_ && known->device_ == made->device_ && known->inode_ == made->inode_) {
+        slot = known.get();
+        return *slot;
+      }
+    }
+  }
+  made->read();
+  slot = made.get();
+  listings_.push_back(std::move(made));
+  return *slot;
+}
+
+void DirectoryListings::clear() {
+  by_name_.clear();
+  listings_.clear();
+}
+
+}  // namespace kelpday

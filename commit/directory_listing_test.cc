@@ -1,0 +1,114 @@
+// A directory's listing looked up as the disk would be: exact spelling
+// first, else the one entry that matches without regard to case, else
+// ambiguous; and the entries the run makes and removes, also many more of
+// them than are kept apart before they are merged in.
+#include "commit/directory_listing.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "platform/scratch_dir.h"
+
+namespace kelpday {
+namespace {
+
+using What = DirectoryListing::Found::What;
+
+TEST(DirectoryListing, FindsNamesAsTheDiskWouldWithoutRegardToCase) {
+  testing::ScratchDir dir;
+  dir.mkdir("DISP");
+  for (const char* name : {"NEWS.BBS", "menu.bbs", "Menu.BBS", "logo.clr"}) dir.write(std::string("DISP/") + name, "x");
+  DirectoryListings listings;
+  DirectoryListing& listing = listings.of("DISP\\");
+  const struct {
+    const char* leaf;
+    What what;
+    const char* name;
+  } cases[] = {
+      {"NEWS.BBS", What::found, "NEWS.BBS"}, {"news.bbs", What::found, "NEWS.BBS"},
+      {"LOGO.CLR", What::found, "logo.clr"}, {"Menu.BBS", What::found, "Menu.BBS"},
+      {"MENU.BBS", What::ambiguous, "MENU.BBS"}, {"NEWS.CLR", What::missing, "NEWS.CLR"},
+  };
+  for (const auto& c : cases) {
+    const DirectoryListing::Found f = listing.find(c.leaf);
+    EXPECT_EQ(f.what, c.what) << c.leaf;
+    EXPECT_EQ(f.name, c.name) << c.leaf;
+  }
+  const std::string ambiguity = listing.find("MENU.BBS").ambiguity;
+  EXPECT_TRUE(ambiguity == "name MENU.BBS is ambiguous: menu.bbs Menu.BBS" ||
+              ambiguity == "name MENU.BBS is ambiguous: Menu.BBS menu.bbs")
+      << ambiguity;
+  // One of the two removed: the other is found under any spelling.
+  listing.remove("menu.bbs");
+  EXPECT_EQ(listing.find("MENU.BBS").name, "Menu.BBS");
+  EXPECT_FALSE(listing.find("MENU.BBS").several);
+  // Made again: after the one still there, in the order made.
+  listing.add("menu.bbs");
+  EXPECT_EQ(listing.find("MENU.BBS").ambiguity, "name MENU.BBS is ambiguous: Menu.BBS menu.bbs");
+}
+
+// Whether the directory listed a name as a regular file: not a link (even
+// to one), a directory or a FIFO, nor a name the run made, whose kind the
+// listing cannot know.
+TEST(DirectoryListing, TellsWhichNamesItListedAsRegularFiles) {
+  testing::ScratchDir dir;
+  dir.mkdir("DISP");
+  dir.write("DISP/NEWS.BBS", "x");
+  dir.mkdir("DISP/SUB.BBS");
+  ASSERT_EQ(::symlink("NEWS.BBS", dir.at("DISP/LINK.BBS").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.at("DISP/PIPE.BBS").c_str(), 0644), 0);
+  DirectoryListings listings;
+  DirectoryListing& listing = listings.of("DISP\\");
+  listing.add("MADE.BBS");
+  const struct {
+    const char* leaf;
+    bool regular;
+  } cases[] = {{"NEWS.BBS", true}, {"news.bbs", true}, {"SUB.BBS", false},
+               {"LINK.BBS", false}, {"PIPE.BBS", false}, {"MADE.BBS", false}};
+  // A file system that gives no kinds in its listings (DT_UNKNOWN) has none
+  // listed as regular.
+  bool kinds = false;
+  if (DIR* d = ::opendir(dir.at("DISP").c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      if (std::string_view(e->d_name) == "NEWS.BBS") kinds = e->d_type != DT_UNKNOWN;
+    }
+    ::closedir(d);
+  }
+  for (const auto& c : cases) {
+    const DirectoryListing::Found f = listing.find(c.leaf);
+    EXPECT_EQ(f.what, What::found) << c.leaf;
+    EXPECT_EQ(f.regular, c.regular && kinds) << c.leaf;
+  }
+}
+
+TEST(DirectoryListing, FollowsManyNamesTheRunMakesAndRemoves) {
+  testing::ScratchDir dir;
+  dir.mkdir("DISP");
+  dir.write("DISP/R6.BBS", "x");
+  DirectoryListings listings;
+  DirectoryListing& listing = listings.of("DISP\\");
+  constexpr int kNames = 10000;  // more than are kept apart at once
+  for (int i = 0; i < kNames; ++i) listing.add("R" + std::to_string(i) + ".BBS");
+  for (int i = 0; i < kNames; i += 3) listing.remove("R" + std::to_string(i) + ".BBS");
+  listing.add("r7.bbs");  // a second spelling of one made before
+  for (int i = 0; i < kNames; ++i) {
+    const std::string name = "R" + std::to_string(i) + ".BBS";
+    const DirectoryListing::Found f = listing.find(name);
+    ASSERT_EQ(f.what, i % 3 == 0 ? What::missing : What::found) << name;
+    EXPECT_EQ(listing.find(folded_name(name)).what, i % 3 == 0 ? What::missing : What::found) << name;
+  }
+  // R6.BBS was listed, then removed; made again, it is there.
+  listing.add("R6.BBS");
+  EXPECT_EQ(listing.find("r6.bbs").name, "R6.BBS");
+  // In the order made, across a merge.
+  EXPECT_EQ(listing.find("R7.Bbs").ambiguity, "name R7.Bbs is ambiguous: R7.BBS r7.bbs");
+  EXPECT_EQ(listing.find("r8.bbs").name, "R8.BBS");
+}
+
+}  // namespace
+}  // namespace kelpday

@@ -1,0 +1,36 @@
+#include "commit/disk_probe.h"
+
+#include <sys/stat.h>
+
+#include "platform/file.h"
+
+namespace kelpday {
+
+ProbedFile DiskProbe::probe(const std::string& dos_name) {
+  ProbedFile f;
+  const auto [dir_name, leaf] = split_dos_name(dos_name);
+  const DirectoryListing& d = listings_.of(dir_name);
+  if (!d.where().ok) {
+    f.unusable = IoFailure{dos_name, d.where().err, d.where().error}.message();
+    return f;
+  }
+  f.dir_error = d.create_error();
+  f.key = d.key() + "/" + folded_name(leaf);
+  const DirectoryListing::Found found = d.find(leaf);
+  if (found.what == DirectoryListing::Found::What::ambiguous) {
+    f.unusable = IoFailure{dos_name, EINVAL, found.ambiguity}.message();
+    return f;
+  }
+  if (found.what == DirectoryListing::Found::What::missing) return f;
+  // Spellings that differ only in case are different files when both are there.
+  if (found.several) f.key = d.key() + "/\n" + found.name;
+  struct stat st;
+  if (::stat(d.host_of(found.name).c_str(), &st) != 0) return f;
+  f.is_directory = S_ISDIR(st.st_mode);
+  f.exists = !f.is_directory;
+  f.read_only = has_read_only_attribute(st);
+  f.size = static_cast<std::uint64_t>(st.st_size);
+  return f;
+}
+
+}  // namespace kelpday

@@ -1,0 +1,23 @@
+// The probe of the files of a run on the disk (steps/file_probe.h): each
+// directory read once (directory_listing.h), names resolved as
+// platform/dos_path.h does: an exact match wins, else the one entry that
+// matches without regard to case; several such entries make the name
+// ambiguous.
+#pragma once
+
+#include <string>
+
+#include "commit/directory_listing.h"
+#include "steps/file_probe.h"
+
+namespace kelpday {
+
+class DiskProbe : public FileProbe {
+ public:
+  ProbedFile probe(const std::string& dos_name) override;
+
+ private:
+  DirectoryListings listings_;
+};
+
+}  // namespace kelpday

@@ -1,0 +1,222 @@
+#include "commit/group_executor.h"
+
+#include <algorithm>
+
+namespace kelpday {
+namespace {
+
+// Where a run goes on after a failed commit: a record, and its first step
+// still to carry out.
+struct Resume {
+  std::size_t record = 0;
+  std::size_t op = 0;
+};
+
+Step& add_write_step(RecordOutcome& outcome, const RecordPlan& record) {
+  Step& step = outcome.steps.emplace_back();
+  step.kind = StepKind::write_record;
+  step.target = kDataFileName;
+  step.index = record.index;
+  step.record = *record.write_back;
+  return step;
+}
+
+class GroupRun {
+ public:
+  GroupRun(const RunPlan& plan, StagedFileActions& files, RecordStore& store)
+      : plan_(plan), files_(files), store_(store) {}
+
+  RunOutcome run(RunObserver* observer);
+
+ private:
+  struct Staged {
+    std::size_t record;
+    std::size_t step;
+  };
+  std::optional<Resume> stage(Resume at);
+  std::optional<Resume> commit(bool last);
+  void write_back_waiting();
+  void recount(std::size_t i);
+  void stop_at(std::size_t i) {
+    if (!stop_ || i < *stop_) stop_ = i;
+  }
+
+  const RunPlan& plan_;
+  StagedFileActions& files_;
+  RecordStore& store_;
+  std::vector<RecordOutcome> records_;  // as plan_.due, up to the record carried out last
+  std::vector<Staged> staged_;          // the steps staged since the last commit
+  std::vector<std::size_t> waiting_;    // records staged whole: written back after the commit
+  std::vector<std::string> warnings_;
+  std::optional<std::size_t> stop_;     // the record whose failure ends the run
+  bool data_file_asked_ = false;
+  bool one_step_ = false;  // after a refused commit: each step committed on its own
+};
+
+std::optional<Resume> GroupRun::stage(Resume at) {
+  const std::size_t i = at.record;
+  const RecordPlan& record = plan_.due[i];
+  if (records_.size() == i) records_.emplace_back();
+  if (at.op == 0 && !record.problem.empty()) fail_record(records_[i], record.problem);
+  for (std::size_t k = at.op; k < record.ops.size() && !records_[i].failed; ++k) {
+    records_[i].steps.push_back(step_of(record.ops[k]));
+    files_.carry_out(records_[i].steps.back());
+    if (files_.wants_commit()) {
+      const std::string room_failure = files_.room_failure();
+      if (std::optional<Resume> resume = commit(false)) return resume;
+      if (records_[i].failed) {  // a step of it already committed has failed
+        records_[i].steps.pop_back();
+        break;
+      }
+      records_[i].steps.back() = step_of(record.ops[k]);
+      files_.carry_out(records_[i].steps.back());
+      if (!room_failure.empty() && records_[i].steps.back().result != StepResult::failed) {
+        warnings_.push_back(room_failure + "; written again once the files before it were in place");
+      }
+    }
+    staged_.push_back({i, k});
+    const Step& step = records_[i].steps.back();
+    if (step.result == StepResult::failed) {
+      fail_record(records_[i], step.reason);
+    } else if (one_step_) {
+      if (std::optional<Resume> resume = commit(false)) return resume;
+    }
+  }
+  if (!records_[i].failed && record.write_back) {
+    // Before the first write-back the store is asked whether it takes any
+    // write, so that a data file that takes none fails the first record
+    // written back, with its files in place, and ends the run there.
+    if (!data_file_asked_) {
+      data_file_asked_ = true;
+      std::string reason;
+      if (!store_.can_write(reason)) {
+        Step& step = add_write_step(records_[i], record);
+        step.result = StepResult::failed;
+        step.reason = reason;
+        fail_record(records_[i], reason);
+        stop_at(i);
+        return std::nullopt;
+      }
+    }
+    waiting_.push_back(i);
+    if (one_step_) write_back_waiting();
+  }
+  return std::nullopt;
+}
+
+void GroupRun::recount(std::size_t i) {
+  RecordOutcome& outcome = records_[i];
+  outcome.failed = false;
+  outcome.reason.clear();
+  if (!plan_.due[i].problem.empty()) fail_record(outcome, plan_.due[i].problem);
+  for (const Step& s : outcome.steps) {
+    if (s.result == StepResult::failed) fail_record(outcome, s.reason);
+  }
+}
+
+std::optional<Resume> GroupRun::commit(bool last) {
+  std::optional<Resume> resume;
+  if (!staged_.empty()) {
+    const StagedFileActions::Commit c = files_.commit();
+    warnings_.insert(warnings_.end(), c.warnings.begin(), c.warnings.end());
+    auto no_write_back = [this](std::size_t from) {
+      waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                    [from](std::size_t i) { return i >= from; }),
+                     waiting_.end());
+    };
+    for (const auto& [n, reason] : c.unflushed) {
+      const Staged s = staged_[n];
+      Step& step = records_[s.record].steps[s.step];
+      step.result = StepResult::failed;
+      step.reason = reason;
+      recount(s.record);
+      waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), s.record), waiting_.end());
+    }
+    if (c.failed_at) {
+      // Carried out: everything before the failed step. The records after
+      // its own are staged again, each step committed on its own.
+      const Staged s = staged_[*c.failed_at];
+      records_.resize(s.record + 1);
+      RecordOutcome& outcome = records_[s.record];
+      outcome.steps.resize(c.again ? s.step : s.step + 1);
+      if (!c.again) {
+        outcome.steps.back().result = StepResult::failed;
+        outcome.steps.back().reason = c.reason;
+      }
+      recount(s.record);
+      no_write_back(s.record);
+      if (stop_ && *stop_ >= s.record) stop_.reset();
+      one_step_ = true;
+      resume = c.again ? Resume{s.record, s.step} : Resume{s.record + 1, 0};
+    }
+    staged_.clear();
+  }
+  if (last || resume) write_back_waiting();
+  return resume;
+}
+
+// The records whose files are now in place, written back in plan order:
+// records that follow each other in the data file together.
+void GroupRun::write_back_waiting() {
+  std::vector<const ScheduleRecord*> run;
+  for (std::size_t from = 0; from < waiting_.size();) {
+    std::size_t to = from + 1;
+    while (to < waiting_.size() &&
+           plan_.due[waiting_[to]].index == plan_.due[waiting_[to - 1]].index + 1) {
+      ++to;
+    }
+    run.clear();
+    for (std::size_t k = from; k < to; ++k) run.push_back(&*plan_.due[waiting_[k]].write_back);
+    std::string reason;
+    const std::size_t written = store_.write_consecutive(plan_.due[waiting_[from]].index, run, reason);
+    for (std::size_t k = from; k < from + written; ++k) {
+      add_write_step(records_[waiting_[k]], plan_.due[waiting_[k]]).result = store_.written();
+    }
+    if (written < to - from) {
+      const std::size_t i = waiting_[from + written];
+      Step& step = add_write_step(records_[i], plan_.due[i]);
+      step.result = StepResult::failed;
+      step.reason = reason;
+      fail_record(records_[i], step.reason);
+      stop_at(i);
+      break;
+    }
+    from = to;
+  }
+  waiting_.clear();
+}
+
+RunOutcome GroupRun::run(RunObserver* observer) {
+  records_.reserve(plan_.due.size());
+  Resume at;
+  for (;;) {
+    std::optional<Resume> resume;
+    while (!resume && !stop_ && at.record < plan_.due.size()) {
+      resume = stage(at);
+      if (!resume) at = {at.record + 1, 0};
+    }
+    if (!resume) resume = commit(true);
+    if (!resume) break;
+    at = *resume;
+  }
+  RunOutcome run;
+  run.records = std::move(records_);
+  run.stopped = stop_.has_value();
+  run.warnings = std::move(warnings_);
+  for (std::size_t i = 0; i < run.records.size(); ++i) {
+    const RecordPlan& record = plan_.due[i];
+    const RecordOutcome& outcome = run.records[i];
+    if (outcome.failed) ++run.failures;
+    if (observer != nullptr) tell_record(*observer, record, outcome);
+  }
+  return run;
+}
+
+}  // namespace
+
+RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
+                                RunObserver* observer) {
+  return GroupRun(plan, files, store).run(observer);
+}
+
+}  // namespace kelpday

@@ -1,0 +1,81 @@
+// The executor of a run plan on the disk, in group commits: every record's
+// file steps are staged first (new display files written to temporary
+// files, moves and deletes noted), then committed together (the temporary
+// files flushed back to back, everything renamed or deleted in plan order,
+// each directory flushed once), and only then are the rotated records
+// written back, those that follow each other in the data file together.
+//
+// A staged step gets the result it has once committed, from a model of the
+// files that follows the steps staged before it, so each record's outcome
+// and write-back are those of the plan carried out step by step with the
+// rules of executor.h. What the model cannot foresee is a failure of the
+// commit itself (a flush or rename that the disk refuses): the steps staged
+// before it are then carried out and their records written back, the record
+// it belongs to fails there, and the rest of the plan goes on in groups of
+// one step, each committed as soon as it is staged and each record written
+// back as soon as its steps are in place.
+//
+// Two failures cannot be made to agree with a run step by step: a directory
+// whose flush fails fails every record with a file in it (their files are
+// in place, not known to be on the disk, and their records are not written
+// back); a write-back that fails ends the run with the later records' files
+// already in place, not written back. Before the first write-back is staged
+// the store is asked whether it takes writes at all, so that a data file
+// open for reading only ends the run at the first record written back.
+//
+// A step that the disk had no room for while much was staged is carried out
+// again after a commit of what came before; the failure is kept in the
+// outcome's warnings, since the run went on past it, as are the failures
+// that a commit made good itself (a flush of a whole file system that
+// failed while each file's own flush succeeded).
+//
+// Observers see the records, their steps and their outcomes after the
+// commit, in plan order.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "steps/executor.h"
+
+namespace kelpday {
+
+// File steps staged for a group commit.
+class StagedFileActions : public FileActions {
+ public:
+  // carry_out (FileActions) stages a step: it gets the result it will have
+  // once committed, and the display files stay as they are until commit().
+
+  // After carry_out: the step was not staged for want of room (open files,
+  // a full disk) that a commit of what is staged gives back; it is to be
+  // carried out again after commit(). Never when nothing is staged.
+  virtual bool wants_commit() const = 0;
+  // Then, when a call failed for want of room: "NAME: reason" (a full disk);
+  // empty when the limit of open files was reached.
+  virtual const std::string& room_failure() const = 0;
+
+  struct Commit {
+    // The first step that could not be committed, counted from 0 among the
+    // steps staged since the last commit: the steps before it are carried
+    // out, it and those after it are not (their temporary files removed).
+    std::optional<std::size_t> failed_at;
+    std::string reason;  // "NAME: reason"
+    // The failed step may still be carried out, staged again (a rename that
+    // the disk refused across file systems, which a copy does instead).
+    bool again = false;
+    // Steps carried out whose directory could not be flushed, with why.
+    std::vector<std::pair<std::size_t, std::string>> unflushed;
+    // Failures the commit made good itself, as sentences for a warning.
+    std::vector<std::string> warnings;
+  };
+  // Carries out the staged steps in the order they were staged.
+  virtual Commit commit() = 0;
+};
+
+RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
+                                RunObserver* observer = nullptr);
+
+}  // namespace kelpday

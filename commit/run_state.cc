@@ -1,0 +1,217 @@
+#include "commit/run_state.h"
+
+#include <cerrno>
+
+#include "platform/dos_path.h"
+#include "platform/file.h"
+#include "platform/file_operations.h"
+#include "platform/replacement_file.h"
+#include "steps/calendar.h"
+
+namespace kelpday {
+namespace {
+
+// A schedule of 100,000 records pending takes under 16 MB.
+constexpr std::size_t kMaxStateSize = std::size_t{64} << 20;
+constexpr std::string_view kThrough = "catch-up through ";
+constexpr std::string_view kInPlace = ", files in place through ";
+constexpr std::string_view kRecord = "record ";
+constexpr std::string_view kRemove = "remove ";
+constexpr char kHex[] = "0123456789ABCDEF";
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool parse_hex_record(std::string_view hex, ScheduleRecord& out) {
+  if (hex.size() != 2 * kRecordSize) return false;
+  std::uint8_t bytes[kRecordSize];
+  for (std::size_t i = 0; i < kRecordSize; ++i) {
+    const int hi = hex_digit(hex[2 * i]);
+    const int lo = hex_digit(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  out = decode_record(bytes);
+  return true;
+}
+
+void append_hex_record(std::string& text, const ScheduleRecord& record) {
+  for (std::uint8_t b : encode_record(record)) {
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+}
+
+// "INDEX OLD NEW" of a record line.
+bool parse_record(std::string_view text, PendingRecord& out) {
+  const std::size_t blank = text.find(' ');
+  if (blank == 0 || blank == std::string_view::npos || blank > 19) return false;
+  std::uint64_t index = 0;
+  for (char c : text.substr(0, blank)) {
+    if (c < '0' || c > '9') return false;
+    index = index * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  const std::string_view records = text.substr(blank + 1);
+  out.index = index;
+  return records.size() == 4 * kRecordSize + 1 && records[2 * kRecordSize] == ' ' &&
+         parse_hex_record(records.substr(0, 2 * kRecordSize), out.was) &&
+         parse_hex_record(records.substr(2 * kRecordSize + 1), out.now);
+}
+
+std::string_view next_line(std::string_view& text) {
+  const std::size_t end = text.find('\n');
+  std::string_view line = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool commit_text(const std::string& text, std::string& reason) {
+  ReplacementFile out;
+  if (out.begin(kRunStateFileName) && out.write(text.data(), text.size()) == text.size() &&
+      out.commit()) {
+    return true;
+  }
+  reason = out.failure().message();
+  return false;
+}
+
+}  // namespace
+
+std::string format_run_state(const CivilDate& date) { return iso_date(date) + "\r\n"; }
+
+std::string format_run_state(const CivilDate& date, const PendingCatchUp& pending) {
+  std::string text = format_run_state(date);
+  text += kThrough;
+  text += iso_date(pending.through);
+  if (!pending.files_in_place) return text + "\r\n";
+  text += kInPlace;
+  text += iso_date(pending.in_place_through);
+  text += "\r\n";
+  for (const PendingRecord& r : pending.records) {
+    text += kRecord;
+    text += std::to_string(r.index);
+    text += ' ';
+    append_hex_record(text, r.was);
+    text += ' ';
+    append_hex_record(text, r.now);
+    text += "\r\n";
+  }
+  for (const std::string& name : pending.removals) {
+    text += kRemove;
+    text += name;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::optional<CivilDate> parse_run_state(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return parse_iso_date(text);
+}
+
+RunStateRead parse_run_state_file(std::string_view text) {
+  RunStateRead state;
+  state.present = true;
+  const auto malformed = [&state] {
+    state.date.reset();
+    state.pending.reset();
+    state.problem = std::string(kRunStateFileName) + ": not a date as YYYY-MM-DD";
+    return state;
+  };
+  // The date alone, with any blanks around it.
+  if (const std::optional<CivilDate> date = parse_run_state(text)) {
+    state.date = date;
+    return state;
+  }
+  state.date = parse_run_state(next_line(text));
+  const std::string_view mark = next_line(text);
+  if (!state.date || !starts_with(mark, kThrough)) return malformed();
+  PendingCatchUp pending;
+  std::string_view when = mark.substr(kThrough.size());
+  if (when.size() > 10) {
+    if (when.substr(10, kInPlace.size()) != kInPlace) return malformed();
+    const std::optional<CivilDate> in_place = parse_iso_date(when.substr(10 + kInPlace.size()));
+    if (!in_place) return malformed();
+    pending.files_in_place = true;
+    pending.in_place_through = *in_place;
+  }
+  const std::optional<CivilDate> through = parse_iso_date(when.substr(0, 10));
+  if (!through) return malformed();
+  pending.through = *through;
+  while (!text.empty()) {
+    const std::string_view line = next_line(text);
+    if (line.empty() && text.empty()) break;
+    if (!pending.files_in_place) return malformed();
+    if (starts_with(line, kRecord) && pending.removals.empty()) {
+      if (!parse_record(line.substr(kRecord.size()), pending.records.emplace_back())) {
+        return malformed();
+      }
+    } else if (starts_with(line, kRemove) && line.size() > kRemove.size()) {
+      pending.removals.emplace_back(line.substr(kRemove.size()));
+    } else {
+      return malformed();
+    }
+  }
+  state.pending = std::move(pending);
+  return state;
+}
+
+RunStateRead read_run_state() {
+  RunStateRead state;
+  const ResolvedPath where = resolve_dos_path(kRunStateFileName);
+  if (!where.ok) {
+    // A name that cannot be used (ambiguous) is told: a run cannot record
+    // its date under it.
+    state.present = true;
+    state.problem = IoFailure{kRunStateFileName, where.err, where.error}.message();
+    return state;
+  }
+  if (!where.exists) return state;
+  state.present = true;
+  File f;
+  if (!f.open(kRunStateFileName, "rb")) {
+    const IoFailure failure = f.failure();
+    state.problem = failure.message();
+    // A directory or a device is not a state file; anything else may be one.
+    state.unreadable = failure.err != EISDIR && failure.detail.empty();
+    return state;
+  }
+  std::string text;
+  char block[65536];
+  for (;;) {
+    const std::size_t got = f.read(block, sizeof block);
+    if (f.error() != 0) {
+      state.problem = IoFailure{kRunStateFileName, f.error(), {}}.message();
+      state.unreadable = true;
+      return state;
+    }
+    text.append(block, got);
+    if (got < sizeof block) break;
+    if (text.size() > kMaxStateSize) {
+      state.problem = std::string(kRunStateFileName) + ": not a date as YYYY-MM-DD";
+      return state;
+    }
+  }
+  return parse_run_state_file(text);
+}
+
+bool write_run_state(const CivilDate& date, std::string& reason) {
+  return commit_text(format_run_state(date), reason);
+}
+
+bool write_run_state(const CivilDate& date, const PendingCatchUp& pending, std::string& reason) {
+  return commit_text(format_run_state(date, pending), reason);
+}
+
+}  // namespace kelpday

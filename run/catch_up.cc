@@ -1,0 +1,329 @@
+#include "run/catch_up.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+#include "commit/disk_probe.h"
+#include "commit/file_ops.h"
+#include "commit/group_disk_files.h"
+#include "commit/group_executor.h"
+#include "commit/schedule_file.h"
+#include "engine/day_runs.h"
+#include "platform/file_operations.h"
+#include "steps/calendar.h"
+
+namespace kelpday {
+namespace {
+
+// A plan carried out for its files only: nothing is written back.
+class NoRecords : public RecordStore {
+ public:
+  bool write(std::uint64_t, const ScheduleRecord&, std::string& reason) override {
+    reason = "no record is written here";
+    return false;
+  }
+};
+
+void stop(CatchUpResult& result, std::string reason, CatchUpStop why) {
+  result.stopped = true;
+  result.stop = why;
+  result.reason = std::move(reason);
+}
+
+// The date a catch-up has reached, with the mark of the days still being
+// made up through `through` when there are any.
+bool record_date(const CivilDate& date, const CivilDate& through, CatchUpResult& result) {
+  std::string reason;
+  const bool ok = day_number(date) < day_number(through)
+                      ? write_run_state(date, PendingCatchUp{through, false, {}, {}, {}}, reason)
+                      : write_run_state(date, reason);
+  if (!ok) {
+    stop(result, reason, CatchUpStop::run_state);
+    return false;
+  }
+  result.recorded = date;
+  return true;
+}
+
+// Step 4 of the commit: the records the mark lists, the data file flushed,
+// the removals, and the date of the day they belong to. The mark stays
+// until the date replaces it, so a cut or a failure anywhere here is
+// finished by the next run (writing a record again changes nothing, a file
+// already removed is not missed).
+bool finish_pending(std::vector<ScheduleRecord>& records, DurableRecords& data,
+                    const PendingCatchUp& pending, CatchUpResult& result) {
+  std::string reason;
+  for (const PendingRecord& r : pending.records) {
+    // A record that is neither as the catch-up read it nor as it writes it
+    // is not the catch-up's any more: the schedule was packed, replaced or
+    // edited since it was cut short.
+    if (r.index >= records.size() ||
+        (encode_record(records[r.index]) != encode_record(r.was) &&
+         encode_record(records[r.index]) != encode_record(r.now))) {
+      result.left_as_they_are.push_back(r.index);
+      continue;
+    }
+    if (!data.write(r.index, r.now, reason)) {
+      stop(result, reason, CatchUpStop::data_file);
+      return false;
+    }
+    records[r.index] = r.now;
+  }
+  if (!pending.records.empty() && !data.flush(reason)) {
+    stop(result, reason, CatchUpStop::data_file);
+    return false;
+  }
+  // A name of each directory that loses a file: its flush makes the
+  // removals durable before the date says they are made.
+  std::vector<std::string_view> flushed_through;
+  const auto directory_of = [](std::string_view name) {
+    const std::size_t slash = name.find_last_of("\\/");
+    return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
+  };
+  for (const std::string& name : pending.removals) {
+    const IoResult<> removed = delete_file(name);
+    if (!removed && removed.failure().err != ENOENT) {
+      stop(result, removed.failure().message(), CatchUpStop::removal);
+      return false;
+    }
+    const std::string_view dir = directory_of(name);
+    if (std::none_of(flushed_through.begin(), flushed_through.end(),
+                     [&](std::string_view n) { return directory_of(n) == dir; })) {
+      flushed_through.push_back(name);
+    }
+  }
+  for (const std::string_view name : flushed_through) {
+    if (const IoResult<> flushed = sync_parent_dir(name); !flushed) {
+      stop(result, flushed.failure().message(), CatchUpStop::removal);
+      return false;
+    }
+  }
+  return record_date(pending.in_place_through, pending.through, result);
+}
+
+std::vector<PendingRecord> changed_records(const std::vector<ScheduleRecord>& from,
+                                           const std::vector<ScheduleRecord>& to) {
+  std::vector<PendingRecord> changed;
+  for (std::uint64_t i = 0; i < from.size() && i < to.size(); ++i) {
+    if (encode_record(from[i]) != encode_record(to[i])) changed.push_back({i, from[i], to[i]});
+  }
+  return changed;
+}
+
+void mark_done(RunOutcome& outcome) {
+  for (RecordOutcome& record : outcome.records) {
+    for (Step& step : record.steps) {
+      if (step.result == StepResult::planned) step.result = StepResult::done;
+    }
+  }
+}
+
+// The days of a catch-up as they come: into the result, or to an observer.
+class Days {
+ public:
+  Days(CatchUpResult& result, CatchUpObserver* observer) : result_(result), observer_(observer) {}
+  // A day carried out (or, from the model, to be committed): the observer
+  // sees it with its steps done.
+  CaughtUpDay& next() {
+    if (observer_ == nullptr) return result_.days.emplace_back();
+    pass();
+    current_ = CaughtUpDay{};
+    waiting_ = true;
+    return current_;
+  }
+  // The days from the model are not committed after all.
+  void discard() {
+    if (observer_ == nullptr) {
+      result_.days.clear();
+    } else {
+      waiting_ = false;
+      observer_->discard();
+    }
+  }
+  void pass() {
+    if (!waiting_) return;
+    mark_done(current_.outcome);
+    observer_->day(current_.plan, current_.outcome);
+    waiting_ = false;
+  }
+
+ private:
+  CatchUpResult& result_;
+  CatchUpObserver* observer_;
+  CaughtUpDay current_;
+  bool waiting_ = false;
+};
+
+// The missed days after `before` up to `through`, one by one on the disk,
+// each a group commit of its files and then a commit of its records and
+// date. keep_mark: the display files may be
+// ahead of the records (a commit of the net result was cut short), so each
+// date recorded keeps the mark up to `through`.
+void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                  DurableRecords& data, const CivilDate& before, const CivilDate& through,
+                  bool keep_mark, CatchUpResult& result, Days& out) {
+  const long days = day_number(through) - day_number(before);
+  for (long i = 1; i <= days; ++i) {
+    const CivilDate date = add_days(before, i);
+    CaughtUpDay& day = out.next();
+    day.plan = plan_run(settings, records, date);
+    std::vector<ScheduleRecord> after = records;
+    MemoryRecords memory(after);
+    // Files of its own for each day: the records and the date written
+    // between the days change the system directory under its listing.
+    GroupDiskFiles files;
+    day.outcome = execute_plan_grouped(day.plan, files, memory);
+    for (const std::string& w : day.outcome.warnings) result.warnings.push_back(w);
+    PendingCatchUp pending{keep_mark ? through : date, true, date, changed_records(records, after), {}};
+    if (!pending.records.empty()) {
+      std::string reason;
+      if (!write_run_state(add_days(date, -1), pending, reason)) {
+        stop(result, reason, CatchUpStop::run_state);
+        break;
+      }
+    }
+    if (!finish_pending(records, data, pending, result)) break;
+    mark_done(day.outcome);
+  }
+  out.pass();
+}
+
+// Step 2: the copies of the net result in one group commit. false, with
+// reason, when one of them failed (those before it are in place).
+bool copy_all(const std::vector<SimulatedFiles::Change>& changes, CatchUpResult& result,
+              std::string& reason) {
+  RunPlan plan;
+  for (const SimulatedFiles::Change& c : changes) {
+    if (!c.content) continue;
+    RecordPlan& record = plan.due.emplace_back();
+    record.index = plan.due.size() - 1;
+    record.action = Action::copy;
+    record.ops.push_back({StepKind::copy, *c.content, c.target});
+  }
+  if (plan.due.empty()) return true;
+  GroupDiskFiles files;
+  NoRecords none;
+  RunOutcome outcome = execute_plan_grouped(plan, files, none);
+  for (std::string& w : outcome.warnings) result.warnings.push_back(std::move(w));
+  for (const RecordOutcome& r : outcome.records) {
+    if (r.failed) {
+      reason = r.reason;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+CatchUpSpan catch_up_span(const std::optional<CivilDate>& last_run, const CivilDate& today) {
+  CatchUpSpan span;
+  span.first = today;
+  if (!last_run) return span;
+  const long gap = day_number(today) - day_number(*last_run);
+  if (gap < 0) {
+    span.clock_set_back = true;
+    return span;
+  }
+  const long missed = gap > 1 ? gap - 1 : 0;
+  span.days = missed < kMaxCatchUpDays ? missed : kMaxCatchUpDays;
+  span.left_out = missed - span.days;
+  span.first = add_days(today, -span.days);
+  return span;
+}
+
+CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                               DurableRecords& data, const CatchUpSpan& span,
+                               CatchUpObserver* observer) {
+  CatchUpResult result;
+  if (span.days <= 0) return result;
+  const CivilDate before = add_days(span.first, -1);
+  const CivilDate through = add_days(span.first, span.days - 1);
+
+  // The days on the model, each handed on once the next one begins.
+  Days out(result, observer);
+  std::vector<ScheduleRecord> modelled = records;
+  DiskProbe probe;
+  SimulatedFiles files(probe);
+  long made = 0;  // days begun
+  CaughtUpDay* day = nullptr;
+  const auto begin_days_to = [&](long count) {
+    for (; made < count; ++made) {
+      day = &out.next();
+      day->plan.date = add_days(span.first, made);
+      day->plan.records = records.size();
+    }
+  };
+  const long first_day = day_number(span.first);
+  model_days(settings, modelled, span.first, span.days, files,
+             [&](const CivilDate& date, const RecordPlan& plan, const RecordOutcome& outcome) {
+               begin_days_to(day_number(date) - first_day + 1);
+               day->plan.due.push_back(plan);
+               day->outcome.records.push_back(outcome);
+               if (outcome.failed) ++day->outcome.failures;
+             });
+  begin_days_to(span.days);
+  const std::vector<SimulatedFiles::Change> changes = files.changes();
+  for (const SimulatedFiles::Change& c : changes) {
+    // Overwriting a file whose first content another file still needs.
+    if (c.is_source && c.content) {
+      out.discard();
+      days_on_disk(settings, records, data, before, through, false, result, out);
+      return result;
+    }
+  }
+
+  // 1. The mark: from here on the display files may be ahead of the records.
+  if (!record_date(before, through, result)) {
+    out.discard();
+    return result;
+  }
+  // 2. The copies.
+  std::string reason;
+  if (!copy_all(changes, result, reason)) {
+    result.one_by_one = reason;
+    out.discard();
+    days_on_disk(settings, records, data, before, through, true, result, out);
+    return result;
+  }
+  // 3. What is left to do, on the mark.
+  PendingCatchUp pending{through, true, through, changed_records(records, modelled), {}};
+  for (const SimulatedFiles::Change& c : changes) {
+    if (!c.content && c.existed) pending.removals.push_back(c.target);
+  }
+  if (!write_run_state(before, pending, reason)) {
+    out.discard();
+    stop(result, reason, CatchUpStop::run_state);
+    return result;
+  }
+  out.pass();
+  result.on_model = true;
+  // 4. Records, removals, date.
+  if (!finish_pending(records, data, pending, result)) return result;
+  for (CaughtUpDay& d : result.days) mark_done(d.outcome);
+  return result;
+}
+
+CatchUpResult finish_catch_up(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                              DurableRecords& data, const RunStateRead& state,
+                              CatchUpObserver* observer) {
+  CatchUpResult result;
+  if (!state.pending || !state.date) return result;
+  const PendingCatchUp& pending = *state.pending;
+  CivilDate reached = *state.date;
+  if (pending.files_in_place) {
+    if (!finish_pending(records, data, pending, result)) return result;
+    reached = pending.in_place_through;
+  }
+  const long left = day_number(pending.through) - day_number(reached);
+  if (left <= 0) return result;
+  CatchUpSpan span;
+  span.first = add_days(reached, 1);
+  span.days = left;
+  CatchUpResult rest = catch_up_on_disk(settings, records, data, span, observer);
+  if (!rest.recorded) rest.recorded = result.recorded;
+  return rest;
+}
+
+}  // namespace kelpday

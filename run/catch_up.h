@@ -1,0 +1,120 @@
+// Catch-up: the runs of the days that were missed since the last recorded
+// run (run_state.h), carried out as daily runs would have, before today's.
+//
+// The missed days are the days after the last run up to yesterday, oldest
+// first, at most kMaxCatchUpDays (the latest ones). They are first run one
+// after the other on a model of the files (simulated_files.h); what the
+// model ends with is then made true on the disk as one commit:
+//   1. KELPDAY.RUN is marked: the days up to the last missed one are being
+//      made up (the date on its first line stays the old one);
+//   2. each display file that changed gets its last content, copied from
+//      the file that held it at the start, all in one group commit
+//      (group_disk_files.h); nothing is removed yet, so every file the
+//      copies read is still there when they are made again;
+//   3. the mark lists the records to write back and the files to remove;
+//   4. the records are written back and the data file flushed, the files
+//      that went away are removed, and the date becomes the last missed day.
+// A run that finds a mark finishes the catch-up before anything else
+// (finish_catch_up): before step 3 it makes up the same days again from the
+// records as they are, which the copies already made do not change; after
+// it, it does what the mark lists. So after a crash at any point, no missed
+// day is made twice, none is left out, and no run puts back a display file
+// older than the one the catch-up put in place. Files and records end byte
+// for byte as daily runs would have left them, and a copy that a later day
+// overwrites is never made.
+//
+// When the net result cannot be made at once (a file is both the content of
+// another and overwritten itself, as when display and data directory are
+// one) or the commit fails in a way the model did not foresee, the missed
+// days are carried out on the disk one by one instead, each a group commit
+// of its files (group_executor.h) whose records and date are then committed
+// as in steps 3 and 4.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commit/run_state.h"
+#include "engine/planner.h"
+#include "engine/simulated_files.h"
+#include "platform/file.h"
+#include "steps/executor.h"
+
+namespace kelpday {
+
+constexpr long kMaxCatchUpDays = 366;
+
+struct CatchUpSpan {
+  CivilDate first;              // the first missed day carried out
+  long days = 0;                // missed days carried out (today not counted)
+  long left_out = 0;            // older missed days that are not carried out
+  bool clock_set_back = false;  // the last run is after today: none carried out
+};
+
+// last_run nullopt: no recorded run, no missed days.
+CatchUpSpan catch_up_span(const std::optional<CivilDate>& last_run, const CivilDate& today);
+
+// A day of the catch-up as it was carried out (or, for a dry run, foreseen).
+struct CaughtUpDay {
+  RunPlan plan;
+  RunOutcome outcome;
+};
+
+// What stopped a catch-up.
+enum class CatchUpStop {
+  none,
+  data_file,  // a record could not be written back, or the data file flushed
+  run_state,  // KELPDAY.RUN could not be written
+  removal,    // a file that the missed days take away could not be removed
+};
+
+struct CatchUpResult {
+  std::vector<CaughtUpDay> days;  // the days carried out, oldest first
+  bool on_model = false;          // made up on the model and applied at once
+  // The catch-up stopped (see stop): the days after it are not carried
+  // out, and the mark stays for the next run to finish.
+  bool stopped = false;
+  CatchUpStop stop = CatchUpStop::none;
+  std::string reason;             // stopped: "NAME: reason"
+  // Not empty: the commit of the net result failed there ("NAME: reason"),
+  // and the days were carried out one by one instead.
+  std::string one_by_one;
+  // Warnings of the group commit, each a whole sentence (a new file written
+  // again for want of room, a file system whose one flush failed).
+  std::vector<std::string> warnings;
+  // Finishing a catch-up cut short: the records (by index) it did not write
+  // back, since the schedule had changed since.
+  std::vector<std::uint64_t> left_as_they_are;
+  // The date KELPDAY.RUN now holds, when the catch-up changed it.
+  std::optional<CivilDate> recorded;
+};
+
+// Sees the days of a catch-up one at a time, in place of
+// CatchUpResult::days, so that they are not all kept: each day with its
+// steps as they are once committed. When the net result is not committed
+// after all, discard() drops the days seen, and the days carried out one
+// by one follow.
+class CatchUpObserver {
+ public:
+  virtual ~CatchUpObserver() = default;
+  virtual void day(const RunPlan& plan, const RunOutcome& outcome) = 0;
+  virtual void discard() = 0;
+};
+
+// Carries out the missed days of the span on the disk, with the records
+// read from the data file (records is updated to what the days leave), and
+// records the last of them in KELPDAY.RUN. The days go to the observer
+// when there is one, else into the result.
+CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                               DurableRecords& data, const CatchUpSpan& span,
+                               CatchUpObserver* observer = nullptr);
+
+// Finishes the catch-up that the run state marks as cut short (nothing when
+// it marks none). Every run calls it under the schedule lock before its
+// own work, with the records as read.
+CatchUpResult finish_catch_up(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                              DurableRecords& data, const RunStateRead& state,
+                              CatchUpObserver* observer = nullptr);
+
+}  // namespace kelpday

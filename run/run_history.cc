@@ -1,0 +1,94 @@
+#include "run/run_history.h"
+
+#include "engine/planner.h"
+#include "steps/calendar.h"
+
+namespace kelpday {
+namespace {
+
+const char* result_name(StepResult r) {
+  switch (r) {
+    case StepResult::planned:
+    case StepResult::done:
+      return "ok";
+    case StepResult::nothing_to_do:
+      return "unchanged";
+    case StepResult::failed:
+      return "failed";
+  }
+  return "failed";
+}
+
+std::string nothing_to_do_reason(const Step& s) {
+  if (s.kind == StepKind::move) return s.source + " is not there; " + s.target + " stays as it is";
+  return s.target + " is already gone";
+}
+
+}  // namespace
+
+void add_run_changes(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome,
+                     RunTotals& totals) {
+  const std::string day = iso_date(plan.date);
+  std::uint64_t changed = 0;
+  HistoryEntry e;  // one entry, its fields set again for each line
+  for (std::size_t i = 0; i < outcome.records.size() && i < plan.due.size(); ++i) {
+    const RecordPlan& p = plan.due[i];
+    const RecordOutcome& o = outcome.records[i];
+    e.day = day;
+    e.record = p.index;
+    e.name = trimmed_name(p.record.display_name);
+    bool any_done = false;
+    bool told_failure = false;
+    for (const Step& s : o.steps) {
+      if (s.kind == StepKind::write_record && s.result != StepResult::failed) continue;
+      e.action = s.kind == StepKind::write_record ? "write" : action_name(p.action);
+      e.from = s.source;
+      e.to = s.target;
+      e.result = result_name(s.result);
+      if (s.result == StepResult::failed) {
+        e.reason = s.reason;
+        told_failure = true;
+      } else if (s.result == StepResult::nothing_to_do) {
+        e.reason = nothing_to_do_reason(s);
+      } else {
+        e.reason.clear();
+        any_done = true;
+      }
+      history.add(e);
+    }
+    if (o.failed && !told_failure) {
+      e.action = action_name(p.action);
+      e.from.clear();
+      e.to.clear();
+      e.result = "failed";
+      e.reason = o.reason;
+      history.add(e);
+    }
+    if (any_done && !o.failed) ++changed;
+  }
+  totals.records += plan.due.size();
+  totals.changed += changed;
+  totals.failed += outcome.failures;
+  totals.stopped = totals.stopped || outcome.stopped;
+}
+
+void add_run_totals(HistoryWriter& history, const CivilDate& date, const RunTotals& totals) {
+  HistoryEntry total;
+  total.type = HistoryType::total;
+  total.day = iso_date(date);
+  total.records = totals.records;
+  total.changed = totals.changed;
+  total.failed = totals.failed;
+  if (totals.failed > 0 || totals.stopped) total.result = "failed";
+  if (totals.stopped) total.reason = "the run stopped before its end";
+  history.add(std::move(total));
+  history.flush();
+}
+
+void add_run_history(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome) {
+  RunTotals totals;
+  add_run_changes(history, plan, outcome, totals);
+  add_run_totals(history, plan.date, totals);
+}
+
+}  // namespace kelpday

@@ -1,0 +1,227 @@
+#include "run/run_sequence.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "commit/group_disk_files.h"
+#include "commit/run_state.h"
+#include "commit/schedule_file.h"
+#include "common/history.h"
+#include "engine/run_summary.h"
+#include "run/run_history.h"
+#include "steps/calendar.h"
+
+namespace kelpday {
+namespace {
+
+// The days of a catch-up as they come, to the front end and into the
+// history. The history's lines wait until the days stand (told()), since a
+// commit that fails drops them and the days made one by one follow.
+class CaughtUpDays : public CatchUpObserver {
+ public:
+  CaughtUpDays(RunFrontEnd& front_end, HistoryWarning warn)
+      : front_end_(front_end), history_("catch-up", std::move(warn)) {
+    history_.hold(true);
+  }
+  void day(const RunPlan& plan, const RunOutcome& outcome) override {
+    front_end_.caught_up_day(plan, outcome);
+    add_run_history(history_, plan, outcome);
+    pending_failures_ += outcome.failures;
+  }
+  void discard() override {
+    front_end_.caught_up_discarded();
+    history_.discard_pending();
+    pending_failures_ = 0;
+  }
+  // The days since the last time stand.
+  void told() {
+    front_end_.caught_up_told();
+    history_.hold(false);
+    history_.flush();
+    history_.hold(true);
+    failures_ += pending_failures_;
+    pending_failures_ = 0;
+  }
+  std::uint64_t failures() const { return failures_; }
+
+ private:
+  RunFrontEnd& front_end_;
+  HistoryWriter history_;
+  std::uint64_t pending_failures_ = 0;
+  std::uint64_t failures_ = 0;
+};
+
+RunEnd stopped_at(RunStop stop) {
+  RunEnd end;
+  end.stop = stop;
+  return end;
+}
+
+RunEnd data_file_failed(std::string what, std::string reason) {
+  RunEnd end = stopped_at(RunStop::data_file);
+  end.what = std::move(what);
+  end.reason = std::move(reason);
+  return end;
+}
+
+// Tells what a catch-up left to say; a stop ends the run.
+std::optional<RunEnd> made_up(const CatchUpResult& result, CaughtUpDays& days,
+                              RunFrontEnd& front_end) {
+  days.told();
+  for (const std::string& warning : result.warnings) front_end.warning(warning);
+  for (const std::uint64_t index : result.left_as_they_are) {
+    front_end.warning("record " + std::to_string(index) +
+                      " changed since a catch-up was cut short: it is left as it is");
+  }
+  if (!result.one_by_one.empty()) {
+    front_end.warning(result.one_by_one + "; the missed days were made one by one");
+  }
+  switch (result.stop) {
+    case CatchUpStop::none:
+      return std::nullopt;
+    case CatchUpStop::data_file:
+      return data_file_failed("cannot write the schedule", result.reason);
+    case CatchUpStop::run_state:
+      return data_file_failed("cannot record the run", result.reason);
+    case CatchUpStop::removal:
+      return data_file_failed("cannot remove a file of the missed days", result.reason);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> catch_up_warnings(const RunStateRead& state, const CatchUpSpan& span,
+                                           const CivilDate& today) {
+  std::vector<std::string> warnings;
+  if (!state.problem.empty()) warnings.push_back(state.problem + "; only today's run is made");
+  if (state.pending) {
+    warnings.push_back("a catch-up through " + iso_date(state.pending->through) +
+                       " was cut short; a run finishes it before its own");
+  }
+  if (span.clock_set_back) {
+    warnings.push_back("the last run ran as " + iso_date(*state.date) + ", after today (" +
+                       iso_date(today) + "): is the clock right? Only today's run is made");
+  }
+  if (span.left_out > 0) {
+    warnings.push_back(std::to_string(span.left_out) + " missed days before " +
+                       iso_date(span.first) + " are not made up (at most " +
+                       std::to_string(kMaxCatchUpDays) + ")");
+  }
+  return warnings;
+}
+
+RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
+  ScheduleLock lock;
+  if (const ScheduleLock::Status status = lock.acquire(request.wait);
+      status != ScheduleLock::Status::held) {
+    front_end.refused(lock);
+    return stopped_at(status == ScheduleLock::Status::busy ? RunStop::schedule_busy
+                                                           : RunStop::schedule_lock);
+  }
+  const std::optional<RunSettings> configured = front_end.settings();
+  if (!configured) return stopped_at(RunStop::settings);
+  const RunSettings& settings = *configured;
+  if (RootDirectory root = root_directory(settings); root.field != nullptr) {
+    RunEnd end = stopped_at(RunStop::root_directory);
+    end.root = std::move(root);
+    return end;
+  }
+  DirectoryLocks directories;
+  if (const DirectoryLocks::Status status =
+          directories.acquire(changed_directories(settings), request.wait);
+      status != DirectoryLocks::Status::held) {
+    front_end.refused(directories);
+    return stopped_at(status == DirectoryLocks::Status::busy ? RunStop::directories_busy
+                                                             : RunStop::directories_lock);
+  }
+  front_end.started();
+  remove_stale_temporaries(settings);
+
+  const RunDataFile data = front_end.data_file();
+  if (data.failed) return stopped_at(RunStop::no_data_file);
+  std::vector<ScheduleRecord> records;
+  if (data.file != nullptr) {
+    ScheduleRead read = read_schedule(*data.file);
+    if (!read.ok) return data_file_failed("cannot read the schedule", read.reason);
+    records = std::move(read.records);
+  }
+
+  const HistoryWarning warn = [&front_end](const std::string& m) { front_end.history_warning(m); };
+  HistoryWriter history(request.program, warn);
+  CaughtUpDays days(front_end, warn);
+  // A state file that cannot be read may hold the mark of a catch-up cut
+  // short, or the date missed days count from: nothing is done without it.
+  RunStateRead state = read_run_state();
+  if (state.unreadable) return data_file_failed("cannot read the run state", state.problem);
+  if (data.file != nullptr && state.pending) {
+    // A catch-up cut short is finished first, by every run: its display
+    // files may be ahead of the records.
+    DataFileRecords store(*data.file);
+    const CatchUpResult finished = finish_catch_up(settings, records, store, state, &days);
+    if (std::optional<RunEnd> stop = made_up(finished, days, front_end)) return *stop;
+    if (finished.recorded) state.date = finished.recorded;
+    state.pending.reset();
+  }
+  if (request.catch_up) {
+    const CatchUpSpan span = catch_up_span(state.date, request.today);
+    for (const std::string& w : catch_up_warnings(state, span, request.today)) {
+      front_end.warning(w);
+    }
+    if (span.days > 0) front_end.catching_up(span);
+    if (span.days > 0 && data.file != nullptr) {
+      DataFileRecords store(*data.file);
+      const CatchUpResult result = catch_up_on_disk(settings, records, store, span, &days);
+      if (std::optional<RunEnd> stop = made_up(result, days, front_end)) return *stop;
+    }
+  }
+
+  RunEnd end;
+  end.failures = days.failures();
+  if (data.file != nullptr) {
+    GroupDiskFiles disk;
+    DataFileRecords store(*data.file);
+    StagedFileActions& files = front_end.files(disk, records.size());
+    RunObserver* observer = front_end.records();
+    // A record without a stamp takes the form of the whole schedule, not
+    // of its part.
+    const StampForm schedule_form = schedule_stamp_form(records);
+    const std::size_t at_once = std::max<std::size_t>(request.records_at_once, 1);
+    RunTotals totals;
+    bool stopped = false;
+    std::string stop_reason;
+    for (std::size_t first = 0; first < records.size() && !stopped; first += at_once) {
+      const std::size_t count = std::min(at_once, records.size() - first);
+      RunPlan part = plan_run(settings, std::span(records).subspan(first, count), request.today,
+                              schedule_form);
+      for (RecordPlan& p : part.due) p.index += first;
+      front_end.planned(count);
+      const RunOutcome outcome = execute_plan_grouped(part, files, store, observer);
+      front_end.part_done(part, outcome);
+      add_run_changes(history, part, outcome, totals);
+      end.failures += outcome.failures;
+      stopped = outcome.stopped;
+      if (stopped) stop_reason = kelpday::stop_reason(outcome);
+    }
+    add_run_totals(history, request.today, totals);
+    end.ran_today = true;
+    if (stopped) {
+      end.stop = RunStop::records_not_written;
+      end.reason = stop_reason;
+      return end;
+    }
+    // The records written back reach the disk before the run says it is done.
+    if (!data.file->sync()) {
+      return data_file_failed("cannot flush the schedule", data.file->failure().message());
+    }
+    if (request.close_data_file && !data.file->close()) {
+      return data_file_failed("cannot close the schedule", data.file->failure().message());
+    }
+  }
+  if (std::string reason; !write_run_state(request.today, reason)) end.not_recorded = reason;
+  return end;
+}
+
+}  // namespace kelpday
