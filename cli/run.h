@@ -1,17 +1,16 @@
 // kelpday --run [--catch-up]: the schedule run for cron and systemd timers,
-// as the manager's Rotate command does it, without the screen.
+// through the run sequence that the manager's Rotate uses too
+// (run/run_sequence.h), without the screen.
 //
-// The run takes the schedule lock before it reads anything and holds it to
-// the end. It reads KELPDAY.DAT whole, plans today's run and carries it out
-// in one group commit (engine/group_executor.h).
-// A record that fails (a missing prepared file, an unwritable display
-// directory, a name that cannot name a file) is told on standard error with
+// This front end reads KELPDAY.CFG under the schedule lock and tells what
+// the run does: a record that fails (a missing prepared file, an unwritable
+// display directory, a name that cannot name a file) on standard error with
 // its number, display name, file and reason, and the run goes on with the
-// next record. A completed run records the date it ran as (run_state.h).
-// With --catch-up the days missed since the last recorded run are carried
-// out first (catch_up.h), each as a run on that date would have been. A
-// catch-up that a crash cut short is finished by the next run, with or
-// without --catch-up.
+// next record; warnings on standard error; with --verbose the steps on
+// standard output; progress on standard error when it is a terminal. With
+// --catch-up the days missed since the last recorded run are carried out
+// first (run/catch_up.h), each as a run on that date would have been; their
+// lines carry the day's date.
 //
 // Exit status: 0 when every record went well; 2 when a record failed or a
 // file could not be read or written (logged once as "KELPDAY 2.20: File I/O

@@ -1,6 +1,6 @@
 // KELPDAY.DAT of the current directory for the modes that show or copy
 // every record: --list, --export and the backup an import keeps; read in
-// large blocks as a run reads it (engine/schedule_file.h).
+// large blocks as a run reads it (commit/schedule_file.h).
 //
 //   ScheduleReader reader;
 //   if (reader.open() == ScheduleReader::Status::open)

@@ -31,7 +31,7 @@ struct RotateOutcome {
 };
 
 // Runs the whole schedule through the run sequence of --run
-// (engine/run_sequence.h), under a " Working, Please Wait." box: a busy
+// (run/run_sequence.h), under a " Working, Please Wait." box: a busy
 // schedule is said so and nothing runs; a catch-up that a crash cut short
 // is finished first; the date it ran as is recorded. A record that fails
 // does not stop the records after it; when any failed, the log gets its
