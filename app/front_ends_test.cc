@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,16 +114,24 @@ class FrontEnds : public ManagerTest {
         [&] { status = run_command_line(parse_options(args), clock, out, err); });
     record_reset();
     Seen s = seen(code == -1000 ? status : code);
-    const std::regex failure("^kelpday: (?:(\\d{4}-\\d\\d-\\d\\d): )?#(\\d+) .*");
-    const std::regex warning("^kelpday: warning: (.*)");
+    // "kelpday: warning: SENTENCE" and "kelpday: [DAY: ]#N NAME: ..."
+    const std::string warning = "kelpday: warning: ";
+    const std::string prefix = "kelpday: ";
     std::istringstream lines(err.str());
     for (std::string line; std::getline(lines, line);) {
-      std::smatch m;
-      if (std::regex_match(line, m, warning)) {
-        s.warnings.push_back(m[1]);
-      } else if (std::regex_match(line, m, failure)) {
-        s.failures.push_back((m[1].matched ? m[1].str() : iso_date(kToday)) + " #" + m[2].str());
+      if (line.starts_with(warning)) {
+        s.warnings.push_back(line.substr(warning.size()));
+        continue;
       }
+      if (!line.starts_with(prefix)) continue;
+      std::string rest = line.substr(prefix.size());
+      std::string day = iso_date(kToday);
+      if (rest.size() > 12 && rest[4] == '-' && rest[7] == '-' && rest.compare(10, 2, ": ") == 0) {
+        day = rest.substr(0, 10);
+        rest = rest.substr(12);
+      }
+      if (rest.empty() || rest[0] != '#') continue;
+      s.failures.push_back(day + " " + rest.substr(0, rest.find(' ')));
     }
     return s;
   }
