@@ -1,8 +1,6 @@
-// The history "KELPDAY.HIS" in the system directory: a dated line for every
-// change that a run, a catch-up, the manager's Rotate, an import, the packer
-// or the converter made, and a line of totals for each of them, so that a
-// sysop can tell what callers saw on a day and whether a run went well.
-// The history is this port's own file; the DOS programs never see it.
+// A line of the history (KELPDAY.HIS, see history_file.h): an entry made
+// into its text and read back, and the local time that dates it. Pure
+// functions, no file: the writer and the reader of the file use them.
 //
 // Text lines ended by CR LF, fields separated by a tab:
 //
@@ -19,22 +17,14 @@
 //   RECORDS, CHANGED, FAILED  whole numbers (see the man page per program)
 //
 // Text fields are stored printable: a backslash is doubled, and a byte
-// outside 0x20-0x7E is written as \xHH, so no field holds a tab or a line end.
-//
-// Writers hold the schedule lock. A writer first cuts off a last line that a
-// crash left without its line end, so the file is whole lines and at most
-// one cut last line, which the reader passes over. It is bounded: when its
-// first line is kHistoryPruneDays days old or the file passes
-// kHistoryMaxBytes, it is rewritten (through a temporary file) with the
-// lines of the last kHistoryKeepDays days, and no more than
-// kHistoryPrunedBytes of them, the newest kept.
-//
-// A history that cannot be written never fails the program that writes it:
-// the writer tells the caller's warning function once and goes on.
+// outside 0x20-0x7E is written as \xHH, so no field holds a tab or a line
+// end, and a line is bytes 0x20-0x7E and tabs before its CR LF. A stored
+// field is at most kHistoryFieldMaxBytes long (a longer text is cut there),
+// so no line is longer than kHistoryLineMaxBytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,11 +33,13 @@
 
 namespace kelpday {
 
-constexpr const char* kHistoryFileName = "KELPDAY.HIS";
-constexpr int kHistoryKeepDays = 400;
-constexpr int kHistoryPruneDays = 430;
-constexpr std::uint64_t kHistoryMaxBytes = 64ull << 20;
-constexpr std::uint64_t kHistoryPrunedBytes = 48ull << 20;
+// The longest stored text field; far beyond any name, path or reason.
+constexpr std::size_t kHistoryFieldMaxBytes = 4096;
+// The longest line with its CR LF: the time, eight text fields and three
+// numbers of up to 20 digits, each after a tab, and the type.
+constexpr std::size_t kHistoryLineMaxBytes =
+    19 + 8 * (1 + kHistoryFieldMaxBytes) + 3 * (1 + 20) + 1 + 6 + 2;
+static_assert(kHistoryLineMaxBytes <= 64 * 1024);
 
 struct HistoryTime {
   CivilDate date;
@@ -84,69 +76,19 @@ struct HistoryEntry {
 std::string history_field(std::string_view text);
 // The line of an entry, with its CR LF. Text fields go through history_field.
 std::string format_history_line(const HistoryEntry& e);
+// The same appended to `out`, with the program and the time text given
+// apart from the entry (a writer's own, made once a second).
+void append_history_line(std::string& out, const HistoryEntry& e, std::string_view program,
+                         std::string_view time);
 // An entry from a line (without its line end); nullopt when the line is not
-// one of the two layouts. Text fields come back as they were given.
+// one of the two layouts, or holds a field longer than a writer stores.
+// Text fields come back as they were given.
 std::optional<HistoryEntry> parse_history_line(std::string_view line);
 
-using HistoryNow = std::function<HistoryTime()>;
-using HistoryWarning = std::function<void(const std::string& message)>;
-
-// Appends entries for one program. Entries are kept in memory and written
-// by flush() (and when many are waiting), each write whole lines.
-class HistoryWriter {
- public:
-  HistoryWriter(std::string program, HistoryWarning warn, HistoryNow now = history_now);
-  ~HistoryWriter();
-  HistoryWriter(const HistoryWriter&) = delete;
-  HistoryWriter& operator=(const HistoryWriter&) = delete;
-
-  // Takes the time and the program; the caller fills the rest.
-  void add(const HistoryEntry& entry);
-  // Writes what is waiting. A failure is told once ("cannot write the
-  // history: NAME: reason") and later entries are dropped.
-  void flush();
-  bool failed() const { return failed_; }
-  // While held, the entries wait and flush() writes nothing: a caller that
-  // may still take them back (discard_pending) writes them once they stand.
-  void hold(bool on) { held_ = on; }
-  void discard_pending() { pending_.clear(); }
-  // The program of the entries added from now on.
-  void set_program(std::string program) { program_ = std::move(program); }
-
- private:
-  bool open();
-  void fail(const std::string& reason);
-
-  std::string program_;
-  HistoryWarning warn_;
-  HistoryNow now_;
-  HistoryTime time_;       // the time of the last line added,
-  std::string time_text_;  // and its text
-  std::string pending_;
-  int fd_ = -1;
-  bool failed_ = false;
-  bool held_ = false;
-};
-
-// A program that changes KELPDAY.DAT as a whole (import, pack, convert):
-// its change line and its line of totals, written at once. records: those
-// it read; changed: those it wrote (import, convert) or removed (pack);
-// failed: those it left out. failure: empty when it went well, else why it
-// failed (nothing is changed then).
-void add_file_history(HistoryWriter& history, std::string_view action, std::string_view from,
-                      std::string_view to, std::uint64_t records, std::uint64_t changed,
-                      std::uint64_t failed, const std::string& failure);
-
-struct HistoryRead {
-  bool present = false;          // the file is there
-  std::string problem;           // it could not be read: why ("NAME: reason")
-  std::uint64_t passed_over = 0; // lines that are cut or not in the format
-};
-
-// Tells `sink` every whole entry whose date is from `since` to `until` (both
-// included; nullopt: no bound), in file order.
-HistoryRead read_history(const std::optional<CivilDate>& since,
-                         const std::optional<CivilDate>& until,
-                         const std::function<void(const HistoryEntry&)>& sink);
+// YYYYMMDD of a date, for comparisons.
+int history_date_key(const CivilDate& d);
+// The date key of a line's time, without parsing the rest; -1 when the
+// line does not start with a date.
+int history_line_date_key(std::string_view line);
 
 }  // namespace kelpday
