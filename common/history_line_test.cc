@@ -73,5 +73,36 @@ TEST(HistoryLine, WhatIsNotALineOfTheHistory) {
   for (const char* line : bad) EXPECT_FALSE(parse_history_line(line)) << line;
 }
 
+
+// A field is cut at kHistoryFieldMaxBytes, before an escape that would pass
+// it, so no line is longer than kHistoryLineMaxBytes; a longer field is no
+// writer's and is not read.
+TEST(HistoryLine, NoLineIsLongerThanTheBound) {
+  struct Case {
+    std::string text;
+    std::size_t stored;  // the stored field's length
+  };
+  const Case cases[] = {
+      {std::string(kHistoryFieldMaxBytes + 10, 'a'), kHistoryFieldMaxBytes},
+      {std::string(kHistoryFieldMaxBytes, '\x01'), kHistoryFieldMaxBytes},
+      {std::string(kHistoryFieldMaxBytes - 2, 'a') + "\x01", kHistoryFieldMaxBytes - 2},
+      {std::string(kHistoryFieldMaxBytes - 1, 'a') + "\\", kHistoryFieldMaxBytes - 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(history_field(c.text).size(), c.stored) << c.text.size();
+  }
+  const std::string big(3 * kHistoryFieldMaxBytes, '\t');
+  HistoryEntry e = change(~std::uint64_t{0}, big, big, big, big);
+  e.time = at(2027, 1, 2);
+  e.program = e.day = e.result = e.reason = big;
+  const std::string line = format_history_line(e);
+  EXPECT_LE(line.size(), kHistoryLineMaxBytes);
+  EXPECT_GT(line.size(), kHistoryLineMaxBytes - 100);
+  const std::string longer = "2027-12-25 00:05:01\trun\t\tchange\t1\t" +
+                             std::string(kHistoryFieldMaxBytes + 1, 'A') + "\tcopy\tF\tT\tok\t";
+  EXPECT_FALSE(parse_history_line(longer));
+  EXPECT_TRUE(parse_history_line(longer.substr(0, 34) + longer.substr(35)));
+}
+
 }  // namespace
 }  // namespace kelpday
