@@ -15,7 +15,7 @@
 #include "commit/run_state.h"
 #include "common/config.h"
 #include "common/error.h"
-#include "common/history.h"
+#include "common/history_writer.h"
 #include "manager/file_commands.h"
 #include "manager/manager_fixture.h"
 #include "steps/calendar.h"

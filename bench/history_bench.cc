@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/measure.h"
-#include "common/history.h"
+#include "common/history_writer.h"
 #include "platform/scratch_dir.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // kelpday --history [--since DATE] [--until DATE] [--json]: the history of
-// the changes made to the display files and the schedule (common/history.h),
+// the changes made to the display files and the schedule (common/history_file.h),
 // from the oldest line on, those of the days from --since to --until (both
 // included). It changes no file and reads without the schedule lock.
 //
@@ -20,7 +20,7 @@
 #include <string>
 
 #include "cli/options.h"
-#include "common/history.h"
+#include "common/history_writer.h"
 
 namespace kelpday {
 

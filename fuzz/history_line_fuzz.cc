@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/history.h"
+#include "common/history_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelpday;

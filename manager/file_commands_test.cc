@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
-#include "common/history.h"
+#include "common/history_writer.h"
 #include "common/record.h"
 #include "kit/state.h"
 #include "kit/window.h"

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -136,11 +137,20 @@ bool File::open(std::string_view dos_name, const char* mode, Links links) {
   }
   // A device, FIFO or socket is refused before it is opened at all (opening
   // some devices does something); the check after the open closes the gap.
+  // With Links::none the name itself is looked at, so that a link to a
+  // FIFO is refused as a link.
   struct stat st;
-  if (r.exists && (m->flags & O_EXCL) == 0 && ::stat(host_.c_str(), &st) == 0 &&
-      !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    fail(EINVAL, not_regular_reason(st.st_mode));
-    return false;
+  const bool own_name = links == Links::none;
+  if (r.exists && (m->flags & O_EXCL) == 0 &&
+      (own_name ? ::lstat(host_.c_str(), &st) : ::stat(host_.c_str(), &st)) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      fail(ELOOP, "a symbolic link");
+      return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      fail(EINVAL, not_regular_reason(st.st_mode));
+      return false;
+    }
   }
   return open_checked(m->flags, links);
 }
@@ -180,11 +190,18 @@ bool File::open_checked(int flags, Links links) {
   // a name that is no link passes the rule at once. Only a link (ELOOP)
   // is followed, and its chain walked once the file is open.
   const bool rule = links == Links::trusted && effective_uid() == 0;
-  int fd = ::open(host_.c_str(), rule ? flags | O_NOFOLLOW : flags, 0666);
+  const bool own_name = links == Links::none;
+  int fd = ::open(host_.c_str(), rule || own_name ? flags | O_NOFOLLOW : flags, 0666);
   const bool through_link = rule && fd < 0 && errno == ELOOP;
   if (through_link) fd = ::open(host_.c_str(), flags, 0666);
   if (fd < 0) {
-    fail(errno);
+    const int err = errno;
+    struct stat link {};
+    if (own_name && err == ELOOP && ::lstat(host_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      fail(err, "a symbolic link");
+    } else {
+      fail(err);
+    }
     return false;
   }
   int err = 0;
@@ -197,6 +214,9 @@ bool File::open_checked(int flags, Links links) {
   } else if (!S_ISREG(st.st_mode)) {
     err = EINVAL;
     detail = not_regular_reason(st.st_mode);
+  } else if (own_name && st.st_nlink != 1) {
+    err = EMLINK;
+    detail = "has " + std::to_string(st.st_nlink) + " links";
   }
   // O_NONBLOCK stays: it changes nothing for a regular file's reads and
   // writes, the only files kept open.

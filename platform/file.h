@@ -41,8 +41,13 @@ class File {
   //            the kernel's protected_symlinks rule; the open fails (EPERM)
   //            otherwise. A file a BBS user links to is then not copied by
   //            root into a file that user may read. Anyone else may follow
-  //            any link: the file's permissions guard it.
-  enum class Links { any, trusted };
+  //            any link: the file's permissions guard it;
+  //   none     the name's own file only, for a file of the system's own
+  //            that is written in place: a name that is a symbolic link is
+  //            refused ("a symbolic link", ELOOP), and so is a file of more
+  //            than one name ("has 2 links", EMLINK), whose other names the
+  //            writes would reach.
+  enum class Links { any, trusted, none };
 
   // Modes as C's fopen, binary: "rb", "rb+", "wb", "wb+", "ab" (the "b" may
   // be left out); "wbx" and "wb+x" create a file that must not exist yet,

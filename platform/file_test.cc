@@ -380,6 +380,48 @@ TEST_F(FileTest, RootFollowsOnlyLinksOfTheFilesOwnerOrOfRoot) {
   }
 }
 
+// Links::none opens the name's own file alone: each case a name that is
+// something else, in every mode that opens an existing file.
+TEST_F(FileTest, OwnNameOnlyRefusesLinksAndFilesThatAreNotRegular) {
+  dir_.write("REAL.HIS", "r");
+  ASSERT_EQ(::symlink("REAL.HIS", dir_.at("LINK.HIS").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", dir_.at("GONE.HIS").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir_.at("PIPE.HIS").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("PIPE.HIS", dir_.at("PIPELINK.HIS").c_str()), 0);
+  dir_.write("TWO.HIS", "2");
+  ASSERT_EQ(::link(dir_.at("TWO.HIS").c_str(), dir_.at("SECOND.HIS").c_str()), 0);
+  dir_.mkdir("DIR.HIS");
+  struct Case {
+    const char* name;
+    int err;  // 0: opened
+    const char* message;
+  };
+  const Case cases[] = {
+      {"REAL.HIS", 0, ""},
+      {"LINK.HIS", ELOOP, "LINK.HIS: a symbolic link"},
+      {"GONE.HIS", ELOOP, "GONE.HIS: a symbolic link"},
+      {"PIPE.HIS", EINVAL, "PIPE.HIS: not a regular file (a FIFO)"},
+      {"PIPELINK.HIS", ELOOP, "PIPELINK.HIS: a symbolic link"},
+      {"TWO.HIS", EMLINK, "TWO.HIS: has 2 links"},
+      {"DIR.HIS", EISDIR, "DIR.HIS: Is a directory"},
+  };
+  for (const char* mode : {"rb", "rb+", "ab"}) {
+    for (const Case& c : cases) {
+      File f;
+      EXPECT_EQ(f.open(c.name, mode, File::Links::none), c.err == 0) << c.name << " " << mode;
+      EXPECT_EQ(f.error(), c.err) << c.name << " " << mode;
+      if (c.err != 0) {
+        EXPECT_EQ(f.failure().message(), c.message) << mode;
+      }
+    }
+  }
+  // A new file made with "x" is the name's own; the links are untouched.
+  File made;
+  EXPECT_TRUE(made.open("NEW.HIS", "wb+x", File::Links::none));
+  EXPECT_EQ(dir_.read("REAL.HIS"), "r");
+  EXPECT_EQ(dir_.read("TWO.HIS"), "2");
+}
+
 TEST_F(FileTest, TakesOwnerAndModeOfAnotherFile) {
   dir_.write("ORIG.DAT", "o");
   ASSERT_EQ(::chmod(dir_.at("ORIG.DAT").c_str(), 0604), 0);

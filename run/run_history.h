@@ -1,4 +1,4 @@
-// A run in the history (common/history.h): one change line for each file
+// A run in the history (common/history_writer.h): one change line for each file
 // step of the run's records (and for a record that failed before any step),
 // then one line of totals, written at once.
 //
@@ -8,7 +8,7 @@
 // as done.
 #pragma once
 
-#include "common/history.h"
+#include "common/history_writer.h"
 #include "steps/executor.h"
 
 namespace kelpday {

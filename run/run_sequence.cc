@@ -8,7 +8,7 @@
 #include "commit/group_disk_files.h"
 #include "commit/run_state.h"
 #include "commit/schedule_file.h"
-#include "common/history.h"
+#include "common/history_writer.h"
 #include "engine/run_summary.h"
 #include "run/run_history.h"
 #include "steps/calendar.h"

@@ -115,6 +115,9 @@ std::vector<std::string> names_for(const std::string& path, const Tree& old_tree
   for (const std::string& p : all) {
     if (parent_of(p) == dir && version(old_tree, p) != version(new_tree, p)) names.push_back(base_of(p));
   }
+  // The history, left out of the trees, is made in the system directory
+  // and flushed with it: a failed flush of that directory may be its.
+  if (is_dir && dir.empty()) names.push_back("KELPDAY.HIS");
   return names;
 }
 

@@ -9,7 +9,7 @@
 #include "common/config.h"
 #include "common/dos_record_limit.h"
 #include "common/error.h"
-#include "common/history.h"
+#include "common/history_writer.h"
 #include "common/program_frame.h"
 #include "common/never_due.h"
 #include "common/record.h"

@@ -11,7 +11,7 @@
 #include "common/config.h"
 #include "common/dos_record_limit.h"
 #include "common/error_testing.h"
-#include "common/history.h"
+#include "common/history_writer.h"
 #include "common/record.h"
 #include "platform/captured_output.h"
 #include "platform/file_size_limit.h"

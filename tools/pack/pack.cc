@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "common/history.h"
+#include "common/history_writer.h"
 #include "common/program_frame.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"

@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "common/error_testing.h"
-#include "common/history.h"
+#include "common/history_writer.h"
 #include "platform/captured_output.h"
 #include "platform/file_size_limit.h"
 #include "platform/scratch_dir.h"

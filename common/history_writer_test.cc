@@ -1,114 +1,21 @@
-#include "common/history.h"
-
-#include <sys/stat.h>
+#include "common/history_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
 #include <vector>
 
+#include "common/history_testing.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {
 namespace {
 
-HistoryTime at(int y, int m, int d, int hh = 0, int mm = 5, int ss = 1) {
-  return HistoryTime{make_date(y, m, d), hh, mm, ss};
-}
-
-HistoryEntry change(std::uint64_t record, std::string name, std::string action, std::string from,
-                    std::string to) {
-  HistoryEntry e;
-  e.day = "2027-12-25";
-  e.record = record;
-  e.name = std::move(name);
-  e.action = std::move(action);
-  e.from = std::move(from);
-  e.to = std::move(to);
-  return e;
-}
-
-std::vector<HistoryEntry> read_all(std::optional<CivilDate> since = {},
-                                   std::optional<CivilDate> until = {},
-                                   HistoryRead* read = nullptr) {
-  std::vector<HistoryEntry> entries;
-  const HistoryRead r =
-      read_history(since, until, [&](const HistoryEntry& e) { entries.push_back(e); });
-  EXPECT_EQ(r.problem, "");
-  if (read) *read = r;
-  return entries;
-}
-
-// A line of the history as a writer at that time leaves it.
-std::string line_at(const HistoryTime& t, const std::string& name) {
-  HistoryEntry e = change(1, name, "copy", "KDAT\\A.CLR", "BBS\\A.CLR");
-  e.time = t;
-  e.program = "run";
-  return format_history_line(e);
-}
-
-TEST(HistoryLine, BothLayoutsAsStored) {
-  HistoryEntry c = change(3, "NEWS", "copy", "KDAT\\NEWS.BBS", "BBS\\NEWS.BBS");
-  c.time = at(2027, 12, 25);
-  c.program = "run";
-  c.result = "failed";
-  c.reason = "KDAT\\NEWS.BBS: No such file or directory";
-  EXPECT_EQ(format_history_line(c),
-            "2027-12-25 00:05:01\trun\t2027-12-25\tchange\t3\tNEWS\tcopy\tKDAT\\\\NEWS.BBS\t"
-            "BBS\\\\NEWS.BBS\tfailed\tKDAT\\\\NEWS.BBS: No such file or directory\r\n");
-  HistoryEntry t;
-  t.type = HistoryType::total;
-  t.time = at(2027, 12, 25, 23, 59, 58);
-  t.program = "kdypack";
-  t.records = 14;
-  t.changed = 2;
-  EXPECT_EQ(format_history_line(t), "2027-12-25 23:59:58\tkdypack\t\ttotal\t14\t2\t0\tok\t\r\n");
-}
-
-TEST(HistoryLine, FieldsKeepNoTabOrLineEnd) {
-  struct Case {
-    std::string text, stored;
-  };
-  const Case cases[] = {
-      {"PLAIN", "PLAIN"},
-      {"A\tB", "A\\x09B"},
-      {"A\r\nB", "A\\x0D\\x0AB"},
-      {"C:\\X", "C:\\\\X"},
-      {"\x80\xFF", "\\x80\\xFF"},
-      {std::string("\0", 1), "\\x00"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(history_field(c.text), c.stored) << c.stored;
-    HistoryEntry e = change(0, c.text, "copy", c.text, "");
-    e.time = at(2027, 1, 2);
-    e.program = "run";
-    const std::string line = format_history_line(e);
-    ASSERT_EQ(line.find_first_of("\r\n"), line.size() - 2) << c.stored;
-    const std::optional<HistoryEntry> back = parse_history_line(line.substr(0, line.size() - 2));
-    ASSERT_TRUE(back) << c.stored;
-    EXPECT_EQ(back->name, c.text);
-    EXPECT_EQ(back->from, c.text);
-  }
-}
-
-TEST(HistoryLine, WhatIsNotALineOfTheHistory) {
-  const std::string good = "2027-12-25 00:05:01\trun\t2027-12-25\ttotal\t1\t1\t0\tok\t";
-  ASSERT_TRUE(parse_history_line(good));
-  const char* bad[] = {
-      "",
-      "2027-12-25 00:05:01\trun\t2027-12-25\ttotal\t1\t1\t0\tok",      // a field short
-      "2027-12-25 00:05\trun\t\ttotal\t1\t1\t0\tok\t",                  // cut time
-      "2027-13-25 00:05:01\trun\t\ttotal\t1\t1\t0\tok\t",               // month 13
-      "2027-12-25 00:05:01\t\t\ttotal\t1\t1\t0\tok\t",                  // no program
-      "2027-12-25 00:05:01\trun\t\ttotal\tx\t1\t0\tok\t",               // not a number
-      "2027-12-25 00:05:01\trun\t\ttotal\t1\t1\t0\tmaybe\t",            // no such result
-      "2027-12-25 00:05:01\trun\t\tchange\t1\tA\tcopy\tF\tT\tok",       // a field short
-      "2027-12-25 00:05:01\trun\t\tother\t1\tA\tcopy\tF\tT\tok\t",      // no such type
-      "2027-12-25 00:05:01\trun\t\tchange\t1\tA\\q\tcopy\tF\tT\tok\t",   // no such escape
-      "2027-12-25 00:05:01\trun\t\tchange\t1\tA\\x4\tcopy\tF\tT\tok\t",  // a cut escape
-  };
-  for (const char* line : bad) EXPECT_FALSE(parse_history_line(line)) << line;
-}
+using testing::at;
+using testing::change;
+using testing::line_at;
+using testing::read_all;
 
 TEST(HistoryWriter, AppendsWholeLinesAndReadsThemBack) {
   testing::ScratchDir dir;
@@ -229,36 +136,6 @@ TEST(HistoryWriter, AHistoryThatCannotBeWrittenIsToldOnce) {
   EXPECT_TRUE(h.failed());
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], "cannot write the history: KELPDAY.HIS: Is a directory");
-}
-
-TEST(ReadHistory, SinceAndUntilTakeWholeDays) {
-  testing::ScratchDir dir;
-  std::string text;
-  for (int d = 20; d <= 26; ++d) text += line_at(at(2027, 12, d, 23, 59, 59), std::to_string(d));
-  dir.write(kHistoryFileName, text);
-  struct Case {
-    std::optional<CivilDate> since, until;
-    std::vector<std::string> names;
-  };
-  const Case cases[] = {
-      {{}, {}, {"20", "21", "22", "23", "24", "25", "26"}},
-      {make_date(2027, 12, 24), {}, {"24", "25", "26"}},
-      {{}, make_date(2027, 12, 21), {"20", "21"}},
-      {make_date(2027, 12, 22), make_date(2027, 12, 22), {"22"}},
-      {make_date(2028, 1, 1), {}, {}},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> names;
-    for (const HistoryEntry& e : read_all(c.since, c.until)) names.push_back(e.name);
-    EXPECT_EQ(names, c.names) << (c.since ? c.since->day : 0) << ".." << (c.until ? c.until->day : 0);
-  }
-}
-
-TEST(ReadHistory, NoHistoryIsNoLine) {
-  testing::ScratchDir dir;
-  HistoryRead read;
-  EXPECT_TRUE(read_all({}, {}, &read).empty());
-  EXPECT_FALSE(read.present);
 }
 
 }  // namespace

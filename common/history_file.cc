@@ -1,0 +1,248 @@
+#include "common/history_file.h"
+
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "platform/replacement_file.h"
+
+namespace kelpday {
+namespace {
+
+// The history is read, searched and copied in blocks of this size.
+constexpr std::size_t kBlock = 1 << 16;
+
+CivilDate days_before(const CivilDate& date, int days) {
+  std::tm t{};
+  t.tm_year = date.year - 1900;
+  t.tm_mon = date.month - 1;
+  t.tm_mday = date.day - days;
+  t.tm_hour = 12;
+  ::timegm(&t);  // normalizes the fields
+  return make_date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
+// Reads an open file's first `end` bytes through one block-sized buffer.
+class BlockReader {
+ public:
+  BlockReader(File& file, std::uint64_t end) : file_(file), end_(end), block_(kBlock) {}
+
+  // The bytes from `pos` on that the buffer holds: at least `want` of them
+  // (fewer only at the end); empty at the end or on a read error (failed()).
+  std::string_view from(std::uint64_t pos, std::size_t want = 1) {
+    if (pos >= end_) return {};
+    const std::uint64_t left = end_ - pos;
+    const std::size_t need = static_cast<std::size_t>(std::min<std::uint64_t>(want, left));
+    if (pos < start_ || pos + need > start_ + held_) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, left));
+      held_ = file_.seek(pos) ? file_.read(block_.data(), n) : 0;
+      start_ = pos;
+      // A file that ends early (cut by someone else) is a failure too.
+      if (held_ < need) {
+        failed_ = true;
+        return {};
+      }
+    }
+    return {block_.data() + (pos - start_), static_cast<std::size_t>(start_ + held_ - pos)};
+  }
+  // The offset after the first line end at or after `pos`; end when none.
+  std::optional<std::uint64_t> next_line(std::uint64_t pos) {
+    while (pos < end_) {
+      const std::string_view bytes = from(pos);
+      if (bytes.empty()) return std::nullopt;
+      const std::size_t lf = bytes.find('\n');
+      if (lf != std::string_view::npos) return pos + lf + 1;
+      pos += bytes.size();
+    }
+    return end_;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  File& file_;
+  std::uint64_t end_;
+  std::vector<char> block_;
+  std::uint64_t start_ = 0;
+  std::size_t held_ = 0;
+  bool failed_ = false;
+};
+
+// Whether bytes after the last line end can be the start of a writer's
+// line: the bytes of a line (history_line.h), a CR only at their end.
+bool cut_line_bytes(std::string_view tail) {
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const auto c = static_cast<unsigned char>(tail[i]);
+    if ((c >= 0x20 && c < 0x7F) || c == '\t') continue;
+    if (c == '\r' && i + 1 == tail.size()) continue;
+    return false;
+  }
+  return true;
+}
+
+// Why a read of the history stopped: the file's failure, or its end before
+// the size it had.
+IoFailure read_failure(const File& file) {
+  if (file.error() != 0) return file.failure();
+  return IoFailure{kHistoryFileName, 0, "cut short while it was read"};
+}
+
+}  // namespace
+
+bool open_history_file(File& file, const char* mode) {
+  return file.open(kHistoryFileName, mode, File::Links::none);
+}
+
+std::optional<HistoryEnd> find_history_end(File& file, std::uint64_t size) {
+  // A cut last line is no longer than a line: only that much is looked at.
+  const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(size, kHistoryLineMaxBytes + 1));
+  std::string tail(window, '\0');
+  if (!file.seek(size - window) || file.read(tail.data(), window) != window) return std::nullopt;
+  const std::size_t lf = tail.rfind('\n');
+  const std::size_t cut = lf == std::string::npos ? 0 : lf + 1;
+  const std::string_view after = std::string_view(tail).substr(cut);
+  const bool whole_file = window == size;  // the window starts at a line start
+  if (after.size() <= kHistoryLineMaxBytes && (lf != std::string::npos || whole_file) &&
+      cut_line_bytes(after)) {
+    return HistoryEnd{size - after.size(), false};
+  }
+  return HistoryEnd{size, true};
+}
+
+bool history_prune_due(File& file, std::uint64_t whole, std::uint64_t adding,
+                       const CivilDate& today) {
+  if (whole + adding > kHistoryMaxBytes) return true;
+  char first[10];
+  if (whole < sizeof first || !file.seek(0) || file.read(first, sizeof first) != sizeof first) {
+    return false;
+  }
+  const int key = history_line_date_key({first, sizeof first});
+  return key >= 0 && key < history_date_key(days_before(today, kHistoryPruneDays));
+}
+
+std::optional<std::uint64_t> history_prune_start(File& file, std::uint64_t end,
+                                                 const CivilDate& today) {
+  BlockReader in(file, end);
+  // The first line start from which no more than kHistoryPrunedBytes are
+  // left, then the first line there of the last kHistoryKeepDays days.
+  std::uint64_t at = 0;
+  if (end > kHistoryPrunedBytes) {
+    const std::optional<std::uint64_t> start = in.next_line(end - kHistoryPrunedBytes - 1);
+    if (!start) return std::nullopt;
+    at = *start;
+  }
+  const int cutoff = history_date_key(days_before(today, kHistoryKeepDays));
+  while (at < end) {
+    std::string_view line = in.from(at, 10);
+    if (line.empty()) return std::nullopt;
+    line = line.substr(0, line.find('\n'));
+    if (history_line_date_key(line) >= cutoff) break;
+    const std::optional<std::uint64_t> next = in.next_line(at);
+    if (!next) return std::nullopt;
+    at = *next;
+  }
+  return at;
+}
+
+bool prune_history(File& file, std::uint64_t end, const CivilDate& today, std::string_view then,
+                   IoFailure& failure) {
+  const std::optional<std::uint64_t> start = history_prune_start(file, end, today);
+  if (!start) {
+    failure = read_failure(file);
+    return false;
+  }
+  ReplacementFile pruned;
+  if (!pruned.begin(kHistoryFileName)) {
+    failure = pruned.failure();
+    return false;
+  }
+  BlockReader in(file, end);
+  char last = '\n';
+  for (std::uint64_t at = *start; at < end;) {
+    const std::string_view bytes = in.from(at);
+    if (bytes.empty()) {
+      failure = read_failure(file);
+      return false;
+    }
+    if (pruned.write(bytes.data(), bytes.size()) != bytes.size()) {
+      failure = pruned.failure();
+      return false;
+    }
+    last = bytes.back();
+    at += bytes.size();
+  }
+  const bool line_end = last == '\n' || (pruned.write("\n", 1) == 1);
+  if (!line_end || pruned.write(then.data(), then.size()) != then.size() || !pruned.commit()) {
+    failure = pruned.failure();
+    return false;
+  }
+  return true;
+}
+
+HistoryRead read_history(const std::optional<CivilDate>& since,
+                         const std::optional<CivilDate>& until,
+                         const std::function<void(const HistoryEntry&)>& sink) {
+  HistoryRead read;
+  File file;
+  if (!open_history_file(file, "rb")) {
+    if (file.error() != ENOENT) {
+      read.present = true;
+      read.problem = file.failure().message();
+    }
+    return read;
+  }
+  read.present = true;
+  const int from = since ? history_date_key(*since) : 0;
+  const int to = until ? history_date_key(*until) : 99999999;
+  // A line split over two blocks is put together in `carry`, unless it is
+  // longer than any line: then it is passed over as it goes by.
+  std::string carry;
+  bool overlong = false;
+  std::vector<char> block(kBlock * 16);
+  for (;;) {
+    const std::size_t n = file.read(block.data(), block.size());
+    if (n == 0) {
+      if (file.error() != 0) read.problem = file.failure().message();
+      break;
+    }
+    std::string_view text(block.data(), n);
+    for (;;) {
+      const std::size_t end = text.find('\n');
+      if (end == std::string_view::npos) {
+        if (carry.size() + text.size() > kHistoryLineMaxBytes) {
+          overlong = true;
+          carry.clear();
+        } else if (!overlong) {
+          carry.append(text);
+        }
+        break;
+      }
+      std::string_view line = text.substr(0, end);
+      if (!carry.empty()) {
+        carry.append(line);
+        line = carry;
+      }
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      const int key = overlong ? -1 : history_line_date_key(line);
+      if (key < 0) {
+        ++read.passed_over;
+      } else if (key >= from && key <= to) {
+        if (const std::optional<HistoryEntry> e = parse_history_line(line)) {
+          sink(*e);
+        } else {
+          ++read.passed_over;
+        }
+      }
+      carry.clear();
+      overlong = false;
+      text.remove_prefix(end + 1);
+    }
+    if (n < block.size()) {
+      if (file.error() != 0) read.problem = file.failure().message();
+      break;
+    }
+  }
+  if (!carry.empty() || overlong) ++read.passed_over;  // a last line cut short
+  return read;
+}
+
+}  // namespace kelpday

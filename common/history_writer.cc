@@ -1,0 +1,168 @@
+#include "common/history_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <new>
+
+#include "platform/file_operations.h"
+#include "platform/host_path.h"
+
+namespace kelpday {
+namespace {
+
+// Entries wait in memory up to this many bytes before they are written; a
+// flush writes them in blocks of about this size, whole lines each.
+constexpr std::size_t kPendingBytes = 1 << 20;
+
+// The first whole lines of `text`, about kPendingBytes of them (at least one).
+std::string_view next_block(std::string_view text) {
+  if (text.size() <= kPendingBytes) return text;
+  std::size_t end = text.rfind('\n', kPendingBytes);
+  if (end == std::string_view::npos) end = text.find('\n');
+  return text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
+}
+
+}  // namespace
+
+HistoryWriter::HistoryWriter(std::string program, HistoryWarning warn, HistoryNow now)
+    : program_(std::move(program)), warn_(std::move(warn)), now_(std::move(now)) {}
+
+HistoryWriter::~HistoryWriter() { flush(); }
+
+void HistoryWriter::add(const HistoryEntry& entry) noexcept {
+  if (failed_) return;
+  try {
+    const HistoryTime t = now_();
+    // A catch-up adds thousands of lines in the same second: its text is
+    // made once.
+    if (time_text_.empty() || t.second != time_.second || t.minute != time_.minute ||
+        t.hour != time_.hour || t.date.day != time_.date.day ||
+        t.date.month != time_.date.month || t.date.year != time_.date.year) {
+      time_ = t;
+      time_text_ = format_history_time(time_);
+    }
+    append_history_line(pending_, entry, program_, time_text_);
+  } catch (const std::bad_alloc&) {
+    return fail(IoFailure{kHistoryFileName, ENOMEM, {}}.message());
+  } catch (const std::exception& e) {
+    return fail(std::string(kHistoryFileName) + ": " + e.what());
+  }
+  if (!held_ && pending_.size() >= kPendingBytes) flush();
+}
+
+void HistoryWriter::flush() noexcept {
+  if (held_ || failed_ || pending_.empty()) return;
+  try {
+    write_pending();
+  } catch (const std::bad_alloc&) {
+    fail(IoFailure{kHistoryFileName, ENOMEM, {}}.message());
+  } catch (const std::exception& e) {
+    fail(std::string(kHistoryFileName) + ": " + e.what());
+  }
+}
+
+void HistoryWriter::write_pending() {
+  // Opened for each flush, so that no history is left open across a lock.
+  File file;
+  bool created = false;
+  if (!open_history_file(file, "rb+")) {
+    if (file.error() != ENOENT) return fail(file.failure().message());
+    if (!open_history_file(file, "wb+x")) return fail(file.failure().message());
+    created = true;
+  }
+  const std::optional<std::uint64_t> size = file.size();
+  if (!size) return fail(IoFailure{kHistoryFileName, errno, {}}.message());
+  const std::optional<HistoryEnd> found = find_history_end(file, *size);
+  if (!found) return fail(file.failure().message());
+  if (found->whole < *size && !file.truncate(found->whole)) return fail(file.failure().message());
+  std::uint64_t end = found->whole;
+  bool line_end_needed = found->foreign_tail;
+  if (line_end_needed && !told_tail_) {
+    told_tail_ = true;
+    tell(std::string(kHistoryFileName) +
+         ": ends in bytes that are not a line of the history: left as they are, "
+         "the new lines start on a line of their own");
+  }
+  const CivilDate today = now_().date;
+  bool unsynced = false;
+  for (std::string_view rest = pending_; !rest.empty();) {
+    const std::string_view block = next_block(rest);
+    rest.remove_prefix(block.size());
+    if (history_prune_due(file, end, block.size() + (line_end_needed ? 1 : 0), today)) {
+      // The pruned file takes the block too; the prune flushes it and the
+      // directory, and the writer goes on with the new file.
+      IoFailure failure;
+      if (!prune_history(file, end, today, block, failure)) return fail(failure.message());
+      file.close();
+      if (!open_history_file(file, "rb+")) return fail(file.failure().message());
+      const std::optional<std::uint64_t> now_size = file.size();
+      if (!now_size) return fail(IoFailure{kHistoryFileName, errno, {}}.message());
+      end = *now_size;
+      line_end_needed = false;
+      unsynced = false;
+      created = false;
+      continue;
+    }
+    if (line_end_needed) {
+      if (!file.seek(end) || file.write("\n", 1) != 1) return fail(file.failure().message());
+      ++end;
+      line_end_needed = false;
+    }
+    if (!file.seek(end) || file.write(block.data(), block.size()) != block.size()) {
+      const IoFailure failure = file.failure();
+      (void)file.truncate(end);  // no cut line left behind, if it can be helped
+      return fail(failure.message());
+    }
+    end += block.size();
+    unsynced = true;
+  }
+  if (unsynced && !file.sync()) return fail(file.failure().message());
+  if (created && !sync_host_dir(host_parent_dir(file.host_path()))) {
+    return fail(IoFailure{kHistoryFileName, errno, {}}.message());
+  }
+  if (!file.close()) return fail(file.failure().message());
+  pending_.clear();
+}
+
+void HistoryWriter::tell(const std::string& message) noexcept {
+  try {
+    if (warn_) warn_(message);
+  } catch (...) {
+    // A warning that cannot be told is not a failure of the history.
+  }
+}
+
+void HistoryWriter::fail(const std::string& reason) noexcept {
+  failed_ = true;
+  pending_.clear();
+  try {
+    tell("cannot write the history: " + reason);
+  } catch (...) {
+    // The message itself could not be made: nothing is left to tell it with.
+  }
+}
+
+void add_file_history(HistoryWriter& history, std::string_view action, std::string_view from,
+                      std::string_view to, std::uint64_t records, std::uint64_t changed,
+                      std::uint64_t failed, const std::string& failure) {
+  HistoryEntry change;
+  change.action = action;
+  change.from = from;
+  change.to = to;
+  if (!failure.empty()) {
+    change.result = "failed";
+    change.reason = failure;
+  }
+  HistoryEntry total;
+  total.type = HistoryType::total;
+  total.records = records;
+  total.changed = failure.empty() ? changed : 0;
+  total.failed = failure.empty() ? failed : std::max<std::uint64_t>(failed, 1);
+  total.result = failure.empty() && failed == 0 ? "ok" : "failed";
+  history.add(std::move(change));
+  history.add(std::move(total));
+  history.flush();
+}
+
+}  // namespace kelpday

@@ -1,0 +1,78 @@
+// Appending to the history (KELPDAY.HIS, history_file.h): a program's
+// entries, kept in memory and written as whole lines, durable once flush()
+// returns.
+//
+// Writers hold the schedule lock. Each flush opens the history by the
+// file's rule, cuts off a cut last line, prunes the file when it is due
+// (also between the blocks of a long flush, so that no flush leaves it over
+// kHistoryMaxBytes), appends the lines and flushes the file to the disk
+// (and the directory, when the flush made the file).
+//
+// A history that cannot be written never fails the program that writes it:
+// the writer tells the caller's warning function once and goes on; nothing
+// it does throws (memory that runs out is a failure like the others).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/history_file.h"
+#include "common/history_line.h"
+
+namespace kelpday {
+
+using HistoryNow = std::function<HistoryTime()>;
+using HistoryWarning = std::function<void(const std::string& message)>;
+
+// Appends entries for one program. Entries are kept in memory and written
+// by flush() (and when many are waiting), each write whole lines.
+class HistoryWriter {
+ public:
+  HistoryWriter(std::string program, HistoryWarning warn, HistoryNow now = history_now);
+  ~HistoryWriter();  // flushes what is waiting
+  HistoryWriter(const HistoryWriter&) = delete;
+  HistoryWriter& operator=(const HistoryWriter&) = delete;
+
+  // Takes the time and the program; the caller fills the rest.
+  void add(const HistoryEntry& entry) noexcept;
+  // Writes what is waiting and flushes it to the disk: once it returns,
+  // the lines are durable (one fsync of the file per flush that wrote
+  // something). A failure is told once ("cannot write the history: NAME:
+  // reason") and later entries are dropped.
+  void flush() noexcept;
+  bool failed() const { return failed_; }
+  // While held, the entries wait and flush() writes nothing: a caller that
+  // may still take them back (discard_pending) writes them once they stand.
+  void hold(bool on) { held_ = on; }
+  void discard_pending() { pending_.clear(); }
+  // The program of the entries added from now on.
+  void set_program(std::string program) { program_ = std::move(program); }
+
+ private:
+  void write_pending();
+  void fail(const std::string& reason) noexcept;
+  void tell(const std::string& message) noexcept;
+
+  std::string program_;
+  HistoryWarning warn_;
+  HistoryNow now_;
+  HistoryTime time_;       // the time of the last line added,
+  std::string time_text_;  // and its text
+  std::string pending_;
+  bool failed_ = false;
+  bool held_ = false;
+  bool told_tail_ = false;  // the warning of a foreign tail has been given
+};
+
+// A program that changes KELPDAY.DAT as a whole (import, pack, convert):
+// its change line and its line of totals, written at once. records: those
+// it read; changed: those it wrote (import, convert) or removed (pack);
+// failed: those it left out. failure: empty when it went well, else why it
+// failed (nothing is changed then).
+void add_file_history(HistoryWriter& history, std::string_view action, std::string_view from,
+                      std::string_view to, std::uint64_t records, std::uint64_t changed,
+                      std::uint64_t failed, const std::string& failure);
+
+}  // namespace kelpday
