@@ -372,6 +372,9 @@ bool ChangeJournal::write_block(const std::string& block) {
   std::string problem;
   const bool ok = part_open_ ? append_journal(block, problem)
                              : replace_journal(header_block(program_, day_, totals_) + block, problem);
+  // A replacement whose last flush (of the directory) failed has put the
+  // file in place; an append that failed may have written part of it.
+  on_disk_ = true;
   if (!ok) {
     failed_ = true;
     warn("cannot write the history: " + problem);
@@ -379,6 +382,12 @@ bool ChangeJournal::write_block(const std::string& block) {
   }
   part_open_ = true;
   return true;
+}
+
+void ChangeJournal::drop_failed_journal() {
+  if (!failed_ || !on_disk_ || history_failed_) return;
+  std::string problem;
+  if (remove_journal(problem)) on_disk_ = false;
 }
 
 void ChangeJournal::before_commit(const std::vector<JournaledChange>& changes) {
@@ -400,6 +409,7 @@ void ChangeJournal::after_part(const std::vector<HistoryEntry>& lines, const Jou
   const HistoryTime t = now_();
   if (!lines.empty()) write_block(lines_block(t, false, part, program_, lines));
   write_history(t, lines);
+  drop_failed_journal();
   add_to(totals_, part);
   // The next part's first commit begins the file again: the lines of this
   // one are in the history.
@@ -415,6 +425,7 @@ void ChangeJournal::finish(const HistoryEntry& totals) {
   if (journaled && !history_failed_ && !remove_journal(problem)) {
     warn("cannot write the history: " + problem);
   }
+  drop_failed_journal();
 }
 
 JournalFinish plan_journal_finish(std::string_view journal, std::string_view history_tail,

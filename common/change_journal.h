@@ -97,6 +97,9 @@ class ChangeJournal {
   bool write_block(const std::string& block);
   void write_history(const HistoryTime& time, const std::vector<HistoryEntry>& lines);
   void warn(const std::string& message);
+  // After the history took the lines of a journal that failed: the journal
+  // removed, so that nobody tells them again from its witnesses.
+  void drop_failed_journal();
 
   std::string program_;
   std::string day_;
@@ -104,6 +107,7 @@ class ChangeJournal {
   HistoryNow now_;
   JournalTotals totals_;  // of the parts in the history
   bool part_open_ = false;  // the file holds this part's header
+  bool on_disk_ = false;    // the file is there (or may be, after a failed append)
   bool failed_ = false;     // the journal could not be written: the history alone
   bool warned_ = false;     // a failure is told once
   // The history could not take lines: nothing more is written, and the
