@@ -39,6 +39,7 @@ class RunProgress : public StagedFileActions {
   bool wants_commit() const override { return inner_.wants_commit(); }
   const std::string& room_failure() const override { return inner_.room_failure(); }
   Commit commit() override;
+  ChangeWitness witness(std::size_t n) const override { return inner_.witness(n); }
 
   // So many more of the records are planned.
   void planned(std::size_t count) {

@@ -392,6 +392,10 @@ void GroupDiskFiles::move(Step& step) {
   Action& a = note(Action::Kind::rename, step.source, target);
   a.other_name = step.target;
   a.from = source.host;
+  if (from->stat_ok) {
+    a.dev = static_cast<std::uint64_t>(from->st.st_dev);
+    a.ino = static_cast<std::uint64_t>(from->st.st_ino);
+  }
   a.dirs[1] = source.dir;
   Node moved = std::move(*from);
   forget(source);
@@ -407,6 +411,39 @@ void GroupDiskFiles::remove(Step& step) {
   note(Action::Kind::remove, step.target, target);
   forget(target);
   step.result = StepResult::done;
+}
+
+ChangeWitness GroupDiskFiles::witness(std::size_t n) const {
+  ChangeWitness w;  // a step without an action changes nothing (a move onto itself)
+  // Actions are noted in the order of their steps.
+  auto it = std::lower_bound(actions_.begin(), actions_.end(), n,
+                             [](const Action& a, std::size_t step) { return a.step < step; });
+  for (; it != actions_.end() && it->step == n; ++it) {
+    const Action& a = *it;
+    switch (a.kind) {
+      case Action::Kind::install:
+        if (a.temp && a.temp->identity(w.dev, w.ino)) {
+          w.kind = ChangeWitness::Kind::inode;
+        } else {
+          w.kind = ChangeWitness::Kind::unknown;
+        }
+        w.path = a.to;
+        return w;
+      case Action::Kind::rename:
+        w.kind = a.ino != 0 ? ChangeWitness::Kind::inode : ChangeWitness::Kind::unknown;
+        w.dev = a.dev;
+        w.ino = a.ino;
+        w.path = a.to;
+        return w;
+      case Action::Kind::remove:
+        w.kind = ChangeWitness::Kind::absent;
+        w.path = a.to;
+        return w;
+      case Action::Kind::remove_quietly:
+        break;
+    }
+  }
+  return w;
 }
 
 int GroupDiskFiles::perform(Action& a) {

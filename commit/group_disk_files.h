@@ -85,6 +85,9 @@ class GroupDiskFiles : public StagedFileActions {
   bool wants_commit() const override { return wants_commit_; }
   const std::string& room_failure() const override { return room_failure_; }
   Commit commit() override;
+  // A copy's temporary file (its inode, at the display file), a rename's
+  // moved file (the same), a removal (the name gone).
+  ChangeWitness witness(std::size_t n) const override;
 
  private:
   // A DOS name looked up in the listings.
@@ -109,6 +112,7 @@ class GroupDiskFiles : public StagedFileActions {
     std::string other_name;  // rename: the target's DOS name
     std::string from, to;    // host paths: rename from and to; remove: to
     std::unique_ptr<ReplacementFile> temp;  // install
+    std::uint64_t dev = 0, ino = 0;  // rename: the file moved (ino 0: not known)
     std::size_t sync = 0;  // install: its directory in syncs_
     DirectoryListing* dirs[2] = {nullptr, nullptr};  // what it changes: to's, from's
   };

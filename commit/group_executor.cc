@@ -23,8 +23,9 @@ Step& add_write_step(RecordOutcome& outcome, const RecordPlan& record) {
 
 class GroupRun {
  public:
-  GroupRun(const RunPlan& plan, StagedFileActions& files, RecordStore& store)
-      : plan_(plan), files_(files), store_(store) {}
+  GroupRun(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
+           CommitWatcher* watcher)
+      : plan_(plan), files_(files), store_(store), watcher_(watcher) {}
 
   RunOutcome run(RunObserver* observer);
 
@@ -44,6 +45,7 @@ class GroupRun {
   const RunPlan& plan_;
   StagedFileActions& files_;
   RecordStore& store_;
+  CommitWatcher* watcher_;
   std::vector<RecordOutcome> records_;  // as plan_.due, up to the record carried out last
   std::vector<Staged> staged_;          // the steps staged since the last commit
   std::vector<std::size_t> waiting_;    // records staged whole: written back after the commit
@@ -117,6 +119,18 @@ void GroupRun::recount(std::size_t i) {
 std::optional<Resume> GroupRun::commit(bool last) {
   std::optional<Resume> resume;
   if (!staged_.empty()) {
+    if (watcher_ != nullptr) {
+      std::vector<StagedChange> changes;
+      changes.reserve(staged_.size());
+      for (std::size_t n = 0; n < staged_.size(); ++n) {
+        const Step& step = records_[staged_[n].record].steps[staged_[n].step];
+        // A step the model has failed or found nothing to do for changes
+        // nothing: its line is true whatever the commit does.
+        changes.push_back({staged_[n].record, &step,
+                           step.result == StepResult::done ? files_.witness(n) : ChangeWitness{}});
+      }
+      watcher_->before_commit(changes);
+    }
     const StagedFileActions::Commit c = files_.commit();
     warnings_.insert(warnings_.end(), c.warnings.begin(), c.warnings.end());
     auto no_write_back = [this](std::size_t from) {
@@ -215,8 +229,8 @@ RunOutcome GroupRun::run(RunObserver* observer) {
 }  // namespace
 
 RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
-                                RunObserver* observer) {
-  return GroupRun(plan, files, store).run(observer);
+                                RunObserver* observer, CommitWatcher* watcher) {
+  return GroupRun(plan, files, store, watcher).run(observer);
 }
 
 }  // namespace kelpday

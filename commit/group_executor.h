@@ -39,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/change_journal.h"
 #include "steps/executor.h"
 
 namespace kelpday {
@@ -73,9 +74,29 @@ class StagedFileActions : public FileActions {
   };
   // Carries out the staged steps in the order they were staged.
   virtual Commit commit() = 0;
+  // How a writer after a crash tells whether the step staged n-th since the
+  // last commit (counted from 0) was carried out: asked before commit().
+  virtual ChangeWitness witness(std::size_t /*n*/) const {
+    return {ChangeWitness::Kind::unknown, 0, 0, {}};
+  }
+};
+
+// A step staged for a commit that is about to be made.
+struct StagedChange {
+  std::size_t record = 0;  // in plan.due
+  const Step* step = nullptr;  // with the result it will have once committed
+  ChangeWitness witness;
+};
+
+// Told before each commit of the staged steps, so that their history can be
+// made durable before any of them is carried out (change_journal.h).
+class CommitWatcher {
+ public:
+  virtual ~CommitWatcher() = default;
+  virtual void before_commit(const std::vector<StagedChange>& changes) = 0;
 };
 
 RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
-                                RunObserver* observer = nullptr);
+                                RunObserver* observer = nullptr, CommitWatcher* watcher = nullptr);
 
 }  // namespace kelpday

@@ -186,6 +186,14 @@ bool ReplacementFile::create_temp(const struct stat* replaced, MadeHere* made_he
   return true;
 }
 
+bool ReplacementFile::identity(std::uint64_t& dev, std::uint64_t& ino) const {
+  struct stat st {};
+  if (!active_ || ::fstat(tmp_.fd_, &st) != 0) return false;
+  dev = static_cast<std::uint64_t>(st.st_dev);
+  ino = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 std::size_t ReplacementFile::write(const void* buf, std::size_t n) {
   std::size_t done = tmp_.write(buf, n);
   if (done < n) fail(tmp_.error());

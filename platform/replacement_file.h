@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,9 @@ class ReplacementFile {
   int error() const { return err_; }
   // The last failure, under the destination's name (err 0 if none).
   IoFailure failure() const { return IoFailure{dest_name_, err_, detail_}; }
+  // The device and inode of the temporary file while one is open, which the
+  // destination has once it is installed; false when it cannot be looked at.
+  bool identity(std::uint64_t& dev, std::uint64_t& ino) const;
   // Host path of the temporary file while one is open (for tests).
   const std::string& temp_host_path() const { return tmp_host_; }
 

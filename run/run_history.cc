@@ -26,43 +26,50 @@ std::string nothing_to_do_reason(const Step& s) {
 
 }  // namespace
 
-void add_run_changes(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome,
+HistoryEntry step_history_entry(const RecordPlan& p, const Step& s, const std::string& day) {
+  HistoryEntry e;
+  e.day = day;
+  e.record = p.index;
+  e.name = trimmed_name(p.record.display_name);
+  e.action = s.kind == StepKind::write_record ? "write" : action_name(p.action);
+  e.from = s.source;
+  e.to = s.target;
+  e.result = result_name(s.result);
+  if (s.result == StepResult::failed) {
+    e.reason = s.reason;
+  } else if (s.result == StepResult::nothing_to_do) {
+    e.reason = nothing_to_do_reason(s);
+  }
+  return e;
+}
+
+void add_run_changes(const HistoryLines& lines, const RunPlan& plan, const RunOutcome& outcome,
                      RunTotals& totals) {
   const std::string day = iso_date(plan.date);
   std::uint64_t changed = 0;
-  HistoryEntry e;  // one entry, its fields set again for each line
   for (std::size_t i = 0; i < outcome.records.size() && i < plan.due.size(); ++i) {
     const RecordPlan& p = plan.due[i];
     const RecordOutcome& o = outcome.records[i];
-    e.day = day;
-    e.record = p.index;
-    e.name = trimmed_name(p.record.display_name);
     bool any_done = false;
     bool told_failure = false;
     for (const Step& s : o.steps) {
       if (s.kind == StepKind::write_record && s.result != StepResult::failed) continue;
-      e.action = s.kind == StepKind::write_record ? "write" : action_name(p.action);
-      e.from = s.source;
-      e.to = s.target;
-      e.result = result_name(s.result);
       if (s.result == StepResult::failed) {
-        e.reason = s.reason;
         told_failure = true;
-      } else if (s.result == StepResult::nothing_to_do) {
-        e.reason = nothing_to_do_reason(s);
-      } else {
-        e.reason.clear();
+      } else if (s.result != StepResult::nothing_to_do) {
         any_done = true;
       }
-      history.add(e);
+      lines(step_history_entry(p, s, day));
     }
     if (o.failed && !told_failure) {
+      HistoryEntry e;
+      e.day = day;
+      e.record = p.index;
+      e.name = trimmed_name(p.record.display_name);
       e.action = action_name(p.action);
-      e.from.clear();
-      e.to.clear();
       e.result = "failed";
       e.reason = o.reason;
-      history.add(e);
+      lines(e);
     }
     if (any_done && !o.failed) ++changed;
   }
@@ -72,7 +79,12 @@ void add_run_changes(HistoryWriter& history, const RunPlan& plan, const RunOutco
   totals.stopped = totals.stopped || outcome.stopped;
 }
 
-void add_run_totals(HistoryWriter& history, const CivilDate& date, const RunTotals& totals) {
+void add_run_changes(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome,
+                     RunTotals& totals) {
+  add_run_changes([&history](const HistoryEntry& e) { history.add(e); }, plan, outcome, totals);
+}
+
+HistoryEntry run_totals_entry(const CivilDate& date, const RunTotals& totals) {
   HistoryEntry total;
   total.type = HistoryType::total;
   total.day = iso_date(date);
@@ -81,7 +93,11 @@ void add_run_totals(HistoryWriter& history, const CivilDate& date, const RunTota
   total.failed = totals.failed;
   if (totals.failed > 0 || totals.stopped) total.result = "failed";
   if (totals.stopped) total.reason = "the run stopped before its end";
-  history.add(std::move(total));
+  return total;
+}
+
+void add_run_totals(HistoryWriter& history, const CivilDate& date, const RunTotals& totals) {
+  history.add(run_totals_entry(date, totals));
   history.flush();
 }
 

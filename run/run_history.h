@@ -8,6 +8,9 @@
 // as done.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "common/history_writer.h"
 #include "steps/executor.h"
 
@@ -21,10 +24,18 @@ struct RunTotals {
   bool stopped = false;       // the run stopped before its end
 };
 
+using HistoryLines = std::function<void(const HistoryEntry& line)>;
+
+// The line of one file step of a record of a run on `day` (YYYY-MM-DD).
+HistoryEntry step_history_entry(const RecordPlan& record, const Step& step, const std::string& day);
 // The lines of a run's changes (of the whole run, or of one of its parts),
 // its counts added to `totals`.
+void add_run_changes(const HistoryLines& lines, const RunPlan& plan, const RunOutcome& outcome,
+                     RunTotals& totals);
 void add_run_changes(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome,
                      RunTotals& totals);
+// The run's line of totals.
+HistoryEntry run_totals_entry(const CivilDate& date, const RunTotals& totals);
 // The run's line of totals, and everything waiting written.
 void add_run_totals(HistoryWriter& history, const CivilDate& date, const RunTotals& totals);
 // Both, for a run made in one part.

@@ -8,6 +8,7 @@
 #include "commit/group_disk_files.h"
 #include "commit/run_state.h"
 #include "commit/schedule_file.h"
+#include "common/change_journal.h"
 #include "common/history_writer.h"
 #include "engine/run_summary.h"
 #include "run/run_history.h"
@@ -51,6 +52,26 @@ class CaughtUpDays : public CatchUpObserver {
   HistoryWriter history_;
   std::uint64_t pending_failures_ = 0;
   std::uint64_t failures_ = 0;
+};
+
+// Today's part of a run into the journal before each of its commits.
+class JournaledPart : public CommitWatcher {
+ public:
+  JournaledPart(ChangeJournal& journal, const RunPlan& part)
+      : journal_(journal), part_(part), day_(iso_date(part.date)) {}
+  void before_commit(const std::vector<StagedChange>& changes) override {
+    std::vector<JournaledChange> lines;
+    lines.reserve(changes.size());
+    for (const StagedChange& c : changes) {
+      lines.emplace_back(step_history_entry(part_.due[c.record], *c.step, day_), c.witness);
+    }
+    journal_.before_commit(lines);
+  }
+
+ private:
+  ChangeJournal& journal_;
+  const RunPlan& part_;
+  const std::string day_;
 };
 
 RunEnd stopped_at(RunStop stop) {
@@ -138,6 +159,10 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
                                                              : RunStop::directories_lock);
   }
   front_end.started();
+  const HistoryWarning warn = [&front_end](const std::string& m) { front_end.history_warning(m); };
+  // The history of a writer cut short first, while its files are as it
+  // left them.
+  finish_left_journal(warn);
   remove_stale_temporaries(settings);
 
   const RunDataFile data = front_end.data_file();
@@ -149,8 +174,6 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
     records = std::move(read.records);
   }
 
-  const HistoryWarning warn = [&front_end](const std::string& m) { front_end.history_warning(m); };
-  HistoryWriter history(request.program, warn);
   CaughtUpDays days(front_end, warn);
   // A state file that cannot be read may hold the mark of a catch-up cut
   // short, or the date missed days count from: nothing is done without it.
@@ -190,6 +213,8 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
     const StampForm schedule_form = schedule_stamp_form(records);
     const std::size_t at_once = std::max<std::size_t>(request.records_at_once, 1);
     RunTotals totals;
+    ChangeJournal journal(request.program, iso_date(request.today), warn);
+    std::vector<HistoryEntry> lines;
     bool stopped = false;
     std::string stop_reason;
     for (std::size_t first = 0; first < records.size() && !stopped; first += at_once) {
@@ -198,14 +223,23 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
                               schedule_form);
       for (RecordPlan& p : part.due) p.index += first;
       front_end.planned(count);
-      const RunOutcome outcome = execute_plan_grouped(part, files, store, observer);
+      JournaledPart journaled(journal, part);
+      const RunOutcome outcome = execute_plan_grouped(part, files, store, observer, &journaled);
       front_end.part_done(part, outcome);
-      add_run_changes(history, part, outcome, totals);
+      RunTotals counted;
+      lines.clear();
+      add_run_changes([&lines](const HistoryEntry& e) { lines.push_back(e); }, part, outcome,
+                      counted);
+      journal.after_part(lines, {counted.records, counted.changed, counted.failed});
+      totals.records += counted.records;
+      totals.changed += counted.changed;
+      totals.failed += counted.failed;
+      totals.stopped = totals.stopped || counted.stopped;
       end.failures += outcome.failures;
       stopped = outcome.stopped;
       if (stopped) stop_reason = kelpday::stop_reason(outcome);
     }
-    add_run_totals(history, request.today, totals);
+    journal.finish(run_totals_entry(request.today, totals));
     end.ran_today = true;
     if (stopped) {
       end.stop = RunStop::records_not_written;

@@ -303,12 +303,14 @@ TEST_F(RunE2e, WriteFailuresKeepTheOldDisplayFile) {
   const Case cases[] = {
       {"read-only display file", [](const ScratchDir& d) { ::chmod(d.at("DISP/WELCOME.CLR").c_str(), 0444); },
        [] { return kelpday({"--run"}); }, "DISP\\WELCOME.CLR: Permission denied", false},
-      // The flush of the file system fails, and then the display file's own.
+      // The flush of the file system fails, and then the display file's own
+      // (and the history journal's before them).
       {"flush to disk fails", [](const ScratchDir&) {},
-       [] { return under_strace("syncfs,fsync", "EIO", "1", "", kelpday({"--run"})); },
+       [] { return under_strace("syncfs,fsync", "EIO", "1+", "", kelpday({"--run"})); },
        "DISP\\WELCOME.CLR: Input/output error", true},
+      // The first rename puts the history journal in place.
       {"rename over the display file fails", [](const ScratchDir&) {},
-       [] { return under_strace("rename,renameat,renameat2", "EIO", "1", "", kelpday({"--run"})); },
+       [] { return under_strace("rename,renameat,renameat2", "EIO", "2", "", kelpday({"--run"})); },
        "DISP\\WELCOME.CLR: Input/output error", true},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "common/history_file.h"
+#include "common/history_line.h"
 #include "tests/tools/program.h"
 
 namespace kelpday::testing {
@@ -112,6 +114,8 @@ std::vector<std::string> names_for(const std::string& path, const Tree& old_tree
     for (const auto& [p, bytes] : *t) all.insert(p);
   }
   std::vector<std::string> names;
+  // A temporary file of the system directory may be the history journal's.
+  if (dir.empty()) names = {"KELPDAY.HIJ"};
   for (const std::string& p : all) {
     if (parent_of(p) == dir && version(old_tree, p) != version(new_tree, p)) names.push_back(base_of(p));
   }
@@ -178,6 +182,12 @@ class PointCheck {
     }
   }
 
+  // The history invariant after the next run; its journal is gone.
+  void history(const Tree& after, const fs::path& root) {
+    for (const std::string& v : history_violations(old_, after, read_all(root / "KELPDAY.HIS"))) fail(v);
+    if (fs::exists(root / "KELPDAY.HIJ")) fail("the next run leaves KELPDAY.HIJ");
+  }
+
   void fail(const std::string& what) { out_.push_back(label_ + ": " + what); }
 
  private:
@@ -195,7 +205,10 @@ Tree snapshot(const fs::path& root) {
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     const std::string rel = fs::relative(e.path(), root).string();
     // The log and the history tell of a run; a run never fails on them.
-    if (rel == kLockFile || rel == "KELPDAY.LOG" || rel == "KELPDAY.HIS") continue;
+    // The history's journal is checked with the history.
+    if (rel == kLockFile || rel == "KELPDAY.LOG" || rel == "KELPDAY.HIS" || rel == "KELPDAY.HIJ") {
+      continue;
+    }
     t[rel] = e.is_directory() ? std::string(kDirectoryEntry) : read_all(e.path());
   }
   return t;
@@ -255,6 +268,65 @@ RunResult run_in(const fs::path& root, const std::vector<std::string>& env,
   return {o.status, read_all(err)};
 }
 
+std::vector<std::string> history_violations(const Tree& old_tree, const Tree& after,
+                                            const std::string& history) {
+  std::vector<std::string> out;
+  const auto tree_path = [](std::string dos) {
+    std::replace(dos.begin(), dos.end(), '\\', '/');
+    return dos;
+  };
+  const auto display = [](const std::string& p) { return p.rfind("DISP/", 0) == 0 || p.rfind("KDAT/", 0) == 0; };
+  Tree model;
+  for (const auto& [p, bytes] : old_tree) {
+    if (display(p) && bytes != kDirectoryEntry) model[p] = bytes;
+  }
+  std::set<std::string> told;  // change lines of the run being read, without their time
+  bool ends_with_total = false;
+  std::istringstream in(history);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::optional<HistoryEntry> e = parse_history_line(line);
+    if (!e) {
+      out.push_back("the history holds a line out of its format: " + line);
+      continue;
+    }
+    ends_with_total = e->type == HistoryType::total;
+    if (ends_with_total) {
+      told.clear();
+      continue;
+    }
+    if (e->result != "ok") continue;
+    if (!told.insert(line.substr(line.find('\t'))).second) out.push_back("a run tells a change twice: " + line);
+    const std::string from = tree_path(e->from), to = tree_path(e->to);
+    if (e->action == "delete") {
+      if (!model.erase(to)) out.push_back("the history removes a file that is not there: " + line);
+    } else if (e->action == "move" || e->action == "rotate" || e->action == "copy") {
+      const auto src = model.find(from);
+      if (src == model.end()) {
+        out.push_back("the history takes a file that is not there: " + line);
+        continue;
+      }
+      const std::string bytes = src->second;
+      if (e->action == "move") model.erase(src);
+      model[to] = bytes;
+    }
+  }
+  if (!ends_with_total) out.push_back("the history does not end with a totals line");
+  std::set<std::string> all;
+  for (const Tree* t : {static_cast<const Tree*>(&model), &after}) {
+    for (const auto& [p, bytes] : *t) {
+      if (display(p) && bytes != kDirectoryEntry) all.insert(p);
+    }
+  }
+  for (const std::string& p : all) {
+    if (version(model, p) != version(after, p)) {
+      out.push_back("the history does not tell what " + p + " is: it says " + describe(version(model, p)) +
+                    ", it is " + describe(version(after, p)));
+    }
+  }
+  return out;
+}
+
 SweepResult sweep(const Operation& op, const fs::path& scratch) {
   SweepResult result;
   const fs::path root = scratch / "root";
@@ -269,6 +341,11 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
   EXPECT_EQ(clean.status, 0) << op.name << ": " << clean.report;
   const Tree new_tree = snapshot(root);
   op.check_new(old_tree, new_tree);
+  if (op.history_tells_changes) {
+    for (const std::string& v : history_violations(old_tree, new_tree, read_all(root / "KELPDAY.HIS"))) {
+      ADD_FAILURE() << op.name << " without faults: " << v;
+    }
+  }
   if (::testing::Test::HasFailure()) return result;
 
   for (const std::string& call_class : fault_classes()) {
@@ -321,6 +398,7 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
           const auto data = version(after, kDataFile);
           if (data && data->size() % kRecord != 0) check.fail("the data file has a broken record");
           if (op.next_run_completes) check.is_new(after);
+          if (op.history_tells_changes) check.history(after, root);
           continue;
         }
         check.files_old_or_new(now, false);
@@ -346,10 +424,12 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
                      " said nothing that names " + ::testing::PrintToString(names) + " (status " +
                      std::to_string(r.status) + "): " + r.report);
         }
-        if (op.next_run_completes) {
+        if (op.next_run_completes || op.history_tells_changes) {
           const RunResult again = op.next_run ? op.next_run(root) : op.run(root, {});
           if (again.status != 0) check.fail("the next run fails: " + again.report);
-          check.is_new(snapshot(root));
+          const Tree after = snapshot(root);
+          if (op.next_run_completes) check.is_new(after);
+          if (op.history_tells_changes) check.history(after, root);
         }
       }
     }

@@ -78,6 +78,12 @@ struct Operation {
   // After every fault point the next run, without faults, leaves exactly
   // the new versions: nothing done twice, nothing left out.
   bool next_run_completes = false;
+  // The history holds what the runs did: after every fault point and the
+  // next run, the change lines of KELPDAY.HIS, replayed over the old files,
+  // give the display files the runs left (a change that stands has its
+  // line, none names one that did not), no run tells a change twice, and
+  // the history ends with a totals line.
+  bool history_tells_changes = false;
   // A screen program reports on screen and goes on: a failure need not end
   // it with a non-zero status.
   bool reports_on_screen = false;
@@ -91,6 +97,11 @@ struct SweepResult {
   std::map<std::string, int> per_class;  // points of each class (both actions)
   std::vector<std::string> violations;  // "class #N action: what went wrong"
 };
+
+// The history invariant (history_tells_changes) over the files before and
+// after: what breaks it, as sentences.
+std::vector<std::string> history_violations(const Tree& old_tree, const Tree& after,
+                                            const std::string& history);
 
 // Sweeps every class with both actions.
 SweepResult sweep(const Operation& op, const std::filesystem::path& scratch);

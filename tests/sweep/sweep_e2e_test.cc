@@ -8,7 +8,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "platform/scratch_dir.h"
 #include "tests/sweep/fault_sweep.h"
 #include "tests/sweep/sweep_counts.h"
 #include "tests/tools/records.h"
@@ -69,6 +71,7 @@ Operation schedule_run() {
   Operation op;
   op.name = "kelpday --run";
   op.records_in_place = true;
+  op.history_tells_changes = true;
   op.prepare = [](const fs::path& root) {
     const Today t = today();
     put(root, "KELPDAY.CFG", config("DISP\\", "KDAT\\"));
@@ -305,6 +308,67 @@ INSTANTIATE_TEST_SUITE_P(Operations, SweepE2e, ::testing::ValuesIn(kOperations),
                          [](const ::testing::TestParamInfo<Row>& info) {
                            return std::string(info.param.test_name);
                          });
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The number of the first call of a class on a file in the shim's log; 0
+// when there is none.
+long first_call(const std::string& log, const std::string& call_class, const std::string& file) {
+  std::istringstream in(log);
+  std::string c, path;
+  long n = 0;
+  while (in >> c >> n >> path) {
+    in.ignore(1000, '\n');
+    if (c == call_class && path == file) return n;
+  }
+  return 0;
+}
+
+// A run killed between its commit and its history (or while it ends its
+// journal): the next run writes the lines of what stood, once.
+TEST(HistoryAfterAKill, TheNextRunTellsWhatStoodOnce) {
+  struct Case {
+    const char* call_class;
+    const char* file;
+    bool cut_short;  // the next run writes the totals line of the one cut short
+  };
+  const Case cases[] = {
+      {"sync", "KELPDAY.HIJ", true},     // the lines of the commit, appended after it
+      {"open", "KELPDAY.HIS", true},     // the history, about to take them
+      {"write", "KELPDAY.HIS", true},    // its first lines
+      {"unlink", "KELPDAY.HIJ", false},  // the journal, once the totals line is there
+  };
+  const Operation op = schedule_run();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call_class) + " " + c.file);
+    ScratchDir scratch;
+    const fs::path root = fs::path(scratch.path()) / "root";
+    const fs::path log = fs::path(scratch.path()) / "calls.log";
+    fs::create_directories(root);
+    op.prepare(root);
+    const Tree old_tree = snapshot(root);
+    ASSERT_EQ(op.run(root, fault_env(root, {}, log, false)).status, 0);
+    const long at = first_call(read_file(log), c.call_class, c.file);
+    ASSERT_GT(at, 0) << read_file(log);
+    restore(root, old_tree);
+    fs::remove(log);
+    EXPECT_EQ(op.run(root, fault_env(root, {c.call_class, at, "kill"}, log, false)).status, 128 + 9);
+    EXPECT_TRUE(fs::exists(root / "KELPDAY.HIJ"));
+    const RunResult again = op.run(root, {});
+    EXPECT_EQ(again.status, 0) << again.report;
+    EXPECT_EQ(history_violations(old_tree, snapshot(root), read_file(root / "KELPDAY.HIS")),
+              std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(root / "KELPDAY.HIJ"));
+    // The run cut short has its totals line, written by the next one when
+    // it had not written it itself.
+    EXPECT_EQ(read_file(root / "KELPDAY.HIS").find("\tcut short;") != std::string::npos, c.cut_short);
+  }
+}
 
 }  // namespace
 }  // namespace kelpday::testing
