@@ -343,6 +343,15 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   Action& a = note(Action::Kind::install, step.target, target);
   a.temp = std::move(temp);
   a.sync = *sync;
+  // The file it replaces as the listing saw it: its rename is told without
+  // a look at the temporary.
+  if (replaced == nullptr) {
+    a.witness = ChangeWitness::Kind::present;
+  } else if (seen != nullptr && seen->st_ino != 0) {
+    a.witness = ChangeWitness::Kind::replaced;
+    a.dev = static_cast<std::uint64_t>(seen->st_dev);
+    a.ino = static_cast<std::uint64_t>(seen->st_ino);
+  }
   if (syncs_[*sync].first_file.empty()) syncs_[*sync].first_file = step.target;
   ++open_temps_;
   step.result = StepResult::done;
@@ -422,12 +431,16 @@ ChangeWitness GroupDiskFiles::witness(std::size_t n) const {
     const Action& a = *it;
     switch (a.kind) {
       case Action::Kind::install:
-        if (a.temp && a.temp->identity(w.dev, w.ino)) {
+        w.path = a.to;
+        if (a.witness != ChangeWitness::Kind::unknown) {
+          w.kind = a.witness;
+          w.dev = a.dev;
+          w.ino = a.ino;
+        } else if (a.temp && a.temp->identity(w.dev, w.ino)) {
           w.kind = ChangeWitness::Kind::inode;
         } else {
           w.kind = ChangeWitness::Kind::unknown;
         }
-        w.path = a.to;
         return w;
       case Action::Kind::rename:
         w.kind = a.ino != 0 ? ChangeWitness::Kind::inode : ChangeWitness::Kind::unknown;

@@ -112,7 +112,12 @@ class GroupDiskFiles : public StagedFileActions {
     std::string other_name;  // rename: the target's DOS name
     std::string from, to;    // host paths: rename from and to; remove: to
     std::unique_ptr<ReplacementFile> temp;  // install
-    std::uint64_t dev = 0, ino = 0;  // rename: the file moved (ino 0: not known)
+    std::uint64_t dev = 0, ino = 0;  // rename: the file moved (ino 0: not known);
+                                     // install: the file it replaces
+    // install: what tells that it stood (witness()): replaced (dev, ino),
+    // present, or unknown, when the file it replaces is one the run made
+    // and only the temporary's own inode tells.
+    ChangeWitness::Kind witness = ChangeWitness::Kind::unknown;
     std::size_t sync = 0;  // install: its directory in syncs_
     DirectoryListing* dirs[2] = {nullptr, nullptr};  // what it changes: to's, from's
   };

@@ -99,6 +99,10 @@ const char* kind_name(ChangeWitness::Kind k) {
       return "absent";
     case ChangeWitness::Kind::unknown:
       return "unknown";
+    case ChangeWitness::Kind::replaced:
+      return "replaced";
+    case ChangeWitness::Kind::present:
+      return "present";
   }
   return "unknown";
 }
@@ -111,6 +115,8 @@ std::optional<ChangeWitness> parse_witness(std::string_view line) {
   else if (f[1] == "inode") w.kind = ChangeWitness::Kind::inode;
   else if (f[1] == "absent") w.kind = ChangeWitness::Kind::absent;
   else if (f[1] == "unknown") w.kind = ChangeWitness::Kind::unknown;
+  else if (f[1] == "replaced") w.kind = ChangeWitness::Kind::replaced;
+  else if (f[1] == "present") w.kind = ChangeWitness::Kind::present;
   else return std::nullopt;
   const auto dev = number(f[2]);
   const auto ino = number(f[3]);
@@ -210,6 +216,12 @@ bool witness_holds(const ChangeWitness& w) {
              static_cast<std::uint64_t>(st.st_ino) == w.ino;
     case ChangeWitness::Kind::absent:
       return ::lstat(w.path.c_str(), &st) != 0 && errno == ENOENT;
+    case ChangeWitness::Kind::replaced:
+      return ::lstat(w.path.c_str(), &st) == 0 &&
+             (static_cast<std::uint64_t>(st.st_dev) != w.dev ||
+              static_cast<std::uint64_t>(st.st_ino) != w.ino);
+    case ChangeWitness::Kind::present:
+      return ::lstat(w.path.c_str(), &st) == 0;
     case ChangeWitness::Kind::unknown:
       return false;
   }
@@ -236,7 +248,11 @@ void lines_that_stood(const std::vector<const Block*>& made,
       const ChangeWitness& w = items[i].first;
       const bool own = holds(w);
       stood[i] = own || (later_holds && w.kind != ChangeWitness::Kind::always);
-      if (own && w.kind == ChangeWitness::Kind::inode) later_holds = true;
+      // A file put in place vouches for the steps before it.
+      if (own && (w.kind == ChangeWitness::Kind::inode || w.kind == ChangeWitness::Kind::replaced ||
+                  w.kind == ChangeWitness::Kind::present)) {
+        later_holds = true;
+      }
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (!stood[i]) continue;

@@ -24,9 +24,12 @@
 //         witness TAB KIND TAB DEV TAB INO TAB PATH   (PATH in hexadecimal)
 //       KIND always: the line names no change (a failure, nothing to do);
 //       inode: the change stood iff PATH is now the file DEV:INO (a file
-//       renamed into place keeps the inode of its temporary file); absent:
-//       iff PATH is gone; unknown: iff a later inode witness of the block
-//       holds (the commit carries its steps out in order);
+//       renamed into place keeps the inode of its temporary file);
+//       replaced: iff PATH is there and no longer the file DEV:INO that it
+//       replaces (so the temporary's inode need not be asked for); present:
+//       iff PATH, which was not there, is; absent: iff PATH is gone;
+//       unknown: iff a later witness of the block that names a file holds
+//       (the commit carries its steps out in order);
 //   lines TAB TIME TAB LAST TAB RECORDS TAB CHANGED TAB FAILED
 //       after the commit: the history lines appended for it, exactly (TIME
 //       is theirs); LAST is 1 when they end with the writer's totals line,
@@ -58,7 +61,11 @@ constexpr const char* kJournalFileName = "KELPDAY.HIJ";
 
 // How a writer after a crash tells whether a change stood.
 struct ChangeWitness {
-  enum class Kind { always, inode, absent, unknown };
+  // always: the line names no change; inode: PATH is now the file DEV:INO;
+  // replaced: PATH is there and is no longer the file DEV:INO (the one it
+  // replaces); present: PATH is there (it was not); absent: PATH is gone;
+  // unknown: a later witness of the same commit that holds vouches for it.
+  enum class Kind { always, inode, absent, unknown, replaced, present };
   Kind kind = Kind::always;
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
