@@ -206,27 +206,6 @@ std::vector<HistoryEntry> entries_of(std::string_view text) {
   return out;
 }
 
-bool witness_holds(const ChangeWitness& w) {
-  struct stat st {};
-  switch (w.kind) {
-    case ChangeWitness::Kind::always:
-      return true;
-    case ChangeWitness::Kind::inode:
-      return ::lstat(w.path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == w.dev &&
-             static_cast<std::uint64_t>(st.st_ino) == w.ino;
-    case ChangeWitness::Kind::absent:
-      return ::lstat(w.path.c_str(), &st) != 0 && errno == ENOENT;
-    case ChangeWitness::Kind::replaced:
-      return ::lstat(w.path.c_str(), &st) == 0 &&
-             (static_cast<std::uint64_t>(st.st_dev) != w.dev ||
-              static_cast<std::uint64_t>(st.st_ino) != w.ino);
-    case ChangeWitness::Kind::present:
-      return ::lstat(w.path.c_str(), &st) == 0;
-    case ChangeWitness::Kind::unknown:
-      return false;
-  }
-  return false;
-}
 
 // The lines of made blocks whose change stood, and their counts.
 void lines_that_stood(const std::vector<const Block*>& made,
@@ -359,6 +338,28 @@ void warn_journal(const HistoryWarning& warn, const std::string& problem) {
 }
 
 }  // namespace
+
+bool witness_holds(const ChangeWitness& w) {
+  struct stat st {};
+  switch (w.kind) {
+    case ChangeWitness::Kind::always:
+      return true;
+    case ChangeWitness::Kind::inode:
+      return ::lstat(w.path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == w.dev &&
+             static_cast<std::uint64_t>(st.st_ino) == w.ino;
+    case ChangeWitness::Kind::absent:
+      return ::lstat(w.path.c_str(), &st) != 0 && errno == ENOENT;
+    case ChangeWitness::Kind::replaced:
+      return ::lstat(w.path.c_str(), &st) == 0 &&
+             (static_cast<std::uint64_t>(st.st_dev) != w.dev ||
+              static_cast<std::uint64_t>(st.st_ino) != w.ino);
+    case ChangeWitness::Kind::present:
+      return ::lstat(w.path.c_str(), &st) == 0;
+    case ChangeWitness::Kind::unknown:
+      return false;
+  }
+  return false;
+}
 
 std::string journal_block(const std::string& body) {
   return body + std::string(kEnd) + hex16(fnv1a64(body)) + std::string(kCrLf);

@@ -72,6 +72,9 @@ struct ChangeWitness {
   std::string path;  // host path
 };
 
+// Whether the change a witness names stood, on the disk as it is now.
+bool witness_holds(const ChangeWitness& w);
+
 // What a writer counts for its totals line.
 struct JournalTotals {
   std::uint64_t records = 0;

@@ -85,6 +85,12 @@ TEST(PlanJournalFinish, WritesWhatStoodOnceAndATotalsLine) {
       {"an unknown witness before one that holds", header() + made({{witness("unknown", "X"), b},
                                                                       {witness("inode", "STOOD.BBS"), c}}),
        "", {"LOST.CLR", "STOOD.BBS", "total"}, 2, 2},
+      {"an unknown witness before a replacement that stood",
+       header() + made({{witness("unknown", "X"), b}, {witness("replaced", "STOOD.BBS"), c}}), "",
+       {"LOST.CLR", "STOOD.BBS", "total"}, 2, 2},
+      {"an unknown witness before a new file that stood",
+       header() + made({{witness("unknown", "X"), b}, {witness("present", "STOOD.BBS"), c}}), "",
+       {"LOST.CLR", "STOOD.BBS", "total"}, 2, 2},
       {"a removal that stood alone", header() + made({{witness("absent", "STOOD"), a}}), "",
        {"STOOD.CLR", "total"}, 1, 1},
       {"a line that names no change", header() + made({{witness("always", "X"), change(1, "Y", "failed")}}),
@@ -180,6 +186,37 @@ TEST_F(JournalOnDisk, TheNextWriterFinishesOnceWhereverTheFirstWasCut) {
     EXPECT_NE(::stat(kJournalFileName, &st), 0);
   }
   EXPECT_TRUE(warnings_.empty());
+}
+
+// Each kind of witness against the files as they are.
+TEST_F(JournalOnDisk, AWitnessHoldsForTheFileItNames) {
+  dir_.write("NOW", "new");
+  struct stat now {};
+  ASSERT_EQ(::lstat(dir_.at("NOW").c_str(), &now), 0);
+  const auto dev = static_cast<std::uint64_t>(now.st_dev);
+  const auto ino = static_cast<std::uint64_t>(now.st_ino);
+  using K = ChangeWitness::Kind;
+  const struct {
+    ChangeWitness w;
+    bool holds;
+  } cases[] = {
+      {{K::inode, dev, ino, dir_.at("NOW")}, true},
+      {{K::inode, dev, ino + 1, dir_.at("NOW")}, false},
+      {{K::replaced, dev, ino + 1, dir_.at("NOW")}, true},   // no longer the file it replaced
+      {{K::replaced, dev, ino, dir_.at("NOW")}, false},      // still the old file
+      {{K::replaced, dev, ino + 1, dir_.at("GONE")}, false},
+      {{K::present, 0, 0, dir_.at("NOW")}, true},
+      {{K::present, 0, 0, dir_.at("GONE")}, false},
+      {{K::absent, 0, 0, dir_.at("GONE")}, true},
+      {{K::absent, 0, 0, dir_.at("NOW")}, false},
+      {{K::unknown, dev, ino, dir_.at("NOW")}, false},
+      {{K::always, 0, 0, dir_.at("GONE")}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.w.kind));
+    SCOPED_TRACE(c.w.path);
+    EXPECT_EQ(witness_holds(c.w), c.holds);
+  }
 }
 
 }  // namespace
