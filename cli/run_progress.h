@@ -39,6 +39,10 @@ class RunProgress : public StagedFileActions {
   bool wants_commit() const override { return inner_.wants_commit(); }
   const std::string& room_failure() const override { return inner_.room_failure(); }
   Commit commit() override;
+  void abandon() override {
+    inner_.abandon();
+    staged_ = committed_;
+  }
 
   // So many more of the records are planned.
   void planned(std::size_t count) {

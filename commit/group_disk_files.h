@@ -85,6 +85,7 @@ class GroupDiskFiles : public StagedFileActions {
   bool wants_commit() const override { return wants_commit_; }
   const std::string& room_failure() const override { return room_failure_; }
   Commit commit() override;
+  void abandon() override;
 
  private:
   // A DOS name looked up in the listings.
