@@ -4,8 +4,9 @@
 // While a StopSignals lives, each of them only records that a stop was
 // asked; the writer looks at stop_requested() where it can stop cleanly
 // (between the steps of a run, before a rename), puts its files in order
-// and ends with stop_status(). A second signal of the same kind ends the
-// program at once with the default action, as before. A signal that was
+// and ends with stop_status(). A second signal of the same kind gets the
+// action it had before (the default ends the program at once, a screen's
+// handler gives the terminal back first). A signal that was
 // ignored when the StopSignals was made (nohup) stays ignored. Handlers
 // are installed with SA_RESTART, so calls they interrupt are made again;
 // a child program starts with the default actions (exec resets caught

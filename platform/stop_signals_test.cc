@@ -77,5 +77,26 @@ TEST_F(StopSignalsTest, ASecondSignalOfTheSameKindEndsTheProgram) {
       ::testing::KilledBySignal(SIGTERM), "");
 }
 
+volatile std::sig_atomic_t g_previous_ran = 0;
+extern "C" void previous_handler(int) { g_previous_ran = 1; }
+
+TEST_F(StopSignalsTest, ASecondSignalGoesToTheHandlerBefore) {
+  struct sigaction mine {};
+  mine.sa_handler = previous_handler;
+  sigemptyset(&mine.sa_mask);
+  struct sigaction old {};
+  ::sigaction(SIGHUP, &mine, &old);
+  g_previous_ran = 0;
+  {
+    StopSignals stop;
+    ::raise(SIGHUP);
+    EXPECT_EQ(g_previous_ran, 0);
+    ::raise(SIGHUP);
+    EXPECT_EQ(g_previous_ran, 1);
+    EXPECT_EQ(stop_requested(), SIGHUP);
+  }
+  ::sigaction(SIGHUP, &old, nullptr);
+}
+
 }  // namespace
 }  // namespace kelpday
