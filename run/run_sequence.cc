@@ -87,6 +87,11 @@ std::optional<RunEnd> made_up(const CatchUpResult& result, CaughtUpDays& days,
       return data_file_failed("cannot record the run", result.reason);
     case CatchUpStop::removal:
       return data_file_failed("cannot remove a file of the missed days", result.reason);
+    case CatchUpStop::signal: {
+      RunEnd end = stopped_at(RunStop::signal);
+      end.signal = result.signal;
+      return end;
+    }
   }
   return std::nullopt;
 }
@@ -204,9 +209,17 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
       end.failures += outcome.failures;
       stopped = outcome.stopped;
       if (stopped) stop_reason = kelpday::stop_reason(outcome);
+      end.signal = outcome.stopped_by_signal;
     }
     add_run_totals(history, request.today, totals);
     end.ran_today = true;
+    if (end.signal != 0) {
+      end.stop = RunStop::signal;
+      if (!data.file->sync()) {
+        return data_file_failed("cannot flush the schedule", data.file->failure().message());
+      }
+      return end;
+    }
     if (stopped) {
       end.stop = RunStop::records_not_written;
       end.reason = stop_reason;
