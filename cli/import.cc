@@ -22,6 +22,7 @@
 #include "platform/replacement_file.h"
 #include "platform/schedule_lock.h"
 #include "platform/stale_replacements.h"
+#include "platform/stop_signals.h"
 
 namespace kelpday {
 namespace {
@@ -187,7 +188,13 @@ int replace_schedule(const std::vector<RecordBytes>& records, bool force, const 
   std::vector<std::uint8_t> bytes;
   bytes.reserve(records.size() * kRecordSize);
   for (const RecordBytes& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
-  if (data.write(bytes.data(), bytes.size()) != bytes.size() || !data.commit()) {
+  // A stop asked before the rename leaves the schedule as it was.
+  const auto stop = [] { return stop_requested() != 0; };
+  if (data.write(bytes.data(), bytes.size()) != bytes.size() || !data.commit(stop)) {
+    if (const int sig = stop_requested(); sig != 0 && data.error() == EINTR) {
+      failure = "stopped by " + signal_name(sig);
+      return stop_status(sig);
+    }
     failure = printable(data.failure().message());
     err << "kelpday: cannot write the schedule: " << failure << "\n";
     return kExitFileError;
@@ -213,6 +220,9 @@ int import_schedule(const ImportRequest& request, std::ostream& out, std::ostrea
   }
   const Parsed parsed = read_input(request, err);
   if (parsed.status != 0) return parsed.status;
+  // From here on SIGTERM, SIGHUP and SIGINT stop the import before its
+  // rename, or after it once the history has its line.
+  const StopSignals stop_signals;
   ScheduleLock lock;
   if (const int status = lock_schedule(lock, request.wait_seconds, err); status != 0) return status;
   const std::string label = input_label(request.file);
@@ -225,6 +235,10 @@ int import_schedule(const ImportRequest& request, std::ostream& out, std::ostrea
   add_file_history(history, "import", label, kDataFileName, parsed.records.size(),
                    parsed.records.size(), 0,
                    status == 0 ? std::string() : failure);
+  if (const int sig = stop_requested()) {
+    err << "kelpday: stopped by " << signal_name(sig) << "\n";
+    return stop_status(sig);
+  }
   return status;
 }
 

@@ -17,6 +17,7 @@
 #include "common/error.h"
 #include "common/program_frame.h"
 #include "common/record.h"
+#include "platform/stop_signals.h"
 #include "run/catch_up.h"
 #include "run/run_sequence.h"
 #include "steps/calendar.h"
@@ -153,7 +154,10 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   request.program = "run";
   request.close_data_file = true;
   CommandLineRun front_end(options, request.today, out, err);
+  // SIGTERM, SIGHUP and SIGINT stop the run at the end of its group commit.
+  const StopSignals stop_signals;
   const RunEnd end = run_schedule(request, front_end);
+  const int stopped_by = end.stop == RunStop::signal ? end.signal : stop_requested();
   switch (end.stop) {
     case RunStop::schedule_busy:
     case RunStop::directories_busy:
@@ -173,11 +177,16 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     case RunStop::data_file:
       err << "kelpday: " << end.what << ": " << printable(end.reason) << "\n";
       error_exit(kExitFileError, end.reason);
+    case RunStop::signal:
     case RunStop::none:
       break;
   }
   if (!end.not_recorded.empty()) {
     err << "kelpday: cannot record the run: " << printable(end.not_recorded) << "\n";
+  }
+  if (stopped_by != 0) {
+    err << "kelpday: stopped by " << signal_name(stopped_by) << "\n";
+    return stop_status(stopped_by);
   }
   if (end.failures > 0 || !end.not_recorded.empty()) error_exit(kExitFileError);
   return 0;

@@ -40,6 +40,10 @@ class RunProgress : public StagedFileActions {
   const std::string& room_failure() const override { return inner_.room_failure(); }
   Commit commit() override;
   ChangeWitness witness(std::size_t n) const override { return inner_.witness(n); }
+  void abandon() override {
+    inner_.abandon();
+    staged_ = committed_;
+  }
 
   // So many more of the records are planned.
   void planned(std::size_t count) {

@@ -19,6 +19,7 @@ class Staging : public StagedFileActions {
     ++commits;
     return {};
   }
+  void abandon() override {}
   int commits = 0;
 
  private:

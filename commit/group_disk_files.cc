@@ -566,6 +566,18 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
   return c;
 }
 
+void GroupDiskFiles::abandon() {
+  actions_.clear();  // removes the temporary files
+  close_syncs();
+  open_temps_ = 0;
+  staged_ = 0;
+  wants_commit_ = false;
+  room_failure_.clear();
+  // The model holds steps that are not carried out.
+  nodes_.clear();
+  listings_.clear();
+}
+
 void remove_stale_temporaries(const RunSettings& settings) {
   (void)remove_stale_replacements(settings.display_path.empty() ? "." : settings.display_path);
   (void)remove_stale_replacements(".");

@@ -88,6 +88,7 @@ class GroupDiskFiles : public StagedFileActions {
   // A copy's temporary file (its inode, at the display file), a rename's
   // moved file (the same), a removal (the name gone).
   ChangeWitness witness(std::size_t n) const override;
+  void abandon() override;
 
  private:
   // A DOS name looked up in the listings.

@@ -387,6 +387,7 @@ class CountedCommits : public StagedFileActions {
     temporaries_at_commit.push_back(temporaries);
     return inner_.commit();
   }
+  void abandon() override { inner_.abandon(); }
 
   std::vector<std::size_t> temporaries_at_commit;
 
@@ -424,6 +425,78 @@ TEST_F(GroupRun, TheCapOnOpenTemporaryFilesHoldsExactly) {
     for (const ScheduleRecord& r : stored()) EXPECT_EQ(r.next_index, 1);
     fs::remove_all(dir_.at("DISP"));
     dir_.mkdir("DISP");
+  }
+}
+
+// A stop asked while a group is staged abandons that group: the steps
+// committed before stay, their records written back; a record with only
+// some of its steps in place fails and is not written back; no temporary
+// file is left. Stop checks are counted: one before each step is staged
+// and one before each commit of what is staged.
+TEST_F(GroupRun, AStopAbandonsTheGroupStagedAndKeepsWhatWasCommitted) {
+  struct Case {
+    std::size_t cap;        // temporary files at once
+    std::uint16_t bbs_only;  // 1: one step a record; 0: two (.BBS and .CLR)
+    int stop_at;            // the stop check that finds the stop asked
+    std::size_t in_place;   // steps committed, in plan order
+  };
+  const Case cases[] = {
+      {2, 1, 1, 0}, {2, 1, 4, 0}, {2, 1, 5, 2}, {2, 1, 7, 2}, {2, 1, 8, 4}, {2, 1, 9, 5},
+      {1, 0, 3, 0}, {1, 0, 4, 1}, {1, 0, 6, 2}, {1, 0, 8, 3}, {1, 0, 9, 4},
+      {0, 1, 6, 0}, {0, 1, 7, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cap " + std::to_string(c.cap) + ", bbs only " + std::to_string(c.bbs_only) +
+                 ", stop at check " + std::to_string(c.stop_at));
+    fs::remove_all(dir_.at("DISP"));
+    dir_.mkdir("DISP");
+    const std::vector<std::string> names =
+        c.bbs_only != 0 ? std::vector<std::string>{"ONE", "TWO", "THREE", "FOUR", "FIVE"}
+                        : std::vector<std::string>{"ONE", "TWO"};
+    std::vector<ScheduleRecord> records;
+    for (const std::string& name : names) {
+      records.push_back(rotation(name.c_str(), name.c_str(), 3, 0, c.bbs_only));
+      prepare_alternatives(name, 1);
+    }
+    write_records(records);
+    int checks = 0;
+    const StopCheck stop = [&] { return ++checks >= c.stop_at ? SIGTERM : 0; };
+    RunPlan plan;
+    GroupDiskFiles files(GroupOptions{.max_open = c.cap, .fault = {}});
+    const RunOutcome out = on_schedule(kFirst, [&](const RunPlan& p, RecordStore& store) {
+      plan = p;
+      return execute_plan_grouped(p, files, store, nullptr, nullptr, stop);
+    });
+    std::size_t ops = 0, whole = 0;
+    bool split = false;
+    const std::vector<ScheduleRecord> now = stored();
+    for (std::size_t i = 0; i < plan.due.size(); ++i) {
+      const std::size_t before = ops;
+      for (const FileOp& op : plan.due[i].ops) {
+        const std::string target = "DISP/" + op.target.substr(op.target.find('\\') + 1);
+        const std::string source = op.source.substr(op.source.find('\\') + 1);
+        if (ops++ < c.in_place) {
+          EXPECT_EQ(dir_.read(target), source) << target;
+        } else {
+          EXPECT_FALSE(dir_.exists(target)) << target;
+        }
+      }
+      const bool done = ops <= c.in_place;
+      if (done) ++whole;
+      if (!done && before < c.in_place) split = true;
+      EXPECT_EQ(now[i].next_index, done ? 1 : 0) << "record " << i;
+    }
+    const bool stopped = c.in_place < ops;
+    EXPECT_EQ(out.stopped, stopped);
+    EXPECT_EQ(out.stopped_by_signal, stopped ? SIGTERM : 0);
+    EXPECT_EQ(out.failures, split ? 1u : 0u);
+    EXPECT_EQ(out.records.size(), whole + (split ? 1 : 0));
+    if (split) {
+      EXPECT_EQ(out.records.back().reason, "stopped by SIGTERM before its last step");
+    }
+    for (const auto& e : fs::directory_iterator(dir_.at("DISP"))) {
+      EXPECT_NE(e.path().filename().string().rfind(".kelpday-", 0), 0u) << e.path();
+    }
   }
 }
 

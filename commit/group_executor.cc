@@ -24,8 +24,8 @@ Step& add_write_step(RecordOutcome& outcome, const RecordPlan& record) {
 class GroupRun {
  public:
   GroupRun(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
-           CommitWatcher* watcher)
-      : plan_(plan), files_(files), store_(store), watcher_(watcher) {}
+           CommitWatcher* watcher, const StopCheck& stop)
+      : plan_(plan), files_(files), store_(store), watcher_(watcher), stop_check_(stop) {}
 
   RunOutcome run(RunObserver* observer);
 
@@ -38,6 +38,9 @@ class GroupRun {
   std::optional<Resume> commit(bool last);
   void write_back_waiting();
   void recount(std::size_t i);
+  // A stop asked: what is staged abandoned, `here` being the first step not
+  // staged yet; true then.
+  bool stop_asked(Resume here);
   void stop_at(std::size_t i) {
     if (!stop_ || i < *stop_) stop_ = i;
   }
@@ -46,12 +49,14 @@ class GroupRun {
   StagedFileActions& files_;
   RecordStore& store_;
   CommitWatcher* watcher_;
+  const StopCheck& stop_check_;
   std::vector<RecordOutcome> records_;  // as plan_.due, up to the record carried out last
   std::vector<Staged> staged_;          // the steps staged since the last commit
   std::vector<std::size_t> waiting_;    // records staged whole: written back after the commit
   std::vector<std::string> warnings_;
   std::optional<std::size_t> stop_;     // the record whose failure ends the run
   bool data_file_asked_ = false;
+  int signal_ = 0;  // the signal the run stopped for
   bool one_step_ = false;  // after a refused commit: each step committed on its own
 };
 
@@ -61,10 +66,12 @@ std::optional<Resume> GroupRun::stage(Resume at) {
   if (records_.size() == i) records_.emplace_back();
   if (at.op == 0 && !record.problem.empty()) fail_record(records_[i], record.problem);
   for (std::size_t k = at.op; k < record.ops.size() && !records_[i].failed; ++k) {
+    if (stop_asked({i, k})) return std::nullopt;
     records_[i].steps.push_back(step_of(record.ops[k]));
     files_.carry_out(records_[i].steps.back());
     if (files_.wants_commit()) {
       const std::string room_failure = files_.room_failure();
+      if (stop_asked({i, k})) return std::nullopt;
       if (std::optional<Resume> resume = commit(false)) return resume;
       if (records_[i].failed) {  // a step of it already committed has failed
         records_[i].steps.pop_back();
@@ -81,6 +88,7 @@ std::optional<Resume> GroupRun::stage(Resume at) {
     if (step.result == StepResult::failed) {
       fail_record(records_[i], step.reason);
     } else if (one_step_) {
+      if (stop_asked({i, k + 1})) return std::nullopt;
       if (std::optional<Resume> resume = commit(false)) return resume;
     }
   }
@@ -114,6 +122,30 @@ void GroupRun::recount(std::size_t i) {
   for (const Step& s : outcome.steps) {
     if (s.result == StepResult::failed) fail_record(outcome, s.reason);
   }
+}
+
+bool GroupRun::stop_asked(Resume here) {
+  if (signal_ == 0 && stop_check_) signal_ = stop_check_();
+  if (signal_ == 0) return false;
+  const Resume cut = staged_.empty() ? here : Resume{staged_.front().record, staged_.front().step};
+  files_.abandon();
+  staged_.clear();
+  if (records_.size() > cut.record) {
+    records_.resize(cut.record + 1);
+    RecordOutcome& outcome = records_.back();
+    outcome.steps.resize(std::min(outcome.steps.size(), cut.op));
+    if (outcome.steps.empty()) {
+      records_.pop_back();
+    } else {
+      recount(cut.record);
+      fail_record(outcome, "stopped by " + signal_name(signal_) + " before its last step");
+    }
+  }
+  waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                [&cut](std::size_t i) { return i >= cut.record; }),
+                 waiting_.end());
+  write_back_waiting();
+  return true;
 }
 
 std::optional<Resume> GroupRun::commit(bool last) {
@@ -205,17 +237,20 @@ RunOutcome GroupRun::run(RunObserver* observer) {
   Resume at;
   for (;;) {
     std::optional<Resume> resume;
-    while (!resume && !stop_ && at.record < plan_.due.size()) {
+    while (!resume && !stop_ && signal_ == 0 && at.record < plan_.due.size()) {
       resume = stage(at);
       if (!resume) at = {at.record + 1, 0};
     }
+    if (signal_ != 0) break;
+    if (!resume && !stop_ && !staged_.empty() && stop_asked(at)) break;
     if (!resume) resume = commit(true);
     if (!resume) break;
     at = *resume;
   }
   RunOutcome run;
   run.records = std::move(records_);
-  run.stopped = stop_.has_value();
+  run.stopped = stop_.has_value() || signal_ != 0;
+  run.stopped_by_signal = signal_;
   run.warnings = std::move(warnings_);
   for (std::size_t i = 0; i < run.records.size(); ++i) {
     const RecordPlan& record = plan_.due[i];
@@ -229,8 +264,8 @@ RunOutcome GroupRun::run(RunObserver* observer) {
 }  // namespace
 
 RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
-                                RunObserver* observer, CommitWatcher* watcher) {
-  return GroupRun(plan, files, store, watcher).run(observer);
+                                RunObserver* observer, CommitWatcher* watcher, const StopCheck& stop) {
+  return GroupRun(plan, files, store, watcher, stop).run(observer);
 }
 
 }  // namespace kelpday

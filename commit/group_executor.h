@@ -29,17 +29,26 @@
 // that a commit made good itself (a flush of a whole file system that
 // failed while each file's own flush succeeded).
 //
+// A stop asked (stop_signals.h) is looked at before each step is staged
+// and before each commit: what is staged then is abandoned (its temporary
+// files removed), nothing more is committed, the records whose files are
+// in place are written back, and the outcome says which signal stopped the
+// run. A commit under way is finished first. A record with some of its
+// steps in place is a failure, not written back.
+//
 // Observers see the records, their steps and their outcomes after the
 // commit, in plan order.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/change_journal.h"
+#include "platform/stop_signals.h"
 #include "steps/executor.h"
 
 namespace kelpday {
@@ -79,6 +88,9 @@ class StagedFileActions : public FileActions {
   virtual ChangeWitness witness(std::size_t /*n*/) const {
     return {ChangeWitness::Kind::unknown, 0, 0, {}};
   }
+  // Drops the steps staged since the last commit, as if they had never
+  // been staged: their temporary files are removed, nothing is changed.
+  virtual void abandon() = 0;
 };
 
 // A step staged for a commit that is about to be made.
@@ -96,7 +108,11 @@ class CommitWatcher {
   virtual void before_commit(const std::vector<StagedChange>& changes) = 0;
 };
 
+// Whether a stop was asked: the signal's number, or 0.
+using StopCheck = std::function<int()>;
+
 RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
-                                RunObserver* observer = nullptr, CommitWatcher* watcher = nullptr);
+                                RunObserver* observer = nullptr, CommitWatcher* watcher = nullptr,
+                                const StopCheck& stop = stop_requested);
 
 }  // namespace kelpday

@@ -18,6 +18,7 @@
 #include "platform/child_process.h"
 #include "platform/directory_lock.h"
 #include "platform/dos_path.h"
+#include "platform/stop_signals.h"
 #include "run/run_sequence.h"
 #include "steps/calendar.h"
 
@@ -103,9 +104,20 @@ RotateOutcome rotate_schedule(const Clock& clock) {
   RunEnd end;
   {
     RotateFrontEnd front_end(out);
+    // SIGTERM and SIGHUP stop the run at the end of its group commit (SIGINT
+    // stays the screen's Ctrl-Break); a second one ends as before.
+    const StopSignals stop_signals({SIGTERM, SIGHUP});
     end = run_schedule(request, front_end);
   }
+  if (const int sig = end.stop == RunStop::signal ? end.signal : stop_requested()) {
+    // The end of the program, the terminal given back first.
+    kit::terminal_end();
+    std::fprintf(stderr, "kelpday: stopped by %s\n", signal_name(sig).c_str());
+    std::fflush(nullptr);
+    std::exit(stop_status(sig));
+  }
   switch (end.stop) {
+    case RunStop::signal:
     case RunStop::none:
       break;
     case RunStop::root_directory:

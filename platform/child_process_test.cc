@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scratch_dir.h"
+#include "platform/stop_signals.h"
 
 namespace kelpday {
 namespace {
@@ -62,6 +63,16 @@ TEST(RunChild, ChildGetsDefaultSigintAndParentKeepsItsHandler) {
   sigaction(SIGINT, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_IGN);
   sigaction(SIGINT, &old, nullptr);
+}
+
+TEST(RunChild, ChildOfAWriterGetsDefaultStopSignals) {
+  // A writer's stop handlers are not the child's: it dies of each signal.
+  StopSignals stop;
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    const std::string kill = "kill -" + std::to_string(sig) + " $$; exit 5";
+    EXPECT_EQ(run_child({"/bin/sh", "-c", kill}).status, 128 + sig) << sig;
+  }
+  EXPECT_EQ(stop_requested(), 0);
 }
 
 TEST(LocateProgram, BesideFirstThenPathInOrder) {

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "platform/dos_path.h"
+#include "platform/stop_signals.h"
 
 namespace kelpday {
 namespace {
@@ -80,7 +81,8 @@ DirectoryLocks::Status DirectoryLocks::acquire(const std::vector<std::string>& d
       close_all(fds);
       return last_ = Status::failed;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
+    // A stop asked (stop_signals.h) ends the wait as its end would.
+    if (std::chrono::steady_clock::now() >= deadline || stop_requested() != 0) {
       busy_ = open[i].name;
       close_all(fds);
       return last_ = Status::busy;

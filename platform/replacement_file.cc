@@ -204,8 +204,14 @@ std::size_t ReplacementFile::send_from(File& in, std::size_t n) {
   return active_ ? in.send_to(tmp_, n) : 0;
 }
 
-bool ReplacementFile::commit() {
-  if (!flush() || !install()) return false;
+bool ReplacementFile::commit(const std::function<bool()>& stop) {
+  if (!flush()) return false;
+  if (stop && stop()) {
+    abort();
+    fail(EINTR);
+    return false;
+  }
+  if (!install()) return false;
   if (!sync_host_dir(host_parent_dir(dest_host_))) {
     fail(errno);
     return false;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -72,8 +73,10 @@ class ReplacementFile {
   // Flushes, closes and renames over the destination (an existing
   // destination keeps its host name), then flushes the directory. false on
   // failure: the destination is unchanged, except when only the final flush
-  // of the directory failed (the rename has then been made).
-  bool commit();
+  // of the directory failed (the rename has then been made). `stop`, when
+  // given, is asked after the flush: true abandons the replacement (the
+  // temporary file removed, the destination unchanged), a failure with EINTR.
+  bool commit(const std::function<bool()>& stop = {});
   // commit() in two steps, for many files committed together: flush()
   // flushes the temporary file to the disk (it stays open and locked);
   // install() closes it and renames it over the destination, without the

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/dos_path.h"
+#include "platform/stop_signals.h"
 
 namespace kelpday {
 namespace {
@@ -129,7 +130,8 @@ ScheduleLock::Status ScheduleLock::acquire(std::chrono::milliseconds wait) {
       failure_ = IoFailure{kLockFileName, errno, {}};
       return last_ = Status::failed;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
+    // A stop asked (stop_signals.h) ends the wait as its end would.
+    if (std::chrono::steady_clock::now() >= deadline || stop_requested() != 0) {
       struct stat st {};
       long pid = ::fstat(fd_, &st) == 0 ? flock_holder(st) : 0;
       if (pid == 0) pid = recorded_holder(fd_);

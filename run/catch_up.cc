@@ -11,6 +11,7 @@
 #include "commit/schedule_file.h"
 #include "engine/day_runs.h"
 #include "platform/file_operations.h"
+#include "platform/stop_signals.h"
 #include "steps/calendar.h"
 
 namespace kelpday {
@@ -29,6 +30,12 @@ void stop(CatchUpResult& result, std::string reason, CatchUpStop why) {
   result.stopped = true;
   result.stop = why;
   result.reason = std::move(reason);
+}
+
+// Stopped by a signal, as a crash there would stop it.
+void stop_by_signal(CatchUpResult& result, int sig) {
+  stop(result, "stopped by " + signal_name(sig), CatchUpStop::signal);
+  result.signal = sig;
 }
 
 // The date a catch-up has reached, with the mark of the days still being
@@ -165,6 +172,10 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
                   bool keep_mark, CatchUpResult& result, Days& out) {
   const long days = day_number(through) - day_number(before);
   for (long i = 1; i <= days; ++i) {
+    if (const int sig = stop_requested()) {
+      stop_by_signal(result, sig);
+      break;
+    }
     const CivilDate date = add_days(before, i);
     CaughtUpDay& day = out.next();
     day.plan = plan_run(settings, records, date);
@@ -175,6 +186,10 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
     GroupDiskFiles files;
     day.outcome = execute_plan_grouped(day.plan, files, memory);
     for (const std::string& w : day.outcome.warnings) result.warnings.push_back(w);
+    if (day.outcome.stopped_by_signal != 0) {
+      stop_by_signal(result, day.outcome.stopped_by_signal);
+      break;
+    }
     PendingCatchUp pending{keep_mark ? through : date, true, date, changed_records(records, after), {}};
     if (!pending.records.empty()) {
       std::string reason;
@@ -206,6 +221,10 @@ bool copy_all(const std::vector<SimulatedFiles::Change>& changes, CatchUpResult&
   NoRecords none;
   RunOutcome outcome = execute_plan_grouped(plan, files, none);
   for (std::string& w : outcome.warnings) result.warnings.push_back(std::move(w));
+  if (outcome.stopped_by_signal != 0) {
+    stop_by_signal(result, outcome.stopped_by_signal);
+    return false;
+  }
   for (const RecordOutcome& r : outcome.records) {
     if (r.failed) {
       reason = r.reason;
@@ -274,6 +293,11 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
     }
   }
 
+  if (const int sig = stop_requested()) {
+    out.discard();
+    stop_by_signal(result, sig);
+    return result;
+  }
   // 1. The mark: from here on the display files may be ahead of the records.
   if (!record_date(before, through, result)) {
     out.discard();
@@ -282,6 +306,10 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
   // 2. The copies.
   std::string reason;
   if (!copy_all(changes, result, reason)) {
+    if (result.signal != 0) {  // the mark stays for the next run
+      out.discard();
+      return result;
+    }
     result.one_by_one = reason;
     out.discard();
     days_on_disk(settings, records, data, before, through, true, result, out);

@@ -14,6 +14,8 @@
 //   3. the mark lists the records to write back and the files to remove;
 //   4. the records are written back and the data file flushed, the files
 //      that went away are removed, and the date becomes the last missed day.
+// A stop asked is looked at between the days and in each group commit: the
+// catch-up stops there as a crash would, its mark left for the next run.
 // A run that finds a mark finishes the catch-up before anything else
 // (finish_catch_up): before step 3 it makes up the same days again from the
 // records as they are, which the copies already made do not change; after
@@ -67,6 +69,7 @@ enum class CatchUpStop {
   data_file,  // a record could not be written back, or the data file flushed
   run_state,  // KELPDAY.RUN could not be written
   removal,    // a file that the missed days take away could not be removed
+  signal,     // a signal asked to stop (stop_signals.h)
 };
 
 struct CatchUpResult {
@@ -77,6 +80,7 @@ struct CatchUpResult {
   bool stopped = false;
   CatchUpStop stop = CatchUpStop::none;
   std::string reason;             // stopped: "NAME: reason"
+  int signal = 0;                 // stop signal: the signal's number
   // Not empty: the commit of the net result failed there ("NAME: reason"),
   // and the days were carried out one by one instead.
   std::string one_by_one;

@@ -1,6 +1,7 @@
 #include "run/run_history.h"
 
 #include "engine/planner.h"
+#include "platform/stop_signals.h"
 #include "steps/calendar.h"
 
 namespace kelpday {
@@ -77,6 +78,7 @@ void add_run_changes(const HistoryLines& lines, const RunPlan& plan, const RunOu
   totals.changed += changed;
   totals.failed += outcome.failures;
   totals.stopped = totals.stopped || outcome.stopped;
+  if (outcome.stopped_by_signal != 0) totals.signal = outcome.stopped_by_signal;
 }
 
 void add_run_changes(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome,
@@ -93,6 +95,7 @@ HistoryEntry run_totals_entry(const CivilDate& date, const RunTotals& totals) {
   total.failed = totals.failed;
   if (totals.failed > 0 || totals.stopped) total.result = "failed";
   if (totals.stopped) total.reason = "the run stopped before its end";
+  if (totals.signal != 0) total.reason = "stopped by " + signal_name(totals.signal);
   return total;
 }
 

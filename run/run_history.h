@@ -22,6 +22,7 @@ struct RunTotals {
   std::uint64_t changed = 0;  // those carried out
   std::uint64_t failed = 0;   // those that failed
   bool stopped = false;       // the run stopped before its end
+  int signal = 0;             // the signal it stopped for, or 0
 };
 
 using HistoryLines = std::function<void(const HistoryEntry& line)>;

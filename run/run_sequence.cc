@@ -108,6 +108,11 @@ std::optional<RunEnd> made_up(const CatchUpResult& result, CaughtUpDays& days,
       return data_file_failed("cannot record the run", result.reason);
     case CatchUpStop::removal:
       return data_file_failed("cannot remove a file of the missed days", result.reason);
+    case CatchUpStop::signal: {
+      RunEnd end = stopped_at(RunStop::signal);
+      end.signal = result.signal;
+      return end;
+    }
   }
   return std::nullopt;
 }
@@ -235,12 +240,21 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
       totals.changed += counted.changed;
       totals.failed += counted.failed;
       totals.stopped = totals.stopped || counted.stopped;
+      if (counted.signal != 0) totals.signal = counted.signal;
       end.failures += outcome.failures;
       stopped = outcome.stopped;
       if (stopped) stop_reason = kelpday::stop_reason(outcome);
+      end.signal = outcome.stopped_by_signal;
     }
     journal.finish(run_totals_entry(request.today, totals));
     end.ran_today = true;
+    if (end.signal != 0) {
+      end.stop = RunStop::signal;
+      if (!data.file->sync()) {
+        return data_file_failed("cannot flush the schedule", data.file->failure().message());
+      }
+      return end;
+    }
     if (stopped) {
       end.stop = RunStop::records_not_written;
       end.reason = stop_reason;

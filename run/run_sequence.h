@@ -16,6 +16,10 @@
 //      records (group_executor.h), each part's changes in the history;
 //   7. the records flushed to the disk, and today recorded as the date of
 //      the last run.
+// A stop asked by a signal (stop_signals.h) ends the run at the end of the
+// group commit under way: the history has the lines of what was committed
+// and the totals, marked stopped; the records are flushed; today is not
+// recorded, and a catch-up cut short keeps its mark.
 //
 // What the front end shows comes through a RunFrontEnd: warnings as whole
 // sentences, the days a catch-up made, today's records as they are carried
@@ -68,6 +72,7 @@ enum class RunStop {
   no_data_file,        // the front end could not open the data file (and told why)
   data_file,           // the data file or the run state failed: `what`, `reason`
   records_not_written, // a rotated record could not be written back
+  signal,              // a signal asked to stop (`signal`): what was committed stands
 };
 
 struct RunEnd {
@@ -75,6 +80,7 @@ struct RunEnd {
   std::string what;    // data_file: "cannot read the schedule", ...
   std::string reason;  // data_file, records_not_written: "NAME: reason"
   RootDirectory root;  // root_directory: the field and its path
+  int signal = 0;      // signal: the signal's number
   // Records that failed, of the days made up and of today.
   std::uint64_t failures = 0;
   bool ran_today = false;        // today's plan was carried out (a data file was there)

@@ -49,6 +49,8 @@ struct RunOutcome {
   std::vector<RecordOutcome> records;  // one per record carried out, as plan.due
   std::size_t failures = 0;            // records that failed
   bool stopped = false;                // the run ended before the plan's end
+  // The signal that asked the run to stop (stopped is then true), or 0.
+  int stopped_by_signal = 0;
   // Failures that the run made good by trying again ("NAME: reason" and
   // what was done about it).
   std::vector<std::string> warnings;

@@ -120,6 +120,41 @@ TEST_F(StartupTerminalTest, RotateFailureIsSaidAndTheMenuStays) {
   EXPECT_EQ(file("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
 }
 
+// SIGTERM or SIGHUP during File > Rotate (sent by strace at its first
+// rename): the commit under way is finished, then the manager gives the
+// terminal back, says so and ends with 128 + the signal.
+TEST_F(StartupTerminalTest, ASignalDuringRotateEndsTheManagerWithTheTerminalBack) {
+  const struct {
+    const char* strace_name;
+    int number;
+    const char* name;
+  } cases[] = {{"TERM", SIGTERM, "SIGTERM"}, {"HUP", SIGHUP, "SIGHUP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    configure();
+    dir_.write("KELPDAY.DAT", field("NEWS", 9) + field("NEWS", 9) + u16(1) + u16(3) + u16(0) +
+                                  u16(0) + u16(0) + u16(0) + u16(1) + u16(0));
+    dir_.write("DATA/NEWS.C0", "news colour");
+    dir_.write("DATA/NEWS.B0", "news plain");
+    const std::string calls = "rename,renameat,renameat2";
+    t_ = std::make_unique<Terminal>(
+        std::vector<std::string>{"strace", "-f", "-o", "/dev/null", "-E",
+                                 "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=" + calls, "-e",
+                                 "inject=" + calls + ":signal=" + c.strace_name + ":when=1",
+                                 KELPDAY_PATH},
+        TerminalOptions{.cwd = dir_.path(), .env = {}});
+    ASSERT_TRUE(t_->wait_for_text("F1=Help")) << t_->screen_text();
+    t_->settle();
+    t_->send("fr");
+    expect_clean_exit(128 + c.number);
+    EXPECT_NE(t_->screen_text().find(std::string("kelpday: stopped by ") + c.name),
+              std::string::npos)
+        << t_->screen_text();
+    EXPECT_EQ(file("DISP/NEWS.CLR"), "news colour");
+    EXPECT_EQ(file("DISP/NEWS.BBS"), "news plain");
+  }
+}
+
 // On a terminal larger than 80 x 25 the screen is drawn in its middle, and a
 // mouse press lands on what is drawn under it.
 TEST_F(StartupTerminalTest, LargerTerminalCentresTheScreen) {

@@ -50,9 +50,12 @@ bool strace_works() {
   return works;
 }
 
-std::vector<std::string> under_strace(const std::string& calls, const std::string& error,
-                                      const std::string& when, const std::string& path,
-                                      const std::vector<std::string>& argv) {
+namespace {
+
+// strace with `inject=CALLS:ACTION:when=WHEN` on the calls on `path`.
+std::vector<std::string> strace_injecting(const std::string& calls, const std::string& action,
+                                          const std::string& when, const std::string& path,
+                                          const std::vector<std::string>& argv) {
   std::vector<std::string> cmd = {"strace", "-f", "-o", "/dev/null"};
   // LeakSanitizer cannot run under ptrace and would end a sanitized program
   // with status 1.
@@ -71,9 +74,23 @@ std::vector<std::string> under_strace(const std::string& calls, const std::strin
   cmd.push_back("-e");
   cmd.push_back("trace=" + calls);
   cmd.push_back("-e");
-  cmd.push_back("inject=" + calls + ":error=" + error + ":when=" + when);
+  cmd.push_back("inject=" + calls + ":" + action + ":when=" + when);
   cmd.insert(cmd.end(), argv.begin(), argv.end());
   return cmd;
+}
+
+}  // namespace
+
+std::vector<std::string> under_strace(const std::string& calls, const std::string& error,
+                                      const std::string& when, const std::string& path,
+                                      const std::vector<std::string>& argv) {
+  return strace_injecting(calls, "error=" + error, when, path, argv);
+}
+
+std::vector<std::string> under_strace_signal(const std::string& calls, const std::string& signal,
+                                             const std::string& when, const std::string& path,
+                                             const std::vector<std::string>& argv) {
+  return strace_injecting(calls, "signal=" + signal, when, path, argv);
 }
 
 std::string shell_quote(const std::string& word) {

@@ -26,6 +26,12 @@ std::vector<std::string> under_strace(const std::string& calls, const std::strin
                                       const std::string& when, const std::string& path,
                                       const std::vector<std::string>& argv);
 
+// strace that sends the program `signal` ("TERM") at the chosen system
+// calls on `path` (any path when empty), the calls themselves made.
+std::vector<std::string> under_strace_signal(const std::string& calls, const std::string& signal,
+                                             const std::string& when, const std::string& path,
+                                             const std::vector<std::string>& argv);
+
 // Whether a private mount namespace with a tmpfs can be made here.
 bool small_disk_works();
 // Runs `script` (sh) in ./disk, a fresh tmpfs of `kbytes` KiB in a private

@@ -1,5 +1,6 @@
 #include "tools/convert/convert.h"
 
+#include <cerrno>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "common/dos_record_limit.h"
 #include "common/error.h"
 #include "common/history_writer.h"
+#include "platform/stop_signals.h"
 #include "common/program_frame.h"
 #include "common/never_due.h"
 #include "common/record.h"
@@ -217,7 +219,19 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
       file_error(err, backup.failure());
     }
   }
-  if (!converted.commit()) file_error(err, converted.failure());
+  // A stop asked before the rename leaves the schedule as it was.
+  if (!converted.commit([] { return stop_requested() != 0; })) {
+    if (const int sig = stop_requested(); sig != 0 && converted.error() == EINTR) {
+      const std::string stopped = "stopped by " + signal_name(sig);
+      converting = false;
+      tell(stopped);
+      legacy_file.close();
+      std::fprintf(err, "kdycvt: %s\n", stopped.c_str());
+      std::fflush(nullptr);
+      return stop_status(sig);
+    }
+    file_error(err, converted.failure());
+  }
 
   std::string display_path = legacy_path_text(legacy);
   normalize_path(display_path);
@@ -235,6 +249,11 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   for (const std::string& line : left_out) std::fprintf(err, "%s\n", line.c_str());
   if (const std::string warning = dos_record_limit_warning(written); !warning.empty()) {
     std::fprintf(err, "KDYCVT: warning: %s\n", warning.c_str());
+  }
+  if (const int sig = stop_requested()) {
+    std::fprintf(err, "kdycvt: stopped by %s\n", signal_name(sig).c_str());
+    std::fflush(err);
+    return stop_status(sig);
   }
   std::fflush(err);
   return left_out.empty() ? 0 : kConvertIncomplete;

@@ -17,6 +17,7 @@
 #include "common/tool_options.h"
 #include "common/version_text.h"
 #include "platform/schedule_lock.h"
+#include "platform/stop_signals.h"
 #include "tools/convert/convert.h"
 
 namespace {
@@ -110,6 +111,9 @@ static int cvt_main(int argc, char** argv) {
   args.force = force;
   if (!kelpday::enter_directories(directories, "kdycvt", std::cerr)) return 2;
 
+  // SIGTERM, SIGHUP and SIGINT stop the conversion before its rename, or
+  // after it once the history has its line.
+  const kelpday::StopSignals stop_signals;
   kelpday::ScheduleLock lock;
   const int locked = kelpday::take_schedule_lock(lock, "kdycvt", wait_seconds, 2);
   if (locked != 0) return locked;

@@ -20,6 +20,7 @@
 #include "platform/file.h"
 #include "platform/file_operations.h"
 #include "platform/schedule_lock.h"
+#include "platform/stop_signals.h"
 #include "tools/pack/pack.h"
 
 namespace {
@@ -97,6 +98,9 @@ static int pack_main(int argc, char** argv) {
   // Where there is no schedule there is nothing to lock: the packer says so
   // and leaves no file behind, not even the lock file.
   if (!kelpday::file_exists(kelpday::kDataFileName)) return kelpday::run_pack(banner);
+  // SIGTERM, SIGHUP and SIGINT stop the pack before its rename, or after it
+  // once the history has its line.
+  const kelpday::StopSignals stop_signals;
   kelpday::ScheduleLock lock;
   const int locked = kelpday::take_schedule_lock(lock, "kdypack", wait_seconds, 1);
   if (locked != 0) return locked;

@@ -10,6 +10,7 @@
 
 #include "common/error.h"
 #include "common/history_writer.h"
+#include "platform/stop_signals.h"
 #include "common/program_frame.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
@@ -148,6 +149,16 @@ int run_pack(std::FILE* out, std::FILE* err) {
   data_file.close();
   if (!temp_closed) error_exit(1, temp.failure());
 
+  // A stop asked before the rename leaves the data file as it was.
+  if (const int sig = stop_requested()) {
+    const std::string stopped = "stopped by " + signal_name(sig);
+    tell(stopped);
+    ::unlink(temp.host_path().c_str());
+    temp_made = false;
+    packing = false;
+    std::fprintf(err, "kdypack: %s\n", stopped.c_str());
+    return stop_status(sig);
+  }
   // The rename replaces the data file in one step; no separate delete.
   if (IoResult<> renamed = replace_file(temp_name, *target); !renamed) {
     const std::string failure = renamed.failure().message();
@@ -159,6 +170,10 @@ int run_pack(std::FILE* out, std::FILE* err) {
   if (IoResult<> flushed = sync_parent_dir(*target); !flushed) error_exit(1, flushed.failure());
   packing = false;
   tell({});
+  if (const int sig = stop_requested()) {
+    std::fprintf(err, "kdypack: stopped by %s\n", signal_name(sig).c_str());
+    return stop_status(sig);
+  }
   return 0;
 }
 
