@@ -1,6 +1,7 @@
 #include "commit/group_executor.h"
 
 #include <algorithm>
+#include <map>
 
 namespace kelpday {
 namespace {
@@ -50,6 +51,8 @@ class GroupRun {
   RecordStore& store_;
   CommitWatcher* watcher_;
   const StopCheck& stop_check_;
+  // Records with a step whose directory could not be flushed, and why.
+  std::map<std::size_t, std::string> unflushed_;
   std::vector<RecordOutcome> records_;  // as plan_.due, up to the record carried out last
   std::vector<Staged> staged_;          // the steps staged since the last commit
   std::vector<std::size_t> waiting_;    // records staged whole: written back after the commit
@@ -122,6 +125,7 @@ void GroupRun::recount(std::size_t i) {
   for (const Step& s : outcome.steps) {
     if (s.result == StepResult::failed) fail_record(outcome, s.reason);
   }
+  if (const auto u = unflushed_.find(i); u != unflushed_.end()) fail_record(outcome, u->second);
 }
 
 bool GroupRun::stop_asked(Resume here) {
@@ -171,10 +175,11 @@ std::optional<Resume> GroupRun::commit(bool last) {
                      waiting_.end());
     };
     for (const auto& [n, reason] : c.unflushed) {
+      // The step is carried out (its file is in place, and callers see it)
+      // but not known to be on the disk: its record fails and is not
+      // written back, so the next run makes it again.
       const Staged s = staged_[n];
-      Step& step = records_[s.record].steps[s.step];
-      step.result = StepResult::failed;
-      step.reason = reason;
+      unflushed_.try_emplace(s.record, reason);
       recount(s.record);
       waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), s.record), waiting_.end());
     }

@@ -31,15 +31,6 @@ const std::vector<KnownFault>& known_faults() {
       {"kdypack", "rename #* on KDYTEMP.220: left KDYTEMP.220 behind",
        "a pack whose final rename fails (status 255) leaves KDYTEMP.220, the packed schedule, "
        "beside the unchanged KELPDAY.DAT"},
-      // A directory whose flush fails fails the steps that changed it,
-      // though their files are in place: the history tells them as failed.
-      {"kelpday --run", "sync #* EIO on DISP: the history does not tell what",
-       "a failed flush of the display directory: its changes stand, told as failed"},
-      {"kelpday --run", "sync #* EIO on KDAT: the history does not tell what",
-       "a failed flush of the prepared files' directory: the move stands, told as failed"},
-      {"kelpday --run", "open #* EIO on KDAT: the history does not tell what",
-       "the prepared files' directory cannot be opened for its flush: the move stands, told "
-       "as failed"},
   };
   return faults;
 }
