@@ -879,6 +879,7 @@ TEST_F(RunE2e, AStandardOutputThatFailsIsAFailureOfEveryMode) {
   schedule({rotation("WELCOME", 0)});
   prepare("WELCOME", 3);
   dir_.write("KELPDAY.RUN", "2027-01-01\r\n");
+  dir_.write("KELPDAY.HIS", "2027-01-01 00:05:00\trun\t\ttotal\t1\t1\t0\tok\t\r\n");
   struct Case {
     std::vector<std::string> argv;
     int status;  // when the output fails
@@ -892,6 +893,9 @@ TEST_F(RunE2e, AStandardOutputThatFailsIsAFailureOfEveryMode) {
       {kelpday({"--help"}), 2},
       {kelpday({"--version"}), 2},
       {kelpday({"--export"}), 2},
+      {kelpday({"--history"}), 2},
+      {kelpday({"--preview", "WELCOME"}), 2},
+      {kelpday({"--preview", "WELCOME", "--which"}), 2},
       {kelpday({"--run", "--verbose"}), 2},
       {{KDYPACK_PATH, "--help"}, 1},
       {{KDYPACK_PATH, "--version"}, 1},
@@ -911,6 +915,12 @@ TEST_F(RunE2e, AStandardOutputThatFailsIsAFailureOfEveryMode) {
       EXPECT_TRUE(r.err.find("write error: standard output") != std::string::npos ||
                   r.err.starts_with("kelpday: cannot write the export: standard output: "))
           << line << " " << redirect << "\n" << r.err;
+      // kelpday says why, in every mode.
+      if (c.argv[0] == KELPDAY_PATH) {
+        EXPECT_TRUE(r.err.find("standard output: No space left on device\n") != std::string::npos ||
+                    r.err.find("standard output: Bad file descriptor\n") != std::string::npos)
+            << line << " " << redirect << "\n" << r.err;
+      }
     }
     EXPECT_EQ(run(c.argv).status, 0) << line;
   }
