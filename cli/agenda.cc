@@ -195,6 +195,8 @@ class TextAgenda {
       line += " (last rotated ";
       append_date(line, *e.last_rotation);
       line += ')';
+    } else if (e.last_rotation_undated) {
+      line += " (its stamp cannot date the last rotation)";
     }
     line += plan.tail;
     out_.done_entry();
