@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/checked_output.h"
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
 #include "commit/disk_probe.h"
@@ -24,21 +25,26 @@ namespace {
 class Output {
  public:
   explicit Output(std::ostream& out) : out_(out) { text_.reserve(kBlock + 4096); }
-  ~Output() { flush(); }
   std::string& text() { return text_; }
   // Writes the buffer out once it holds a block.
   void done_entry() {
-    if (text_.size() >= kBlock) flush();
+    if (text_.size() >= kBlock) write();
   }
-  void flush() {
-    if (text_.empty()) return;
-    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+  // Writes out the rest; false (failure() says why) when any write failed.
+  bool finish() {
+    write();
+    return out_.flush();
+  }
+  std::string failure() const { return out_.failure(); }
+
+ private:
+  void write() {
+    out_.write(text_);
     text_.clear();
   }
 
- private:
   static constexpr std::size_t kBlock = std::size_t{1} << 16;
-  std::ostream& out_;
+  CheckedOutput out_;
   std::string text_;
 };
 
@@ -189,6 +195,8 @@ class TextAgenda {
       line += " (last rotated ";
       append_date(line, *e.last_rotation);
       line += ')';
+    } else if (e.last_rotation_undated) {
+      line += " (its stamp cannot date the last rotation)";
     }
     line += plan.tail;
     out_.done_entry();
@@ -380,8 +388,10 @@ int agenda_mode(const Options& options, const Clock& clock, std::ostream& out, s
     make_agenda(settings, std::move(records), from, days, probe,
                 [&text](const AgendaEntry& e) { text(e); });
   }
-  output.flush();
-  out.flush();
+  if (!output.finish()) {
+    err << "kelpday: " << output.failure() << "\n";
+    return kExitFileError;
+  }
   return 0;
 }
 

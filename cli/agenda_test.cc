@@ -80,6 +80,27 @@ TEST_F(Agenda, ShowsTheDateAStampStandsForAndRotatesOnRealDays) {
   EXPECT_EQ(lines[0]["last_rotation"], "2026-12-20");
 }
 
+// Near the end of the calendar no stamp can stand for the day of a
+// rotation: the agenda says so rather than name a date of long ago.
+TEST_F(Agenda, AStampThatCannotBeDatedIsSaidToBeSo) {
+  ScheduleRecord weekly = rotation("WELCOME", "WELC", 2, 1);
+  weekly.rotation_mode = 1;
+  weekly.rotation_arg = 7;
+  weekly.last_run_or_month = 389;
+  write_records({weekly});
+  prepare_alternatives("WELC", 2);
+  EXPECT_EQ(kelpday({"--agenda", "--from", "9999-12-01", "--days", "14"}, kChristmasEve), 0);
+  EXPECT_EQ(out_.str().find("last rotated"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("#0 WELCOME: rotate WELC.C1 + WELC.B1 (its stamp cannot date the last "
+                            "rotation)\n"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_EQ(kelpday({"--agenda", "--from", "9999-12-01", "--days", "14", "--json"}, kChristmasEve), 0);
+  for (const nlohmann::json& line : json_lines(out_.str())) {
+    EXPECT_FALSE(line.contains("last_rotation")) << line.dump();
+  }
+}
+
 // The calendar ends with 9999-12-31: an agenda that would run past it stops
 // there and says so on standard error, the output as it stands.
 TEST_F(Agenda, StopsAtTheEndOfTheCalendar) {

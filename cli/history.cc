@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/checked_output.h"
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
 
@@ -78,9 +79,10 @@ int history_mode(const Options& options, std::ostream& out, std::ostream& err) {
     err << "kelpday: --since is after --until: no day to show\n";
     return kExitUsage;
   }
+  CheckedOutput output(out);
   std::string block;
   const auto flush = [&] {
-    out << block;
+    output.write(block);
     block.clear();
   };
   const HistoryRead read = read_history(options.since, options.until, [&](const HistoryEntry& e) {
@@ -88,7 +90,10 @@ int history_mode(const Options& options, std::ostream& out, std::ostream& err) {
     if (block.size() >= (1u << 16)) flush();
   });
   flush();
-  out.flush();
+  if (!output.flush()) {
+    err << "kelpday: " << output.failure() << "\n";
+    return kExitFileError;
+  }
   if (!read.problem.empty()) {
     err << "kelpday: cannot read the history: " << printable(read.problem) << "\n";
     return kExitFileError;

@@ -195,5 +195,18 @@ TEST_F(HistoryMode, SinceAndUntil) {
   }
 }
 
+// A line far longer than a writer makes (no LF for megabytes) is passed
+// over and counted; the lines around it are shown.
+TEST_F(HistoryMode, AnOverlongLineIsPassedOverAndCounted) {
+  const std::string good = "2027-12-24 00:05:01\trun\t\ttotal\t1\t1\t0\tok\t\r\n";
+  dir_.write(kHistoryFileName,
+             good + "2027-12-24 00:05:02\t" + std::string(3 << 20, 'x') + "\r\n" + good);
+  EXPECT_EQ(kelpday({"--history"}, kToday), 0);
+  EXPECT_EQ(out_.str(), "2027-12-24 00:05:01 run: totals: 1 record, 1 changed, 0 failed\n"
+                        "2027-12-24 00:05:01 run: totals: 1 record, 1 changed, 0 failed\n");
+  EXPECT_EQ(err_.str(),
+            "kelpday: 1 line of KELPDAY.HIS passed over (cut short or not in the format)\n");
+}
+
 }  // namespace
 }  // namespace kelpday::testing

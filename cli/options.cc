@@ -123,10 +123,12 @@ Options parse_options(int argc, char** argv) {
   // user typed is not the one the help describes.
   std::string refused;
   auto set_mode = [&](Mode mode) {
-    if (any_mode && o.mode != mode) {
+    if (any_mode) {
       if (o.error.empty()) {
-        o.error = std::string(mode_option(o.mode)) + " and " + mode_option(mode) +
-                  " cannot go together";
+        // Twice is no less a mistake: which FILE or NAME was meant?
+        o.error = o.mode == mode ? std::string(mode_option(mode)) + " given twice"
+                                 : std::string(mode_option(o.mode)) + " and " + mode_option(mode) +
+                                       " cannot go together";
       }
       return;
     }

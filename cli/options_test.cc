@@ -193,5 +193,24 @@ TEST(ParseOptions, HistoryAndPreview) {
   }
 }
 
+// A mode option given twice is a usage error that names it, whatever the
+// operands: the FILE or NAME meant is not clear.
+TEST(ParseOptions, AModeGivenTwiceIsNamed) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--import", "x", "--import", "y"}, "--import given twice"},
+      {{"--import", "--import", "x"}, "--import given twice"},
+      {{"--preview", "A", "--preview", "B"}, "--preview given twice"},
+      {{"--preview=A", "--preview", "A"}, "--preview given twice"},
+      {{"--history", "--history"}, "--history given twice"},
+      {{"--export", "a", "--export"}, "--export given twice"},
+      {{"--run", "--run"}, "--run given twice"},
+      {{"--agenda", "--agenda", "--run"}, "--agenda given twice"},
+      {{"--agenda", "--run", "--agenda"}, "--agenda and --run cannot go together"},
+  };
+  for (const auto& [args, error] : cases) {
+    EXPECT_EQ(parse_options(args).error, error) << joined(args);
+  }
+}
+
 }  // namespace
 }  // namespace kelpday

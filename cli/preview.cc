@@ -1,10 +1,8 @@
 #include "cli/preview.h"
 
-#include <langinfo.h>
-#include <locale.h>
+#include <string_view>
 
-#include <cstring>
-
+#include "cli/checked_output.h"
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
 #include "commit/disk_probe.h"
@@ -14,8 +12,9 @@
 #include "common/config.h"
 #include "common/record.h"
 #include "engine/agenda.h"
-#include "platform/code_page_437.h"
 #include "platform/file.h"
+#include "platform/terminal_filter.h"
+#include "platform/utf8_locale.h"
 #include "steps/calendar.h"
 
 namespace kelpday {
@@ -26,35 +25,43 @@ std::string who(const DisplayPreview& p) {
          " on " + iso_date(*p.on);
 }
 
-// The whole content of a file by its DOS name; false (reason set) on failure.
-bool read_whole(const std::string& dos_name, std::string& bytes, std::string& reason) {
+// Copies the file `dos_name` to `out` in blocks, through the terminal
+// filter unless `filter` is null. Returns 0, or kExitFileError after saying
+// on `err` why the file could not be read or the output written.
+int copy_out(const std::string& dos_name, TerminalFilter* filter, std::ostream& out,
+             std::ostream& err) {
   File f;
   if (!f.open(dos_name, "rb")) {
-    reason = f.failure().message();
-    return false;
+    err << "kelpday: cannot read " << printable(f.failure().message()) << "\n";
+    return kExitFileError;
   }
+  CheckedOutput output(out);
+  std::string shown;
   char block[1 << 16];
   for (;;) {
     const std::size_t got = f.read(block, sizeof block);
-    bytes.append(block, got);
+    const std::string_view bytes(block, got);
+    shown.clear();
+    if (filter != nullptr) filter->feed(bytes, shown);
+    if (got > 0 && !output.write(filter != nullptr ? std::string_view(shown) : bytes)) break;
     if (f.error() != 0) {
-      reason = IoFailure{dos_name, f.error(), {}}.message();
-      return false;
+      err << "kelpday: cannot read " << printable(IoFailure{dos_name, f.error(), {}}.message())
+          << "\n";
+      return kExitFileError;
     }
-    if (got < sizeof block) return true;
+    if (got < sizeof block) {
+      shown.clear();
+      if (filter != nullptr) filter->finish(shown);
+      output.write(shown);
+      break;
+    }
   }
+  if (output.flush()) return 0;
+  err << "kelpday: " << output.failure() << "\n";
+  return kExitFileError;
 }
 
 }  // namespace
-
-bool locale_is_utf8() {
-  const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (user == static_cast<locale_t>(nullptr)) return false;
-  const char* codeset = ::nl_langinfo_l(CODESET, user);
-  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  ::freelocale(user);
-  return utf8;
-}
 
 std::string which_line(const DisplayPreview& p, const std::string& shown, const CivilDate& date) {
   const std::string day = iso_date(date);
@@ -71,7 +78,7 @@ std::string which_line(const DisplayPreview& p, const std::string& shown, const 
 }
 
 int preview_mode(const Options& options, const Clock& clock, std::ostream& out, std::ostream& err) {
-  if (const std::optional<std::string> bad = unsafe_base_name_reason(options.name)) {
+  if (const std::optional<std::string> bad = typed_base_name_reason(options.name)) {
     err << "kelpday: --preview '" << printable(options.name) << "': " << *bad << "\n";
     return kExitUsage;
   }
@@ -79,6 +86,13 @@ int preview_mode(const Options& options, const Clock& clock, std::ostream& out, 
   const CivilDate date = options.date ? *options.date : today;
   if (day_number(date) < day_number(today)) {
     err << "kelpday: " << iso_date(date) << " is before today; --history tells what callers saw\n";
+    return kExitUsage;
+  }
+  // As far as an agenda reaches, and no further: each day is a run to foresee.
+  if (day_number(date) - day_number(today) > kMaxAgendaDays) {
+    err << "kelpday: --date " << iso_date(date) << " is more than " << kMaxAgendaDays
+        << " days ahead (give a date up to " << iso_date(add_days(today, kMaxAgendaDays))
+        << ")\n";
     return kExitUsage;
   }
   if (!read_configuration(err)) return kExitFileError;
@@ -101,9 +115,23 @@ int preview_mode(const Options& options, const Clock& clock, std::ostream& out, 
     err << "kelpday: " << printable(p.problem) << "\n";
     return kExitFileError;
   }
+  // A directory by the display file's name, which no run replaces.
+  if (!p.exists && !p.record && probe.probe(settings.display_path + shown).is_directory) {
+    const std::string path = printable(settings.display_path + shown);
+    if (options.which) {
+      out << "none: " << printable(shown) << " is a directory\n";
+    } else {
+      err << "kelpday: " << path << " is a directory\n";
+    }
+    return kExitNoDisplayFile;
+  }
   if (options.which) {
-    out << which_line(p, printable(shown), date);
-    out.flush();
+    CheckedOutput output(out);
+    output.write(which_line(p, printable(shown), date));
+    if (!output.flush()) {
+      err << "kelpday: " << output.failure() << "\n";
+      return kExitFileError;
+    }
     return p.exists ? 0 : kExitNoDisplayFile;
   }
   if (!p.exists) {
@@ -118,19 +146,9 @@ int preview_mode(const Options& options, const Clock& clock, std::ostream& out, 
   if (!p.named) {
     err << "kelpday: no record puts " << printable(shown) << " in place; shown as it is\n";
   }
-  std::string bytes;
-  std::string reason;
-  if (!read_whole(p.content, bytes, reason)) {
-    err << "kelpday: cannot read " << printable(reason) << "\n";
-    return kExitFileError;
-  }
-  if (options.raw || !locale_is_utf8()) {
-    out << bytes;
-  } else {
-    out << cp437_text_to_utf8(bytes);
-  }
-  out.flush();
-  return 0;
+  if (options.raw) return copy_out(p.content, nullptr, out, err);
+  TerminalFilter filter(locale_is_utf8());
+  return copy_out(p.content, &filter, out, err);
 }
 
 }  // namespace kelpday

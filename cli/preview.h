@@ -5,15 +5,19 @@
 // today, or tomorrow when KELPDAY.RUN says today's run was made. It changes
 // no file and reads without the schedule lock.
 //
-// It prints the content of the file that will be the display file: CP437
-// turned into UTF-8 when the locale is UTF-8 (ANSI sequences pass through),
-// the bytes unchanged with --raw or in any other locale. --which prints one
-// line instead: the file and the record that puts it there. A name that no
-// record touches is the display file as it is, and standard error says so.
+// It prints the content of the file that will be the display file, read
+// and written in blocks, through the terminal filter (terminal_filter.h):
+// colour and the cursor movements of ANSI art pass, every other escape
+// sequence and control shows as text, and CP437 becomes UTF-8 when the
+// locale is UTF-8 (utf8_locale.h: by its name when it is not installed).
+// --raw prints the bytes unchanged. --which prints one line instead: the file
+// and the record that puts it there. A name that no record touches is the
+// display file as it is, and standard error says so.
 //
 // Exit status: 0 shown; 1 the display file will not be there on DATE (said
-// on standard error); 2 a file could not be read; 64 a bad NAME or a DATE
-// before today.
+// on standard error); 2 a file could not be read, or standard output not
+// written; 64 a NAME that cannot be a DOS name, a DATE before today or more
+// than kMaxAgendaDays ahead.
 #pragma once
 
 #include <ostream>
@@ -31,8 +35,5 @@ int preview_mode(const Options& options, const Clock& clock, std::ostream& out, 
 
 // The line of --which for the display file `shown` (its leaf name) on a date.
 std::string which_line(const DisplayPreview& p, const std::string& shown, const CivilDate& date);
-
-// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) is UTF-8.
-bool locale_is_utf8();
 
 }  // namespace kelpday

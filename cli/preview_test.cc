@@ -10,6 +10,7 @@
 #include "cli/cli_fixture.h"
 #include "commit/disk_probe.h"
 #include "engine/agenda.h"
+#include "platform/terminal_filter.h"
 #include "steps/calendar.h"
 
 namespace kelpday::testing {
@@ -213,6 +214,89 @@ TEST_F(Preview, TodaysRunDoneCountsFromTomorrow) {
   EXPECT_EQ(out_.str(), "WELC.C0");
   EXPECT_EQ(kelpday({"--preview", "WELCOME", "--which", "--date", "2027-12-26"}, kToday), 0);
   EXPECT_EQ(out_.str(), "WELC.C1 (#0 WELCOME, rotate on 2027-12-26)\n");
+}
+
+// Colour and glyphs reach the terminal; a title, a query and a C1 control
+// show as text, in a UTF-8 locale, one named but not installed here, and
+// another; --raw is the bytes.
+TEST_F(Preview, OnlyWhatAScreenShowsReachesTheTerminal) {
+  const std::string art = "\x1B[1;33m\xC9 \x1B]0;t\x07\x1B[6n\x9B\x1B[0m\r\n";
+  dir_.write("DISP/ART.CLR", art);
+  struct Case {
+    const char* locale;
+    std::vector<std::string> more;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", {}, "\x1B[1;33m╔ ^[]0;t^G^[[6n¢\x1B[0m\r\n"},
+      {"xx_NOWHERE.UTF-8", {}, "\x1B[1;33m╔ ^[]0;t^G^[[6n¢\x1B[0m\r\n"},
+      {"xx_NOWHERE.utf8", {}, "\x1B[1;33m╔ ^[]0;t^G^[[6n¢\x1B[0m\r\n"},
+      {"C", {}, "\x1B[1;33m\xC9 ^[]0;t^G^[[6n<9B>\x1B[0m\r\n"},
+      {"C.UTF-8", {"--raw"}, art},
+      {"C", {"--raw"}, art},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv locale("LC_ALL", c.locale);
+    std::vector<std::string> args = {"--preview", "ART"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    EXPECT_EQ(kelpday(args, kToday), 0) << c.locale << err_.str();
+    EXPECT_EQ(out_.str(), c.out) << c.locale;
+  }
+}
+
+// A file of several blocks, with sequences across the blocks' bounds, comes
+// out as the filter makes of it whole.
+TEST_F(Preview, AFileOfManyBlocksIsFilteredWhole) {
+  std::string art;
+  for (int block = 1; block <= 3; ++block) {
+    art.resize(static_cast<std::size_t>(block) * 65536 - 3, '\xB0');
+    art += block == 2 ? "\x1B]0;title\x07" : "\x1B[1;33m";
+  }
+  dir_.write("DISP/BIG.CLR", art);
+  ScopedEnv locale("LC_ALL", "C.UTF-8");
+  EXPECT_EQ(kelpday({"--preview", "BIG"}, kToday), 0) << err_.str();
+  EXPECT_EQ(out_.str(), filter_for_terminal(art, true));
+  EXPECT_NE(out_.str().find("░\x1B[1;33m░"), std::string::npos);
+  EXPECT_NE(out_.str().find("░^[]0;title^G░"), std::string::npos);
+  EXPECT_EQ(kelpday({"--preview", "BIG", "--raw"}, kToday), 0) << err_.str();
+  EXPECT_EQ(out_.str(), art);
+}
+
+// A date as far ahead as an agenda reaches, and no further; a name that
+// cannot be a DOS name.
+TEST_F(Preview, RefusesWhatCannotBeADateOrAName) {
+  write_records({rotation("WELCOME", "WELC", 3, 0)});
+  prepare_alternatives("WELC", 3);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--preview", "WELCOME", "--which", "--date", "2038-01-01"}, 0, ""},
+      {{"--preview", "WELCOME", "--date", "2038-01-02"}, 64,
+       "kelpday: --date 2038-01-02 is more than 3660 days ahead (give a date up to 2038-01-01)\n"},
+      {{"--preview", "WELCOME", "--date", "9999-12-31"}, 64,
+       "kelpday: --date 9999-12-31 is more than 3660 days ahead (give a date up to 2038-01-01)\n"},
+      {{"--preview", "WELCOMEXX"}, 64,
+       "kelpday: --preview 'WELCOMEXX': the name is longer than 8 characters\n"},
+      {{"--preview", "WEL COME"}, 64, "kelpday: --preview 'WEL COME': the name holds a blank\n"},
+      {{"--preview", "WELC\xC9"}, 64,
+       "kelpday: --preview 'WELC?': the name holds a character outside ASCII\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kelpday(c.args, kToday), c.status) << c.args[1] << " " << c.args.back();
+    EXPECT_EQ(err_.str(), c.err) << c.args[1] << " " << c.args.back();
+  }
+}
+
+TEST_F(Preview, ADirectoryByTheNameIsSaidToBeOne) {
+  dir_.mkdir("DISP/WELCOME.CLR");
+  EXPECT_EQ(kelpday({"--preview", "WELCOME"}, kToday), 1);
+  EXPECT_EQ(err_.str(), "kelpday: DISP\\WELCOME.CLR is a directory\n");
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(kelpday({"--preview", "WELCOME", "--which"}, kToday), 1);
+  EXPECT_EQ(out_.str(), "none: WELCOME.CLR is a directory\n");
 }
 
 }  // namespace

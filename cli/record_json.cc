@@ -13,7 +13,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::uint16_t kRotate = 1;
-constexpr std::size_t kMaxNameLength = kNameField - 1;
 
 constexpr std::array<const char*, 5> kKindNames = {"deleted", "rotate", "move", "copy", "delete"};
 constexpr std::array<const char*, 3> kModeNames = {"each-run", "days", "weekday"};
@@ -60,10 +59,7 @@ bool source_used(std::uint16_t kind) { return kind >= 1 && kind <= 3; }
 // Why a name's text cannot be a name of the text form; nullopt when it can.
 // `used`: the record's kind names a file with it, so it may not be empty.
 std::optional<std::string> name_problem(std::string_view text, bool used) {
-  if (text.size() > kMaxNameLength) return "the name is longer than 8 characters";
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return "the name holds a character outside ASCII";
-  }
+  if (std::optional<std::string> reason = dos_form_reason(text)) return reason;
   std::string_view trimmed = text.substr(0, text.find_last_not_of(' ') + 1);
   if (trimmed.empty() && !used) return std::nullopt;
   return unsafe_base_name_reason(trimmed);

@@ -18,6 +18,15 @@ namespace kelpday {
 // when it can. An empty name cannot.
 std::optional<std::string> unsafe_base_name_reason(std::string_view name);
 
+// Why a name's text is not of the DOS form, or nullopt when it is: longer
+// than 8 characters, or a byte outside ASCII.
+std::optional<std::string> dos_form_reason(std::string_view text);
+
+// Why a name that a user types for a display file (the NAME of --preview)
+// cannot be one, or nullopt when it can: not of the DOS form, a blank
+// (typed names have no padding), or unsafe.
+std::optional<std::string> typed_base_name_reason(std::string_view name);
+
 inline bool is_safe_base_name(std::string_view name) {
   return !unsafe_base_name_reason(name).has_value();
 }

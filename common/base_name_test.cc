@@ -36,5 +36,27 @@ TEST(BaseName, RefusesNamesThatLeaveTheirDirectoryOrFormOtherNames) {
   }
 }
 
+// A typed name is also of the DOS form, without blanks.
+TEST(BaseName, TypedNamesAreOfTheDosForm) {
+  struct Case {
+    std::string_view name;
+    const char* reason;  // nullptr: a name
+  };
+  const Case cases[] = {
+      {"WELCOME", nullptr},
+      {"ABCDEFGH", nullptr},
+      {"ABCDEFGHI", "the name is longer than 8 characters"},
+      {"A B", "the name holds a blank"},
+      {"WELCOME ", "the name holds a blank"},
+      {"\x80\x81", "the name holds a character outside ASCII"},
+      {"A.B", "the name holds a dot"},
+      {"", "the name is empty"},
+  };
+  for (const Case& c : cases) {
+    const auto reason = typed_base_name_reason(c.name);
+    EXPECT_EQ(reason.value_or("(a name)"), c.reason ? c.reason : "(a name)") << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kelpday

@@ -104,10 +104,14 @@ void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> record
     e.action = s.action;
     e.alternative = s.alternative;
     const ScheduleRecord& r = d.found;
+    e.last_rotation.reset();
+    e.last_rotation_undated = false;
     if (r.kind == 1 && r.rotation_mode == 1 && r.last_run_or_month != 0) {
-      e.last_rotation = stamp_date(r.last_run_or_month, d.date);
-    } else {
-      e.last_rotation.reset();
+      if (form_holds(stamp_form(r.last_run_or_month), d.date)) {
+        e.last_rotation = stamp_date(r.last_run_or_month, d.date);
+      } else {
+        e.last_rotation_undated = true;
+      }
     }
     e.files = s.files;
     e.fails = s.fails;

@@ -32,6 +32,7 @@ struct AgendaEntry {
   std::string_view action;             // "rotate", "move", "copy", "delete" or "never"
   int alternative = -1;                // rotate: the alternative installed
   std::optional<CivilDate> last_rotation;  // every N days: the date its stamp stands for
+  bool last_rotation_undated = false;  // its stamp's form cannot hold the entry's date
   std::span<const std::string_view> files;  // what it installs (prepared files) or deletes
   std::string_view problem;            // a file it needs is missing, or why it fails
   bool fails = false;                  // the run would fail this record

@@ -43,6 +43,11 @@ CivilDate stamp_date(std::uint16_t stamp, const CivilDate& today) {
   return date_of_day_number(stamp);
 }
 
+bool form_holds(StampForm form, const CivilDate& date) {
+  if (form == StampForm::dos) return date.year - 1990 + date.yday < kFirstDayCount;
+  return day_number(date) - day_number(make_date(1990, 1, 1)) <= 0xFFFF;
+}
+
 long days_since_stamp(std::uint16_t stamp, const CivilDate& today) {
   return day_number(today) - day_number(stamp_date(stamp, today));
 }

@@ -52,6 +52,12 @@ std::uint16_t stamp_in_form(const CivilDate& date, StampForm form);
 // The date a stored stamp stands for, seen on `today`.
 CivilDate stamp_date(std::uint16_t stamp, const CivilDate& today);
 
+// Whether a stamp of the form stands for `date` when read back: a DOS stamp
+// below kFirstDayCount, a day count up to 65535 (2169-06-06). Beyond, a
+// stamp written reads back as another date (a DOS stamp of 9999 as a day
+// count of 2012), so a stamp read on such a date cannot be dated.
+bool form_holds(StampForm form, const CivilDate& date);
+
 // Whole days from the date a stored stamp stands for to `today`; negative
 // for a stamp of a later date.
 long days_since_stamp(std::uint16_t stamp, const CivilDate& today);

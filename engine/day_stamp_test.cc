@@ -193,5 +193,30 @@ TEST(DayStamp, FormOfASchedule) {
   EXPECT_EQ(write_back_form(5000, StampForm::dos), StampForm::day_count);
 }
 
+// Past what a form holds, a stamp written reads back as another date.
+TEST(DayStamp, WhatEachFormHolds) {
+  struct Case {
+    CivilDate date;
+    bool dos, day_count;
+  };
+  const Case cases[] = {
+      {make_date(2026, 12, 25), true, true},   {make_date(2169, 6, 6), true, true},
+      {make_date(2169, 6, 7), true, false},    {make_date(2626, 12, 30), true, false},
+      {make_date(2626, 12, 31), false, false}, {make_date(9999, 12, 31), false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(form_holds(StampForm::dos, c.date), c.dos) << iso_date(c.date);
+    EXPECT_EQ(form_holds(StampForm::day_count, c.date), c.day_count) << iso_date(c.date);
+    for (const StampForm form : {StampForm::dos, StampForm::day_count}) {
+      if (!form_holds(form, c.date)) continue;
+      EXPECT_EQ(day_number(stamp_date(stamp_in_form(c.date, form), c.date)), day_number(c.date))
+          << iso_date(c.date);
+    }
+  }
+  // The wrong date that a DOS stamp of 9999 would be read as.
+  const CivilDate late = make_date(9999, 11, 30);
+  EXPECT_NE(day_number(stamp_date(stamp_in_form(late, StampForm::dos), late)), day_number(late));
+}
+
 }  // namespace
 }  // namespace kelpday

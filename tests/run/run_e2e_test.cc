@@ -874,6 +874,36 @@ TEST_F(RunE2e, TheHistoryHasTheLocalTimeOfEachRun) {
   EXPECT_EQ(std::count(h.out.begin(), h.out.end(), '\n'), 3);
 }
 
+// What --preview gives a terminal in a UTF-8 locale that this host does not
+// have (as ssh passes one), in another locale, and with --raw.
+TEST_F(RunE2e, PreviewGivesATerminalOnlyWhatAScreenShows) {
+  configure();
+  schedule({});
+  const std::string art = "\x1B[1;33m\xC9\xCD\xBB\x1B]52;c;eA==\x07\x1B[c\x9B\x1B[0m\r\n";
+  dir_.write("DISP/ART.CLR", art);
+  struct Case {
+    std::vector<std::string> env;
+    std::vector<std::string> more;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"LC_ALL=", "LC_CTYPE=", "LANG=xx_NOWHERE.UTF-8"}, {},
+       "\x1B[1;33m╔═╗^[]52;c;eA==^G^[[c¢\x1B[0m\r\n"},
+      {{"LC_ALL=xx_NOWHERE.utf8"}, {}, "\x1B[1;33m╔═╗^[]52;c;eA==^G^[[c¢\x1B[0m\r\n"},
+      {{"LC_ALL=C"}, {}, "\x1B[1;33m\xC9\xCD\xBB^[]52;c;eA==^G^[[c<9B>\x1B[0m\r\n"},
+      {{"LC_ALL=xx_NOWHERE.UTF-8"}, {"--raw"}, art},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {"env"};
+    argv.insert(argv.end(), c.env.begin(), c.env.end());
+    argv.insert(argv.end(), {KELPDAY_PATH, "--preview", "ART"});
+    argv.insert(argv.end(), c.more.begin(), c.more.end());
+    const Result r = run(argv);
+    EXPECT_EQ(r.status, 0) << c.env.back() << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.env.back();
+  }
+}
+
 // Every mode checks its standard output at the end: a full disk or a closed
 // descriptor is a failure with a message, never exit 0.
 TEST_F(RunE2e, AStandardOutputThatFailsIsAFailureOfEveryMode) {
@@ -881,6 +911,7 @@ TEST_F(RunE2e, AStandardOutputThatFailsIsAFailureOfEveryMode) {
   schedule({rotation("WELCOME", 0)});
   prepare("WELCOME", 3);
   dir_.write("KELPDAY.RUN", "2027-01-01\r\n");
+  dir_.write("KELPDAY.HIS", "2027-01-01 00:05:00\trun\t\ttotal\t1\t1\t0\tok\t\r\n");
   struct Case {
     std::vector<std::string> argv;
     int status;  // when the output fails
@@ -894,6 +925,9 @@ TEST_F(RunE2e, AStandardOutputThatFailsIsAFailureOfEveryMode) {
       {kelpday({"--help"}), 2},
       {kelpday({"--version"}), 2},
       {kelpday({"--export"}), 2},
+      {kelpday({"--history"}), 2},
+      {kelpday({"--preview", "WELCOME"}), 2},
+      {kelpday({"--preview", "WELCOME", "--which"}), 2},
       {kelpday({"--run", "--verbose"}), 2},
       {{KDYPACK_PATH, "--help"}, 1},
       {{KDYPACK_PATH, "--version"}, 1},
@@ -913,6 +947,12 @@ TEST_F(RunE2e, AStandardOutputThatFailsIsAFailureOfEveryMode) {
       EXPECT_TRUE(r.err.find("write error: standard output") != std::string::npos ||
                   r.err.starts_with("kelpday: cannot write the export: standard output: "))
           << line << " " << redirect << "\n" << r.err;
+      // kelpday says why, in every mode.
+      if (c.argv[0] == KELPDAY_PATH) {
+        EXPECT_TRUE(r.err.find("standard output: No space left on device\n") != std::string::npos ||
+                    r.err.find("standard output: Bad file descriptor\n") != std::string::npos)
+            << line << " " << redirect << "\n" << r.err;
+      }
     }
     EXPECT_EQ(run(c.argv).status, 0) << line;
   }
