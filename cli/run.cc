@@ -177,6 +177,9 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     case RunStop::data_file:
       err << "kelpday: " << end.what << ": " << printable(end.reason) << "\n";
       error_exit(kExitFileError, end.reason);
+    case RunStop::no_descriptors:
+      err << "kelpday: cannot run the schedule: " << printable(end.reason) << "\n";
+      error_exit(kExitFileError, end.reason);
     case RunStop::signal:
     case RunStop::none:
       break;

@@ -123,6 +123,9 @@ RotateOutcome rotate_schedule(const Clock& clock) {
     case RunStop::root_directory:
       out.refused = std::string(kConfigFileName) + ": " + end.root.field + " is the root directory";
       return out;
+    case RunStop::no_descriptors:
+      out.refused = popup_text("Cannot run: " + end.reason);
+      return out;
     case RunStop::schedule_busy:
     case RunStop::schedule_lock:
     case RunStop::settings:

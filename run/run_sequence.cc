@@ -1,6 +1,8 @@
 #include "run/run_sequence.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "common/history_writer.h"
 #include "engine/run_summary.h"
 #include "run/run_history.h"
+#include "platform/descriptor_room.h"
 #include "steps/calendar.h"
 
 namespace kelpday {
@@ -177,6 +180,16 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
     ScheduleRead read = read_schedule(*data.file);
     if (!read.ok) return data_file_failed("cannot read the schedule", read.reason);
     records = std::move(read.records);
+    // A run with no room for a prepared file and its temporary file beside
+    // it would fail every record: it is refused, with the reason.
+    if (const std::optional<DescriptorRoom> room = descriptor_room();
+        room && room->free() < kDescriptorsNeeded) {
+      RunEnd end = stopped_at(RunStop::no_descriptors);
+      end.reason = "too few files can be opened (" + std::to_string(room->open) +
+                   " open, at most " + std::to_string(room->limit) +
+                   "): " + std::strerror(EMFILE);
+      return end;
+    }
   }
 
   CaughtUpDays days(front_end, warn);

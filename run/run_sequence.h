@@ -50,6 +50,9 @@ namespace kelpday {
 // this many records however long the schedule is, and each part costs one
 // flush of each file system and directory more.
 constexpr std::size_t kRecordsAtOnce = 2048;
+// The files a run must be able to open besides those it holds: a prepared
+// file and the temporary file beside its display file.
+constexpr std::size_t kDescriptorsNeeded = 2;
 
 struct RunRequest {
   CivilDate today;
@@ -72,6 +75,7 @@ enum class RunStop {
   no_data_file,        // the front end could not open the data file (and told why)
   data_file,           // the data file or the run state failed: `what`, `reason`
   records_not_written, // a rotated record could not be written back
+  no_descriptors,      // too few files can be opened for the run: `reason`
   signal,              // a signal asked to stop (`signal`): what was committed stands
 };
 

@@ -1034,7 +1034,7 @@ TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
   const struct {
     int limit;
     bool runs;
-  } cases[] = {{10, true}, {9, true}, {7, false}};
+  } cases[] = {{10, true}, {9, true}, {8, false}, {7, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE("open files: " + std::to_string(c.limit));
     configure();
@@ -1058,6 +1058,14 @@ TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
     } else {
       EXPECT_EQ(r.status, 2);
       EXPECT_NE(r.err.find("Too many open files"), std::string::npos) << r.err;
+      // With its files held and one more, a run is refused before it
+      // begins, in one line, rather than failing every record.
+      if (c.limit == 8) {
+        EXPECT_EQ(r.err.rfind("kelpday: cannot run the schedule: too few files can be opened (7 open, "
+                              "at most 8): Too many open files\n", 0),
+                  0u)
+            << r.err;
+      }
       EXPECT_EQ(record(0), rotation("R0", 0).bytes());
     }
     for (const auto& e : std::filesystem::directory_iterator(dir_.at("DISP"))) {
