@@ -8,7 +8,8 @@
 # - unpacked into a scratch root (dpkg -x): kelpday --version runs, man
 #   formats every page without a warning, no installed text names a
 #   /usr/local path, and systemd-analyze verify passes the units with their
-#   paths filled in (the programs of the scratch root, scratch directories).
+#   paths filled in (the programs of the scratch root, scratch directories);
+#   systemd-analyze security rates both services at 1.5 or below.
 #
 #   check_package.sh SOURCE_DIR [JOBS]
 # Exit status 0 good, 1 a problem (shown), 77 the Debian tools are missing.
@@ -138,6 +139,18 @@ else
       fail "systemd-analyze verify (status $verify_status): $verified"
     fi
   fi
+
+  # The sandbox: both services as installed at an exposure of 1.5 or below
+  # (--offline needs no running systemd).
+  for unit in kelpday.service kelpday@srv-bbs-node1.service; do
+    report=$(cd "$units" && systemd-analyze security --offline=yes --threshold=15 "./$unit" 2>&1)
+    security_status=$?
+    level=$(echo "$report" | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    if [ "$security_status" -ne 0 ] || [ -z "$level" ]; then
+      fail "systemd-analyze security rates $unit ${level:-without a level} (at most 1.5; status $security_status):"
+      echo "$report" | grep -v '^✓'
+    fi
+  done
 fi
 
 if [ "$status" -eq 0 ]; then
