@@ -8,7 +8,9 @@
 # - unpacked into a scratch root (dpkg -x): kelpday --version runs, man
 #   formats every page without a warning, no installed text names a
 #   /usr/local path, and systemd-analyze verify passes the units with their
-#   paths filled in (the programs of the scratch root, scratch directories).
+#   paths filled in (the programs of the scratch root, scratch directories);
+#   systemd-analyze security rates both services at 1.5 or below, and an
+#   instance of the template starts only in a node's directory.
 #
 #   check_package.sh SOURCE_DIR [JOBS]
 # Exit status 0 good, 1 a problem (shown), 77 the Debian tools are missing.
@@ -117,26 +119,58 @@ if ! command -v systemd-analyze >/dev/null 2>&1; then
   echo "systemd-analyze is not installed (systemd): the units are not verified"
 else
   check=$out/units
-  mkdir -p "$check" "$out/srv/node1" "$out/srv/display" "$out/srv/kdat"
+  mkdir -p "$check" "$out/srv/node1" "$out/srv/node2" "$out/srv/display" "$out/srv/kdat"
+  : >"$out/srv/node1/KELPDAY.CFG"
+  : >"$out/srv/node2/kelpday.cfg"
+  for unit in kelpday.service kelpday.timer kelpday@.service kelpday@.timer; do
+    sed -e "s|=/usr/bin/|=$root/usr/bin/|" \
+      -e "s|/srv/bbs/kelpday|$out/srv/node1|g; s|/srv/bbs/display|$out/srv/display|g" \
+      -e "s|/srv/bbs/kdat|$out/srv/kdat|g" \
+      -e "s|^User=bbs|User=$(id -un)|; s|^Group=bbs|Group=$(id -gn)|" \
+      "$units/$unit" >"$check/$unit"
+  done
+  instance=$(systemd-escape --path "$out/srv/node1")
   printf '[Unit]\nDescription=probe\n[Service]\nType=oneshot\nExecStart=/bin/true\n' >"$check/probe.service"
   if ! probe=$(systemd-analyze verify "$check/probe.service" 2>&1) || [ -n "$probe" ]; then
     # Not a fault of the units: this host cannot verify any unit.
     echo "systemd-analyze cannot verify units here, the units are not verified: $probe"
   else
-    for unit in kelpday.service kelpday.timer kelpday@.service kelpday@.timer; do
-      sed -e "s|=/usr/bin/|=$root/usr/bin/|" \
-        -e "s|/srv/bbs/kelpday|$out/srv/node1|g; s|/srv/bbs/display|$out/srv/display|g" \
-        -e "s|/srv/bbs/kdat|$out/srv/kdat|g" \
-        -e "s|^User=bbs|User=$(id -un)|; s|^Group=bbs|Group=$(id -gn)|" \
-        "$units/$unit" >"$check/$unit"
-    done
-    instance=$(systemd-escape --path "$out/srv/node1")
     verified=$(cd "$check" && MANPATH=$root/usr/share/man systemd-analyze verify \
       ./kelpday.service ./kelpday.timer "./kelpday@$instance.service" "./kelpday@$instance.timer" 2>&1)
     verify_status=$?
     if [ "$verify_status" -ne 0 ] || [ -n "$verified" ]; then
       fail "systemd-analyze verify (status $verify_status): $verified"
     fi
+  fi
+
+  # The sandbox: both services as installed at an exposure of 1.5 or below
+  # (--offline needs no running systemd).
+  for unit in kelpday.service kelpday@srv-bbs-node1.service; do
+    report=$(cd "$units" && systemd-analyze security --offline=yes --threshold=15 "./$unit" 2>&1)
+    security_status=$?
+    level=$(echo "$report" | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    if [ "$security_status" -ne 0 ] || [ -z "$level" ]; then
+      fail "systemd-analyze security rates $unit ${level:-without a level} (at most 1.5; status $security_status):"
+      echo "$report" | grep -v '^✓'
+    fi
+  done
+
+  # An instance runs only in a directory that holds KELPDAY.CFG, in any case
+  # of letters; the root directory is refused where the run would start.
+  for case in "node1 succeeded" "node2 succeeded" "display failed"; do
+    dir=$out/srv/${case% *}
+    expected=${case#* }
+    name="kelpday@$(systemd-escape --path "$dir").service"
+    said=$(cd "$check" && SYSTEMD_UNIT_PATH=$check systemd-analyze condition --unit="$name" 2>&1)
+    echo "$said" | grep -qx "Conditions $expected\." ||
+      fail "the conditions of $name have not $expected: $said"
+  done
+  exec_condition=$(sed -n 's/^ExecCondition=//p' "$check/kelpday@.service" | sed 's/\$\$/$/g')
+  [ -n "$exec_condition" ] || fail "kelpday@.service has no ExecCondition"
+  (cd "$out/srv/node1" && eval "$exec_condition") ||
+    fail "the ExecCondition of kelpday@.service refuses a node's directory: $exec_condition"
+  if (cd / && eval "$exec_condition"); then
+    fail "the ExecCondition of kelpday@.service lets a run start in /: $exec_condition"
   fi
 fi
 
