@@ -331,6 +331,18 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
     }
     return failed_call(step, ok.failure());
   }
+  // The file it replaces as the listing saw it (before the model holds the
+  // new one in its place): its rename is told without a look at the
+  // temporary.
+  ChangeWitness::Kind witness = ChangeWitness::Kind::unknown;
+  std::uint64_t old_dev = 0, old_ino = 0;
+  if (replaced == nullptr) {
+    witness = ChangeWitness::Kind::present;
+  } else if (seen != nullptr && seen->st_ino != 0) {
+    witness = ChangeWitness::Kind::replaced;
+    old_dev = static_cast<std::uint64_t>(seen->st_dev);
+    old_ino = static_cast<std::uint64_t>(seen->st_ino);
+  }
   // What the display file is once the temporary file is in its place.
   Node made;
   made.stat_ok = true;
@@ -343,15 +355,9 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   Action& a = note(Action::Kind::install, step.target, target);
   a.temp = std::move(temp);
   a.sync = *sync;
-  // The file it replaces as the listing saw it: its rename is told without
-  // a look at the temporary.
-  if (replaced == nullptr) {
-    a.witness = ChangeWitness::Kind::present;
-  } else if (seen != nullptr && seen->st_ino != 0) {
-    a.witness = ChangeWitness::Kind::replaced;
-    a.dev = static_cast<std::uint64_t>(seen->st_dev);
-    a.ino = static_cast<std::uint64_t>(seen->st_ino);
-  }
+  a.witness = witness;
+  a.dev = old_dev;
+  a.ino = old_ino;
   if (syncs_[*sync].first_file.empty()) syncs_[*sync].first_file = step.target;
   ++open_temps_;
   step.result = StepResult::done;

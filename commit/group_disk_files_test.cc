@@ -311,9 +311,21 @@ TEST_F(GroupRun, StagedStepsChangeNothingUntilTheCommit) {
     }
   }
   EXPECT_EQ(temporaries, 2u);
+  // What tells a writer after a crash that each step was made: none holds
+  // before the commit, each after it; a copy over a file is told by the
+  // file it replaces, so the temporary is not looked at again.
+  using K = ChangeWitness::Kind;
+  const K kinds[] = {K::replaced, K::inode, K::absent, K::present};
+  std::vector<ChangeWitness> witnesses;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    witnesses.push_back(files.witness(i));
+    EXPECT_EQ(witnesses[i].kind, kinds[i]) << i;
+    EXPECT_FALSE(witness_holds(witnesses[i])) << i;
+  }
   const StagedFileActions::Commit c = files.commit();
   EXPECT_FALSE(c.failed_at);
   EXPECT_TRUE(c.unflushed.empty());
+  for (std::size_t i = 0; i < witnesses.size(); ++i) EXPECT_TRUE(witness_holds(witnesses[i])) << i;
   const std::map<std::string, std::string> after = {
       {"DISP/WELCOME.CLR", "new welcome"}, {"DISP/XMAS.BBS", "new xmas"},
       {"DISP/COPY.BBS", "new xmas"}, {"KDAT/WELC.C0", "new welcome"}};
