@@ -100,6 +100,12 @@ class CatchUpObserver {
   virtual ~CatchUpObserver() = default;
   virtual void day(const RunPlan& plan, const RunOutcome& outcome) = 0;
   virtual void discard() = 0;
+  // Around the commit point of the days seen since the last committed():
+  // before it, what the observer keeps of them is to be made durable; once
+  // it has passed, they stand (a crash from there on is finished from the
+  // mark, which makes none of them again).
+  virtual void before_commit() {}
+  virtual void committed() {}
 };
 
 // Carries out the missed days of the span on the disk, with the records
