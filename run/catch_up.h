@@ -14,6 +14,9 @@
 //   3. the mark lists the records to write back and the files to remove;
 //   4. the records are written back and the data file flushed, the files
 //      that went away are removed, and the date becomes the last missed day.
+// The days' history lines wait on the disk (caught_up_lines.h): flushed
+// before the mark of step 3, which is their commit point too, and copied
+// into the history right after it.
 // A run that finds a mark finishes the catch-up before anything else
 // (finish_catch_up): before step 3 it makes up the same days again from the
 // records as they are, which the copies already made do not change; after
