@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <iostream>
 #include <span>
-#include <sstream>
 
 #include "cli/exit_status.h"
 #include "cli/history.h"
 #include "cli/mode_support.h"
 #include "cli/run_progress.h"
 #include "cli/run_report.h"
+#include "cli/text_spool.h"
 #include "commit/group_disk_files.h"
 #include "commit/run_state.h"
 #include "commit/schedule_file.h"
@@ -38,7 +38,7 @@ constexpr std::int16_t kHighestCode = 3;
 // What --run shows: warnings and failing records on standard error, the
 // steps when verbose, progress on a terminal. The days a catch-up made are
 // told as a run tells its records (each line after the day's date), kept
-// as text until they stand.
+// as text (on the disk) until they stand.
 class CommandLineRun : public RunFrontEnd {
  public:
   CommandLineRun(const Options& options, const CivilDate& today, std::ostream& out,
@@ -48,7 +48,7 @@ class CommandLineRun : public RunFrontEnd {
         out_(out),
         err_(err),
         report_(out, err, options.verbose),
-        days_(days_out_, days_err_, options.verbose) {}
+        days_(days_out_.stream(), days_err_.stream(), options.verbose) {}
 
   std::optional<RunSettings> settings() override {
     if (!read_configuration(err_)) return std::nullopt;
@@ -93,13 +93,12 @@ class CommandLineRun : public RunFrontEnd {
     days_.replay(plan, outcome);
   }
   void caught_up_discarded() override {
-    days_out_.str({});
-    days_err_.str({});
+    days_out_.drop();
+    days_err_.drop();
   }
   void caught_up_told() override {
-    out_ << days_out_.str();
-    err_ << days_err_.str();
-    caught_up_discarded();
+    days_out_.tell(out_);
+    days_err_.tell(err_);
   }
 
   StagedFileActions& files(StagedFileActions& disk, std::size_t records) override {
@@ -123,7 +122,8 @@ class CommandLineRun : public RunFrontEnd {
   std::ostream& out_;
   std::ostream& err_;
   RunReport report_;
-  std::ostringstream days_out_, days_err_;
+  // What the days tell waits in temporary files until they stand.
+  TextSpool days_out_, days_err_;
   RunReport days_;
   std::optional<RunProgress> progress_;
   std::optional<ErrorHooksScope> hooks_;

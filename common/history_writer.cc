@@ -51,6 +51,16 @@ void HistoryWriter::add(const HistoryEntry& entry) noexcept {
   if (!held_ && pending_.size() >= kPendingBytes) flush();
 }
 
+void HistoryWriter::add_lines(std::string_view lines) noexcept {
+  if (failed_ || lines.empty()) return;
+  try {
+    pending_.append(lines);
+  } catch (const std::bad_alloc&) {
+    return fail(IoFailure{kHistoryFileName, ENOMEM, {}}.message());
+  }
+  if (!held_ && pending_.size() >= kPendingBytes) flush();
+}
+
 void HistoryWriter::flush() noexcept {
   if (held_ || failed_ || pending_.empty()) return;
   try {

@@ -37,6 +37,9 @@ class HistoryWriter {
 
   // Takes the time and the program; the caller fills the rest.
   void add(const HistoryEntry& entry) noexcept;
+  // Whole lines as the history holds them (each ended by CR LF, with their
+  // own time and program), written as they are.
+  void add_lines(std::string_view lines) noexcept;
   // Writes what is waiting and flushes it to the disk: once it returns,
   // the lines are durable (one fsync of the file per flush that wrote
   // something). A failure is told once ("cannot write the history: NAME:

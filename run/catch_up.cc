@@ -109,6 +109,15 @@ bool finish_pending(std::vector<ScheduleRecord>& records, DurableRecords& data,
   return record_date(pending.in_place_through, pending.through, result);
 }
 
+// After a write of the mark that failed: whether it stands all the same (a
+// replacement whose last flush, of the directory, failed has put it in
+// place), so that the days it commits stand too.
+bool mark_stands(const PendingCatchUp& pending) {
+  const RunStateRead state = read_run_state();
+  return state.pending && state.pending->files_in_place &&
+         day_number(state.pending->in_place_through) == day_number(pending.in_place_through);
+}
+
 std::vector<PendingRecord> changed_records(const std::vector<ScheduleRecord>& from,
                                            const std::vector<ScheduleRecord>& to) {
   std::vector<PendingRecord> changed;
@@ -154,6 +163,16 @@ class Days {
     observer_->day(current_.plan, current_.outcome);
     waiting_ = false;
   }
+  // The commit point of the days passed is about to be written.
+  void before_commit() {
+    if (observer_ == nullptr) return;
+    pass();
+    observer_->before_commit();
+  }
+  // It is written.
+  void committed() {
+    if (observer_ != nullptr) observer_->committed();
+  }
 
  private:
   CatchUpResult& result_;
@@ -190,16 +209,19 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
       stop_by_signal(result, day.outcome.stopped_by_signal);
       break;
     }
-    PendingCatchUp pending{keep_mark ? through : date, true, date, changed_records(records, after), {}};
-    if (!pending.records.empty()) {
-      std::string reason;
-      if (!write_run_state(add_days(date, -1), pending, reason)) {
-        stop(result, reason, CatchUpStop::run_state);
-        break;
-      }
-    }
-    if (!finish_pending(records, data, pending, result)) break;
     mark_done(day.outcome);
+    // The mark that the day's files are in place is its commit point: its
+    // history lines stand from there on.
+    PendingCatchUp pending{keep_mark ? through : date, true, date, changed_records(records, after), {}};
+    out.before_commit();
+    std::string reason;
+    if (!write_run_state(add_days(date, -1), pending, reason)) {
+      if (mark_stands(pending)) out.committed();
+      stop(result, reason, CatchUpStop::run_state);
+      break;
+    }
+    out.committed();
+    if (!finish_pending(records, data, pending, result)) break;
   }
   out.pass();
 }
@@ -320,12 +342,17 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
   for (const SimulatedFiles::Change& c : changes) {
     if (!c.content && c.existed) pending.removals.push_back(c.target);
   }
+  out.before_commit();
   if (!write_run_state(before, pending, reason)) {
-    out.discard();
+    if (mark_stands(pending)) {
+      out.committed();
+    } else {
+      out.discard();
+    }
     stop(result, reason, CatchUpStop::run_state);
     return result;
   }
-  out.pass();
+  out.committed();
   result.on_model = true;
   // 4. Records, removals, date.
   if (!finish_pending(records, data, pending, result)) return result;

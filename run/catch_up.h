@@ -14,6 +14,9 @@
 //   3. the mark lists the records to write back and the files to remove;
 //   4. the records are written back and the data file flushed, the files
 //      that went away are removed, and the date becomes the last missed day.
+// The days' history lines wait on the disk (caught_up_lines.h): flushed
+// before the mark of step 3, which is their commit point too, and copied
+// into the history right after it.
 // A stop asked is looked at between the days and in each group commit: the
 // catch-up stops there as a crash would, its mark left for the next run.
 // A run that finds a mark finishes the catch-up before anything else
@@ -104,6 +107,12 @@ class CatchUpObserver {
   virtual ~CatchUpObserver() = default;
   virtual void day(const RunPlan& plan, const RunOutcome& outcome) = 0;
   virtual void discard() = 0;
+  // Around the commit point of the days seen since the last committed():
+  // before it, what the observer keeps of them is to be made durable; once
+  // it has passed, they stand (a crash from there on is finished from the
+  // mark, which makes none of them again).
+  virtual void before_commit() {}
+  virtual void committed() {}
 };
 
 // Carries out the missed days of the span on the disk, with the records

@@ -13,6 +13,7 @@
 #include "common/change_journal.h"
 #include "common/history_writer.h"
 #include "engine/run_summary.h"
+#include "run/caught_up_lines.h"
 #include "run/run_history.h"
 #include "platform/descriptor_room.h"
 #include "steps/calendar.h"
@@ -21,30 +22,28 @@ namespace kelpday {
 namespace {
 
 // The days of a catch-up as they come, to the front end and into the
-// history. The history's lines wait until the days stand (told()), since a
-// commit that fails drops them and the days made one by one follow.
+// history. The history's lines wait on the disk (caught_up_lines.h) until
+// the days stand, since a commit that fails drops them and the days made one
+// by one follow.
 class CaughtUpDays : public CatchUpObserver {
  public:
   CaughtUpDays(RunFrontEnd& front_end, HistoryWarning warn)
-      : front_end_(front_end), history_("catch-up", std::move(warn)) {
-    history_.hold(true);
-  }
+      : front_end_(front_end), lines_(std::move(warn)) {}
   void day(const RunPlan& plan, const RunOutcome& outcome) override {
     front_end_.caught_up_day(plan, outcome);
-    add_run_history(history_, plan, outcome);
+    lines_.add_day(plan, outcome);
     pending_failures_ += outcome.failures;
   }
   void discard() override {
     front_end_.caught_up_discarded();
-    history_.discard_pending();
+    lines_.discard();
     pending_failures_ = 0;
   }
+  void before_commit() override { lines_.make_durable(); }
+  void committed() override { lines_.to_history(); }
   // The days since the last time stand.
   void told() {
     front_end_.caught_up_told();
-    history_.hold(false);
-    history_.flush();
-    history_.hold(true);
     failures_ += pending_failures_;
     pending_failures_ = 0;
   }
@@ -52,7 +51,7 @@ class CaughtUpDays : public CatchUpObserver {
 
  private:
   RunFrontEnd& front_end_;
-  HistoryWriter history_;
+  CaughtUpLines lines_;
   std::uint64_t pending_failures_ = 0;
   std::uint64_t failures_ = 0;
 };
@@ -197,6 +196,9 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
   // short, or the date missed days count from: nothing is done without it.
   RunStateRead state = read_run_state();
   if (state.unreadable) return data_file_failed("cannot read the run state", state.problem);
+  // The lines of the days a catch-up cut short made up stand once its mark
+  // says their files are in place; before that they are made again.
+  finish_caught_up_lines(state.pending && state.pending->files_in_place, warn);
   if (data.file != nullptr && state.pending) {
     // A catch-up cut short is finished first, by every run: its display
     // files may be ahead of the records.

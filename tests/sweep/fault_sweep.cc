@@ -114,8 +114,10 @@ std::vector<std::string> names_for(const std::string& path, const Tree& old_tree
     for (const auto& [p, bytes] : *t) all.insert(p);
   }
   std::vector<std::string> names;
-  // A temporary file of the system directory may be the history journal's.
+  // A temporary file of the system directory may be the history journal's,
+  // and a flush of it that of the catch-up's lines waiting for the history.
   if (dir.empty()) names = {"KELPDAY.HIJ"};
+  if (is_dir && dir.empty()) names.push_back("KELPDAY.HIC");
   for (const std::string& p : all) {
     if (parent_of(p) == dir && version(old_tree, p) != version(new_tree, p)) names.push_back(base_of(p));
   }
@@ -186,6 +188,7 @@ class PointCheck {
   void history(const Tree& after, const fs::path& root) {
     for (const std::string& v : history_violations(old_, after, read_all(root / "KELPDAY.HIS"))) fail(v);
     if (fs::exists(root / "KELPDAY.HIJ")) fail("the next run leaves KELPDAY.HIJ");
+    if (fs::exists(root / "KELPDAY.HIC")) fail("the next run leaves KELPDAY.HIC");
   }
 
   void fail(const std::string& what) { out_.push_back(label_ + ": " + what); }
@@ -205,8 +208,10 @@ Tree snapshot(const fs::path& root) {
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     const std::string rel = fs::relative(e.path(), root).string();
     // The log and the history tell of a run; a run never fails on them.
-    // The history's journal is checked with the history.
-    if (rel == kLockFile || rel == "KELPDAY.LOG" || rel == "KELPDAY.HIS" || rel == "KELPDAY.HIJ") {
+    // The history's journal, and the catch-up's lines waiting for the
+    // history, are checked with the history.
+    if (rel == kLockFile || rel == "KELPDAY.LOG" || rel == "KELPDAY.HIS" || rel == "KELPDAY.HIJ" ||
+        rel == "KELPDAY.HIC") {
       continue;
     }
     t[rel] = e.is_directory() ? std::string(kDirectoryEntry) : read_all(e.path());

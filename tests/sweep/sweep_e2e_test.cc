@@ -153,6 +153,7 @@ Operation catch_up_run() {
   op.name = "kelpday --run --catch-up";
   op.records_in_place = true;
   op.next_run_completes = true;
+  op.history_tells_changes = true;
   op.prepare = [](const fs::path& root) {
     const Day d9 = day_from_today(-9), d5 = day_from_today(-5), d3 = day_from_today(-3),
               d2 = day_from_today(-2), d1 = day_from_today(-1), d0 = day_from_today(0);
