@@ -25,8 +25,10 @@ std::string two_digits(unsigned v) {
   return buf;
 }
 
-bool enter_directories(const std::vector<std::string>& directories, std::ostream& err) {
-  return enter_directories(directories, "kelpday", err);
+int enter_system_directory(const std::vector<std::string>& directories, bool verbose,
+                           std::ostream& err) {
+  if (!enter_directories(directories, "kelpday", err)) return kExitFileError;
+  return act_as_owner("kelpday", verbose, err);
 }
 
 int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err) {

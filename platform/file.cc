@@ -49,15 +49,9 @@ std::optional<OpenMode> parse_mode(std::string_view mode) {
 
 }  // namespace
 
-uid_t effective_uid() {
-  static const uid_t uid = ::geteuid();
-  return uid;
-}
+uid_t effective_uid() { return ::geteuid(); }
 
-gid_t effective_gid() {
-  static const gid_t gid = ::getegid();
-  return gid;
-}
+gid_t effective_gid() { return ::getegid(); }
 
 bool File::take_owner_and_mode(int fd, const struct stat& original, struct stat* made) {
   struct stat now;

@@ -20,8 +20,8 @@
 
 namespace kelpday {
 
-// The process's effective user and group, read once: the programs never
-// change them.
+// The process's effective user and group, as they are now: a program run
+// as root may have taken the system directory's owner's (owner_identity.h).
 uid_t effective_uid();
 gid_t effective_gid();
 

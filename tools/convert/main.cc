@@ -109,6 +109,7 @@ static int cvt_main(int argc, char** argv) {
   if (!args.ok) return usage_error("");
   args.force = force;
   if (!kelpday::enter_directories(directories, "kdycvt", std::cerr)) return 2;
+  if (const int owner = kelpday::act_as_owner("kdycvt", false, std::cerr); owner != 0) return owner;
 
   kelpday::ScheduleLock lock;
   const int locked = kelpday::take_schedule_lock(lock, "kdycvt", wait_seconds, 2);
