@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "common/record.h"
 #include "platform/file_operations.h"
 #include "platform/host_path.h"
 
@@ -62,6 +63,20 @@ void HistoryWriter::flush() noexcept {
   }
 }
 
+namespace {
+
+// A history that root makes is the schedule's: it takes the owner and group
+// of KELPDAY.DAT, so that the BBS user's later runs can write it.
+// Without a data file (or one that is not a file of one name) it stays as
+// made; a failure costs only that.
+void give_history_the_schedules_owner(File& history) {
+  if (effective_uid() != 0) return;
+  File data;
+  if (data.open(kDataFileName, "rb", File::Links::own)) (void)history.take_owner_of(data);
+}
+
+}  // namespace
+
 void HistoryWriter::write_pending() {
   // Opened for each flush, so that no history is left open across a lock.
   File file;
@@ -70,6 +85,7 @@ void HistoryWriter::write_pending() {
     if (file.error() != ENOENT) return fail(file.failure().message());
     if (!open_history_file(file, "wb+x")) return fail(file.failure().message());
     created = true;
+    give_history_the_schedules_owner(file);
   }
   const std::optional<std::uint64_t> size = file.size();
   if (!size) return fail(IoFailure{kHistoryFileName, errno, {}}.message());
