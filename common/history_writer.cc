@@ -1,11 +1,14 @@
 #include "common/history_writer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <new>
 
 #include "common/record.h"
+#include "platform/dos_path.h"
 #include "platform/file_operations.h"
 #include "platform/host_path.h"
 
@@ -67,12 +70,15 @@ namespace {
 
 // A history that root makes is the schedule's: it takes the owner and group
 // of KELPDAY.DAT, so that the BBS user's later runs can write it.
-// Without a data file (or one that is not a file of one name) it stays as
-// made; a failure costs only that.
+// Without a data file (or one that is not a file of one name of its own)
+// it stays as made; a failure costs only that. The data file is looked at,
+// not opened.
 void give_history_the_schedules_owner(File& history) {
   if (effective_uid() != 0) return;
-  File data;
-  if (data.open(kDataFileName, "rb", File::Links::own)) (void)history.take_owner_of(data);
+  const ResolvedPath data = resolve_dos_path(kDataFileName);
+  struct stat st;
+  if (!data.ok || !data.exists || ::lstat(data.host.c_str(), &st) != 0) return;
+  if (S_ISREG(st.st_mode) && st.st_nlink == 1) (void)history.take_owner(st.st_uid, st.st_gid);
 }
 
 }  // namespace

@@ -302,13 +302,12 @@ bool File::take_owner_and_mode_of(const File& original) {
   return true;
 }
 
-bool File::take_owner_of(const File& original) {
-  struct stat st;
-  if (fd_ < 0 || original.fd_ < 0) {
+bool File::take_owner(uid_t uid, gid_t gid) {
+  if (fd_ < 0) {
     fail(EBADF);
     return false;
   }
-  if (::fstat(original.fd_, &st) != 0 || ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+  if (::fchown(fd_, uid, gid) != 0) {
     fail(errno);
     return false;
   }

@@ -97,9 +97,8 @@ class File {
   // Gives this file the owner, group and mode of another open file, the
   // owner and group as far as this process may (see ReplacementFile).
   bool take_owner_and_mode_of(const File& original);
-  // Gives this file the owner and group of another open file (root may; a
-  // member of the group may give the group alone); the mode stays.
-  bool take_owner_of(const File& original);
+  // Gives this file an owner and group (as root may); the mode stays.
+  bool take_owner(uid_t uid, gid_t gid);
   // Closes; false when the close reported an error. Closing a closed file is
   // a no-op that returns true.
   bool close();

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/directory_lock.h"
 #include "tests/tools/program.h"
 
 namespace kelpday::testing {
@@ -196,6 +197,8 @@ Tree snapshot(const fs::path& root) {
     const std::string rel = fs::relative(e.path(), root).string();
     // The log and the history tell of a run; a run never fails on them.
     if (rel == kLockFile || rel == "KELPDAY.LOG" || rel == "KELPDAY.HIS") continue;
+    // The directories' lock files hold only their holder's id.
+    if (e.path().filename() == kDirectoryLockFileName) continue;
     t[rel] = e.is_directory() ? std::string(kDirectoryEntry) : read_all(e.path());
   }
   return t;
@@ -335,6 +338,7 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
         }
         const bool must_tell =
             hit->path != kLockFile &&
+            fs::path(hit->path).filename() != kDirectoryLockFileName &&
             (call_class == "write" || call_class == "sync" || call_class == "truncate" ||
              call_class == "rename" || (call_class == "close" && unflushed));
         // A signal, not an exit status (255 is kdypack's own).
