@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -61,9 +62,16 @@ struct UserBbs {
     ASSERT_EQ(::symlink(target.c_str(), dir_.at(name).c_str()), 0);
     ASSERT_EQ(::lchown(dir_.at(name).c_str(), kUser, kUser), 0);
   }
+  // Runs argv with its standard error kept. LeakSanitizer cannot read the
+  // /proc of a process that changed its user: a sanitized build runs
+  // without it here.
   Result run(std::vector<std::string> argv) {
-    std::vector<std::string> cmd = {"sh", "-c", "exec \"$@\" 2>" + shell_quote(dir_.at("stderr.txt")),
-                                    "sh"};
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> cmd = {
+        "env",
+        std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+            "detect_leaks=0",
+        "sh", "-c", "exec \"$@\" 2>" + shell_quote(dir_.at("stderr.txt")), "sh"};
     cmd.insert(cmd.end(), argv.begin(), argv.end());
     const Outcome o = run_program(cmd);
     return {o.status, dir_.read("stderr.txt").value_or("")};
