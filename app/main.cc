@@ -14,7 +14,10 @@ int main(int argc, char** argv) {
     kelpday::SystemClock clock;
     const kelpday::Options options = kelpday::parse_options(argc, argv);
     if (options.mode == kelpday::Mode::manager && options.error.empty()) {
-      if (!kelpday::enter_directories(options.directories, std::cerr)) return 2;
+      if (const int entered = kelpday::enter_system_directory(options.directories, false, std::cerr);
+          entered != 0) {
+        return entered;
+      }
       return kelpday::run_manager(clock);
     }
     return kelpday::run_command_line(options, clock, std::cout, std::cerr);

@@ -94,20 +94,32 @@ int run_command_line(const Options& options, const Clock& clock, std::ostream& o
     case Mode::run:
     case Mode::dry_run:
     case Mode::agenda:
-      if (!enter_directories(options.directories, err)) return kExitFileError;
+      if (const int entered = enter_system_directory(options.directories, options.verbose, err);
+          entered != 0) {
+        return entered;
+      }
       if (options.mode == Mode::agenda) return agenda_mode(options, clock, out, err);
       return options.mode == Mode::run ? run_mode(options, clock, out, err)
                                        : dry_run_mode(options, clock, out, err);
     case Mode::history:
-      if (!enter_directories(options.directories, err)) return kExitFileError;
+      if (const int entered = enter_system_directory(options.directories, options.verbose, err);
+          entered != 0) {
+        return entered;
+      }
       return history_mode(options, out, err);
     case Mode::preview:
-      if (!enter_directories(options.directories, err)) return kExitFileError;
+      if (const int entered = enter_system_directory(options.directories, options.verbose, err);
+          entered != 0) {
+        return entered;
+      }
       return preview_mode(options, clock, out, err);
     case Mode::list:
     case Mode::export_text:
     case Mode::import_text:
-      if (!enter_directories(options.directories, err)) return kExitFileError;
+      if (const int entered = enter_system_directory(options.directories, options.verbose, err);
+          entered != 0) {
+        return entered;
+      }
       if (options.mode == Mode::list) return list_schedule(clock.today(), out, err);
       if (options.mode == Mode::export_text) return export_schedule(options.file, out, err);
       return import_schedule(

@@ -25,8 +25,10 @@ std::string two_digits(unsigned v) {
   return buf;
 }
 
-bool enter_directories(const std::vector<std::string>& directories, std::ostream& err) {
-  return enter_directories(directories, "kelpday", err);
+int enter_system_directory(const std::vector<std::string>& directories, bool verbose,
+                           std::ostream& err) {
+  if (!enter_directories(directories, "kelpday", err)) return kExitFileError;
+  return act_as_owner("kelpday", verbose, err);
 }
 
 int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err) {
@@ -53,7 +55,8 @@ bool read_configuration(std::ostream& err) {
 
 DataFileState open_data_file(const char* mode, std::ostream& err) {
   // The open resolves the name; its failure keeps the reason.
-  if (data_file.open(kDataFileName, mode)) return DataFileState::open;
+  // Written in place by the run: see data_file_open_update.
+  if (data_file.open(kDataFileName, mode, File::Links::own)) return DataFileState::open;
   if (data_file.error() == ENOENT) return DataFileState::missing;
   err << "kelpday: cannot open the schedule: " << printable(data_file.failure().message()) << "\n";
   return DataFileState::failed;

@@ -18,8 +18,12 @@ namespace kelpday {
 std::string printable(std::string text);
 std::string two_digits(unsigned v);
 
-// Changes to each -C directory in turn; false (told on err) when one fails.
-bool enter_directories(const std::vector<std::string>& directories, std::ostream& err);
+// Changes to each -C directory in turn, then, as root in a directory another
+// user owns, takes that user's identity (said on err when `verbose`). 0 when
+// done; else, told on err, the exit status: kExitFileError when a directory
+// cannot be entered or the identity taken.
+int enter_system_directory(const std::vector<std::string>& directories, bool verbose,
+                           std::ostream& err);
 
 // Takes the schedule lock, waiting up to wait_seconds. On failure tells err
 // why and returns the exit status: kExitBusy when another program holds the

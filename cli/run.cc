@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 #include <span>
+#include <sstream>
+#include <utility>
 
 #include "cli/exit_status.h"
 #include "cli/history.h"
@@ -57,8 +59,9 @@ class CommandLineRun : public RunFrontEnd {
     hooks_.emplace(ErrorHooks{[] { kelpday::data_file.close(); },
                               [this](const std::string& line) { err_ << line << "\n"; },
                               // A log that cannot take the line (root's after a
-                              // run as root) is said.
+                              // run as root, a link refused) is said, once.
                               [this](const std::string& reason) {
+                                if (std::exchange(log_failure_told_, true)) return;
                                 err_ << "kelpday: cannot write the log: " << printable(reason)
                                      << "\n";
                               }});
@@ -127,6 +130,7 @@ class CommandLineRun : public RunFrontEnd {
   RunReport days_;
   std::optional<RunProgress> progress_;
   std::optional<ErrorHooksScope> hooks_;
+  bool log_failure_told_ = false;  // a log that cannot be written is said once
 };
 
 }  // namespace

@@ -59,7 +59,9 @@ void error_set_log_switch(std::uint16_t on) { error_state().log_switch = on; }
 bool log_write(const std::string& line) {
   ErrorState& s = error_state();
   if (s.log_switch == 0 || s.log_file.empty()) return true;
-  const IoResult<> written = append_text(s.log_file, line + "\r\n");
+  // The log is written in place: only a file of one name, through no link
+  // of another user's to a file not theirs.
+  const IoResult<> written = append_text(s.log_file, line + "\r\n", File::Links::own);
   if (!written) {
     s.log_failure = written.failure().message();
     if (s.log_failure_hook) {

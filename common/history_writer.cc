@@ -1,10 +1,14 @@
 #include "common/history_writer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <new>
 
+#include "common/record.h"
+#include "platform/dos_path.h"
 #include "platform/file_operations.h"
 #include "platform/host_path.h"
 
@@ -72,6 +76,23 @@ void HistoryWriter::flush() noexcept {
   }
 }
 
+namespace {
+
+// A history that root makes is the schedule's: it takes the owner and group
+// of KELPDAY.DAT, so that the BBS user's later runs can write it.
+// Without a data file (or one that is not a file of one name of its own)
+// it stays as made; a failure costs only that. The data file is looked at,
+// not opened.
+void give_history_the_schedules_owner(File& history) {
+  if (effective_uid() != 0) return;
+  const ResolvedPath data = resolve_dos_path(kDataFileName);
+  struct stat st;
+  if (!data.ok || !data.exists || ::lstat(data.host.c_str(), &st) != 0) return;
+  if (S_ISREG(st.st_mode) && st.st_nlink == 1) (void)history.take_owner(st.st_uid, st.st_gid);
+}
+
+}  // namespace
+
 void HistoryWriter::write_pending() {
   // Opened for each flush, so that no history is left open across a lock.
   File file;
@@ -80,6 +101,7 @@ void HistoryWriter::write_pending() {
     if (file.error() != ENOENT) return fail(file.failure().message());
     if (!open_history_file(file, "wb+x")) return fail(file.failure().message());
     created = true;
+    give_history_the_schedules_owner(file);
   }
   const std::optional<std::uint64_t> size = file.size();
   if (!size) return fail(IoFailure{kHistoryFileName, errno, {}}.message());

@@ -106,11 +106,15 @@ IoResult<> record_append() {
   return cause;
 }
 
-bool data_file_open_update() { return data_file.open(kDataFileName, "rb+"); }
+// KELPDAY.DAT is written in place: only a file of one name, through no
+// link of another user's (File::Links::own).
+bool data_file_open_update() {
+  return data_file.open(kDataFileName, "rb+", File::Links::own);
+}
 
 IoResult<> data_file_create_empty() {
   File f;
-  if (!f.open(kDataFileName, "wb+") || !f.close()) return f.failure();
+  if (!f.open(kDataFileName, "wb+", File::Links::own) || !f.close()) return f.failure();
   return {};
 }
 

@@ -1,6 +1,7 @@
 // What the command lines of the three programs share: the option
 // getopt_long refused, as the user wrote it, changing to the directories of
-// -C, and taking the schedule lock with a message when it cannot be had.
+// -C, acting as the owner of the system directory when run as root, and
+// taking the schedule lock with a message when it cannot be had.
 #pragma once
 
 #include <getopt.h>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/owner_identity.h"
 #include "platform/schedule_lock.h"
 
 namespace kelpday {
@@ -47,6 +49,29 @@ inline bool enter_directories(const std::vector<std::string>& directories,
     }
   }
   return true;
+}
+
+// Exit status of a root program that could not take the owner's identity.
+constexpr int kExitOwnerRefused = 2;
+
+// After enter_directories, before KELPDAY.CFG is read: as root in a
+// directory another user owns, takes that user's identity
+// (owner_identity.h), told on `err` when `verbose`. 0 when the program may
+// go on; kExitOwnerRefused, told on `err` with the OS's reason, when root
+// could not leave its own identity: it never goes on as root there.
+inline int act_as_owner(std::string_view program, bool verbose, std::ostream& err) {
+  const OwnerIdentity who = act_as_directory_owner();
+  if (who.outcome == OwnerIdentity::Outcome::kept) return 0;
+  std::string line = who.message();
+  for (char& c : line) {
+    if (c < 0x20 || c == 0x7f) c = '?';
+  }
+  if (who.outcome == OwnerIdentity::Outcome::failed) {
+    err << program << ": " << line << "; nothing was done\n";
+    return kExitOwnerRefused;
+  }
+  if (verbose) err << program << ": " << line << "\n";
+  return 0;
 }
 
 // Takes the lock, waiting up to wait_seconds. 0 when held; else, told on

@@ -11,12 +11,79 @@
 #include <tuple>
 
 #include "platform/dos_path.h"
+#include "platform/lock_holder.h"
 #include "platform/stop_signals.h"
 
 namespace kelpday {
 namespace {
 
 constexpr auto kRetryInterval = std::chrono::milliseconds(50);
+
+// open_lock_file's answer for a directory this process may not change.
+constexpr int kNotWritable = -2;
+
+// Opens (creating it when missing) the lock file in the directory `dir`,
+// whose status is `st`, for reading and writing: the descriptor, or
+// kNotWritable when this process cannot change the directory at all (a
+// writer there would change nothing either), or -1 with `failure` set.
+// Never a link's target, never a FIFO's wait; only the lock file alone (one
+// link), so that the holder's id is written into nothing else. A new one is
+// the directory owner's, of the directory's group, and readable and
+// writable by those who may write the directory (0600, with the group's
+// and others' bits when they may), so that a user who may only read the
+// directory can never open it to hold it.
+int open_lock_file(int dir, const struct stat& st, const std::string& name, IoFailure& failure) {
+  const std::string shown = name + (name.empty() || name.ends_with('\\') || name.ends_with('/')
+                                        ? ""
+                                        : "\\") + kDirectoryLockFileName;
+  // Read and write for each class of users that may write the directory.
+  const mode_t mode = 0600 | ((st.st_mode & S_IWGRP) != 0 ? 060 : 0) |
+                      ((st.st_mode & S_IWOTH) != 0 ? 06 : 0);
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+  bool made = true;
+  int fd = ::openat(dir, kDirectoryLockFileName, flags | O_CREAT | O_EXCL, mode);
+  if (fd < 0 && errno == EEXIST) {
+    made = false;
+    fd = ::openat(dir, kDirectoryLockFileName, flags);
+  }
+  if (fd < 0) {
+    const int err = errno;
+    if ((err == EACCES || err == EROFS || err == EPERM) &&
+        ::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+      return kNotWritable;
+    }
+    struct stat link {};
+    const bool is_link = err == ELOOP &&
+                         ::fstatat(dir, kDirectoryLockFileName, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISLNK(link.st_mode);
+    failure = IoFailure{shown, err, is_link ? "a symbolic link: refused" : ""};
+    return -1;
+  }
+  struct stat lock {};
+  std::string refused;
+  int err = 0;
+  if (::fstat(fd, &lock) != 0) {
+    err = errno;
+  } else if (!S_ISREG(lock.st_mode)) {
+    err = EINVAL;
+    refused = std::string(not_regular_reason(lock.st_mode)) + ": refused";
+  } else if (lock.st_nlink != 1) {
+    err = EMLINK;
+    refused = "a file of " + std::to_string(lock.st_nlink) +
+              " names (hard links), not the lock file alone: refused";
+  } else if (made) {
+    // As root may: the directory's owner and group; else the group alone,
+    // as a member of it may. The mode itself, whatever the umask took.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    if (::fchmod(fd, mode) != 0) err = errno;
+  }
+  if (err != 0) {
+    failure = IoFailure{shown, err, refused};
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 void close_all(std::vector<int>& fds) {
   for (int fd : fds) ::close(fd);
@@ -29,21 +96,29 @@ DirectoryLocks::~DirectoryLocks() { release(); }
 
 bool DirectoryLocks::open_all(const std::vector<std::string>& dos_directories,
                               std::vector<Directory>& open) {
+  auto give_up = [&](IoFailure failure) {
+    failure_ = std::move(failure);
+    for (Directory& d : open) ::close(d.fd);
+    open.clear();
+    return false;
+  };
   for (const std::string& name : dos_directories) {
     const ResolvedPath where = resolve_dos_path(name.empty() ? "." : name);
     if (!where.ok || !where.exists) continue;
-    const int fd = ::open(where.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(where.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (dir < 0 || ::fstat(dir, &st) != 0) {
       const int err = errno;
-      if (fd >= 0) ::close(fd);
+      if (dir >= 0) ::close(dir);
       // Gone meanwhile, or not a directory: nothing can be changed in it.
       if (err == ENOENT || err == ENOTDIR) continue;
-      failure_ = IoFailure{name, err, {}};
-      for (Directory& d : open) ::close(d.fd);
-      open.clear();
-      return false;
+      return give_up(IoFailure{name, err, {}});
     }
+    IoFailure failure;
+    const int fd = open_lock_file(dir, st, name, failure);
+    ::close(dir);
+    if (fd == kNotWritable) continue;
+    if (fd < 0) return give_up(std::move(failure));
     open.push_back({name, fd, st.st_dev, st.st_ino});
   }
   auto key = [](const Directory& d) { return std::tie(d.dev, d.ino); };
@@ -62,6 +137,7 @@ DirectoryLocks::Status DirectoryLocks::acquire(const std::vector<std::string>& d
                                                std::chrono::milliseconds wait) {
   release();
   busy_.clear();
+  holder_.clear();
   failure_ = IoFailure{};
   std::vector<Directory> open;
   if (!open_all(dos_directories, open)) return last_ = Status::failed;
@@ -84,11 +160,13 @@ DirectoryLocks::Status DirectoryLocks::acquire(const std::vector<std::string>& d
     // A stop asked (stop_signals.h) ends the wait as its end would.
     if (std::chrono::steady_clock::now() >= deadline || stop_requested() != 0) {
       busy_ = open[i].name;
+      holder_ = lock_holder(open[i].fd);
       close_all(fds);
       return last_ = Status::busy;
     }
     std::this_thread::sleep_for(kRetryInterval);
   }
+  for (const Directory& d : open) record_lock_holder(d.fd);
   held_ = std::move(open);
   return last_ = Status::held;
 }
@@ -102,7 +180,11 @@ void DirectoryLocks::release() {
 std::string DirectoryLocks::message() const {
   if (last_ == Status::failed) return "cannot lock the directory " + failure_.message();
   if (last_ == Status::busy) {
-    return "the directory " + busy_ + " is busy: a writer of another schedule holds it";
+    if (holder_.empty()) {
+      return "the directory " + busy_ + " is busy: a writer of another schedule holds it";
+    }
+    return "the directory " + busy_ + " is busy: its lock is held by " + holder_ +
+           ", a writer of another schedule";
   }
   return {};
 }

@@ -3,9 +3,17 @@
 //
 // A writer that changes files in directories (the run, its catch-up, the
 // manager's Rotate) holds, besides the schedule lock of its own system
-// directory, an flock(LOCK_EX) on each such directory itself: no file is
-// added to the directory for it, and the kernel drops the lock when its
-// holder dies. The locks are always taken after the schedule lock and in one
+// directory, an flock(LOCK_EX) on the lock file .KELPDAY.LCK in each such
+// directory, and the kernel drops the lock when its holder dies. The file
+// is made by the first writer, as the directory owner's, of its group, and
+// readable and writable only by the classes of users that may write the
+// directory (0600, 0660 when its group may, 0666 when anyone may): a user
+// who may only read the directory cannot open it to hold the lock. Its name, with a leading dot, is no DOS name: the DOS
+// programs and the clean-up of stale temporary files pass it by. It is
+// opened without following a link and used only as a regular file of one
+// link; the holder writes its process id into it for the busy message. A
+// process that may not change the directory at all does not lock it (it
+// changes nothing there). The locks are always taken after the schedule lock and in one
 // order, that of the directories' (device, inode), so two writers never hold
 // one each while waiting for the other's. Two names of one directory (a
 // display directory that is also the data directory) take one lock.
@@ -24,6 +32,9 @@
 #include "platform/file.h"
 
 namespace kelpday {
+
+// The lock file in each directory that a writer changes.
+constexpr const char* kDirectoryLockFileName = ".KELPDAY.LCK";
 
 class DirectoryLocks {
  public:
@@ -50,7 +61,9 @@ class DirectoryLocks {
   const IoFailure& failure() const { return failure_; }
 
   // One line for the user after busy or failed, e.g. "the directory
-  // DISP\ is busy: a writer of another schedule holds it".
+  // DISP\ is busy: its lock is held by process 1234 (kelpday), a writer of
+  // another schedule" ("...: a writer of another schedule holds it" when
+  // the system does not tell the holder).
   std::string message() const;
   // The same, with what the program did about it: for busy after waiting
   // `waited_seconds`, "...; nothing was changed (waited 60 s)".
@@ -59,8 +72,8 @@ class DirectoryLocks {
  private:
   struct Directory {
     std::string name;
-    int fd = -1;
-    dev_t dev = 0;
+    int fd = -1;  // the lock file's
+    dev_t dev = 0;  // the directory's
     ino_t ino = 0;
   };
   // Opens the directories that exist, sorted and without repeats, into
@@ -70,6 +83,7 @@ class DirectoryLocks {
   std::vector<Directory> held_;
   Status last_ = Status::held;
   std::string busy_;
+  std::string holder_;  // after busy: the holder's process, when told
   IoFailure failure_;
 };
 

@@ -1,9 +1,15 @@
 #include "platform/directory_lock.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "platform/scratch_dir.h"
 
@@ -20,6 +26,13 @@ class DirectoryLocksTest : public ::testing::Test {
     dir_.mkdir("DISP");
     dir_.mkdir("KDAT");
     dir_.write("FILE", "");
+  }
+  // "process 1234 (name)" of this process, the holder of the tests' locks.
+  static std::string this_process() {
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return "process " + std::to_string(::getpid()) + " (" + name + ")";
   }
   static ino_t inode(const char* name) {
     struct stat st {};
@@ -57,8 +70,8 @@ TEST_F(DirectoryLocksTest, AWriterWaitsOnlyForTheDirectoriesItShares) {
     if (c.status == Status::busy) {
       EXPECT_EQ(other.held(), 0u);
       EXPECT_EQ(other.report(0), std::string("the directory ") + c.busy +
-                                     " is busy: a writer of another schedule holds it;"
-                                     " nothing was changed");
+                                     " is busy: its lock is held by " + this_process() +
+                                     ", a writer of another schedule; nothing was changed");
       holder.release();
       EXPECT_EQ(other.acquire(c.other, 0ms), Status::held);
     }
@@ -107,6 +120,66 @@ TEST_F(DirectoryLocksTest, ADirectoryThatCannotBeOpenedFailsWithTheReason) {
   DirectoryLocks disp;
   EXPECT_EQ(disp.acquire({"DISP"}, 0ms), Status::held);
   ::chmod("SHUT", 0700);
+}
+
+
+// The lock file is the directory owner's, of its group, open to exactly
+// those who may write the directory; a flock on the directory itself (which
+// anyone who may read it can take) no longer stops a writer.
+TEST_F(DirectoryLocksTest, TheLockFileIsOpenOnlyToThoseWhoMayWriteTheDirectory) {
+  ASSERT_EQ(::geteuid(), 0u) << "the suite runs as root, to own files as other users";
+  struct Case {
+    mode_t dir_mode;
+    mode_t lock_mode;
+  };
+  for (const Case& c : {Case{0755, 0600}, Case{02775, 0660}, Case{0777, 0666}}) {
+    SCOPED_TRACE(c.dir_mode);
+    std::filesystem::remove_all("BBS");
+    dir_.mkdir("BBS");
+    ASSERT_EQ(::chown("BBS", 65534, 4242), 0);
+    ASSERT_EQ(::chmod("BBS", c.dir_mode), 0);
+    const int reader = ::open("BBS", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
+    DirectoryLocks locks;
+    EXPECT_EQ(locks.acquire({"BBS"}, 0ms), Status::held);
+    EXPECT_EQ(locks.held(), 1u);
+    ::close(reader);
+    struct stat st {};
+    ASSERT_EQ(::lstat("BBS/.KELPDAY.LCK", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.lock_mode);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 4242u);
+    EXPECT_EQ(dir_.read("BBS/.KELPDAY.LCK"), std::to_string(::getpid()) + "\n");
+  }
+}
+
+TEST_F(DirectoryLocksTest, ALockFileThatIsALinkIsRefusedWithTheReason) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a symbolic link", [] { ASSERT_EQ(::symlink("../FILE", "DISP/.KELPDAY.LCK"), 0); },
+       "cannot lock the directory DISP\\.KELPDAY.LCK: a symbolic link: refused"},
+      {"a hard link", [] { ASSERT_EQ(::link("FILE", "DISP/.KELPDAY.LCK"), 0); },
+       "cannot lock the directory DISP\\.KELPDAY.LCK: a file of 2 names (hard links), not the "
+       "lock file alone: refused"},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("DISP/.KELPDAY.LCK", 0600), 0); },
+       "cannot lock the directory DISP\\.KELPDAY.LCK: not a regular file (a FIFO): refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("DISP/.KELPDAY.LCK");
+    c.make();
+    DirectoryLocks locks;
+    EXPECT_EQ(locks.acquire({"KDAT", "DISP"}, 0ms), Status::failed);
+    EXPECT_EQ(locks.held(), 0u);
+    EXPECT_EQ(locks.message(), c.message);
+    EXPECT_EQ(dir_.read("FILE"), "");
+  }
 }
 
 }  // namespace

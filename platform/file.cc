@@ -49,15 +49,9 @@ std::optional<OpenMode> parse_mode(std::string_view mode) {
 
 }  // namespace
 
-uid_t effective_uid() {
-  static const uid_t uid = ::geteuid();
-  return uid;
-}
+uid_t effective_uid() { return ::geteuid(); }
 
-gid_t effective_gid() {
-  static const gid_t gid = ::getegid();
-  return gid;
-}
+gid_t effective_gid() { return ::getegid(); }
 
 bool File::take_owner_and_mode(int fd, const struct stat& original, struct stat* made) {
   struct stat now;
@@ -189,11 +183,16 @@ bool File::open_checked(int flags, Links links) {
   // As root, a file to be copied is opened without following a link first:
   // a name that is no link passes the rule at once. Only a link (ELOOP)
   // is followed, and its chain walked once the file is open.
-  const bool rule = links == Links::trusted && effective_uid() == 0;
+  const bool rule = (links == Links::trusted && effective_uid() == 0) || links == Links::own;
   const bool own_name = links == Links::none;
+  const bool one_name = own_name || links == Links::own;
+  // A file of one name is cut only once it is known to be one; a link is
+  // followed only to a file that is there, and cut once the link passed.
+  const bool cut = one_name && (flags & O_TRUNC) != 0;
+  if (cut) flags &= ~O_TRUNC;
   int fd = ::open(host_.c_str(), rule || own_name ? flags | O_NOFOLLOW : flags, 0666);
   const bool through_link = rule && fd < 0 && errno == ELOOP;
-  if (through_link) fd = ::open(host_.c_str(), flags, 0666);
+  if (through_link) fd = ::open(host_.c_str(), flags & ~(O_CREAT | O_TRUNC), 0666);
   if (fd < 0) {
     const int err = errno;
     struct stat link {};
@@ -214,7 +213,7 @@ bool File::open_checked(int flags, Links links) {
   } else if (!S_ISREG(st.st_mode)) {
     err = EINVAL;
     detail = not_regular_reason(st.st_mode);
-  } else if (own_name && st.st_nlink != 1) {
+  } else if (one_name && st.st_nlink != 1) {
     err = EMLINK;
     detail = "has " + std::to_string(st.st_nlink) + " links";
   }
@@ -228,9 +227,14 @@ bool File::open_checked(int flags, Links links) {
   fd_ = fd;
   at_.reset();
   appends_ = (flags & O_APPEND) != 0;
-  links_checked_ = links == Links::trusted;
+  links_checked_ = links == Links::trusted || links == Links::own;
   if (through_link && !links_trusted()) {
     ::close(std::exchange(fd_, -1));  // the rule's failure is the one kept
+    return false;
+  }
+  if ((cut || (through_link && (flags & O_TRUNC) != 0)) && ::ftruncate(fd_, 0) != 0) {
+    fail(errno);
+    ::close(std::exchange(fd_, -1));
     return false;
   }
   return true;
@@ -260,7 +264,7 @@ bool File::links_trusted() {
     if (st.st_uid != 0 && st.st_uid != opened.st_uid) {
       fail(EPERM, "a symbolic link of user " + std::to_string(st.st_uid) +
                       " to a file of user " + std::to_string(opened.st_uid) +
-                      ": not followed by a run as root");
+                      (effective_uid() == 0 ? ": not followed by a run as root" : ": not followed"));
       return false;
     }
     std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
@@ -292,6 +296,18 @@ bool File::take_owner_and_mode_of(const File& original) {
     return false;
   }
   if (::fstat(original.fd_, &st) != 0 || !take_owner_and_mode(fd_, st)) {
+    fail(errno);
+    return false;
+  }
+  return true;
+}
+
+bool File::take_owner(uid_t uid, gid_t gid) {
+  if (fd_ < 0) {
+    fail(EBADF);
+    return false;
+  }
+  if (::fchown(fd_, uid, gid) != 0) {
     fail(errno);
     return false;
   }

@@ -20,8 +20,8 @@
 
 namespace kelpday {
 
-// The process's effective user and group, read once: the programs never
-// change them.
+// The process's effective user and group, as they are now: a program run
+// as root may have taken the system directory's owner's (owner_identity.h).
 uid_t effective_uid();
 gid_t effective_gid();
 
@@ -46,8 +46,14 @@ class File {
   //            that is written in place: a name that is a symbolic link is
   //            refused ("a symbolic link", ELOOP), and so is a file of more
   //            than one name ("has 2 links", EMLINK), whose other names the
-  //            writes would reach.
-  enum class Links { any, trusted, none };
+  //            writes would reach;
+  //   own      a file of the system's own that is written in place
+  //            (KELPDAY.LOG, KELPDAY.DAT): a file of one name, as with
+  //            none, reached through a symbolic link only when each link
+  //            on the way is root's or the file owner's, whoever runs (a
+  //            sysop's own link to a log elsewhere works; a BBS user's link
+  //            to root's file is refused, EPERM, and nothing is written).
+  enum class Links { any, trusted, none, own };
 
   // Modes as C's fopen, binary: "rb", "rb+", "wb", "wb+", "ab" (the "b" may
   // be left out); "wbx" and "wb+x" create a file that must not exist yet,
@@ -91,6 +97,8 @@ class File {
   // Gives this file the owner, group and mode of another open file, the
   // owner and group as far as this process may (see ReplacementFile).
   bool take_owner_and_mode_of(const File& original);
+  // Gives this file an owner and group (as root may); the mode stays.
+  bool take_owner(uid_t uid, gid_t gid);
   // Closes; false when the close reported an error. Closing a closed file is
   // a no-op that returns true.
   bool close();

@@ -103,9 +103,9 @@ std::optional<std::uint64_t> file_size(std::string_view dos_name) {
 
 bool file_exists(std::string_view dos_name) { return file_size(dos_name).has_value(); }
 
-IoResult<> append_text(std::string_view dos_name, std::string_view text) {
+IoResult<> append_text(std::string_view dos_name, std::string_view text, File::Links links) {
   File f;
-  if (!f.open(dos_name, "ab")) return f.failure();
+  if (!f.open(dos_name, "ab", links)) return f.failure();
   const bool written = f.write(text.data(), text.size()) == text.size();
   const IoFailure write_failure = written ? IoFailure{} : f.failure();
   if (!f.close() && written) return f.failure();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
 #include "platform/io_failure.h"
 
 namespace kelpday {
@@ -33,8 +34,10 @@ std::optional<std::uint64_t> file_size(std::string_view dos_name);
 // Whether a name resolves to an existing file.
 bool file_exists(std::string_view dos_name);
 // Appends text to a file, creating it when missing, opened with O_APPEND for
-// this one write and closed again; fails when it cannot be opened or written.
-IoResult<> append_text(std::string_view dos_name, std::string_view text);
+// this one write and closed again; fails when it cannot be opened (as
+// `links` allows, see File::Links) or written.
+IoResult<> append_text(std::string_view dos_name, std::string_view text,
+                       File::Links links = File::Links::any);
 // Flushes the directory that holds a file, so a rename is on disk.
 IoResult<> sync_parent_dir(std::string_view dos_name);
 // Flushes a directory by its host path; false with errno set on failure.

@@ -13,55 +13,13 @@
 #include <thread>
 
 #include "platform/dos_path.h"
+#include "platform/lock_holder.h"
 #include "platform/stop_signals.h"
 
 namespace kelpday {
 namespace {
 
 constexpr auto kRetryInterval = std::chrono::milliseconds(50);
-
-std::string process_name(long pid) {
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  // Another user's program names itself: only printable text reaches a
-  // message.
-  for (char& c : name) {
-    if (c < 0x20 || c > 0x7e) c = '?';
-  }
-  return name;
-}
-
-// The process that holds the flock on the file (dev, ino), from the kernel's
-// table of locks; 0 when it cannot tell.
-long flock_holder(const struct stat& st) {
-  std::ifstream locks("/proc/locks");
-  std::string line;
-  while (std::getline(locks, line)) {
-    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has
-    // "->" after the number.
-    if (line.find("->") != std::string::npos) continue;
-    std::istringstream in(line);
-    std::string number, type, advisory, access, where;
-    long pid = 0;
-    if (!(in >> number >> type >> advisory >> access >> pid >> where) || type != "FLOCK") continue;
-    unsigned dev_major = 0, dev_minor = 0;
-    unsigned long long ino = 0;
-    if (std::sscanf(where.c_str(), "%x:%x:%llu", &dev_major, &dev_minor, &ino) != 3) continue;
-    if (ino == st.st_ino && dev_major == major(st.st_dev) && dev_minor == minor(st.st_dev)) {
-      return pid;
-    }
-  }
-  return 0;
-}
-
-// The process id the holder wrote into the lock file; 0 when none.
-long recorded_holder(int fd) {
-  char buf[32] = {};
-  const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-  if (n <= 0) return 0;
-  return std::strtol(buf, nullptr, 10);
-}
 
 }  // namespace
 
@@ -132,27 +90,14 @@ ScheduleLock::Status ScheduleLock::acquire(std::chrono::milliseconds wait) {
     }
     // A stop asked (stop_signals.h) ends the wait as its end would.
     if (std::chrono::steady_clock::now() >= deadline || stop_requested() != 0) {
-      struct stat st {};
-      long pid = ::fstat(fd_, &st) == 0 ? flock_holder(st) : 0;
-      if (pid == 0) pid = recorded_holder(fd_);
-      if (pid > 0) {
-        holder_ = "process " + std::to_string(pid);
-        const std::string name = process_name(pid);
-        if (!name.empty()) holder_ += " (" + name + ")";
-      }
+      holder_ = lock_holder(fd_);
       return last_ = Status::busy;
     }
     std::this_thread::sleep_for(kRetryInterval);
   }
   held_ = true;
-  // The holder's id, for the busy message of others; a failure here costs
-  // only that message.
-  // Written over the start, never truncated: a longer id of an earlier
-  // holder leaves digits after the line end, which nobody reads.
-  const std::string pid = std::to_string(::getpid()) + "\n";
-  if (writable_) {
-    [[maybe_unused]] const ssize_t n = ::pwrite(fd_, pid.data(), pid.size(), 0);
-  }
+  // The holder's id, for the busy message of others.
+  if (writable_) record_lock_holder(fd_);
   return last_ = Status::held;
 }
 

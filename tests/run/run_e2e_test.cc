@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/directory_lock.h"
 #include "platform/scratch_dir.h"
 #include "tests/tools/program.h"
 #include "tests/tools/records.h"
@@ -41,6 +42,11 @@ Rec dated(std::uint16_t kind, const std::string& name, std::uint16_t month, std:
 }
 
 const std::string kLogLine = "KELPDAY 2.20: File I/O Error\r\n";
+
+// The lock file a writer keeps in each directory it changes: no display file.
+bool is_directory_lock(const std::filesystem::directory_entry& e) {
+  return e.path().filename() == kDirectoryLockFileName;
+}
 
 struct Result {
   int status = -1;
@@ -82,7 +88,7 @@ class RunE2e : public ::testing::Test {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.path())) {
       const std::string rel = std::filesystem::relative(e.path(), dir_.path());
-      if (rel == "stderr.txt") continue;
+      if (rel == "stderr.txt" || is_directory_lock(e)) continue;
       files[rel] = e.is_regular_file() ? dir_.read(rel).value() : "<dir>";
     }
     return files;
@@ -333,7 +339,7 @@ TEST_F(RunE2e, WriteFailuresKeepTheOldDisplayFile) {
     EXPECT_FALSE(dir_.exists("DISP/WELCOME.BBS"));
     EXPECT_EQ(record(0), rotation("WELCOME", 0).bytes());
     std::size_t in_disp = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.at("DISP"))) ++in_disp;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.at("DISP"))) in_disp += !is_directory_lock(e);
     EXPECT_EQ(in_disp, 1u);
     ::chmod(dir_.at("DISP/WELCOME.CLR").c_str(), 0644);
   }
@@ -386,7 +392,7 @@ class SmallDisk : public RunE2e {
   }
   std::size_t entries_in(const std::string& dir) const {
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.at(dir))) ++n;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.at(dir))) n += !is_directory_lock(e);
     return n;
   }
 };

@@ -134,9 +134,9 @@ TEST_F(SharingE2e, ARunWaitsForADisplayDirectoryAnotherScheduleHolds) {
     SCOPED_TRACE(catch_up);
     const Result r = run({KELPDAY_PATH, "--run", catch_up, "--wait=0"});
     EXPECT_EQ(r.status, 75);
-    EXPECT_EQ(r.err,
-              "kelpday: the directory DISP\\ is busy: a writer of another schedule holds it;"
-              " nothing was changed\n");
+    EXPECT_EQ(r.err, "kelpday: the directory DISP\\ is busy: its lock is held by process " +
+                         std::to_string(::getpid()) +
+                         " (sharing_e2e_tes), a writer of another schedule; nothing was changed\n");
     EXPECT_EQ(data(), each_run("NEWS", 0));
     EXPECT_FALSE(dir_.exists("DISP/NEWS.BBS"));
     EXPECT_FALSE(dir_.exists("KELPDAY.RUN"));

@@ -11,6 +11,7 @@
 
 #include "common/history_file.h"
 #include "common/history_line.h"
+#include "platform/directory_lock.h"
 #include "tests/tools/program.h"
 
 namespace kelpday::testing {
@@ -214,6 +215,8 @@ Tree snapshot(const fs::path& root) {
         rel == "KELPDAY.HIC") {
       continue;
     }
+    // The directories' lock files hold only their holder's id.
+    if (e.path().filename() == kDirectoryLockFileName) continue;
     t[rel] = e.is_directory() ? std::string(kDirectoryEntry) : read_all(e.path());
   }
   return t;
@@ -418,6 +421,7 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
         }
         const bool must_tell =
             hit->path != kLockFile &&
+            fs::path(hit->path).filename() != kDirectoryLockFileName &&
             (call_class == "write" || call_class == "sync" || call_class == "truncate" ||
              call_class == "rename" || (call_class == "close" && unflushed));
         // A signal, not an exit status (255 is kdypack's own).

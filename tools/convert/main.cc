@@ -110,6 +110,7 @@ static int cvt_main(int argc, char** argv) {
   if (!args.ok) return usage_error("");
   args.force = force;
   if (!kelpday::enter_directories(directories, "kdycvt", std::cerr)) return 2;
+  if (const int owner = kelpday::act_as_owner("kdycvt", false, std::cerr); owner != 0) return owner;
 
   // SIGTERM, SIGHUP and SIGINT stop the conversion before its rename, or
   // after it once the history has its line.

@@ -92,6 +92,9 @@ static int pack_main(int argc, char** argv) {
   }
   if (::optind < argc) return usage_error(std::string("unexpected argument '") + argv[::optind] + "'");
   if (!kelpday::enter_directories(directories, "kdypack", std::cerr)) return 1;
+  if (const int owner = kelpday::act_as_owner("kdypack", verbose, std::cerr); owner != 0) {
+    return owner;
+  }
 
   // The banner is for a sysop at a terminal; a cron job's mail stays empty.
   std::FILE* banner = verbose || ::isatty(STDOUT_FILENO) ? stdout : nullptr;
