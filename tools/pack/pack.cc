@@ -15,6 +15,7 @@
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
+#include "platform/stale_replacements.h"
 
 namespace kelpday {
 namespace {
@@ -112,6 +113,9 @@ int run_pack(std::FILE* out, std::FILE* err) {
   // The history of a writer cut short first, while its files are as it
   // left them (main holds the schedule lock wherever there is a data file).
   finish_left_journal(warn);
+  // What a killed writer left here (the journal's temporary file among
+  // them); a replacement under way keeps its own.
+  (void)remove_stale_replacements(".");
   packing = true;
   // Beside the file it replaces (through a link, in the link's target's
   // directory), created afresh, never through a link, with the data file's
