@@ -14,11 +14,13 @@
 #include "cli/mode_support.h"
 #include "cli/record_json.h"
 #include "cli/schedule_reader.h"
+#include "common/change_journal.h"
 #include "common/config.h"
 #include "common/dos_record_limit.h"
 #include "common/never_due.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
+#include "platform/host_path.h"
 #include "platform/replacement_file.h"
 #include "platform/schedule_lock.h"
 #include "platform/stale_replacements.h"
@@ -144,10 +146,27 @@ std::string current_directory() {
   return printable(buf.data());
 }
 
-// Replaces KELPDAY.DAT with `records`, keeping the present one as the backup.
-// A file error sets `failure` ("NAME: reason", printable).
+// How far an import went on the disk, for its history.
+enum class Commit {
+  refused,   // nothing done: no line
+  failed,    // the new schedule did not take the old one's place
+  made,      // it did
+  unsure,    // it did, but its directory could not be flushed: the journal
+             // is left for the next writer, which tells it if it stood
+};
+
+std::vector<HistoryEntry> import_lines(const std::string& label, std::size_t records,
+                                       const std::string& failure, bool stood = false) {
+  return file_history_lines("import", label, kDataFileName, records, records, 0, failure, stood);
+}
+
+// Replaces KELPDAY.DAT with `records`, keeping the present one as the backup,
+// the lines of the change journaled before its rename. A file error sets
+// `failure` ("NAME: reason", printable).
 int replace_schedule(const std::vector<RecordBytes>& records, bool force, const std::string& label,
-                     std::ostream& out, std::ostream& err, std::string& failure) {
+                     ChangeJournal& journal, std::ostream& out, std::ostream& err,
+                     std::string& failure, Commit& commit) {
+  commit = Commit::failed;
   ScheduleReader schedule;
   const ScheduleReader::Status status = schedule.open();
   if (status == ScheduleReader::Status::failed) {
@@ -161,6 +180,7 @@ int replace_schedule(const std::vector<RecordBytes>& records, bool force, const 
     err << "kelpday: " << label << " holds no records, and " << kDataFileName << " holds " << held
         << (held == 1 ? " record" : " records")
         << "; nothing was changed (--force imports an empty schedule)\n";
+    commit = Commit::refused;
     return kExitDataError;
   }
   // What a killed import or conversion left here; a replacement under way
@@ -188,17 +208,34 @@ int replace_schedule(const std::vector<RecordBytes>& records, bool force, const 
   std::vector<std::uint8_t> bytes;
   bytes.reserve(records.size() * kRecordSize);
   for (const RecordBytes& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
-  // A stop asked before the rename leaves the schedule as it was.
-  const auto stop = [] { return stop_requested() != 0; };
-  if (data.write(bytes.data(), bytes.size()) != bytes.size() || !data.commit(stop)) {
-    if (const int sig = stop_requested(); sig != 0 && data.error() == EINTR) {
-      failure = "stopped by " + signal_name(sig);
-      return stop_status(sig);
-    }
+  if (data.write(bytes.data(), bytes.size()) != bytes.size() || !data.flush()) {
     failure = printable(data.failure().message());
     err << "kelpday: cannot write the schedule: " << failure << "\n";
     return kExitFileError;
   }
+  // A stop asked before the rename leaves the schedule as it was (the
+  // temporary file goes with `data`).
+  if (const int sig = stop_requested(); sig != 0) {
+    failure = "stopped by " + signal_name(sig);
+    return stop_status(sig);
+  }
+  // The change's lines stand by the new file's inode at its name.
+  ChangeWitness witness{ChangeWitness::Kind::inode, 0, 0, data.dest_host_path()};
+  if (data.identity(witness.dev, witness.ino)) {
+    journal.before_commit(witnessed(import_lines(label, records.size(), {}), witness));
+  }
+  if (!data.install()) {
+    failure = printable(data.failure().message());
+    err << "kelpday: cannot write the schedule: " << failure << "\n";
+    return kExitFileError;
+  }
+  commit = Commit::unsure;
+  if (!sync_host_dir(host_parent_dir(witness.path))) {
+    failure = printable(IoFailure{kDataFileName, errno, {}}.message());
+    err << "kelpday: cannot write the schedule: " << failure << "\n";
+    return kExitFileError;
+  }
+  commit = Commit::made;
   out << "Imported " << records.size() << (records.size() == 1 ? " record" : " records")
       << " into " << kDataFileName;
   if (backed_up) out << "; the previous schedule is in " << kBackupFileName;
@@ -225,16 +262,23 @@ int import_schedule(const ImportRequest& request, std::ostream& out, std::ostrea
   const StopSignals stop_signals;
   ScheduleLock lock;
   if (const int status = lock_schedule(lock, request.wait_seconds, err); status != 0) return status;
+  // The history of a writer cut short first, while its files are as it
+  // left them.
+  finish_left_journal(history_warning(err));
   const std::string label = input_label(request.file);
   std::string failure;
-  const int status = replace_schedule(parsed.records, request.force, label, out, err, failure);
+  ChangeJournal journal("import", "", history_warning(err));
+  Commit commit = Commit::refused;
+  const int status =
+      replace_schedule(parsed.records, request.force, label, journal, out, err, failure, commit);
   // A refusal changed nothing: only an import made or failed on the disk
   // is a change.
-  if (status == kExitDataError) return status;
-  HistoryWriter history("import", history_warning(err));
-  add_file_history(history, "import", label, kDataFileName, parsed.records.size(),
-                   parsed.records.size(), 0,
-                   status == 0 ? std::string() : failure);
+  const std::size_t records = parsed.records.size();
+  if (commit == Commit::failed || commit == Commit::made) {
+    journal.finish(import_lines(label, records, status == 0 ? std::string() : failure));
+  } else if (commit == Commit::unsure && !journal.journaled()) {
+    journal.finish(import_lines(label, records, failure, true));
+  }
   if (const int sig = stop_requested()) {
     err << "kelpday: stopped by " << signal_name(sig) << "\n";
     return stop_status(sig);

@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::string_view kEnd = "end\t";
 constexpr std::string_view kCrLf = "\r\n";
+// The reason of a totals line that the next writer wrote.
+constexpr const char* kCutShort = "cut short; its lines were written by the next program";
 // Bytes read before the last lines block's length from the history's end:
 // room for a cut last line.
 constexpr std::uint64_t kTailSlack = 64 * 1024;
@@ -361,6 +363,13 @@ bool witness_holds(const ChangeWitness& w) {
   return false;
 }
 
+std::vector<JournaledChange> witnessed(const std::vector<HistoryEntry>& lines,
+                                       const ChangeWitness& witness) {
+  std::vector<JournaledChange> changes;
+  for (const HistoryEntry& e : lines) changes.emplace_back(e, witness);
+  return changes;
+}
+
 std::string journal_block(const std::string& body) {
   return body + std::string(kEnd) + hex16(fnv1a64(body)) + std::string(kCrLf);
 }
@@ -433,9 +442,10 @@ void ChangeJournal::after_part(const std::vector<HistoryEntry>& lines, const Jou
   part_open_ = false;
 }
 
-void ChangeJournal::finish(const HistoryEntry& totals) {
+void ChangeJournal::finish(const HistoryEntry& totals) { finish(std::vector<HistoryEntry>{totals}); }
+
+void ChangeJournal::finish(const std::vector<HistoryEntry>& lines) {
   const HistoryTime t = now_();
-  const std::vector<HistoryEntry> lines{totals};
   const bool journaled = write_block(lines_block(t, true, {}, program_, lines));
   write_history(t, lines);
   std::string problem;
@@ -482,7 +492,16 @@ JournalFinish plan_journal_finish(std::string_view journal, std::string_view his
     if (blocks[i].lines[0] == "made") made.push_back(&blocks[i]);
   }
   finish.from_witnesses = !made.empty();
+  const std::size_t before = finish.lines.size();
   lines_that_stood(made, holds, finish.lines, *totals);
+  if (finish.lines.size() > before && finish.lines.back().type == HistoryType::total) {
+    // The writer's own totals stood with its commit: they count what it did,
+    // and say that it did not end itself.
+    HistoryEntry& own = finish.lines.back();
+    own.result = "failed";
+    own.reason = kCutShort;
+    return finish;
+  }
   HistoryEntry total;
   total.type = HistoryType::total;
   total.time = now;
@@ -492,7 +511,7 @@ JournalFinish plan_journal_finish(std::string_view journal, std::string_view his
   total.changed = totals->changed;
   total.failed = totals->failed;
   total.result = "failed";
-  total.reason = "cut short; its lines were written by the next program";
+  total.reason = kCutShort;
   finish.lines.push_back(std::move(total));
   return finish;
 }

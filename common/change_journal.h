@@ -29,7 +29,8 @@
 //       replaces (so the temporary's inode need not be asked for); present:
 //       iff PATH, which was not there, is; absent: iff PATH is gone;
 //       unknown: iff a later witness of the block that names a file holds
-//       (the commit carries its steps out in order);
+//       (the commit carries its steps out in order); a writer of one
+//       commit may journal its totals line too, last;
 //   lines TAB TIME TAB LAST TAB RECORDS TAB CHANGED TAB FAILED
 //       after the commit: the history lines appended for it, exactly (TIME
 //       is theirs); LAST is 1 when they end with the writer's totals line,
@@ -42,7 +43,8 @@
 // schedule lock and before its own work: it appends what of the last lines
 // block the history's tail does not show yet, or, when the commit's lines
 // never reached the history, the lines whose witness holds, then a totals
-// line that says the writer was cut short. Its own lines go through a lines
+// line that says the writer was cut short (the writer's own totals line,
+// when it journaled one that stood, says so in its place). Its own lines go through a lines
 // block first, so finishing twice writes each line once.
 #pragma once
 
@@ -101,7 +103,13 @@ class ChangeJournal {
   // The writer's totals line (its time and program are set here): into the
   // history, then the journal removed.
   void finish(const HistoryEntry& totals);
+  // The writer's last lines, ending with its totals line, the same way: a
+  // program that makes one commit tells its change here.
+  void finish(const std::vector<HistoryEntry>& lines);
   const JournalTotals& totals() const { return totals_; }
+  // The lines of this part's commit are on the disk: a writer that cannot
+  // tell whether its commit stood may leave them to the next writer.
+  bool journaled() const { return part_open_ && !failed_; }
 
  private:
   bool write_block(const std::string& block);
@@ -124,6 +132,11 @@ class ChangeJournal {
   // journal is left for the next writer to finish.
   bool history_failed_ = false;
 };
+
+// Lines that stand together by one witness, for before_commit: those of a
+// program whose one commit is a file renamed into place.
+std::vector<JournaledChange> witnessed(const std::vector<HistoryEntry>& lines,
+                                       const ChangeWitness& witness);
 
 // A block's bytes with its end line (for tests and the writers).
 std::string journal_block(const std::string& body);

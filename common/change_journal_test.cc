@@ -27,6 +27,15 @@ HistoryEntry change(std::uint64_t record, std::string to, std::string result = "
   return e;
 }
 
+HistoryEntry total(std::uint64_t records, std::uint64_t changed) {
+  HistoryEntry e;
+  e.type = HistoryType::total;
+  e.day = "2027-12-25";
+  e.records = records;
+  e.changed = changed;
+  return e;
+}
+
 std::string line(HistoryEntry e, int ss = 1) {
   e.time = at(ss);
   e.program = "run";
@@ -108,6 +117,12 @@ TEST(PlanJournalFinish, WritesWhatStoodOnceAndATotalsLine) {
       {"the same lines earlier are not these", header() + lines({a}, true), line(a) + "other\r\n",
        {"STOOD.CLR"}, 0, 0},
       {"a journal that is not one", "garbage\r\n", "", {}, 0, 0},
+      {"a writer's own totals that stood", header() + made({{witness("inode", "STOOD.DAT"), a},
+                                                              {witness("inode", "STOOD.DAT"), total(7, 5)}}),
+       "", {"STOOD.CLR", "total"}, 7, 5},
+      {"a writer's own totals that did not stand",
+       header() + made({{witness("inode", "LOST.DAT"), a}, {witness("inode", "LOST.DAT"), total(7, 5)}}), "",
+       {"total"}, 0, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -119,6 +134,7 @@ TEST(PlanJournalFinish, WritesWhatStoodOnceAndATotalsLine) {
       EXPECT_EQ(e.records, k.records);
       EXPECT_EQ(e.changed, k.changed);
       EXPECT_EQ(e.result, "failed");
+      EXPECT_EQ(e.reason, "cut short; its lines were written by the next program");
       EXPECT_EQ(e.program, "run");
       EXPECT_EQ(e.day, "2027-12-25");
     }
@@ -217,6 +233,44 @@ TEST_F(JournalOnDisk, AWitnessHoldsForTheFileItNames) {
     SCOPED_TRACE(c.w.path);
     EXPECT_EQ(witness_holds(c.w), c.holds);
   }
+}
+
+TEST_F(JournalOnDisk, AWriterOfOneCommitHasItsLinesOnceEndedOrCut) {
+  // A program whose commit is one file renamed into place journals its
+  // change and its totals by that file; ended or cut after the commit, its
+  // lines are in the history once, and its totals count what it did.
+  std::ofstream("A.DAT") << "new";
+  struct stat st {};
+  ASSERT_EQ(::stat("A.DAT", &st), 0);
+  const ChangeWitness w{ChangeWitness::Kind::inode, static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino), "A.DAT"};
+  HistoryEntry pack;
+  pack.action = "pack";
+  pack.to = "A.DAT";
+  const std::vector<HistoryEntry> own{pack, total(6, 3)};
+  for (const bool ends : {true, false}) {
+    SCOPED_TRACE(ends);
+    std::remove(kHistoryFileName);
+    {
+      ChangeJournal journal("kdypack", "", warn_, now_);
+      journal.before_commit(witnessed(own, w));
+      if (ends) journal.finish(own);
+    }
+    finish_left_journal(warn_, now_);
+    finish_left_journal(warn_, now_);
+    std::vector<HistoryEntry> told;
+    read_history({}, {}, [&](const HistoryEntry& e) { told.push_back(e); });
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].to, "A.DAT");
+    EXPECT_EQ(told[0].result, "ok");
+    EXPECT_EQ(told[1].type, HistoryType::total);
+    EXPECT_EQ(told[1].records, 6u);
+    EXPECT_EQ(told[1].changed, 3u);
+    EXPECT_EQ(told[1].result, ends ? "ok" : "failed");
+    EXPECT_EQ(told[1].program, "kdypack");
+    EXPECT_NE(::stat(kJournalFileName, &st), 0);
+  }
+  EXPECT_TRUE(warnings_.empty());
 }
 
 }  // namespace

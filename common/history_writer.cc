@@ -175,25 +175,35 @@ void HistoryWriter::fail(const std::string& reason) noexcept {
   }
 }
 
-void add_file_history(HistoryWriter& history, std::string_view action, std::string_view from,
-                      std::string_view to, std::uint64_t records, std::uint64_t changed,
-                      std::uint64_t failed, const std::string& failure) {
+std::vector<HistoryEntry> file_history_lines(std::string_view action, std::string_view from,
+                                             std::string_view to, std::uint64_t records,
+                                             std::uint64_t changed, std::uint64_t failed,
+                                             const std::string& failure, bool stood) {
+  const bool changed_file = failure.empty() || stood;
   HistoryEntry change;
   change.action = action;
   change.from = from;
   change.to = to;
-  if (!failure.empty()) {
+  if (!changed_file) {
     change.result = "failed";
     change.reason = failure;
   }
   HistoryEntry total;
   total.type = HistoryType::total;
   total.records = records;
-  total.changed = failure.empty() ? changed : 0;
-  total.failed = failure.empty() ? failed : std::max<std::uint64_t>(failed, 1);
+  total.changed = changed_file ? changed : 0;
+  total.failed = changed_file ? failed : std::max<std::uint64_t>(failed, 1);
   total.result = failure.empty() && failed == 0 ? "ok" : "failed";
-  history.add(std::move(change));
-  history.add(std::move(total));
+  if (stood) total.reason = failure;
+  return {std::move(change), std::move(total)};
+}
+
+void add_file_history(HistoryWriter& history, std::string_view action, std::string_view from,
+                      std::string_view to, std::uint64_t records, std::uint64_t changed,
+                      std::uint64_t failed, const std::string& failure) {
+  for (const HistoryEntry& e : file_history_lines(action, from, to, records, changed, failed, failure)) {
+    history.add(e);
+  }
   history.flush();
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/history_file.h"
 #include "common/history_line.h"
@@ -69,11 +70,19 @@ class HistoryWriter {
   bool told_tail_ = false;  // the warning of a foreign tail has been given
 };
 
-// A program that changes KELPDAY.DAT as a whole (import, pack, convert):
-// its change line and its line of totals, written at once. records: those
-// it read; changed: those it wrote (import, convert) or removed (pack);
-// failed: those it left out. failure: empty when it went well, else why it
-// failed (nothing is changed then).
+// The lines of a program that changes KELPDAY.DAT as a whole (import,
+// pack, convert): its change line and its line of totals. records: those it
+// read; changed: those it wrote (import, convert) or removed (pack); failed:
+// those it left out. failure: empty when it went well, else why it failed;
+// stood: the new file took its place all the same (a later step failed),
+// so the change line says it and the totals line gives the reason.
+std::vector<HistoryEntry> file_history_lines(std::string_view action, std::string_view from,
+                                             std::string_view to, std::uint64_t records,
+                                             std::uint64_t changed, std::uint64_t failed,
+                                             const std::string& failure, bool stood = false);
+
+// Those lines for a change that did not stand when it failed, written at
+// once.
 void add_file_history(HistoryWriter& history, std::string_view action, std::string_view from,
                       std::string_view to, std::uint64_t records, std::uint64_t changed,
                       std::uint64_t failed, const std::string& failure);

@@ -138,5 +138,39 @@ TEST(HistoryWriter, AHistoryThatCannotBeWrittenIsToldOnce) {
   EXPECT_EQ(told[0], "cannot write the history: KELPDAY.HIS: Is a directory");
 }
 
+TEST(FileHistoryLines, TellTheChangeAsItStood) {
+  struct Case {
+    const char* failure;
+    bool stood;
+    const char* change_result;
+    std::uint64_t changed, failed;
+    const char* total_result;
+    const char* total_reason;
+  };
+  const Case cases[] = {
+      {"", false, "ok", 3, 1, "failed", ""},
+      {"KELPDAY.DAT: No space left on device", false, "failed", 0, 1, "failed", ""},
+      // A later step failed after the new file took its place.
+      {"KELPDAY.CFG: Input/output error", true, "ok", 3, 1, "failed", "KELPDAY.CFG: Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.failure) + (c.stood ? " stood" : ""));
+    const std::vector<HistoryEntry> lines =
+        file_history_lines("convert", "KELPDAY.CFG", "KELPDAY.DAT", 4, 3, 1, c.failure, c.stood);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].type, HistoryType::change);
+    EXPECT_EQ(lines[0].to, "KELPDAY.DAT");
+    EXPECT_EQ(lines[0].result, c.change_result);
+    EXPECT_EQ(lines[0].reason, c.stood ? "" : c.failure);
+    EXPECT_EQ(lines[1].type, HistoryType::total);
+    EXPECT_EQ(lines[1].records, 4u);
+    EXPECT_EQ(lines[1].changed, c.changed);
+    EXPECT_EQ(lines[1].failed, c.failed);
+    EXPECT_EQ(lines[1].result, c.total_result);
+    EXPECT_EQ(lines[1].reason, c.total_reason);
+  }
+  EXPECT_EQ(file_history_lines("pack", "KDYTEMP.220", "KELPDAY.DAT", 4, 2, 0, {})[1].result, "ok");
+}
+
 }  // namespace
 }  // namespace kelpday

@@ -92,6 +92,9 @@ class ReplacementFile {
   // The device and inode of the temporary file while one is open, which the
   // destination has once it is installed; false when it cannot be looked at.
   bool identity(std::uint64_t& dev, std::uint64_t& ino) const;
+  // Host path of the file the temporary file replaces (through a link
+  // followed, the file the link names), once begun.
+  const std::string& dest_host_path() const { return dest_host_; }
   // Host path of the temporary file while one is open (for tests).
   const std::string& temp_host_path() const { return tmp_host_; }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "platform/file_operations.h"
 #include "platform/stale_replacements.h"
@@ -78,6 +79,34 @@ TEST_F(ReplacementFileTest, ALinkIsReplacedOrFollowedAsAsked) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
   ASSERT_EQ(::lstat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// What a journal names as the witness of a replacement: the file it
+// replaces (through a link followed, the link's target) and the inode that
+// file then has.
+TEST_F(ReplacementFileTest, NamesTheFileItReplacesAndTheInodeItWillHave) {
+  dir_.mkdir("shared");
+  dir_.write("shared/sched.dat", "old");
+  ASSERT_EQ(::symlink("shared/sched.dat", dir_.at("KELPDAY.DAT").c_str()), 0);
+  for (const auto& [name, links, replaced] :
+       {std::tuple{"KELPDAY.DAT", ReplacementFile::Links::follow, "shared/sched.dat"},
+        std::tuple{"NEWS.BBS", ReplacementFile::Links::replace, "NEWS.BBS"}}) {
+    SCOPED_TRACE(name);
+    ReplacementFile r;
+    ASSERT_TRUE(r.begin(name, links));
+    EXPECT_EQ(std::filesystem::weakly_canonical(std::filesystem::absolute(r.dest_host_path())).parent_path(),
+              std::filesystem::weakly_canonical(dir_.at(replaced)).parent_path());
+    EXPECT_EQ(std::filesystem::path(r.dest_host_path()).filename(),
+              std::filesystem::path(replaced).filename());
+    std::uint64_t dev = 0, ino = 0;
+    ASSERT_TRUE(r.identity(dev, ino));
+    ASSERT_TRUE(r.commit());
+    EXPECT_FALSE(r.identity(dev, ino));  // nothing open any more
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir_.at(replaced).c_str(), &st), 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(st.st_dev), dev);
+    EXPECT_EQ(static_cast<std::uint64_t>(st.st_ino), ino);
+  }
 }
 
 TEST_F(ReplacementFileTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {

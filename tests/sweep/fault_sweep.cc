@@ -192,6 +192,15 @@ class PointCheck {
     if (fs::exists(root / "KELPDAY.HIC")) fail("the next run leaves KELPDAY.HIC");
   }
 
+  // The data file's change in the history after the next run, as the
+  // point left the data file; its journal is gone.
+  void data_file_history(const Tree& now, const fs::path& root) {
+    const bool stood = version(old_, kDataFile) != version(new_, kDataFile) &&
+                       version(now, kDataFile) == version(new_, kDataFile);
+    for (const std::string& v : data_file_history_violations(stood, read_all(root / "KELPDAY.HIS"))) fail(v);
+    if (fs::exists(root / "KELPDAY.HIJ")) fail("the next run leaves KELPDAY.HIJ");
+  }
+
   void fail(const std::string& what) { out_.push_back(label_ + ": " + what); }
 
  private:
@@ -335,6 +344,46 @@ std::vector<std::string> history_violations(const Tree& old_tree, const Tree& af
   return out;
 }
 
+std::vector<std::string> data_file_history_violations(bool stood, const std::string& history) {
+  std::vector<std::string> out;
+  // The runs of the history: lines up to and with a totals line each.
+  std::vector<std::vector<HistoryEntry>> runs(1);
+  std::istringstream in(history);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::optional<HistoryEntry> e = parse_history_line(line);
+    if (!e) {
+      out.push_back("the history holds a line out of its format: " + line);
+      continue;
+    }
+    const bool total = e->type == HistoryType::total;
+    runs.back().push_back(std::move(*e));
+    if (total) runs.emplace_back();
+  }
+  if (!runs.back().empty()) out.push_back("the history does not end with a totals line");
+  runs.pop_back();
+  const auto changes = [](const std::vector<HistoryEntry>& run) {
+    int n = 0;
+    for (const HistoryEntry& e : run) n += e.type == HistoryType::change && e.result == "ok" && e.to == kDataFile;
+    return n;
+  };
+  if (runs.empty() || runs.back().size() != 2 || changes(runs.back()) != 1) {
+    out.push_back("the next run does not end the history with its change and its totals");
+    return out;
+  }
+  runs.pop_back();
+  int told = 0;
+  for (const auto& run : runs) told += changes(run);
+  if (runs.size() > 1) {
+    out.push_back("the run at the fault point has " + std::to_string(runs.size()) + " totals lines");
+  }
+  if (stood && (told != 1 || runs.empty())) {
+    out.push_back("the new data file stood, and the history tells it " + std::to_string(told) + " times");
+  }
+  if (!stood && told != 0) out.push_back("the history tells a change of the data file that did not stand");
+  return out;
+}
+
 SweepResult sweep(const Operation& op, const fs::path& scratch) {
   SweepResult result;
   const fs::path root = scratch / "root";
@@ -351,6 +400,12 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
   op.check_new(old_tree, new_tree);
   if (op.history_tells_changes) {
     for (const std::string& v : history_violations(old_tree, new_tree, read_all(root / "KELPDAY.HIS"))) {
+      ADD_FAILURE() << op.name << " without faults: " << v;
+    }
+  }
+  if (op.history_tells_data_file) {
+    // The clean run's lines alone: the next run's, with nothing before them.
+    for (const std::string& v : data_file_history_violations(false, read_all(root / "KELPDAY.HIS"))) {
       ADD_FAILURE() << op.name << " without faults: " << v;
     }
   }
@@ -407,6 +462,7 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
           if (data && data->size() % kRecord != 0) check.fail("the data file has a broken record");
           if (op.next_run_completes) check.is_new(after);
           if (op.history_tells_changes) check.history(after, root);
+          if (op.history_tells_data_file) check.data_file_history(now, root);
           continue;
         }
         check.files_old_or_new(now, false);
@@ -433,12 +489,13 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
                      " said nothing that names " + ::testing::PrintToString(names) + " (status " +
                      std::to_string(r.status) + "): " + r.report);
         }
-        if (op.next_run_completes || op.history_tells_changes) {
+        if (op.next_run_completes || op.history_tells_changes || op.history_tells_data_file) {
           const RunResult again = op.next_run ? op.next_run(root) : op.run(root, {});
           if (again.status != 0) check.fail("the next run fails: " + again.report);
           const Tree after = snapshot(root);
           if (op.next_run_completes) check.is_new(after);
           if (op.history_tells_changes) check.history(after, root);
+          if (op.history_tells_data_file) check.data_file_history(now, root);
         }
       }
     }

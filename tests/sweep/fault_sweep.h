@@ -84,6 +84,12 @@ struct Operation {
   // line, none names one that did not), no run tells a change twice, and
   // the history ends with a totals line.
   bool history_tells_changes = false;
+  // The history tells the data file's change (a program that replaces
+  // KELPDAY.DAT as a whole): after every fault point and the next run, the
+  // lines before the next run's own (its change line and its totals) tell
+  // the change once, ending with a totals line, when the new data file
+  // stood after the point, and never when it did not.
+  bool history_tells_data_file = false;
   // A screen program reports on screen and goes on: a failure need not end
   // it with a non-zero status.
   bool reports_on_screen = false;
@@ -102,6 +108,10 @@ struct SweepResult {
 // after: what breaks it, as sentences.
 std::vector<std::string> history_violations(const Tree& old_tree, const Tree& after,
                                             const std::string& history);
+
+// The invariant of history_tells_data_file over the history after the next
+// run, `stood` saying whether the new data file stood after the fault point.
+std::vector<std::string> data_file_history_violations(bool stood, const std::string& history);
 
 // Sweeps every class with both actions.
 SweepResult sweep(const Operation& op, const std::filesystem::path& scratch);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/history_line.h"
 #include "platform/scratch_dir.h"
 #include "tests/sweep/fault_sweep.h"
 #include "tests/sweep/sweep_counts.h"
@@ -221,6 +222,7 @@ const std::string kImported = Rec{"NEWS", "NEWS", 1, 0, 0, 0, 0, 0xFFFF, 2, 0}.b
 Operation import() {
   Operation op;
   op.name = "kelpday --import";
+  op.history_tells_data_file = true;
   op.prepare = [](const fs::path& root) {
     put(root, "KELPDAY.CFG", config("DISP\\", "KDAT\\"));
     fs::create_directories(root / "DISP");
@@ -242,6 +244,7 @@ Operation import() {
 Operation pack() {
   Operation op;
   op.name = "kdypack";
+  op.history_tells_data_file = true;
   op.prepare = [](const fs::path& root) {
     put(root, "KELPDAY.DAT",
         data_record(0, 'a') + data_record(1, 'b') + data_record(0, 'c') + data_record(4, 'd') +
@@ -260,6 +263,7 @@ Operation pack() {
 Operation convert() {
   Operation op;
   op.name = "kdycvt";
+  op.history_tells_data_file = true;
   op.prepare = [](const fs::path& root) {
     Legacy rotate{.type = 1, .file_count = 3, .next_index = 1, .bbs_only = 0xFFFF, .source_name = "NEWS",
                   .display_path = "C:\\BBS\\DISP", .display_name = "NEWS"};
@@ -368,6 +372,99 @@ TEST(HistoryAfterAKill, TheNextRunTellsWhatStoodOnce) {
     // The run cut short has its totals line, written by the next one when
     // it had not written it itself.
     EXPECT_EQ(read_file(root / "KELPDAY.HIS").find("\tcut short;") != std::string::npos, c.cut_short);
+  }
+}
+
+// The number of the n-th call of a class on a file in the shim's log; 0
+// when there are fewer.
+long nth_call(const std::string& log, const std::string& call_class, const std::string& file, int n) {
+  std::istringstream in(log);
+  std::string c, path;
+  long at = 0;
+  while (in >> c >> at >> path) {
+    in.ignore(1000, '\n');
+    if (c == call_class && path == file && --n == 0) return at;
+  }
+  return 0;
+}
+
+// A program that replaces KELPDAY.DAT killed between its rename and its
+// history: the next run tells its change once, then its own.
+TEST(HistoryAfterAKill, TheNextRunTellsTheDataFileOnce) {
+  struct Point {
+    const char* call_class;
+    const char* file;
+    int nth;
+    bool cut_short;  // the next run writes the lines from the journal's witness
+  };
+  const Point points[] = {
+      {"sync", ".", 2, true},            // the flush of the directory after the rename
+      {"open", "KELPDAY.HIS", 1, false},  // the history, about to take the lines
+  };
+  for (Operation (*make)() : {&import, &pack, &convert}) {
+    const Operation op = make();
+    for (const Point& p : points) {
+      SCOPED_TRACE(op.name + ": " + p.call_class + " " + p.file + " #" + std::to_string(p.nth));
+      ScratchDir scratch;
+      const fs::path root = fs::path(scratch.path()) / "root";
+      const fs::path log = fs::path(scratch.path()) / "calls.log";
+      fs::create_directories(root);
+      op.prepare(root);
+      const Tree old_tree = snapshot(root);
+      ASSERT_EQ(op.run(root, fault_env(root, {}, log, false)).status, 0);
+      const std::string new_data = snapshot(root).at("KELPDAY.DAT");
+      const long at = nth_call(read_file(log), p.call_class, p.file, p.nth);
+      ASSERT_GT(at, 0) << read_file(log);
+      restore(root, old_tree);
+      fs::remove(log);
+      EXPECT_EQ(op.run(root, fault_env(root, {p.call_class, at, "kill"}, log, false)).status, 128 + 9);
+      // Killed after its commit: the new data file stands, its lines wait.
+      EXPECT_EQ(snapshot(root).at("KELPDAY.DAT"), new_data);
+      EXPECT_TRUE(fs::exists(root / "KELPDAY.HIJ"));
+      const RunResult again = op.next_run ? op.next_run(root) : op.run(root, {});
+      EXPECT_EQ(again.status, 0) << again.report;
+      const std::string history = read_file(root / "KELPDAY.HIS");
+      EXPECT_EQ(data_file_history_violations(true, history), std::vector<std::string>{}) << history;
+      EXPECT_FALSE(fs::exists(root / "KELPDAY.HIJ"));
+      EXPECT_EQ(history.find("\tcut short;") != std::string::npos, p.cut_short) << history;
+    }
+  }
+}
+
+// The invariant itself, on histories that break it and one that keeps it.
+TEST(DataFileHistoryViolations, TellAChangeMissingTwiceOrNotStood) {
+  const auto line = [](const char* to, const char* result, bool total) {
+    HistoryEntry e;
+    e.time = HistoryTime{make_date(2027, 12, 25), 3, 4, 5};
+    e.program = "import";
+    e.type = total ? HistoryType::total : HistoryType::change;
+    e.action = "import";
+    e.to = to;
+    e.result = result;
+    return format_history_line(e);
+  };
+  const std::string change = line("KELPDAY.DAT", "ok", false), failed = line("KELPDAY.DAT", "failed", false),
+                    total = line("", "ok", true);
+  struct Case {
+    const char* what;
+    bool stood;
+    std::string history;
+    std::size_t violations;
+  };
+  const Case cases[] = {
+      {"told once", true, change + total + change + total, 0},
+      {"a failure that did not stand", false, failed + total + change + total, 0},
+      {"killed before it wrote anything", false, change + total, 0},
+      {"a change that stood without its line", true, total + change + total, 1},
+      {"a change that stood without any line", true, change + total, 1},
+      {"told twice", true, change + total + change + total + change + total, 2},
+      {"a change told that did not stand", false, change + total + change + total, 1},
+      {"no totals line at the end", false, change + total + change, 1},
+      {"the next run's change missing", false, total, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(data_file_history_violations(c.stood, c.history).size(), c.violations);
   }
 }
 

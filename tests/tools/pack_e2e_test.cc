@@ -108,8 +108,9 @@ TEST(Kdypack, EverySituation) {
       {"read error inside the data file", Needs::kStrace, data_file,
        [] { return under_strace("read", "EIO", "1", "KELPDAY.DAT", kdypack()); }, 1, kData,
        std::nullopt, kLogLine},
+      // The second rename: the first puts the history's journal in place.
       {"final rename fails", Needs::kStrace, data_file,
-       [] { return under_strace("rename,renameat,renameat2", "EIO", "1", "", kdypack()); }, 255,
+       [] { return under_strace("rename,renameat,renameat2", "EIO", "2", "", kdypack()); }, 255,
        kData, kPacked, ""},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/base_name.h"
+#include "common/change_journal.h"
 #include "common/config.h"
 #include "common/dos_record_limit.h"
 #include "common/error.h"
@@ -17,6 +18,7 @@
 #include "common/record.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
+#include "platform/host_path.h"
 #include "platform/replacement_file.h"
 #include "platform/stale_replacements.h"
 #include "tools/convert/legacy_record.h"
@@ -117,17 +119,20 @@ std::optional<std::string> legacy_name_problem(const LegacyScheduleRecord& legac
 int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   File legacy_file;
   ReplacementFile converted;
-  HistoryWriter history("kdycvt", [err](const std::string& m) {
+  const HistoryWarning warn = [err](const std::string& m) {
     std::fprintf(err, "KDYCVT: warning: %s\n", m.c_str());
-  });
+  };
+  ChangeJournal journal("kdycvt", "", warn);
   bool converting = false;  // a failure from here on goes in the history
+  bool stood = false;       // the converted KELPDAY.DAT has taken its place
   std::uint64_t read_index = 0;
   std::vector<std::string> left_out;
   std::uint64_t written = 0;
-  const auto tell = [&](const std::string& failure) {
-    add_file_history(history, "convert", kConfigFileName, kDataFileName, read_index, written,
-                     left_out.size(), failure);
+  const auto lines = [&](const std::string& failure) {
+    return file_history_lines("convert", kConfigFileName, kDataFileName, read_index, written,
+                              left_out.size(), failure, stood);
   };
+  const auto tell = [&](const std::string& failure) { journal.finish(lines(failure)); };
   // error_exit ends the process without unwinding: the hook closes the
   // legacy file and removes the temporary file of an unfinished conversion.
   error_init("KDYCVT", kLogFileName,
@@ -147,6 +152,9 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
     std::fflush(out);
     error_exit(0);
   }
+  // The history of a writer cut short first, while its files are as it
+  // left them.
+  finish_left_journal(warn);
   // Run twice, the converter would take the configuration it wrote the
   // first time for a legacy schedule and wipe the converted one.
   const std::optional<std::uint64_t> old_size = file_size(kDataFileName);
@@ -219,18 +227,32 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
       file_error(err, backup.failure());
     }
   }
+  if (!converted.flush()) file_error(err, converted.failure());
   // A stop asked before the rename leaves the schedule as it was.
-  if (!converted.commit([] { return stop_requested() != 0; })) {
-    if (const int sig = stop_requested(); sig != 0 && converted.error() == EINTR) {
-      const std::string stopped = "stopped by " + signal_name(sig);
-      converting = false;
-      tell(stopped);
-      legacy_file.close();
-      std::fprintf(err, "kdycvt: %s\n", stopped.c_str());
-      std::fflush(nullptr);
-      return stop_status(sig);
-    }
-    file_error(err, converted.failure());
+  if (const int sig = stop_requested(); sig != 0) {
+    const std::string stopped = "stopped by " + signal_name(sig);
+    converting = false;
+    tell(stopped);
+    converted.abort();
+    legacy_file.close();
+    std::fprintf(err, "kdycvt: %s\n", stopped.c_str());
+    std::fflush(nullptr);
+    return stop_status(sig);
+  }
+  // The conversion's lines stand by the new data file's inode at its name;
+  // journaled as a conversion that ends well, which a later failure (of
+  // KELPDAY.CFG) tells otherwise.
+  ChangeWitness witness{ChangeWitness::Kind::inode, 0, 0, converted.dest_host_path()};
+  if (converted.identity(witness.dev, witness.ino)) {
+    journal.before_commit(witnessed(lines({}), witness));
+  }
+  if (!converted.install()) file_error(err, converted.failure());
+  stood = true;
+  if (!sync_host_dir(host_parent_dir(witness.path))) {
+    // The new data file took the name, but may not keep it: the journal is
+    // left for the next writer, which tells the conversion if it stood.
+    converting = !journal.journaled();
+    file_error(err, IoFailure{kDataFileName, errno, {}});
   }
 
   std::string display_path = legacy_path_text(legacy);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/change_journal.h"
 #include "common/error.h"
 #include "common/history_writer.h"
 #include "platform/stop_signals.h"
@@ -15,6 +16,7 @@
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
+#include "platform/stale_replacements.h"
 
 namespace kelpday {
 namespace {
@@ -69,16 +71,19 @@ IoResult<std::string> packed_file() {
 int run_pack(std::FILE* out, std::FILE* err) {
   File temp;
   bool temp_made = false;  // KDYTEMP.220 is ours and not yet renamed
-  HistoryWriter history("kdypack", [err](const std::string& m) {
+  const HistoryWarning warn = [err](const std::string& m) {
     std::fprintf(err, "KDYPACK: warning: %s\n", m.c_str());
-  });
+  };
+  ChangeJournal journal("kdypack", "", warn);
   bool packing = false;  // the data file is open: a failure goes in the history
   std::uint64_t read_count = 0;
   std::uint64_t kept_count = 0;
-  const auto tell = [&](const std::string& failure) {
-    add_file_history(history, "pack", kPackTempFileName, kDataFileName, read_count,
-                     read_count - kept_count, 0, failure);
+  bool stood = false;  // the packed file has taken the data file's name
+  const auto lines = [&](const std::string& failure) {
+    return file_history_lines("pack", kPackTempFileName, kDataFileName, read_count,
+                              read_count - kept_count, 0, failure, stood);
   };
+  const auto tell = [&](const std::string& failure) { journal.finish(lines(failure)); };
   error_init("KDYPACK", kLogFileName,
              [&temp, &temp_made, &packing, &tell] {
                if (packing) tell(failure_text(error_state().exit_reason));
@@ -106,6 +111,12 @@ int run_pack(std::FILE* out, std::FILE* err) {
     }
     error_exit(1, data_file.failure());
   }
+  // The history of a writer cut short first, while its files are as it
+  // left them (main holds the schedule lock wherever there is a data file).
+  finish_left_journal(warn);
+  // What a killed writer left here (the journal's temporary file among
+  // them); a replacement under way keeps its own.
+  (void)remove_stale_replacements(".");
   packing = true;
   // Beside the file it replaces (through a link, in the link's target's
   // directory), created afresh, never through a link, with the data file's
@@ -145,6 +156,13 @@ int run_pack(std::FILE* out, std::FILE* err) {
   }
 
   if (!temp.sync()) error_exit(1, temp.failure());
+  // The pack's lines stand by the packed file's inode at the data file's
+  // name (through a link, at the file it names).
+  const ResolvedPath data_path = resolve_dos_path(kDataFileName);
+  const ChangeWitness witness{ChangeWitness::Kind::inode,
+                              static_cast<std::uint64_t>(temp.opened_status().st_dev),
+                              static_cast<std::uint64_t>(temp.opened_status().st_ino),
+                              *target == kDataFileName ? data_path.host : *target};
   const bool temp_closed = temp.close();
   data_file.close();
   if (!temp_closed) error_exit(1, temp.failure());
@@ -159,6 +177,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
     std::fprintf(err, "kdypack: %s\n", stopped.c_str());
     return stop_status(sig);
   }
+  if (data_path.ok) journal.before_commit(witnessed(lines({}), witness));
   // The rename replaces the data file in one step; no separate delete.
   if (IoResult<> renamed = replace_file(temp_name, *target); !renamed) {
     const std::string failure = renamed.failure().message();
@@ -167,7 +186,13 @@ int run_pack(std::FILE* out, std::FILE* err) {
     return kPackRenameFailed;
   }
   temp_made = false;
-  if (IoResult<> flushed = sync_parent_dir(*target); !flushed) error_exit(1, flushed.failure());
+  if (IoResult<> flushed = sync_parent_dir(*target); !flushed) {
+    // The packed file took the name, but may not keep it: the journal is
+    // left for the next writer, which tells the pack if it stood.
+    packing = !journal.journaled();
+    stood = true;
+    error_exit(1, flushed.failure());
+  }
   packing = false;
   tell({});
   if (const int sig = stop_requested()) {
