@@ -49,9 +49,26 @@ std::optional<OpenMode> parse_mode(std::string_view mode) {
 
 }  // namespace
 
-uid_t effective_uid() { return ::geteuid(); }
+namespace {
 
-gid_t effective_gid() { return ::getegid(); }
+// Asked of the kernel once, and again only when the program changes them:
+// every replaced file and every opened one asks.
+struct EffectiveIds {
+  uid_t uid = ::geteuid();
+  gid_t gid = ::getegid();
+};
+EffectiveIds& effective_ids() {
+  static EffectiveIds ids;
+  return ids;
+}
+
+}  // namespace
+
+uid_t effective_uid() { return effective_ids().uid; }
+
+gid_t effective_gid() { return effective_ids().gid; }
+
+void effective_ids_changed() { effective_ids() = EffectiveIds{}; }
 
 bool File::take_owner_and_mode(int fd, const struct stat& original, struct stat* made) {
   struct stat now;

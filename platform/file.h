@@ -21,9 +21,12 @@
 namespace kelpday {
 
 // The process's effective user and group, as they are now: a program run
-// as root may have taken the system directory's owner's (owner_identity.h).
+// as root may have taken the system directory's owner's (owner_identity.h),
+// which tells effective_ids_changed().
 uid_t effective_uid();
 gid_t effective_gid();
+// Asks the kernel again: after the program changed its identity.
+void effective_ids_changed();
 
 class File {
  public:

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file.h"
+
 namespace kelpday {
 namespace {
 
@@ -92,6 +94,8 @@ OwnerIdentity act_as_directory_owner() {
   who.directory = current_directory();
   passwd_entry(who.uid, who.user, who.gid);
   if (take(who)) who.outcome = OwnerIdentity::Outcome::taken;
+  // Whatever of the change was made.
+  effective_ids_changed();
   return who;
 }
 

@@ -136,9 +136,11 @@ TEST(ScheduleLock, TheHoldersIdIsWrittenOverTheStartNeverTruncating) {
   ASSERT_EQ(::chmod(dir.at("KELPDAY.LCK").c_str(), 0666), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   ASSERT_EQ(::seteuid(65534), 0);
+  effective_ids_changed();
   const ScheduleLock::Status status = lock.acquire(0ms);
   lock.release();
   ASSERT_EQ(::seteuid(0), 0);
+  effective_ids_changed();
   EXPECT_EQ(status, ScheduleLock::Status::held);
   EXPECT_EQ(dir.read("KELPDAY.LCK"), "1\n");
 }
