@@ -39,29 +39,11 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-void sh(const std::string& command) {
-  const kelpday::ChildRun run = kelpday::run_child({"/bin/sh", "-c", command});
-  if (!run.started || run.status != 0) {
-    std::fprintf(stderr, "catch_up_bench: %s failed\n", command.c_str());
-    std::exit(1);
-  }
-}
-
-// The date `days` before today, as KELPDAY.RUN holds it.
-std::string days_ago(int days) {
-  const std::time_t then = std::time(nullptr) - static_cast<std::time_t>(days) * 86400;
-  std::tm local{};
-  ::localtime_r(&then, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d\r\n", &local);
-  return text;
-}
-
 // One run in a fresh copy of the schedule; a record that fails (a tenth of
 // the prepared files are missing) ends it with status 2.
 double timed(const std::string& kelpday, const std::string& args, const std::string& state) {
-  sh("rm -rf work && cp -a pristine work && sync");
-  if (!state.empty()) sh("printf '%s' '" + state + "' > work/KELPDAY.RUN && sync");
+  kelpday::bench::shell_ok("rm -rf work && cp -a pristine work && sync");
+  if (!state.empty()) kelpday::bench::shell_ok("printf '%s' '" + state + "' > work/KELPDAY.RUN && sync");
   const Steady::time_point start = Steady::now();
   const kelpday::ChildRun run = kelpday::run_child(
       {"/bin/sh", "-c", "cd work && exec \"$0\" " + args + " >/dev/null 2>&1", kelpday});
@@ -116,8 +98,8 @@ struct NetChange {
 };
 
 NetChange read_off_changes(const std::string& kelpday, const std::string& state) {
-  sh("rm -rf probe && cp -a pristine probe");
-  sh("printf '%s' '" + state + "' > probe/KELPDAY.RUN");
+  kelpday::bench::shell_ok("rm -rf probe && cp -a pristine probe");
+  kelpday::bench::shell_ok("printf '%s' '" + state + "' > probe/KELPDAY.RUN");
   const std::map<std::string, FileSeen> before = files_of("probe");
   const std::string data_before = bytes_of("probe/KELPDAY.DAT");
   const kelpday::ChildRun run = kelpday::run_child(
@@ -204,7 +186,7 @@ NetChange read_off_changes(const std::string& kelpday, const std::string& state)
   kelpday::bench::put_file("changes_min.txt",
                            list(least_copies, least_moves, least_removals, counts.least));
   kelpday::bench::put_file("data_after.dat", data_after);
-  sh("rm -rf probe");
+  kelpday::bench::shell_ok("rm -rf probe");
   return counts;
 }
 
@@ -220,7 +202,7 @@ int main(int argc, char** argv) {
   const int records = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2000;
   const std::string floor = argc > 4 ? kelpday::bench::absolute_program(argv[4]) : "";
   kelpday::testing::ScratchDir dir;
-  sh("mkdir pristine");
+  kelpday::bench::shell_ok("mkdir pristine");
   {
     // The layout is made inside pristine/.
     const std::string here = dir.path();
@@ -228,7 +210,7 @@ int main(int argc, char** argv) {
     kelpday::bench::lay_out_mixed_schedule(records);
     if (::chdir(here.c_str()) != 0) return 1;
   }
-  const std::string state = days_ago(367);
+  const std::string state = kelpday::bench::run_state_days_ago(367);
   NetChange changes;
   if (!floor.empty()) {
     changes = read_off_changes(kelpday, state);

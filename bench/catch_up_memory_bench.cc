@@ -25,24 +25,6 @@
 
 namespace {
 
-void sh(const std::string& command) {
-  const kelpday::ChildRun run = kelpday::run_child({"/bin/sh", "-c", command});
-  if (!run.started || run.status != 0) {
-    std::fprintf(stderr, "catch_up_memory_bench: %s failed\n", command.c_str());
-    std::exit(1);
-  }
-}
-
-// The date `days` before today, as KELPDAY.RUN holds it.
-std::string days_ago(int days) {
-  const std::time_t then = std::time(nullptr) - static_cast<std::time_t>(days) * 86400;
-  std::tm local{};
-  ::localtime_r(&then, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d\r\n", &local);
-  return text;
-}
-
 // The schedule in the current directory: `records` rotations on every run
 // of three alternatives each, all display files there.
 void lay_out(int records) {
@@ -79,18 +61,18 @@ int main(int argc, char** argv) {
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const int records = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2000;
   kelpday::testing::ScratchDir dir;
-  sh("mkdir pristine");
+  kelpday::bench::shell_ok("mkdir pristine");
   if (::chdir("pristine") != 0) return 1;
   lay_out(records);
   if (::chdir(dir.path().c_str()) != 0) return 1;
-  const std::string state = days_ago(367);
+  const std::string state = kelpday::bench::run_state_days_ago(367);
   std::printf("kelpday --run --catch-up of 366 missed days over %d rotations on every run, "
               "median of %d (%s)\n",
               records, repetitions, kelpday::bench::file_system_note(dir.path()).c_str());
   for (const bool verbose : {false, true}) {
     std::vector<double> peak_mb, seconds;
     for (int r = 0; r < repetitions; ++r) {
-      sh("rm -rf work && cp -a pristine work && printf '%s' '" + state + "' > work/KELPDAY.RUN && sync");
+      kelpday::bench::shell_ok("rm -rf work && cp -a pristine work && printf '%s' '" + state + "' > work/KELPDAY.RUN && sync");
       if (::chdir("work") != 0) return 1;
       std::vector<std::string> argv_run{kelpday, "--run", "--catch-up"};
       if (verbose) argv_run.push_back("--verbose");

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -60,6 +61,22 @@ Measured measure_ok(const std::vector<std::string>& argv) {
     std::exit(1);
   }
   return m;
+}
+
+void shell_ok(const std::string& command) {
+  if (measure({"/bin/sh", "-c", command}).status != 0) {
+    std::fprintf(stderr, "bench: %s failed\n", command.c_str());
+    std::exit(1);
+  }
+}
+
+std::string run_state_days_ago(int days) {
+  const std::time_t then = std::time(nullptr) - static_cast<std::time_t>(days) * 86400;
+  std::tm local{};
+  ::localtime_r(&then, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d\r\n", &local);
+  return text;
 }
 
 double median(std::vector<double> v) {

@@ -37,6 +37,13 @@ std::string absolute_program(const char* path);
 // Writes bytes to a file, ending the benchmark when it cannot.
 void put_file(const std::string& path, std::string_view bytes);
 
+// Runs a command through /bin/sh, ending the benchmark with the command
+// when it fails.
+void shell_ok(const std::string& command);
+
+// The date `days` before today as KELPDAY.RUN holds it ("YYYY-MM-DD\r\n").
+std::string run_state_days_ago(int days);
+
 // "ext4 (/dev/loop0)", "tmpfs", ...: the file system that holds a path.
 std::string file_system_note(const std::string& path);
 
