@@ -52,7 +52,7 @@ void HistoryWriter::add(const HistoryEntry& entry) noexcept {
   } catch (const std::exception& e) {
     return fail(std::string(kHistoryFileName) + ": " + e.what());
   }
-  if (!held_ && pending_.size() >= kPendingBytes) flush();
+  if (pending_.size() >= kPendingBytes) flush();
 }
 
 void HistoryWriter::add_lines(std::string_view lines) noexcept {
@@ -62,11 +62,11 @@ void HistoryWriter::add_lines(std::string_view lines) noexcept {
   } catch (const std::bad_alloc&) {
     return fail(IoFailure{kHistoryFileName, ENOMEM, {}}.message());
   }
-  if (!held_ && pending_.size() >= kPendingBytes) flush();
+  if (pending_.size() >= kPendingBytes) flush();
 }
 
 void HistoryWriter::flush() noexcept {
-  if (held_ || failed_ || pending_.empty()) return;
+  if (failed_ || pending_.empty()) return;
   try {
     write_pending();
   } catch (const std::bad_alloc&) {

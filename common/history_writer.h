@@ -47,10 +47,6 @@ class HistoryWriter {
   // reason") and later entries are dropped.
   void flush() noexcept;
   bool failed() const { return failed_; }
-  // While held, the entries wait and flush() writes nothing: a caller that
-  // may still take them back (discard_pending) writes them once they stand.
-  void hold(bool on) { held_ = on; }
-  void discard_pending() { pending_.clear(); }
   // The program of the entries added from now on.
   void set_program(std::string program) { program_ = std::move(program); }
 
@@ -66,7 +62,6 @@ class HistoryWriter {
   std::string time_text_;  // and its text
   std::string pending_;
   bool failed_ = false;
-  bool held_ = false;
   bool told_tail_ = false;  // the warning of a foreign tail has been given
 };
 
