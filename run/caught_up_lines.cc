@@ -139,17 +139,42 @@ bool for_whole_lines(File& spool, std::uint64_t offset, std::uint64_t size,
   return true;
 }
 
-// Copies the whole lines of `spool` from `offset` into the history.
+// Copies the whole lines of `spool` from `offset` into the history, but
+// for its "stood" lines.
 bool copy_lines(File& spool, std::uint64_t offset, std::uint64_t size, HistoryWriter& history,
                 std::string& problem) {
+  const std::string_view stood = kStoodLine;
   return for_whole_lines(
       spool, offset, size,
-      [&history](std::string_view lines, std::uint64_t) {
+      [&history, stood](std::string_view lines, std::uint64_t) {
+        for (std::size_t at; (at = lines.find(stood)) != std::string_view::npos &&
+                             (at == 0 || lines[at - 1] == '\n');) {
+          history.add_lines(lines.substr(0, at));
+          lines.remove_prefix(at + stood.size());
+        }
         history.add_lines(lines);
         return false;
       },
       problem);
 }
+
+// The end of the spool's last "stood" line (0 when it has none): the days
+// before it stood, whatever KELPDAY.RUN says.
+bool stood_through(File& spool, std::uint64_t size, std::uint64_t& end, std::string& problem) {
+  end = 0;
+  const std::string_view stood = kStoodLine;
+  return for_whole_lines(
+      spool, 0, size,
+      [&end, stood](std::string_view lines, std::uint64_t at) {
+        for (std::size_t from = 0; (from = lines.find(stood, from)) != std::string_view::npos;
+             from += stood.size()) {
+          if (from == 0 || lines[from - 1] == '\n') end = at + from + stood.size();
+        }
+        return false;
+      },
+      problem);
+}
+
 
 // Where the copy of the spool takes up: after `line`; 0 when the spool does
 // not hold it.
@@ -165,6 +190,16 @@ bool resume_offset(File& spool, std::uint64_t size, const std::string& line, std
         return end.has_value();
       },
       problem);
+}
+
+// Copies the lines of the spool up to `size` that the history does not hold
+// yet into it.
+bool copy_new_lines(File& spool, std::uint64_t size, HistoryWriter& history, std::string& problem) {
+  const std::optional<std::string> tail = history_tail(problem);
+  std::uint64_t offset = 0;
+  // Without the tail the lines cannot be told apart from those written.
+  if (!tail || !resume_offset(spool, size, last_caught_up_line(*tail), offset, problem)) return false;
+  return copy_lines(spool, offset, size, history, problem);
 }
 
 }  // namespace
@@ -218,8 +253,9 @@ void CaughtUpLines::add_day(const RunPlan& plan, const RunOutcome& outcome) {
 
 void CaughtUpLines::discard() {
   in_memory_.clear();
-  size_ = 0;
-  if (file_.is_open() && !failed_ && !file_.truncate(0)) fail(file_.failure().message());
+  // What stood already stays.
+  size_ = held_back_ ? stood_size_ : 0;
+  if (file_.is_open() && !failed_ && !file_.truncate(size_)) fail(file_.failure().message());
 }
 
 void CaughtUpLines::make_durable() {
@@ -236,7 +272,11 @@ void CaughtUpLines::to_history() {
   std::string problem;
   {
     HistoryWriter history(kCaughtUpProgram, warn_, now_);
-    if (file_.is_open() && size_ > 0) copied = copy_lines(file_, 0, size_, history, problem);
+    if (file_.is_open() && size_ > 0) {
+      // After a copy that failed, some of the lines may be in the history.
+      copied = held_back_ ? copy_new_lines(file_, size_, history, problem)
+                          : copy_lines(file_, 0, size_, history, problem);
+    }
     if (!copied) warn_history(warn_, problem);
     history.add_lines(in_memory_);
     history.flush();
@@ -245,16 +285,24 @@ void CaughtUpLines::to_history() {
   in_memory_.clear();
   if (copied && !history_failed) {
     if (file_.is_open()) file_.close();
+    held_back_ = false;
     if (!remove_file(problem)) warn_history(warn_, problem);
     return;
   }
   // The file stays for the next writer, which cannot tell from KELPDAY.RUN
-  // any more that the days stood: the file says so itself.
+  // any more that the days stood: the file says so itself, and the days
+  // still to come go on after that line.
   if (file_.is_open() && !failed_) {
     const std::string_view stood = kStoodLine;
     if (!file_.seek(size_) || file_.write(stood.data(), stood.size()) != stood.size() || !file_.sync()) {
       warn_history(warn_, file_.failure().message());
+      file_.close();
+      return;
     }
+    size_ += stood.size();
+    stood_size_ = size_;
+    held_back_ = true;
+    return;
   }
   if (file_.is_open()) file_.close();
 }
@@ -271,27 +319,18 @@ void finish_caught_up_lines(bool stands, const HistoryWarning& warn) {
     warn_history(warn, spool.failure().message());
     return;
   }
-  std::uint64_t bytes = *size;
-  const std::string_view stood = kStoodLine;
-  if (bytes >= stood.size()) {
-    std::string end(stood.size(), '\0');
-    if (spool.seek(bytes - stood.size()) && spool.read(end.data(), end.size()) == end.size() &&
-        end == stood) {
-      stands = true;
-      bytes -= stood.size();
-    }
+  // The days before its last "stood" line stood; those after it, when the
+  // mark says so.
+  std::uint64_t bytes = 0;
+  if (!stood_through(spool, *size, bytes, problem)) {
+    warn_history(warn, problem);
+    return;
   }
-  if (stands) {
-    const std::optional<std::string> tail = history_tail(problem);
-    std::uint64_t offset = 0;
-    if (!tail || !resume_offset(spool, bytes, last_caught_up_line(*tail), offset, problem)) {
-      // Without them the lines cannot be told apart from those written:
-      // the file waits for a writer that can read them.
-      warn_history(warn, problem);
-      return;
-    }
+  if (stands) bytes = *size;
+  if (bytes > 0) {
     HistoryWriter history(kCaughtUpProgram, warn);
-    if (!copy_lines(spool, offset, bytes, history, problem)) {
+    if (!copy_new_lines(spool, bytes, history, problem)) {
+      // The file waits for a writer that can read it.
       warn_history(warn, problem);
       return;
     }

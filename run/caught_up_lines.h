@@ -18,7 +18,9 @@
 // otherwise: before that mark the days are made again from the records, and
 // tell their lines again. When the history cannot take the lines once the
 // days stand, the file is kept with a last line "stood" (CR LF), which says
-// so to the next writer, whatever KELPDAY.RUN says by then.
+// so to the next writer, whatever KELPDAY.RUN says by then; the days made
+// after it (day by day) follow that line, and the lines before the last
+// such line are copied whatever KELPDAY.RUN says.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +65,11 @@ class CaughtUpLines {
   bool failed_ = false;
   std::string in_memory_;
   bool warned_ = false;
+  // The history could not take days that stood: they wait in the file,
+  // before its "stood" line at stood_size_, and the days after go on
+  // after it.
+  bool held_back_ = false;
+  std::uint64_t stood_size_ = 0;
 };
 
 // Finishes the file a writer left: copied into the history (what of it the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -164,6 +165,36 @@ TEST_F(CaughtUpLinesOnDisk, LinesTheHistoryCouldNotTakeWaitForTheNextWriter) {
   finish_caught_up_lines(false, warn_);
   EXPECT_EQ(told(), (std::vector<std::string>{"2027-12-01 DISP\\D1.CLR", "2027-12-01 total"}));
   EXPECT_FALSE(exists(kCaughtUpLinesFileName));
+}
+
+TEST_F(CaughtUpLinesOnDisk, DaysAfterOneTheHistoryRefusedFollowItOnce) {
+  // Days made one by one, each standing on its own: the history refuses
+  // day 1's lines, then takes lines again.
+  for (const bool next_day_stands : {true, false}) {
+    SCOPED_TRACE(next_day_stands ? "day 2 stands" : "cut before day 2 stands");
+    std::remove(kHistoryFileName);
+    ASSERT_EQ(::mkdir(kHistoryFileName, 0700), 0);
+    {
+      CaughtUpLines lines(warn_, now_);
+      lines.add_day(rotation_on(1).plan, rotation_on(1).outcome);
+      lines.make_durable();
+      lines.to_history();
+      ASSERT_EQ(::rmdir(kHistoryFileName), 0);
+      lines.add_day(rotation_on(2).plan, rotation_on(2).outcome);
+      lines.make_durable();
+      if (next_day_stands) lines.to_history();
+    }
+    if (next_day_stands) {
+      EXPECT_EQ(told(), (std::vector<std::string>{"2027-12-01 DISP\\D1.CLR", "2027-12-01 total",
+                                                  "2027-12-02 DISP\\D2.CLR", "2027-12-02 total"}));
+      EXPECT_FALSE(exists(kCaughtUpLinesFileName));
+    } else {
+      // The next writer finds day 2 not standing: day 1's lines alone.
+      finish_caught_up_lines(false, warn_);
+      EXPECT_EQ(told(), (std::vector<std::string>{"2027-12-01 DISP\\D1.CLR", "2027-12-01 total"}));
+      EXPECT_FALSE(exists(kCaughtUpLinesFileName));
+    }
+  }
 }
 
 TEST(CaughtUpResumeAt, AfterTheLastLineTheHistoryHolds) {
