@@ -190,19 +190,19 @@ TEST_F(FrontEnds, RunAndRotateLeaveAndTellTheSame) {
       // The days are made again from the records as they are: the missing
       // record fails on each of them.
       {"a mark without its record list",
-       format_run_state(make_date(2027, 1, 1), PendingCatchUp{make_date(2027, 1, 3), false, {}, {}, {}}),
+       format_run_state(make_date(2027, 1, 1), catch_up_mark(make_date(2027, 1, 3))),
        3, 18},
       {"a mark with its record list",
        format_run_state(make_date(2027, 1, 1),
-                        PendingCatchUp{make_date(2027, 1, 3), true, make_date(2027, 1, 3),
-                                       {rotated_twice(0, every_run)}, {"KDAT\\XMAS.BBS"}}),
+                        files_in_place_mark(make_date(2027, 1, 3), make_date(2027, 1, 3),
+                                            {rotated_twice(0, every_run)}, {"KDAT\\XMAS.BBS"})),
        1, 6},
       // The schedule was edited since: the record is left as it is, and
       // both say so.
       {"a mark whose record changed since",
        format_run_state(make_date(2027, 1, 1),
-                        PendingCatchUp{make_date(2027, 1, 3), true, make_date(2027, 1, 3),
-                                       {rotated_twice(0, rotation("OTHER", "OTHER", 3, 1))}, {}}),
+                        files_in_place_mark(make_date(2027, 1, 3), make_date(2027, 1, 3),
+                                            {rotated_twice(0, rotation("OTHER", "OTHER", 3, 1))})),
        1, 6, 1},
   };
   for (const Case& c : cases) {
@@ -232,7 +232,7 @@ TEST_F(FrontEnds, AFinishedCatchUpIsToldAsAMadeOneIs) {
   lay_out(format_run_state(make_date(2027, 1, 1)));
   const Seen caught_up = run_command_line_run({"--run", "--catch-up"});
   lay_out(format_run_state(make_date(2027, 1, 1),
-                           PendingCatchUp{make_date(2027, 1, 3), false, {}, {}, {}}));
+                           catch_up_mark(make_date(2027, 1, 3))));
   const Seen finished = rotate();
   EXPECT_EQ(finished.files, caught_up.files);
   EXPECT_EQ(finished.history, caught_up.history);

@@ -25,8 +25,9 @@ Step& add_write_step(RecordOutcome& outcome, const RecordPlan& record) {
 class GroupRun {
  public:
   GroupRun(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
-           CommitWatcher* watcher, const StopCheck& stop)
-      : plan_(plan), files_(files), store_(store), watcher_(watcher), stop_check_(stop) {}
+           CommitWatcher* watcher, const StopCheck& stop, const StepsInPlace* in_place)
+      : plan_(plan), files_(files), store_(store), watcher_(watcher), stop_check_(stop),
+        in_place_(in_place) {}
 
   RunOutcome run(RunObserver* observer);
 
@@ -42,6 +43,10 @@ class GroupRun {
   // A stop asked: what is staged abandoned, `here` being the first step not
   // staged yet; true then.
   bool stop_asked(Resume here);
+  // What is staged abandoned, its record failing for `why`.
+  void cut_staged(Resume here, const std::string& why);
+  // The run ends: a stop asked, or a commit refused.
+  bool ended() const { return signal_ != 0 || refused_; }
   void stop_at(std::size_t i) {
     if (!stop_ || i < *stop_) stop_ = i;
   }
@@ -51,6 +56,7 @@ class GroupRun {
   RecordStore& store_;
   CommitWatcher* watcher_;
   const StopCheck& stop_check_;
+  const StepsInPlace* in_place_;
   // Records with a step whose directory could not be flushed, and why.
   std::map<std::size_t, std::string> unflushed_;
   std::vector<RecordOutcome> records_;  // as plan_.due, up to the record carried out last
@@ -60,6 +66,7 @@ class GroupRun {
   std::optional<std::size_t> stop_;     // the record whose failure ends the run
   bool data_file_asked_ = false;
   int signal_ = 0;  // the signal the run stopped for
+  bool refused_ = false;  // the watcher refused a commit
   bool one_step_ = false;  // after a refused commit: each step committed on its own
 };
 
@@ -71,11 +78,16 @@ std::optional<Resume> GroupRun::stage(Resume at) {
   for (std::size_t k = at.op; k < record.ops.size() && !records_[i].failed; ++k) {
     if (stop_asked({i, k})) return std::nullopt;
     records_[i].steps.push_back(step_of(record.ops[k]));
+    if (in_place_ != nullptr && in_place_->count({record.index, k}) != 0) {
+      records_[i].steps.back().result = StepResult::done;
+      continue;
+    }
     files_.carry_out(records_[i].steps.back());
     if (files_.wants_commit()) {
       const std::string room_failure = files_.room_failure();
       if (stop_asked({i, k})) return std::nullopt;
       if (std::optional<Resume> resume = commit(false)) return resume;
+      if (refused_) return std::nullopt;
       if (records_[i].failed) {  // a step of it already committed has failed
         records_[i].steps.pop_back();
         break;
@@ -93,6 +105,7 @@ std::optional<Resume> GroupRun::stage(Resume at) {
     } else if (one_step_) {
       if (stop_asked({i, k + 1})) return std::nullopt;
       if (std::optional<Resume> resume = commit(false)) return resume;
+      if (refused_) return std::nullopt;
     }
   }
   if (!records_[i].failed && record.write_back) {
@@ -131,6 +144,11 @@ void GroupRun::recount(std::size_t i) {
 bool GroupRun::stop_asked(Resume here) {
   if (signal_ == 0 && stop_check_) signal_ = stop_check_();
   if (signal_ == 0) return false;
+  cut_staged(here, "stopped by " + signal_name(signal_) + " before its last step");
+  return true;
+}
+
+void GroupRun::cut_staged(Resume here, const std::string& why) {
   const Resume cut = staged_.empty() ? here : Resume{staged_.front().record, staged_.front().step};
   files_.abandon();
   staged_.clear();
@@ -142,14 +160,13 @@ bool GroupRun::stop_asked(Resume here) {
       records_.pop_back();
     } else {
       recount(cut.record);
-      fail_record(outcome, "stopped by " + signal_name(signal_) + " before its last step");
+      fail_record(outcome, why);
     }
   }
   waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
                                 [&cut](std::size_t i) { return i >= cut.record; }),
                  waiting_.end());
   write_back_waiting();
-  return true;
 }
 
 std::optional<Resume> GroupRun::commit(bool last) {
@@ -162,10 +179,15 @@ std::optional<Resume> GroupRun::commit(bool last) {
         const Step& step = records_[staged_[n].record].steps[staged_[n].step];
         // A step the model has failed or found nothing to do for changes
         // nothing: its line is true whatever the commit does.
-        changes.push_back({staged_[n].record, &step,
+        changes.push_back({staged_[n].record, staged_[n].step, &step,
                            step.result == StepResult::done ? files_.witness(n) : ChangeWitness{}});
       }
-      watcher_->before_commit(changes);
+      std::string reason;
+      if (!watcher_->before_commit(changes, reason)) {
+        refused_ = true;
+        cut_staged({staged_.front().record, staged_.front().step}, reason);
+        return std::nullopt;
+      }
     }
     const StagedFileActions::Commit c = files_.commit();
     warnings_.insert(warnings_.end(), c.warnings.begin(), c.warnings.end());
@@ -242,19 +264,19 @@ RunOutcome GroupRun::run(RunObserver* observer) {
   Resume at;
   for (;;) {
     std::optional<Resume> resume;
-    while (!resume && !stop_ && signal_ == 0 && at.record < plan_.due.size()) {
+    while (!resume && !stop_ && !ended() && at.record < plan_.due.size()) {
       resume = stage(at);
       if (!resume) at = {at.record + 1, 0};
     }
-    if (signal_ != 0) break;
+    if (ended()) break;
     if (!resume && !stop_ && !staged_.empty() && stop_asked(at)) break;
     if (!resume) resume = commit(true);
-    if (!resume) break;
+    if (!resume || refused_) break;
     at = *resume;
   }
   RunOutcome run;
   run.records = std::move(records_);
-  run.stopped = stop_.has_value() || signal_ != 0;
+  run.stopped = stop_.has_value() || ended();
   run.stopped_by_signal = signal_;
   run.warnings = std::move(warnings_);
   for (std::size_t i = 0; i < run.records.size(); ++i) {
@@ -269,8 +291,9 @@ RunOutcome GroupRun::run(RunObserver* observer) {
 }  // namespace
 
 RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
-                                RunObserver* observer, CommitWatcher* watcher, const StopCheck& stop) {
-  return GroupRun(plan, files, store, watcher, stop).run(observer);
+                                RunObserver* observer, CommitWatcher* watcher, const StopCheck& stop,
+                                const StepsInPlace* in_place) {
+  return GroupRun(plan, files, store, watcher, stop, in_place).run(observer);
 }
 
 }  // namespace kelpday

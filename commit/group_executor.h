@@ -43,11 +43,13 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/change_journal.h"
+#include "commit/run_state.h"
 #include "platform/stop_signals.h"
 #include "steps/executor.h"
 
@@ -96,6 +98,7 @@ class StagedFileActions : public FileActions {
 // A step staged for a commit that is about to be made.
 struct StagedChange {
   std::size_t record = 0;  // in plan.due
+  std::size_t op = 0;      // the step's place among the record's file steps
   const Step* step = nullptr;  // with the result it will have once committed
   ChangeWitness witness;
 };
@@ -105,14 +108,22 @@ struct StagedChange {
 class CommitWatcher {
  public:
   virtual ~CommitWatcher() = default;
-  virtual void before_commit(const std::vector<StagedChange>& changes) = 0;
+  // false, with reason ("NAME: reason"), refuses the commit: nothing staged
+  // is carried out (as at a stop asked), and the run ends there with the
+  // records whose files are in place written back.
+  virtual bool before_commit(const std::vector<StagedChange>& changes, std::string& reason) = 0;
 };
+
+// Steps that an earlier run cut short has already carried out, by their
+// place (run_state.h): told done and not carried out again.
+using StepsInPlace = std::set<StepPlace>;
 
 // Whether a stop was asked: the signal's number, or 0.
 using StopCheck = std::function<int()>;
 
 RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
                                 RunObserver* observer = nullptr, CommitWatcher* watcher = nullptr,
-                                const StopCheck& stop = stop_requested);
+                                const StopCheck& stop = stop_requested,
+                                const StepsInPlace* in_place = nullptr);
 
 }  // namespace kelpday

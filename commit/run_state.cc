@@ -15,6 +15,10 @@ namespace {
 constexpr std::size_t kMaxStateSize = std::size_t{64} << 20;
 constexpr std::string_view kThrough = "catch-up through ";
 constexpr std::string_view kInPlace = ", files in place through ";
+constexpr std::string_view kMaking = ", making ";
+constexpr std::string_view kInPlaceStep = "in place ";
+constexpr std::string_view kCommit = "commit";
+constexpr std::string_view kStep = "step ";
 constexpr std::string_view kRecord = "record ";
 constexpr std::string_view kRemove = "remove ";
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -66,6 +70,33 @@ bool parse_record(std::string_view text, PendingRecord& out) {
          parse_hex_record(records.substr(2 * kRecordSize + 1), out.now);
 }
 
+// "INDEX OP" of a step line; the rest of the text after it in `rest`.
+bool parse_place(std::string_view text, StepPlace& out, std::string_view& rest) {
+  std::uint64_t numbers[2] = {0, 0};
+  for (std::uint64_t& n : numbers) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+      if (digits == 19) return false;
+      n = n * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+      ++digits;
+    }
+    if (digits == 0) return false;
+    text.remove_prefix(digits);
+    if (&n == &numbers[0]) {
+      if (text.empty() || text.front() != ' ') return false;
+      text.remove_prefix(1);
+    }
+  }
+  out.record = numbers[0];
+  out.op = static_cast<std::size_t>(numbers[1]);
+  rest = text;
+  return true;
+}
+
+std::string place_text(const StepPlace& p) {
+  return std::to_string(p.record) + ' ' + std::to_string(p.op);
+}
+
 std::string_view next_line(std::string_view& text) {
   const std::size_t end = text.find('\n');
   std::string_view line = text.substr(0, end);
@@ -86,13 +117,52 @@ bool commit_text(const std::string& text, std::string& reason) {
 
 }  // namespace
 
+PendingCatchUp catch_up_mark(const CivilDate& through) {
+  PendingCatchUp mark;
+  mark.through = through;
+  return mark;
+}
+
+PendingCatchUp files_in_place_mark(const CivilDate& through, const CivilDate& in_place_through,
+                                   std::vector<PendingRecord> records,
+                                   std::vector<std::string> removals) {
+  PendingCatchUp mark = catch_up_mark(through);
+  mark.files_in_place = true;
+  mark.in_place_through = in_place_through;
+  mark.records = std::move(records);
+  mark.removals = std::move(removals);
+  return mark;
+}
+
 std::string format_run_state(const CivilDate& date) { return iso_date(date) + "\r\n"; }
 
 std::string format_run_state(const CivilDate& date, const PendingCatchUp& pending) {
   std::string text = format_run_state(date);
   text += kThrough;
   text += iso_date(pending.through);
-  if (!pending.files_in_place) return text + "\r\n";
+  if (!pending.files_in_place) {
+    if (!pending.making) return text + "\r\n";
+    text += kMaking;
+    text += iso_date(*pending.making);
+    text += "\r\n";
+    for (const StepPlace& p : pending.in_place) {
+      text += kInPlaceStep;
+      text += place_text(p);
+      text += "\r\n";
+    }
+    for (const std::vector<MarkedStep>& commit : pending.commits) {
+      text += kCommit;
+      text += "\r\n";
+      for (const MarkedStep& step : commit) {
+        text += kStep;
+        text += place_text(step.place);
+        text += '\t';
+        text += format_witness(step.witness);
+        text += "\r\n";
+      }
+    }
+    return text;
+  }
   text += kInPlace;
   text += iso_date(pending.in_place_through);
   text += "\r\n";
@@ -139,7 +209,11 @@ RunStateRead parse_run_state_file(std::string_view text) {
   if (!state.date || !starts_with(mark, kThrough)) return malformed();
   PendingCatchUp pending;
   std::string_view when = mark.substr(kThrough.size());
-  if (when.size() > 10) {
+  if (when.size() > 10 && when.substr(10, kMaking.size()) == kMaking) {
+    const std::optional<CivilDate> making = parse_iso_date(when.substr(10 + kMaking.size()));
+    if (!making) return malformed();
+    pending.making = *making;
+  } else if (when.size() > 10) {
     if (when.substr(10, kInPlace.size()) != kInPlace) return malformed();
     const std::optional<CivilDate> in_place = parse_iso_date(when.substr(10 + kInPlace.size()));
     if (!in_place) return malformed();
@@ -149,9 +223,30 @@ RunStateRead parse_run_state_file(std::string_view text) {
   const std::optional<CivilDate> through = parse_iso_date(when.substr(0, 10));
   if (!through) return malformed();
   pending.through = *through;
+  // The day being made follows the records' date.
+  if (pending.making && day_number(*pending.making) != day_number(*state.date) + 1) return malformed();
   while (!text.empty()) {
     const std::string_view line = next_line(text);
     if (line.empty() && text.empty()) break;
+    if (pending.making) {
+      StepPlace place;
+      std::string_view rest;
+      if (starts_with(line, kInPlaceStep) && pending.commits.empty() &&
+          parse_place(line.substr(kInPlaceStep.size()), place, rest) && rest.empty()) {
+        pending.in_place.push_back(place);
+      } else if (line == kCommit) {
+        pending.commits.emplace_back();
+      } else if (starts_with(line, kStep) && !pending.commits.empty() &&
+                 parse_place(line.substr(kStep.size()), place, rest) && !rest.empty() &&
+                 rest.front() == '\t') {
+        std::optional<ChangeWitness> witness = parse_witness(rest.substr(1));
+        if (!witness) return malformed();
+        pending.commits.back().push_back({place, std::move(*witness)});
+      } else {
+        return malformed();
+      }
+      continue;
+    }
     if (!pending.files_in_place) return malformed();
     if (starts_with(line, kRecord) && pending.removals.empty()) {
       if (!parse_record(line.substr(kRecord.size()), pending.records.emplace_back())) {

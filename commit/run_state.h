@@ -14,6 +14,18 @@
 //       the records below are to be written back, then the files below
 //       removed, then the date replaced by the second one (with the first
 //       line of the mark kept while it is before the first):
+//   catch-up through YYYY-MM-DD, making YYYY-MM-DD
+//       a catch-up that goes day by day is putting the files of the second
+//       date in place (the records are those of the date on the first
+//       line); the lines below say which of that day's steps are carried
+//       out, so that the day made again does not make them twice (a copy
+//       made again could read a file the day has already rewritten):
+//   in place INDEX OP      step OP (from 0) of record INDEX is carried out
+//   commit                 a commit of the day's steps begins
+//   step INDEX OP TAB WITNESS
+//                          a step of that commit, carried out iff its
+//                          witness stands (change_journal.h: witnesses_stood
+//                          over the commit's steps)
 //   record INDEX OLD NEW   the record at INDEX as it was and as it is to be
 //                          written, 34 bytes each in hexadecimal; one that
 //                          is neither any more (the schedule was packed or
@@ -30,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/change_journal.h"
 #include "common/record.h"
 #include "platform/clock.h"
 
@@ -44,6 +57,22 @@ struct PendingRecord {
   ScheduleRecord now;  // as it writes it
 };
 
+// A step of a record's plan: the record's index in the data file, and the
+// step's place among its file steps, from 0.
+struct StepPlace {
+  std::uint64_t record = 0;
+  std::size_t op = 0;
+  friend bool operator<(const StepPlace& a, const StepPlace& b) {
+    return a.record != b.record ? a.record < b.record : a.op < b.op;
+  }
+};
+
+// A step about to be committed, with what shows afterwards that it was.
+struct MarkedStep {
+  StepPlace place;
+  ChangeWitness witness;
+};
+
 // A catch-up cut short while it committed its result.
 struct PendingCatchUp {
   CivilDate through;          // the last missed day it makes up
@@ -53,7 +82,20 @@ struct PendingCatchUp {
   CivilDate in_place_through;
   std::vector<PendingRecord> records;
   std::vector<std::string> removals;
+  // Not files_in_place: the day whose files a day-by-day catch-up is
+  // putting in place, and what it has done of them so far.
+  std::optional<CivilDate> making;
+  std::vector<StepPlace> in_place;  // carried out, known so
+  std::vector<std::vector<MarkedStep>> commits;  // carried out iff witnessed
 };
+
+// The mark of the days up to `through` being made up.
+PendingCatchUp catch_up_mark(const CivilDate& through);
+// The mark that the files of the days up to `in_place_through` are in
+// place, with what is left to do.
+PendingCatchUp files_in_place_mark(const CivilDate& through, const CivilDate& in_place_through,
+                                   std::vector<PendingRecord> records,
+                                   std::vector<std::string> removals = {});
 
 std::string format_run_state(const CivilDate& date);
 std::string format_run_state(const CivilDate& date, const PendingCatchUp& pending);

@@ -109,7 +109,7 @@ const char* kind_name(ChangeWitness::Kind k) {
   return "unknown";
 }
 
-std::optional<ChangeWitness> parse_witness(std::string_view line) {
+std::optional<ChangeWitness> parse_witness_line(std::string_view line) {
   const std::vector<std::string_view> f = split(line, '\t');
   if (f.size() != 5 || f[0] != "witness") return std::nullopt;
   ChangeWitness w;
@@ -219,22 +219,14 @@ void lines_that_stood(const std::vector<const Block*>& made,
   for (const Block* b : made) {
     std::vector<std::pair<ChangeWitness, HistoryEntry>> items;
     for (std::size_t i = 1; i + 1 < b->lines.size(); i += 2) {
-      std::optional<ChangeWitness> w = parse_witness(b->lines[i]);
+      std::optional<ChangeWitness> w = parse_witness_line(b->lines[i]);
       std::optional<HistoryEntry> e = parse_history_line(b->lines[i + 1]);
       if (w && e) items.emplace_back(std::move(*w), std::move(*e));
     }
-    std::vector<bool> stood(items.size(), false);
-    bool later_holds = false;
-    for (std::size_t i = items.size(); i-- > 0;) {
-      const ChangeWitness& w = items[i].first;
-      const bool own = holds(w);
-      stood[i] = own || (later_holds && w.kind != ChangeWitness::Kind::always);
-      // A file put in place vouches for the steps before it.
-      if (own && (w.kind == ChangeWitness::Kind::inode || w.kind == ChangeWitness::Kind::replaced ||
-                  w.kind == ChangeWitness::Kind::present)) {
-        later_holds = true;
-      }
-    }
+    std::vector<ChangeWitness> witnesses;
+    witnesses.reserve(items.size());
+    for (const auto& item : items) witnesses.push_back(item.first);
+    const std::vector<bool> stood = witnesses_stood(witnesses, holds);
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (!stood[i]) continue;
       HistoryEntry& e = items[i].second;
@@ -341,6 +333,30 @@ void warn_journal(const HistoryWarning& warn, const std::string& problem) {
 
 }  // namespace
 
+std::string format_witness(const ChangeWitness& w) {
+  return std::string("witness\t") + kind_name(w.kind) + "\t" + std::to_string(w.dev) + "\t" +
+         std::to_string(w.ino) + "\t" + hex_text(w.path);
+}
+
+std::optional<ChangeWitness> parse_witness(std::string_view text) { return parse_witness_line(text); }
+
+std::vector<bool> witnesses_stood(const std::vector<ChangeWitness>& commit,
+                                  const std::function<bool(const ChangeWitness&)>& holds) {
+  std::vector<bool> stood(commit.size(), false);
+  bool later_holds = false;
+  for (std::size_t i = commit.size(); i-- > 0;) {
+    const ChangeWitness& w = commit[i];
+    const bool own = holds(w);
+    stood[i] = own || (later_holds && w.kind != ChangeWitness::Kind::always);
+    // A file put in place vouches for the steps before it.
+    if (own && (w.kind == ChangeWitness::Kind::inode || w.kind == ChangeWitness::Kind::replaced ||
+                w.kind == ChangeWitness::Kind::present)) {
+      later_holds = true;
+    }
+  }
+  return stood;
+}
+
 bool witness_holds(const ChangeWitness& w) {
   struct stat st {};
   switch (w.kind) {
@@ -421,8 +437,7 @@ void ChangeJournal::before_commit(const std::vector<JournaledChange>& changes) {
   const HistoryTime t = now_();
   std::string body = "made\r\n";
   for (const auto& [entry, w] : changes) {
-    body += std::string("witness\t") + kind_name(w.kind) + "\t" + std::to_string(w.dev) + "\t" +
-            std::to_string(w.ino) + "\t" + hex_text(w.path) + "\r\n";
+    body += format_witness(w) + "\r\n";
     HistoryEntry e = entry;
     e.time = t;
     e.program = program_;

@@ -50,6 +50,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,6 +77,17 @@ struct ChangeWitness {
 
 // Whether the change a witness names stood, on the disk as it is now.
 bool witness_holds(const ChangeWitness& w);
+
+// A witness as a line's text ("witness TAB KIND TAB DEV TAB INO TAB PATH",
+// without a line end), and back; nullopt when the text is not one.
+std::string format_witness(const ChangeWitness& w);
+std::optional<ChangeWitness> parse_witness(std::string_view text);
+
+// Which changes of one commit stood, its steps' witnesses in the order they
+// were carried out, each asked of `holds`: a witness that holds, and any
+// but an always before a file put in place whose witness holds.
+std::vector<bool> witnesses_stood(const std::vector<ChangeWitness>& commit,
+                                  const std::function<bool(const ChangeWitness&)>& holds);
 
 // What a writer counts for its totals line.
 struct JournalTotals {

@@ -43,7 +43,7 @@ void stop_by_signal(CatchUpResult& result, int sig) {
 bool record_date(const CivilDate& date, const CivilDate& through, CatchUpResult& result) {
   std::string reason;
   const bool ok = day_number(date) < day_number(through)
-                      ? write_run_state(date, PendingCatchUp{through, false, {}, {}, {}}, reason)
+                      ? write_run_state(date, catch_up_mark(through), reason)
                       : write_run_state(date, reason);
   if (!ok) {
     stop(result, reason, CatchUpStop::run_state);
@@ -181,15 +181,63 @@ class Days {
   bool waiting_ = false;
 };
 
+// The mark of a day made on the disk: before each commit of the day's steps,
+// KELPDAY.RUN says that the day is being made and which steps each commit
+// carries out, with what shows afterwards that it did. A run that finds
+// the mark makes the day again without the steps carried out, so that no
+// copy reads a file the day has already rewritten.
+class DayMark : public CommitWatcher {
+ public:
+  DayMark(const RunPlan& plan, const CivilDate& through, const StepsInPlace& in_place) : plan_(plan) {
+    pending_.through = through;
+    pending_.making = plan.date;
+    pending_.in_place.assign(in_place.begin(), in_place.end());
+  }
+  bool before_commit(const std::vector<StagedChange>& changes, std::string& reason) override {
+    std::vector<MarkedStep>& commit = pending_.commits.emplace_back();
+    for (const StagedChange& c : changes) {
+      // A step that changes nothing is made again as it is.
+      if (c.witness.kind == ChangeWitness::Kind::always) continue;
+      commit.push_back({{plan_.due[c.record].index, c.op}, c.witness});
+    }
+    if (write_run_state(add_days(plan_.date, -1), pending_, reason)) return true;
+    refusal_ = reason;
+    return false;
+  }
+  // Not empty: the mark could not be written, and the day stopped there.
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  const RunPlan& plan_;
+  PendingCatchUp pending_;
+  std::string refusal_;
+};
+
+// The steps of the day a mark says is being made that are carried out.
+StepsInPlace steps_in_place(const PendingCatchUp& pending) {
+  StepsInPlace done(pending.in_place.begin(), pending.in_place.end());
+  for (const std::vector<MarkedStep>& commit : pending.commits) {
+    std::vector<ChangeWitness> witnesses;
+    witnesses.reserve(commit.size());
+    for (const MarkedStep& step : commit) witnesses.push_back(step.witness);
+    const std::vector<bool> stood = witnesses_stood(witnesses, witness_holds);
+    for (std::size_t i = 0; i < commit.size(); ++i) {
+      if (stood[i] && commit[i].witness.kind != ChangeWitness::Kind::always) done.insert(commit[i].place);
+    }
+  }
+  return done;
+}
+
 // The missed days after `before` up to `through`, one by one on the disk,
-// each a group commit of its files and then a commit of its records and
-// date. keep_mark: the display files may be
-// ahead of the records (a commit of the net result was cut short), so each
-// date recorded keeps the mark up to `through`.
+// each a group commit of its files under the day's mark, then a commit of
+// its records and date. Each date recorded keeps the mark up to `through`,
+// so that any run goes on with the days left. in_place: the steps of the
+// first day that a run cut short has carried out.
 void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                   DurableRecords& data, const CivilDate& before, const CivilDate& through,
-                  bool keep_mark, CatchUpResult& result, Days& out) {
+                  const StepsInPlace& in_place, CatchUpResult& result, Days& out) {
   const long days = day_number(through) - day_number(before);
+  const StepsInPlace none;
   for (long i = 1; i <= days; ++i) {
     if (const int sig = stop_requested()) {
       stop_by_signal(result, sig);
@@ -203,16 +251,22 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
     // Files of its own for each day: the records and the date written
     // between the days change the system directory under its listing.
     GroupDiskFiles files;
-    day.outcome = execute_plan_grouped(day.plan, files, memory);
+    const StepsInPlace& done = i == 1 ? in_place : none;
+    DayMark mark(day.plan, through, done);
+    day.outcome = execute_plan_grouped(day.plan, files, memory, nullptr, &mark, stop_requested, &done);
     for (const std::string& w : day.outcome.warnings) result.warnings.push_back(w);
     if (day.outcome.stopped_by_signal != 0) {
       stop_by_signal(result, day.outcome.stopped_by_signal);
       break;
     }
+    if (!mark.refusal().empty()) {
+      stop(result, mark.refusal(), CatchUpStop::run_state);
+      break;
+    }
     mark_done(day.outcome);
     // The mark that the day's files are in place is its commit point: its
     // history lines stand from there on.
-    PendingCatchUp pending{keep_mark ? through : date, true, date, changed_records(records, after), {}};
+    PendingCatchUp pending = files_in_place_mark(through, date, changed_records(records, after));
     out.before_commit();
     std::string reason;
     if (!write_run_state(add_days(date, -1), pending, reason)) {
@@ -310,7 +364,7 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
     // Overwriting a file whose first content another file still needs.
     if (c.is_source && c.content) {
       out.discard();
-      days_on_disk(settings, records, data, before, through, false, result, out);
+      days_on_disk(settings, records, data, before, through, {}, result, out);
       return result;
     }
   }
@@ -334,11 +388,11 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
     }
     result.one_by_one = reason;
     out.discard();
-    days_on_disk(settings, records, data, before, through, true, result, out);
+    days_on_disk(settings, records, data, before, through, {}, result, out);
     return result;
   }
   // 3. What is left to do, on the mark.
-  PendingCatchUp pending{through, true, through, changed_records(records, modelled), {}};
+  PendingCatchUp pending = files_in_place_mark(through, through, changed_records(records, modelled));
   for (const SimulatedFiles::Change& c : changes) {
     if (!c.content && c.existed) pending.removals.push_back(c.target);
   }
@@ -367,6 +421,12 @@ CatchUpResult finish_catch_up(const RunSettings& settings, std::vector<ScheduleR
   if (!state.pending || !state.date) return result;
   const PendingCatchUp& pending = *state.pending;
   CivilDate reached = *state.date;
+  if (pending.making) {
+    // A day made on the disk, cut short: made again without what is done.
+    Days out(result, observer);
+    days_on_disk(settings, records, data, reached, pending.through, steps_in_place(pending), result, out);
+    return result;
+  }
   if (pending.files_in_place) {
     if (!finish_pending(records, data, pending, result)) return result;
     reached = pending.in_place_through;

@@ -33,7 +33,12 @@
 // one) or the commit fails in a way the model did not foresee, the missed
 // days are carried out on the disk one by one instead, each a group commit
 // of its files (group_executor.h) whose records and date are then committed
-// as in steps 3 and 4.
+// as in steps 3 and 4. Before each commit of a day's files the mark names
+// the day and the steps the commit carries out, each with its witness
+// (run_state.h); a run that finds the mark makes the day again without the
+// steps whose witness stands, so that what is left reads the files as the
+// day read them. Each date recorded keeps the mark of the days still to
+// come, so that any run goes on with them.
 #pragma once
 
 #include <optional>

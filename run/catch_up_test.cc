@@ -67,8 +67,15 @@ TEST(RunState, OneDateOnALine) {
 }
 
 TEST(RunState, MarksOfACatchUpReadBack) {
-  PendingCatchUp files_coming{make_date(2027, 12, 24), false, {}, {}, {}};
-  PendingCatchUp in_place{make_date(2027, 12, 24), true, make_date(2027, 12, 23), {}, {}};
+  PendingCatchUp files_coming = catch_up_mark(make_date(2027, 12, 24));
+  PendingCatchUp in_place = files_in_place_mark(make_date(2027, 12, 24), make_date(2027, 12, 23), {});
+  // A day made on the disk: its steps known carried out, and two commits.
+  PendingCatchUp making = catch_up_mark(make_date(2027, 12, 24));
+  making.making = make_date(2027, 12, 22);
+  making.in_place = {{3, 0}, {3, 1}};
+  making.commits = {{{{5, 0}, {ChangeWitness::Kind::replaced, 2049, 77, "DISP/NEWS.BBS"}},
+                     {{12345678901, 2}, {ChangeWitness::Kind::absent, 0, 0, "KDAT/XMAS.BBS"}}},
+                    {}};
   ScheduleRecord r = rotation("NEWS", "N", 3, 2);
   r.last_run_or_month = 0x0201;
   in_place.records = {{0, rotation("NEWS", "N", 3, 1), r},
@@ -81,6 +88,25 @@ TEST(RunState, MarksOfACatchUpReadBack) {
             "2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\n"
             "record 0 4E45575300000000004E000000000000000001000000000000000000000003000100 "
             "4E45575300000000004E000000000000000001000000000001020000000003000200\r\n");
+  EXPECT_EQ(format_run_state(date, making),
+            "2027-12-21\r\ncatch-up through 2027-12-24, making 2027-12-22\r\n"
+            "in place 3 0\r\nin place 3 1\r\ncommit\r\n"
+            "step 5 0\twitness\treplaced\t2049\t77\t444953502f4e4557532e424253\r\n"
+            "step 12345678901 2\twitness\tabsent\t0\t0\t4b4441542f584d41532e424253\r\ncommit\r\n");
+  {
+    const RunStateRead read = parse_run_state_file(format_run_state(date, making));
+    ASSERT_TRUE(read.pending && read.pending->making) << read.problem;
+    EXPECT_EQ(iso_date(*read.pending->making), "2027-12-22");
+    EXPECT_FALSE(read.pending->files_in_place);
+    EXPECT_EQ(read.pending->in_place.size(), 2u);
+    ASSERT_EQ(read.pending->commits.size(), 2u);
+    ASSERT_EQ(read.pending->commits[0].size(), 2u);
+    EXPECT_EQ(read.pending->commits[0][1].place.record, 12345678901u);
+    EXPECT_EQ(read.pending->commits[0][1].place.op, 2u);
+    EXPECT_EQ(read.pending->commits[0][0].witness.path, "DISP/NEWS.BBS");
+    EXPECT_EQ(read.pending->commits[0][0].witness.ino, 77u);
+    EXPECT_TRUE(read.pending->commits[1].empty());
+  }
   for (const PendingCatchUp& p : {files_coming, in_place}) {
     const RunStateRead read = parse_run_state_file(format_run_state(date, p));
     ASSERT_TRUE(read.pending) << read.problem;
@@ -99,12 +125,22 @@ TEST(RunState, MarksOfACatchUpReadBack) {
   // Anything else is not a state a run can go on from.
   const std::string in_place_mark =
       "2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\n";
+  const std::string making_mark = "2027-12-21\r\ncatch-up through 2027-12-24, making 2027-12-22\r\n";
   for (const std::string& bad : std::vector<std::string>{
            "2027-12-21\r\ncatch-up\r\n", "2027-12-21\r\ncatch-up through 2027-13-01\r\n",
            "2027-12-21\r\ncatch-up through 2027-12-24\r\nrecord 0 00\r\n",
            in_place_mark + "record 0 " + std::string(68, '0') + "\r\n",  // one record, not two
            "2027-12-21\r\ncatch-up through 2027-12-24, files in place\r\n",
-           in_place_mark + "record x 00\r\n", in_place_mark + "remove \r\n", in_place_mark + "hello\r\n"}) {
+           in_place_mark + "record x 00\r\n", in_place_mark + "remove \r\n", in_place_mark + "hello\r\n",
+           // The day being made is not the day after the records' date, a
+           // step outside a commit, a step known done after a commit, a
+           // witness that is not one.
+           "2027-12-21\r\ncatch-up through 2027-12-24, making 2027-12-23\r\n",
+           making_mark + "step 1 0\twitness\tabsent\t0\t0\t41\r\n",
+           making_mark + "commit\r\nin place 1 0\r\n",
+           making_mark + "commit\r\nstep 1 0\twitness\tgone\t0\t0\t41\r\n",
+           making_mark + "commit\r\nstep 1\twitness\tabsent\t0\t0\t41\r\n",
+           making_mark + "record 0 " + std::string(137, '0') + "\r\n"}) {
     const RunStateRead read = parse_run_state_file(bad);
     EXPECT_FALSE(read.pending) << bad;
     EXPECT_FALSE(read.date) << bad;
@@ -410,11 +446,13 @@ TEST_F(CutShort, ADayByDayCatchUpStoppedOnDayThreeRecordsDayTwo) {
   EXPECT_EQ(stored()[1].next_index, 2);
   ASSERT_TRUE(state.pending);
   EXPECT_EQ(iso_date(state.pending->in_place_through), "2027-01-03");
+  // The next run writes day 3's record, then makes days 4 and 5.
   DataFileRecords disk(data);
   const CatchUpResult finished = finish_catch_up(settings_, records, disk, state);
   EXPECT_FALSE(finished.stopped) << finished.reason;
-  EXPECT_EQ(stored()[1].next_index, 0);
-  EXPECT_EQ(dir_.read(kRunStateFileName), "2027-01-03\r\n");
+  EXPECT_EQ(stored()[1].next_index, 2);
+  EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "ALT.B1");
+  EXPECT_EQ(dir_.read(kRunStateFileName), "2027-01-05\r\n");
 }
 
 }  // namespace

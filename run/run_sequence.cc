@@ -61,13 +61,16 @@ class JournaledPart : public CommitWatcher {
  public:
   JournaledPart(ChangeJournal& journal, const RunPlan& part)
       : journal_(journal), part_(part), day_(iso_date(part.date)) {}
-  void before_commit(const std::vector<StagedChange>& changes) override {
+  // A journal that cannot be written is a warning (change_journal.h): the
+  // commit goes on.
+  bool before_commit(const std::vector<StagedChange>& changes, std::string&) override {
     std::vector<JournaledChange> lines;
     lines.reserve(changes.size());
     for (const StagedChange& c : changes) {
       lines.emplace_back(step_history_entry(part_.due[c.record], *c.step, day_), c.witness);
     }
     journal_.before_commit(lines);
+    return true;
   }
 
  private:

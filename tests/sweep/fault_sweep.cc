@@ -493,7 +493,7 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
           const RunResult again = op.next_run ? op.next_run(root) : op.run(root, {});
           if (again.status != 0) check.fail("the next run fails: " + again.report);
           const Tree after = snapshot(root);
-          if (op.next_run_completes) check.is_new(after);
+          if (op.next_run_completes && !op.failed_steps_stay) check.is_new(after);
           if (op.history_tells_changes) check.history(after, root);
           if (op.history_tells_data_file) check.data_file_history(now, root);
         }

@@ -78,6 +78,10 @@ struct Operation {
   // After every fault point the next run, without faults, leaves exactly
   // the new versions: nothing done twice, nothing left out.
   bool next_run_completes = false;
+  // ... after a kill only: a step that an error failed is a failure of its
+  // record that no later run makes again (a missed day made up on the disk,
+  // as a daily run that failed).
+  bool failed_steps_stay = false;
   // The history holds what the runs did: after every fault point and the
   // next run, the change lines of KELPDAY.HIS, replayed over the old files,
   // give the display files the runs left (a change that stands has its

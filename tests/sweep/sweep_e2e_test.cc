@@ -215,6 +215,64 @@ Operation catch_up_run() {
   return op;
 }
 
+// Display and data directory in one, so that the missed days go one by
+// one: a copy of NEWS onto WELCOME, then on the same day a copy that
+// overwrites NEWS, so that a day made again must not read the NEWS it
+// already rewrote. A rotation and a move on other days; each display file
+// changes once, so that a cut leaves it old or new.
+Operation day_by_day_catch_up() {
+  Operation op;
+  op.name = "kelpday --run --catch-up, day by day";
+  op.records_in_place = true;
+  op.next_run_completes = true;
+  op.failed_steps_stay = true;
+  op.history_tells_changes = true;
+  op.prepare = [](const fs::path& root) {
+    const Day d3 = day_from_today(-3), d2 = day_from_today(-2), d1 = day_from_today(-1),
+              d0 = day_from_today(0);
+    put(root, "KELPDAY.CFG", config("DISP\\", "DISP\\"));
+    put(root, "KELPDAY.RUN", day_from_today(-5).iso + "\r\n");
+    const std::vector<Rec> records = {
+        {"WELCOME", "NEWS", 3, 0, 0, d3.month, d3.day, 1, 0, 0},  // copy, .BBS only
+        {"NEWS", "FRESH", 3, 0, 0, d3.month, d3.day, 1, 0, 0},    // then NEWS overwritten
+        {"ROT", "ALT", 1, 2, d2.weekday, 0, 0, 1, 3, 1},           // on day -2's weekday
+        {"XMAS", "XMASP", 2, 0, 0, d1.month, d1.day, 1, 0, 0},     // move
+        {"TODAY", "TODAYP", 3, 0, 0, d0.month, d0.day, 1, 0, 0},   // copy today
+    };
+    std::string data;
+    for (const Rec& r : records) data += r.bytes();
+    put(root, "KELPDAY.DAT", data);
+    for (const char* f : {"NEWS.BBS", "FRESH.BBS", "ALT.B0", "ALT.B1", "ALT.B2", "XMASP.BBS",
+                          "TODAYP.BBS", "WELCOME.BBS", "ROT.BBS"}) {
+      put(root, std::string("DISP/") + f, std::string("old ") + f);
+    }
+  };
+  op.run = [](const fs::path& root, const std::vector<std::string>& env) {
+    return run_in(root, env, {KELPDAY_PATH, "--run", "--catch-up"});
+  };
+  // KELPDAY.RUN on the way: a day before today, with the mark of the days
+  // still to be made (up to yesterday), or yesterday alone.
+  op.whole_between = [](const std::string& path, const std::string& bytes) {
+    if (path != "KELPDAY.RUN") return false;
+    const std::string last = day_from_today(-1).iso;
+    if (bytes == last + "\r\n") return true;
+    for (int back = 5; back >= 1; --back) {
+      if (bytes.rfind(day_from_today(-back).iso + "\r\ncatch-up through " + last, 0) == 0) return true;
+    }
+    return false;
+  };
+  op.check_new = [](const Tree&, const Tree& is) {
+    EXPECT_EQ(version(is, "DISP/WELCOME.BBS"), "old NEWS.BBS");
+    EXPECT_EQ(version(is, "DISP/NEWS.BBS"), "old FRESH.BBS");
+    EXPECT_EQ(version(is, "DISP/ROT.BBS"), "old ALT.B1");
+    EXPECT_EQ(version(is, "DISP/XMAS.BBS"), "old XMASP.BBS");
+    EXPECT_EQ(version(is, "DISP/XMASP.BBS"), "<absent>");
+    EXPECT_EQ(version(is, "DISP/TODAY.BBS"), "old TODAYP.BBS");
+    EXPECT_EQ(version(is, "KELPDAY.RUN"), day_from_today(0).iso + "\r\n");
+  };
+  return op;
+}
+
 const std::string kImported = Rec{"NEWS", "NEWS", 1, 0, 0, 0, 0, 0xFFFF, 2, 0}.bytes() +
                               Rec{"XMAS", "XMAS", 2, 0, 0, 12, 25, 0, 0, 0}.bytes();
 
@@ -298,6 +356,7 @@ struct Row {
 const Row kOperations[] = {
     {"ScheduleRun", &schedule_run},
     {"CatchUpRun", &catch_up_run},
+    {"CatchUpDayByDay", &day_by_day_catch_up},
     {"Import", &import},
     {"Kdypack", &pack},
     {"Kdycvt", &convert},
