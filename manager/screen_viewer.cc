@@ -3,25 +3,24 @@
 #include <algorithm>
 
 #include "common/error.h"
-#include "kit/ansi_screen.h"
 #include "kit/cp437.h"
 #include "kit/input.h"
 #include "kit/keys.h"
 #include "kit/window.h"
+#include "platform/ansi_screen.h"
 
 namespace kelpday {
 namespace {
 
 constexpr std::uint8_t kTitleAttr = 0x70;
 
-void draw(const std::string& title, const kit::AnsiScreen& screen, int top) {
+void draw(const std::string& title, const AnsiScreen& screen, int top) {
   std::string line = " " + kit::utf8_to_cp437(title);
-  line.resize(kit::kAnsiColumns, ' ');
+  line.resize(kAnsiColumns, ' ');
   kit::window_write_at(0, 0, line, kTitleAttr);
   for (int r = 0; r < kScreenRows; ++r) {
-    for (int c = 0; c < kit::kAnsiColumns; ++c) {
-      const kit::Cell cell =
-          top + r < screen.rows ? screen.at(top + r, c) : kit::Cell{' ', 0x07};
+    for (int c = 0; c < kAnsiColumns; ++c) {
+      const AnsiCell cell = top + r < screen.rows ? screen.at(top + r, c) : AnsiCell{};
       kit::window_write_at(r + 1, c, std::string(1, static_cast<char>(cell.ch)), cell.attr);
     }
   }
@@ -33,12 +32,12 @@ void view_screen(ScreenSource& source) {
   if (kit::window_open(0, 0, 24, 79, 5, 0x07, 0x07) == 0) error_exit(3);
   bool load = true;
   std::string title;
-  kit::AnsiScreen screen;
+  AnsiScreen screen;
   int top = 0;
   for (;;) {
     if (load) {
       title = source.title();
-      screen = kit::render_ansi(source.bytes());
+      screen = render_ansi(source.bytes());
       top = std::min(top, std::max(0, screen.used_rows - kScreenRows));
       load = false;
     }

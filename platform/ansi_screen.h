@@ -1,6 +1,6 @@
 // A display file as a caller's screen shows it: its bytes interpreted into
-// cells of 80 columns, each a CP437 character and a PC attribute, as the
-// kit's screen holds them.
+// cells of 80 columns, each a CP437 character and a PC attribute (the
+// manager's screen viewer and the HTML pages draw them).
 //
 // The bytes first go through the terminal filter's rules
 // (platform/terminal_filter.h): colour (SGR) and the cursor movements of
@@ -21,19 +21,24 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/screen.h"
+#include <cstdint>
 
-namespace kelpday::kit {
+namespace kelpday {
 
 inline constexpr int kAnsiColumns = 80;
 inline constexpr int kAnsiRows = 25;
 inline constexpr int kMaxAnsiRows = 2000;
 
+struct AnsiCell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;
+};
+
 struct AnsiScreen {
   int rows = kAnsiRows;
   int used_rows = 0;        // rows up to the last one written (at least 1)
-  std::vector<Cell> cells;  // rows * kAnsiColumns, row after row
-  const Cell& at(int row, int col) const { return cells[static_cast<std::size_t>(row) * kAnsiColumns + col]; }
+  std::vector<AnsiCell> cells;  // rows * kAnsiColumns, row after row
+  const AnsiCell& at(int row, int col) const { return cells[static_cast<std::size_t>(row) * kAnsiColumns + col]; }
 };
 
 AnsiScreen render_ansi(std::string_view bytes);
@@ -42,4 +47,4 @@ AnsiScreen render_ansi(std::string_view bytes);
 // them (30 + n, 90 + n - 8), bold making a dark foreground bright.
 std::uint8_t pc_attribute(int ansi_fg, int ansi_bg, bool bold, bool blink, bool reverse);
 
-}  // namespace kelpday::kit
+}  // namespace kelpday

@@ -1,10 +1,10 @@
-#include "kit/ansi_screen.h"
+#include "platform/ansi_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace kelpday::kit {
+namespace kelpday {
 namespace {
 
 // The CP437 bytes of a row, trailing blanks removed.
@@ -63,4 +63,4 @@ TEST(AnsiScreen, GrowsToHoldALongFile) {
 }
 
 }  // namespace
-}  // namespace kelpday::kit
+}  // namespace kelpday

@@ -1,4 +1,4 @@
-#include "kit/ansi_screen.h"
+#include "platform/ansi_screen.h"
 
 #include <vterm.h>
 
@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "kit/cp437.h"
+#include "platform/code_page_437.h"
 #include "platform/terminal_filter.h"
 
-namespace kelpday::kit {
+namespace kelpday {
 namespace {
 
 // ANSI numbers red 1 and blue 4; the PC numbers blue 1 and red 4.
@@ -20,6 +20,20 @@ int pc_colour(int ansi) { return (ansi & 0x0A) | (ansi & 1) << 2 | (ansi & 4) >>
 int rows_needed(std::string_view bytes) {
   const auto lines = std::count(bytes.begin(), bytes.end(), '\n');
   return static_cast<int>(std::clamp<long>(lines + 1, kAnsiRows, kMaxAnsiRows));
+}
+
+// The CP437 byte of a glyph: the reverse of cp437_glyph, '?' for others.
+std::uint8_t cp437_of(char32_t cp) {
+  static const std::vector<std::pair<char32_t, std::uint8_t>> table = [] {
+    std::vector<std::pair<char32_t, std::uint8_t>> t;
+    for (int b = 1; b < 256; ++b) t.emplace_back(cp437_glyph(static_cast<std::uint8_t>(b)), b);
+    // 0x00 shows as a blank, which is 0x20.
+    std::stable_sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return t;
+  }();
+  const auto it = std::lower_bound(table.begin(), table.end(), cp,
+                                   [](const auto& e, char32_t c) { return e.first < c; });
+  return it != table.end() && it->first == cp ? it->second : '?';
 }
 
 struct VTermFree {
@@ -42,7 +56,7 @@ std::uint8_t pc_attribute(int ansi_fg, int ansi_bg, bool bold, bool blink, bool 
 AnsiScreen render_ansi(std::string_view bytes) {
   AnsiScreen s;
   s.rows = rows_needed(bytes);
-  s.cells.assign(static_cast<std::size_t>(s.rows) * kAnsiColumns, Cell{' ', 0x07});
+  s.cells.assign(static_cast<std::size_t>(s.rows) * kAnsiColumns, AnsiCell{});
   const std::unique_ptr<VTerm, VTermFree> vt(vterm_new(s.rows, kAnsiColumns));
   vterm_set_utf8(vt.get(), 1);
   VTermScreen* screen = vterm_obtain_screen(vt.get());
@@ -68,10 +82,10 @@ AnsiScreen render_ansi(std::string_view bytes) {
     for (int c = 0; c < kAnsiColumns; ++c) {
       VTermScreenCell vc;
       if (!vterm_screen_get_cell(screen, VTermPos{r, c}, &vc)) continue;
-      Cell& cell = s.cells[static_cast<std::size_t>(r) * kAnsiColumns + c];
+      AnsiCell& cell = s.cells[static_cast<std::size_t>(r) * kAnsiColumns + c];
       const char32_t cp = vc.chars[0];
       if (cp != 0) {
-        cell.ch = unicode_to_cp437(cp).value_or('?');
+        cell.ch = cp437_of(cp);
         s.used_rows = r + 1;
       }
       const int fg = VTERM_COLOR_IS_INDEXED(&vc.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&vc.fg) ? vc.fg.indexed.idx & 15 : 7;
@@ -84,4 +98,4 @@ AnsiScreen render_ansi(std::string_view bytes) {
   return s;
 }
 
-}  // namespace kelpday::kit
+}  // namespace kelpday
