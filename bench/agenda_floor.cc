@@ -13,65 +13,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include <dirent.h>
 
+#include "bench/floor_schedule.h"
+
 namespace {
 
-constexpr std::size_t kRecord = 34;
-
-struct Rec {
-  char display[9], source[9];
-  std::uint16_t kind, mode, arg, last, day, bbs, count, next;
-};
-
-std::uint16_t u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-// Days since 1970-01-01 of a civil date, and back (H. Hinnant's algorithms).
-long days_from_civil(long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long>(doe) - 719468;
-}
-
-void civil_from_days(long z, long& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<long>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
-// A name field up to its NUL, trailing blanks removed.
-std::string trimmed(const char* field) {
-  std::size_t n = strnlen(field, 9);
-  while (n > 0 && field[n - 1] == ' ') --n;
-  return std::string(field, n);
-}
-
-std::vector<unsigned char> read_file(const char* name) {
-  std::vector<unsigned char> bytes;
-  std::FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) return bytes;
-  unsigned char block[65536];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, f)) > 0;) {
-    bytes.insert(bytes.end(), block, block + got);
-  }
-  std::fclose(f);
-  return bytes;
-}
+using kelpday::bench::civil_from_days;
+using kelpday::bench::days_from_civil;
 
 // The upper-case names in a directory.
 std::unordered_set<std::string> listing(const std::string& dir) {
@@ -97,34 +50,16 @@ int main(int argc, char** argv) {
     return 64;
   }
   const long days = std::atol(argv[2]);
-  const std::vector<unsigned char> data = read_file("KELPDAY.DAT");
-  std::vector<Rec> recs(data.size() / kRecord);
+  std::vector<kelpday::bench::FloorRecord> recs = kelpday::bench::read_floor_records();
   std::vector<std::string> display(recs.size()), source(recs.size());
-  // The data directory as configured ("KDAT\\" -> "KDAT").
-  const std::vector<unsigned char> cfg = read_file("KELPDAY.CFG");
-  std::string data_dir;
-  for (std::size_t i = 61; i < cfg.size() && i < 122 && cfg[i] != 0; ++i) {
-    data_dir += cfg[i] == '\\' ? '/' : static_cast<char>(cfg[i]);
-  }
-  const std::unordered_set<std::string> prepared = listing(data_dir.empty() ? "." : data_dir);
+  const std::string data_dir = kelpday::bench::configured_directory(61);
+  const std::unordered_set<std::string> prepared = listing(data_dir);
   // Per record: bit 2a (.Ca) and 2a+1 (.Ba) of the alternatives, 8 and 9
   // .CLR and .BBS.
   std::vector<unsigned> there(recs.size());
   for (std::size_t i = 0; i < recs.size(); ++i) {
-    const unsigned char* p = data.data() + i * kRecord;
-    Rec& r = recs[i];
-    std::memcpy(r.display, p, 9);
-    std::memcpy(r.source, p + 9, 9);
-    r.kind = u16(p + 18);
-    r.mode = u16(p + 20);
-    r.arg = u16(p + 22);
-    r.last = u16(p + 24);
-    r.day = u16(p + 26);
-    r.bbs = u16(p + 28);
-    r.count = u16(p + 30);
-    r.next = u16(p + 32);
-    display[i] = trimmed(r.display);
-    source[i] = trimmed(r.source);
+    display[i] = recs[i].display;
+    source[i] = recs[i].source;
     std::string up = source[i];
     for (char& c : up) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     for (unsigned a = 0; a < 3; ++a) {
@@ -143,12 +78,12 @@ int main(int argc, char** argv) {
     long yy = 0;
     unsigned mm = 0, dd = 0;
     civil_from_days(n, yy, mm, dd);
-    const unsigned weekday = static_cast<unsigned>((n % 7 + 11) % 7);  // 1970-01-01 was a Thursday
+    const unsigned weekday = kelpday::bench::weekday_of(n);
     const auto stamp = static_cast<std::uint16_t>(n - epoch1990);
     char date[48];
     std::snprintf(date, sizeof date, "%04ld-%02u-%02u", yy, mm, dd);
     for (std::size_t i = 0; i < recs.size(); ++i) {
-      Rec& r = recs[i];
+      kelpday::bench::FloorRecord& r = recs[i];
       bool due = false;
       if (r.kind == 1) {
         if (r.mode == 1) {

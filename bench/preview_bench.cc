@@ -2,14 +2,18 @@
 // `kelpday --preview NAME --date TODAY+364` (the content, and --which) over
 // 10,000 records, output to /dev/null.
 //
-//   preview_bench KELPDAY_BINARY [repetitions]     (default 5)
+//   preview_bench KELPDAY_BINARY [repetitions [PREVIEW_FLOOR]]   (default 5)
 //
 // The schedule (fixed seed) is a quarter each of rotations (on every run,
 // every 1 to 14 days, on a weekday), moves, copies and deletes on random
 // dates, over 400 display names, so that about 19 records share each
 // display file (the deletes have names of their own); a tenth of the
 // prepared files are missing. Every preview
-// foresees 365 daily runs of the whole schedule.
+// foresees 365 daily runs of the records that can touch the file.
+//
+// The floor (preview_floor.cc) is a plain loop over those records alone;
+// its output is checked against the preview's, and the preview's time is
+// given over the floor's as a median of paired ratios.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -72,9 +76,9 @@ void lay_out() {
   kelpday::bench::put_file("KELPDAY.DAT", data);
 }
 
-// Today + 364 days, as YYYY-MM-DD.
-std::string a_year_ahead() {
-  std::time_t t = std::time(nullptr) + 364L * 86400;
+// Today + `days` days, as YYYY-MM-DD.
+std::string days_ahead(long days) {
+  std::time_t t = std::time(nullptr) + days * 86400;
   std::tm local{};
   localtime_r(&t, &local);
   char text[16];
@@ -92,9 +96,10 @@ int main(int argc, char** argv) {
   }
   const std::string kelpday = bench::absolute_program(argv[1]);
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  const std::string floor = argc > 3 ? bench::absolute_program(argv[3]) : std::string();
   testing::ScratchDir dir;
   lay_out();
-  const std::string date = a_year_ahead();
+  const std::string date = days_ahead(364);
   std::printf("kelpday --preview D0007 --date %s over %d records (365 daily runs), median of %d\n",
               date.c_str(), kRecords, repetitions);
   for (const char* form : {"--raw", "--which"}) {
@@ -107,6 +112,28 @@ int main(int argc, char** argv) {
       rss = std::max(rss, m.max_rss_kb);
     }
     std::printf("  %-8s %8.3f s, %ld kB peak\n", form + 2, bench::median(times), rss);
+    std::fflush(stdout);
+  }
+  if (floor.empty()) return 0;
+  const std::vector<std::string> floor_args = {floor, "D0007", days_ahead(0), "365"};
+  for (const char* form : {"--raw", "--which"}) {
+    std::vector<std::string> args = floor_args;
+    if (form[2] == 'w') args.push_back(form);
+    // The floor tells what the preview tells.
+    std::string floor_line;
+    for (const std::string& a : args) floor_line += "'" + a + "' ";
+    bench::shell_ok("'" + kelpday + "' --preview D0007 --date " + date + " " + form + " > preview.out");
+    bench::shell_ok(floor_line + "> floor.out");
+    bench::shell_ok("cmp preview.out floor.out >&2");
+    std::vector<double> floors, ratios;
+    for (int r = 0; r < repetitions; ++r) {
+      const double f = bench::measure_ok(args).seconds;
+      const double p = bench::measure_ok({kelpday, "--preview", "D0007", "--date", date, form}).seconds;
+      floors.push_back(f);
+      ratios.push_back(p / f);
+    }
+    std::printf("  floor %-8s %8.4f s (the preview over it: %.2fx, median of paired ratios)\n",
+                form + 2, bench::median(floors), bench::median(ratios));
     std::fflush(stdout);
   }
   return 0;

@@ -176,6 +176,12 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
   // each day. The days do not change it: a rotation writes a stamp back in
   // the form the record holds, and a record holding 0 takes this form.
   const StampForm schedule_form = schedule_stamp_form(std::span<const ScheduleRecord>(records));
+  model_days(settings, records, {}, schedule_form, first, days, files, done);
+}
+
+void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                std::span<const std::uint64_t> positions, StampForm schedule_form,
+                const CivilDate& first, long days, SimulatedFiles& files, const DayRecordDone& done) {
   Plans plans(records);
   // The rotations may be due on any day; a dated record only on its month
   // and day, so each day looks at the rotations and at that day's records,
@@ -202,9 +208,10 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
       const std::uint64_t i = take_rotation ? rotations[next_rotation++] : dated[next_dated++];
       ScheduleRecord& r = records[i];
       if (!record_due(r, date, stamp)) continue;
+      const std::uint64_t position = positions.empty() ? i : positions[i];
       const ScheduleRecord found = r;
       const std::size_t number = plans.number(i, r);
-      PlanState& state = plans.state(number, settings, files, i, r, date, schedule_form);
+      PlanState& state = plans.state(number, settings, files, position, r, date, schedule_form);
       // The operations in order until one fails, on the model, in brief.
       bool same = state.outcome_told;
       bool failed = state.problem;
@@ -231,12 +238,12 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
       Told& told = plans.told(state);
       if (!same) {
         if (state.stamps) told.plan.write_back = after;
-        tell_outcome(told, plans, state, steps, written, i, files, told.outcome);
+        tell_outcome(told, plans, state, steps, written, position, files, told.outcome);
         state.outcome_told = true;
       }
       if (written) r = after;
       if (done) {
-        done(DayRecord(date, i, found, number, plans.count(), same, told.plan, told.outcome,
+        done(DayRecord(date, position, found, number, plans.count(), same, told.plan, told.outcome,
                        state.stamps ? &after : nullptr, written));
       }
     }

@@ -17,8 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
+#include "engine/day_stamp.h"
 #include "engine/planner.h"
 #include "engine/simulated_files.h"
 #include "steps/executor.h"
@@ -69,6 +71,13 @@ using DayRecordDone = std::function<void(const DayRecord& done)>;
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 const CivilDate& first, long days, SimulatedFiles& files, const RecordDone& done);
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                const CivilDate& first, long days, SimulatedFiles& files, const DayRecordDone& done);
+// The same over a part of a schedule: records[k] is the record at
+// positions[k] of the data file, and `schedule_form` the whole schedule's
+// stamp form (schedule_stamp_form), so each record is planned, stamped and
+// told as in a run of the whole.
+void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                std::span<const std::uint64_t> positions, StampForm schedule_form,
                 const CivilDate& first, long days, SimulatedFiles& files, const DayRecordDone& done);
 
 }  // namespace kelpday

@@ -1,25 +1,14 @@
 #include "engine/preview.h"
 
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/agenda.h"
 #include "engine/day_runs.h"
+#include "engine/day_stamp.h"
+#include "engine/preview_scope.h"
 #include "engine/simulated_files.h"
 
 namespace kelpday {
-namespace {
-
-bool same_ascii_text(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 DisplayPreview preview_display_file(const RunSettings& settings,
                                     std::vector<ScheduleRecord> records,
@@ -31,21 +20,20 @@ DisplayPreview preview_display_file(const RunSettings& settings,
     preview.problem = probed.unusable;
     return preview;
   }
-  // Records that may write the file: those of its base name, and moves of
-  // that source name (which take it away where display and data directory
-  // are one). The steps of those are compared with it by the file they
-  // designate.
-  const std::string base = leaf_name(target).substr(0, leaf_name(target).rfind('.'));
-  std::unordered_set<std::uint64_t> candidates;
-  for (std::uint64_t i = 0; i < records.size(); ++i) {
-    const ScheduleRecord& r = records[i];
-    if (same_ascii_text(trimmed_name(r.display_name), base)) {
-      candidates.insert(i);
-      preview.named = true;
-    } else if (r.kind == 2 && same_ascii_text(trimmed_name(r.source_name), base)) {
-      candidates.insert(i);
-    }
-  }
+  // Only the records that can change the file, or the files those read,
+  // are carried out (preview_scope.h): the rest cannot change what it holds.
+  const std::string leaf = leaf_name(target);
+  const ProbedFile in_data = probe.probe(settings.data_path + leaf);
+  const bool one_directory = in_data.unusable.empty() && in_data.key == probed.key;
+  const PreviewScope scope = preview_scope(records, leaf.substr(0, leaf.rfind('.')), one_directory);
+  preview.named = scope.named;
+  const StampForm form = schedule_stamp_form(std::span<const ScheduleRecord>(records));
+  std::vector<ScheduleRecord> cut;
+  cut.reserve(scope.positions.size());
+  for (const std::uint64_t i : scope.positions) cut.push_back(records[i]);
+  records.clear();
+  records.shrink_to_fit();
+
   std::unordered_map<std::string, bool> is_target;
   const auto designates = [&](const std::string& name) {
     const auto [it, fresh] = is_target.try_emplace(name, false);
@@ -54,22 +42,20 @@ DisplayPreview preview_display_file(const RunSettings& settings,
   };
 
   SimulatedFiles files(probe);
-  if (!candidates.empty()) {
-    model_days(settings, records, first, days, files,
-               [&](const CivilDate& date, const RecordPlan& p, const RecordOutcome& o) {
-                 if (candidates.count(p.index) == 0) return;
-                 for (const Step& s : o.steps) {
-                   if (s.kind == StepKind::write_record || s.result != StepResult::planned) continue;
-                   const bool away = s.kind == StepKind::move && designates(s.source);
-                   if (!away && !designates(s.target)) continue;
-                   preview.record = p.index;
-                   preview.record_name = trimmed_name(p.record.display_name);
-                   preview.action = away ? "move away" : action_name(p.action);
-                   preview.on = date;
-                 }
-               });
+  if (!cut.empty()) {
+    model_days(settings, cut, scope.positions, form, first, days, files, [&](const DayRecord& d) {
+      const RecordPlan& p = d.plan();
+      for (const Step& s : d.outcome().steps) {
+        if (s.kind == StepKind::write_record || s.result != StepResult::planned) continue;
+        const bool away = s.kind == StepKind::move && designates(s.source);
+        if (!away && !designates(s.target)) continue;
+        preview.record = p.index;
+        preview.record_name = trimmed_name(p.record.display_name);
+        preview.action = away ? "move away" : action_name(p.action);
+        preview.on = d.date;
+      }
+    });
   }
-
   preview.exists = files.exists(target);
   preview.content = target;
   for (const SimulatedFiles::Change& c : files.changes()) {

@@ -4,6 +4,7 @@
 
 #include "kit/window.h"
 #include "manager/config_screen.h"
+#include "manager/display_preview.h"
 #include "manager/file_commands.h"
 #include "manager/info_screens.h"
 #include "manager/record_commands.h"
@@ -52,6 +53,7 @@ MainMenuActions main_menu_actions(const Clock& clock) {
           .print = print_command,
           .add = add_command,
           .remove = delete_command,
+          .preview = [&clock] { preview_command(clock); },
           .license = license_screen,
           .program = program_screen,
           .version = version_screen,
@@ -61,10 +63,13 @@ MainMenuActions main_menu_actions(const Clock& clock) {
 }
 
 kit::Menu build_main_menu(const MainMenuActions& a) {
-  auto data = pull_down(2, 6, 8, 14, 6, 3);
+  auto data = pull_down(2, 6, 9, 15, 7, 3);
+  // Preview's hot key is its r: P is Print's.
+  kit::MenuItem preview = item(5, 0, "Preview", 18, 26, a.preview);
+  preview.hot_key = 'r';
   data->items = {item(0, 0, "View", 3, 10, a.view), item(1, 0, "Edit", 4, 11, a.edit),
                  item(2, 0, "Print", 5, 16, a.print), item(3, 0, "Add", 6, 17, a.add),
-                 item(4, 0, "Delete", 7, 18, a.remove)};
+                 item(4, 0, "Delete", 7, 18, a.remove), preview};
   auto info = pull_down(2, 11, 6, 20, 7, 9);
   info->items = {item(0, 0, "License", 9, 19, a.license), item(1, 0, "Program", 10, 19, a.program),
                  item(2, 0, "Version", 11, 19, a.version)};

@@ -17,7 +17,7 @@ namespace kelpday {
 
 struct MainMenuActions {
   std::function<void()> config;
-  std::function<void()> view, edit, print, add, remove;   // Data
+  std::function<void()> view, edit, print, add, remove, preview;   // Data
   std::function<void()> license, program, version;        // Info
   std::function<void()> rotate, pack, view_log;           // File
 };

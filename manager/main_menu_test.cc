@@ -37,6 +37,7 @@ class MainMenuTest : public testing::ManagerTest {
             .print = note("print"),
             .add = note("add"),
             .remove = note("delete"),
+            .preview = note("preview"),
             .license = note("license"),
             .program = note("program"),
             .version = note("version"),
@@ -87,7 +88,7 @@ TEST_F(MainMenuTest, PullDownsWindowsItemsAndBars) {
     int top, left, bottom, right, bar_width;
     std::vector<std::string> items;
   } cases[] = {
-      {'D', 2, 6, 8, 14, 6, {"View", "Edit", "Print", "Add", "Delete"}},
+      {'D', 2, 6, 9, 15, 7, {"View", "Edit", "Print", "Add", "Delete", "Preview"}},
       {'I', 2, 11, 6, 20, 7, {"License", "Program", "Version"}},
       {'F', 2, 24, 6, 34, 8, {"Rotate", "Pack", "View log"}},
   };
@@ -130,7 +131,8 @@ TEST_F(MainMenuTest, KeysChooseItems) {
       {"d then d runs it too", {'d', 'd', kEsc, kEsc}, {"delete"}},
       {"Enter on Config", {kKeyEnter, kEsc}, {"config"}},
       {"C on the bar", {'c', kEsc}, {"config"}},
-      {"Up on View wraps to Delete", {'D', kKeyUp, kKeyEnter, kEsc, kEsc}, {"delete"}},
+      {"Up on View wraps to Preview", {'D', kKeyUp, kKeyEnter, kEsc, kEsc}, {"preview"}},
+      {"Preview's letter is its r", {'D', 'R', 'r', kEsc, kEsc}, {"preview", "preview"}},
       {"Right on Exit goes to Config", {kKeyEnd, kKeyRight, kKeyEnter, kEsc}, {"config"}},
       {"Down opens the pull-down", {kKeyRight, kKeyDown, kKeyDown, kKeyEnter, kEsc, kEsc}, {"edit"}},
       {"End and Home in a pull-down", {'F', kKeyEnd, kKeyEnter, kKeyHome, kKeyEnter, kEsc, kEsc},
@@ -207,7 +209,8 @@ TEST_F(MainMenuTest, HelpCategoryFollowsTheBar) {
       {{'D', kKeyDown}, 11, true},
       {{'D', kKeyDown, kKeyDown}, 16, true},
       {{'D', kKeyDown, kKeyDown, kKeyDown}, 17, true},
-      {{'D', kKeyEnd}, 18, true},
+      {{'D', kKeyEnd, kKeyUp}, 18, true},
+      {{'D', kKeyEnd}, 26, true},
       {{'I', kKeyDown}, 19, true},
       {{'F'}, 22, true},
       {{'F', kKeyDown}, 23, true},

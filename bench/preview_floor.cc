@@ -1,0 +1,168 @@
+// The floor of `kelpday --preview NAME --date DATE`: the least a preview
+// of one display file over a large schedule must do, as a plain loop. It
+// reads KELPDAY.DAT and KELPDAY.CFG from the current directory, cuts the
+// schedule down to the records that can change NAME.CLR (those that write
+// or delete it, and, grown until nothing more joins, those that write,
+// delete or move away a file of a record already taken), looks with one
+// stat at each of their files only, runs the due rules day after day on
+// those records in memory (a rotation's next alternative and stamp carried
+// into the next day, its copies in order until one has no source) and
+// then writes the content of the file that NAME.CLR will hold, or with
+// --which the line that names it. It assumes the directories are two, the
+// names upper case, every display file replaceable and every stamp a day
+// count since 1990.
+//
+//   preview_floor NAME FIRST-YYYY-MM-DD DAYS [--which] > out
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "bench/floor_schedule.h"
+
+namespace {
+
+using kelpday::bench::FloorRecord;
+
+// A file of the cut: whether it is there, and whose first content it holds.
+struct Held {
+  bool there = false;
+  std::string content;  // the leaf name of the file whose bytes it holds
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long y = 0;
+  unsigned m = 0, d = 0;
+  if (argc < 4 || std::sscanf(argv[2], "%ld-%u-%u", &y, &m, &d) != 3) {
+    std::fprintf(stderr, "usage: preview_floor NAME FIRST-YYYY-MM-DD DAYS [--which]\n");
+    return 64;
+  }
+  const std::string name = argv[1];
+  const long days = std::atol(argv[3]);
+  const bool which = argc > 4 && std::strcmp(argv[4], "--which") == 0;
+  std::vector<FloorRecord> recs = kelpday::bench::read_floor_records();
+  const std::string display_dir = kelpday::bench::configured_directory(0);
+  const std::string data_dir = kelpday::bench::configured_directory(61);
+
+  // The cut: families "D" + display name and "S" + source name.
+  std::unordered_multimap<std::string, std::size_t> writers;
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    if (recs[i].kind < 1 || recs[i].kind > 4) continue;
+    writers.emplace("D" + recs[i].display, i);
+    if (recs[i].kind == 2) writers.emplace("S" + recs[i].source, i);
+  }
+  std::vector<std::string> pending{"D" + name};
+  std::unordered_set<std::string> families{"D" + name};
+  std::vector<char> in(recs.size(), 0);
+  while (!pending.empty()) {
+    const std::string f = pending.back();
+    pending.pop_back();
+    const auto [from, to] = writers.equal_range(f);
+    for (auto it = from; it != to; ++it) {
+      const FloorRecord& r = recs[it->second];
+      if (in[it->second]) continue;
+      in[it->second] = 1;
+      for (const std::string& g : {"D" + r.display, r.kind == 4 ? std::string() : "S" + r.source}) {
+        if (!g.empty() && families.insert(g).second) pending.push_back(g);
+      }
+    }
+  }
+  std::vector<std::size_t> cut;
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    if (in[i]) cut.push_back(i);
+  }
+
+  // Their files, each looked at once.
+  std::unordered_map<std::string, Held> files;
+  const auto file = [&](const std::string& dir, const std::string& leaf) -> Held& {
+    const auto [it, fresh] = files.try_emplace(dir + leaf);
+    if (fresh) {
+      struct stat st;
+      it->second.there = ::stat((dir + leaf).c_str(), &st) == 0;
+      it->second.content = leaf;
+    }
+    return it->second;
+  };
+  const std::string target = name + ".CLR";
+  file(display_dir, target);
+
+  std::size_t by = 0;
+  long on = 0;
+  const char* by_action = "";
+  static const char* const kActions[] = {"", "rotate", "move", "copy", "delete"};
+  const long first = kelpday::bench::days_from_civil(y, m, d);
+  const long epoch1990 = kelpday::bench::days_from_civil(1990, 1, 1);
+  for (long n = first; n < first + days; ++n) {
+    long yy = 0;
+    unsigned mm = 0, dd = 0;
+    kelpday::bench::civil_from_days(n, yy, mm, dd);
+    const unsigned weekday = kelpday::bench::weekday_of(n);
+    const auto stamp = static_cast<std::uint16_t>(n - epoch1990);
+    for (const std::size_t i : cut) {
+      FloorRecord& r = recs[i];
+      bool due = false;
+      if (r.kind == 1) {
+        due = r.mode == 1 ? static_cast<std::uint16_t>(r.last + r.arg) <= stamp
+                          : r.mode == 2 ? r.arg == weekday : true;
+      } else {
+        due = r.last == mm && r.day == dd;
+      }
+      if (!due) continue;
+      bool failed = false;
+      for (const char* variant : {"CLR", "BBS"}) {
+        if (r.bbs != 0 && variant[0] == 'C') continue;
+        Held& to = file(display_dir, r.display + "." + variant);
+        const bool onto_target = r.display + "." + variant == target;
+        if (r.kind == 4) {
+          to.there = false;
+        } else {
+          const std::string ext = r.kind == 1 ? std::string(".") + variant[0] + std::to_string(r.next)
+                                              : std::string(".") + variant;
+          Held& from = file(data_dir, r.source + ext);
+          if (!from.there) {
+            failed = r.kind != 2;
+            if (failed) break;
+            continue;
+          }
+          to.there = true;
+          to.content = from.content;
+          if (r.kind == 2) from.there = false;
+        }
+        if (onto_target) {
+          by = i;
+          on = n;
+          by_action = kActions[r.kind];
+        }
+      }
+      if (r.kind == 1 && !failed) {
+        unsigned next = r.next + 1u;
+        if (next > 2 || next > static_cast<std::uint16_t>(r.count - 1)) next = 0;
+        r.next = static_cast<std::uint16_t>(next);
+        if (r.mode == 1) r.last = stamp;
+      }
+    }
+  }
+  const Held& shown = file(display_dir, target);
+  if (!shown.there) return 1;
+  if (which) {
+    long yy = 0;
+    unsigned mm = 0, dd = 0;
+    kelpday::bench::civil_from_days(on, yy, mm, dd);
+    std::printf("%s (#%zu %s, %s on %04ld-%02u-%02u)\n", shown.content.c_str(), by,
+                recs[by].display.c_str(), by_action, yy, mm, dd);
+    return std::fflush(stdout) == 0 ? 0 : 2;
+  }
+  const std::string path =
+      (shown.content == target ? display_dir : data_dir) + shown.content;
+  const std::vector<unsigned char> bytes = kelpday::bench::read_whole_file(path.c_str());
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0
+             ? 0
+             : 2;
+}
