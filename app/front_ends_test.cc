@@ -174,6 +174,12 @@ PendingRecord rotated_twice(std::uint64_t index, const ScheduleRecord& was) {
   return {index, was, now};
 }
 
+PendingCatchUp making_mark() {
+  PendingCatchUp mark = catch_up_mark(make_date(2027, 1, 3));
+  mark.making = make_date(2027, 1, 2);
+  return mark;
+}
+
 TEST_F(FrontEnds, RunAndRotateLeaveAndTellTheSame) {
   lay_out(format_run_state(make_date(2027, 1, 1)));
   const ScheduleRecord every_run = records_[0];
@@ -197,6 +203,16 @@ TEST_F(FrontEnds, RunAndRotateLeaveAndTellTheSame) {
                         files_in_place_mark(make_date(2027, 1, 3), make_date(2027, 1, 3),
                                             {rotated_twice(0, every_run)}, {"KDAT\\XMAS.BBS"})),
        1, 6},
+      // The record was written back before the cut: written again as it
+      // is, with nothing to say.
+      {"a mark whose record is already written",
+       format_run_state(make_date(2027, 1, 1),
+                        files_in_place_mark(make_date(2027, 1, 3), make_date(2027, 1, 3),
+                                            {{0, rotated_twice(0, every_run).now, every_run}})),
+       1, 6},
+      // A day made on the disk, cut before any of its commits: it and the
+      // days after it are made again from the records.
+      {"a mark of a day being made", format_run_state(make_date(2027, 1, 1), making_mark()), 3, 18},
       // The schedule was edited since: the record is left as it is, and
       // both say so.
       {"a mark whose record changed since",

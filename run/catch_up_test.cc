@@ -140,7 +140,10 @@ TEST(RunState, MarksOfACatchUpReadBack) {
            making_mark + "commit\r\nin place 1 0\r\n",
            making_mark + "commit\r\nstep 1 0\twitness\tgone\t0\t0\t41\r\n",
            making_mark + "commit\r\nstep 1\twitness\tabsent\t0\t0\t41\r\n",
-           making_mark + "record 0 " + std::string(137, '0') + "\r\n"}) {
+           making_mark + "record 0 " + std::string(137, '0') + "\r\n",
+           // A record line after a remove line.
+           in_place_mark + "remove KDAT\\X.BBS\r\nrecord 0 " + std::string(68, '0') + " " +
+               std::string(68, '0') + "\r\n"}) {
     const RunStateRead read = parse_run_state_file(bad);
     EXPECT_FALSE(read.pending) << bad;
     EXPECT_FALSE(read.date) << bad;

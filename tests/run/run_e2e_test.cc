@@ -624,6 +624,69 @@ TEST_F(RunE2e, ACatchUpFlushesTheDirectoryOfItsRemovalsBeforeItRecordsTheDays) {
   EXPECT_TRUE(flushed) << "no flush of " << display << " between the removal and the date";
 }
 
+// Each KELPDAY.RUN that a catch-up puts in place after writing records
+// follows a flush of KELPDAY.DAT: else a power cut could keep a date (or a
+// mark dropped) whose records never reached the disk. On the model and
+// day by day (one directory for both, a copy reading a file that a later
+// copy of the same day overwrites).
+TEST_F(RunE2e, ACatchUpFlushesItsRecordsBeforeEachDateItRecords) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  const std::time_t now = std::time(nullptr);
+  std::tm last{}, due{};
+  const std::time_t four_ago = now - 4 * 86400, two_ago = now - 2 * 86400;
+  ::localtime_r(&four_ago, &last);
+  ::localtime_r(&two_ago, &due);
+  const auto month = static_cast<std::uint16_t>(due.tm_mon + 1), day = static_cast<std::uint16_t>(due.tm_mday);
+  for (const bool day_by_day : {false, true}) {
+    SCOPED_TRACE(day_by_day ? "day by day" : "on the model");
+    if (day_by_day) {
+      configure("DISP\\", "DISP\\");
+      Rec welcome = dated(3, "WELCOME", month, day), news = dated(3, "NEWS", month, day);
+      welcome.source = "NEWS";
+      news.source = "FRESH";
+      welcome.bbs_only = news.bbs_only = 1;
+      schedule({welcome, news, rotation("ROT", 0, 1)});
+      for (const char* f : {"NEWS.BBS", "FRESH.BBS", "ROT.B0", "ROT.B1", "ROT.B2"}) {
+        dir_.write(std::string("DISP/") + f, f);
+      }
+    } else {
+      configure();
+      schedule({rotation("WELCOME", 0), rotation("MENU", 1)});
+      prepare("WELCOME", 3);
+      prepare("MENU", 3);
+    }
+    char state[32];
+    std::strftime(state, sizeof state, "%Y-%m-%d\r\n", &last);
+    dir_.write("KELPDAY.RUN", state);
+    const std::string trace = dir_.at("trace.txt");
+    const Result r = run({"strace", "-f", "-y", "-o", trace, "-e",
+                          "trace=write,pwrite64,fsync,fdatasync,rename,renameat,renameat2", "-E",
+                          "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run", "--catch-up"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (day_by_day) {
+      EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "NEWS.BBS");
+    }
+    std::istringstream lines(dir_.read("trace.txt").value_or(""));
+    std::string line;
+    bool written = false;  // records written since the last flush of the data file
+    int dates = 0;
+    while (std::getline(lines, line)) {
+      const bool on_data = line.find("KELPDAY.DAT>") != std::string::npos;
+      if (on_data && (line.find("pwrite64(") != std::string::npos || line.find(" write(") != std::string::npos)) {
+        written = true;
+      } else if (on_data && line.find("sync(") != std::string::npos) {
+        written = false;
+      } else if (line.find("rename") != std::string::npos && line.find("KELPDAY.RUN\"") != std::string::npos) {
+        ++dates;
+        EXPECT_FALSE(written) << "KELPDAY.RUN put in place before the records were flushed: " << line;
+      }
+    }
+    // The marks, the missed days' dates and today's.
+    EXPECT_GE(dates, day_by_day ? 5 : 3);
+    std::filesystem::remove(trace);
+  }
+}
+
 TEST_F(RunE2e, UsageErrorsAndTheManagerBranchTouchNothing) {
   configure();
   schedule({rotation("WELCOME", 0)});

@@ -490,6 +490,58 @@ TEST(HistoryAfterAKill, TheNextRunTellsTheDataFileOnce) {
   }
 }
 
+// The calls of a class in the shim's log whose file is under `dir`.
+std::vector<long> calls_under(const std::string& log, const std::string& call_class, const std::string& dir) {
+  std::istringstream in(log);
+  std::string c, path;
+  long at = 0;
+  std::vector<long> found;
+  while (in >> c >> at >> path) {
+    in.ignore(1000, '\n');
+    if (c == call_class && path.rfind(dir, 0) == 0) found.push_back(at);
+  }
+  return found;
+}
+
+// The display and prepared files, the records and the run state.
+Tree schedule_files(const Tree& t) {
+  Tree out;
+  for (const auto& [p, bytes] : t) {
+    if (p.rfind("DISP/", 0) == 0 || p.rfind("KDAT/", 0) == 0 || p == "KELPDAY.DAT" || p == "KELPDAY.RUN") {
+      out.emplace(p, bytes);
+    }
+  }
+  return out;
+}
+
+// The mark of a catch-up is on the disk before its first display file or
+// prepared file changes: killed at any rename of those, the next run,
+// a plain one without --catch-up, ends as one uninterrupted catch-up.
+TEST(CatchUpDurableOrder, AKillAtAnyRenameOfItsFilesIsFinishedByAPlainRun) {
+  for (Operation (*make)() : {&catch_up_run, &day_by_day_catch_up}) {
+    const Operation op = make();
+    ScratchDir scratch;
+    const fs::path root = fs::path(scratch.path()) / "root";
+    const fs::path log = fs::path(scratch.path()) / "calls.log";
+    fs::create_directories(root);
+    op.prepare(root);
+    const Tree old_tree = snapshot(root);
+    ASSERT_EQ(op.run(root, fault_env(root, {}, log, false)).status, 0);
+    const Tree uninterrupted = schedule_files(snapshot(root));
+    std::vector<long> renames = calls_under(read_file(log), "rename", "DISP/");
+    for (long at : calls_under(read_file(log), "rename", "KDAT/")) renames.push_back(at);
+    ASSERT_GE(renames.size(), 3u) << read_file(log);
+    for (const long at : renames) {
+      SCOPED_TRACE(op.name + ": rename #" + std::to_string(at));
+      restore(root, old_tree);
+      EXPECT_EQ(op.run(root, fault_env(root, {"rename", at, "kill"}, log, false)).status, 128 + 9);
+      const RunResult again = run_in(root, {}, {KELPDAY_PATH, "--run"});
+      EXPECT_EQ(again.status, 0) << again.report;
+      EXPECT_EQ(schedule_files(snapshot(root)), uninterrupted);
+    }
+  }
+}
+
 // The invariant itself, on histories that break it and one that keeps it.
 TEST(DataFileHistoryViolations, TellAChangeMissingTwiceOrNotStood) {
   const auto line = [](const char* to, const char* result, bool total) {
