@@ -1091,6 +1091,68 @@ TEST_F(RunE2e, ALongScheduleRunsInPartsEachRecordInItsPlace) {
       << h.out;
 }
 
+// A part is 2,048 records: a part that stopped on a failed write-back ends
+// the run before today is recorded and before the next part; each part
+// flushes the display file system once; a record that holds no stamp takes
+// the stamp form of the whole schedule, not of its part.
+TEST_F(RunE2e, APartIsWholeAndOneThatStoppedEndsTheRun) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  configure();
+  const Rec deleted{"deleted", "OLD", 0, 0, 0, 3, 7, 0, 0, 0};
+  const auto lay_out = [&](std::size_t count) {
+    std::filesystem::remove_all(dir_.at("DISP"));
+    std::filesystem::remove_all(dir_.at("KDAT"));
+    std::filesystem::remove(dir_.at("KELPDAY.RUN"));
+    dir_.mkdir("DISP");
+    dir_.mkdir("KDAT");
+    std::vector<Rec> records(count, deleted);
+    for (std::size_t i = 0; i < count; ++i) {
+      records[i] = rotation("R" + std::to_string(i), 0, 1);
+      dir_.write("KDAT/R" + std::to_string(i) + ".B0", "b0");
+    }
+    schedule(records);
+  };
+  // Each part one flush of the display file system.
+  int syncs[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    lay_out(2048 + static_cast<std::size_t>(k));
+    const std::string trace = dir_.at("trace.txt");
+    const Result r = run({"strace", "-f", "-o", trace, "-e", "trace=syncfs", "-E",
+                          "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(dir_.read("trace.txt").value_or(""));
+    for (std::string line; std::getline(lines, line);) syncs[k] += line.find("syncfs(") != std::string::npos;
+    std::filesystem::remove(trace);
+  }
+  EXPECT_GE(syncs[0], 1);
+  EXPECT_EQ(syncs[1], syncs[0] + 1);
+
+  // The first part's write-back fails: the second part is not made, and
+  // today is not recorded.
+  lay_out(2049);
+  const Result failed = run(under_strace("write,pwrite64", "EIO", "1", "KELPDAY.DAT", kelpday({"--run"})));
+  EXPECT_EQ(failed.status, 2) << failed.err;
+  EXPECT_FALSE(dir_.exists("KELPDAY.RUN"));
+  EXPECT_FALSE(dir_.exists("DISP/R2048.BBS"));
+  EXPECT_EQ(record(2048), rotation("R2048", 0, 1).bytes());
+
+  // Day counts in the first part only: the record of the second part that
+  // holds no stamp is stamped as a day count too.
+  const long today = static_cast<long>(std::time(nullptr) / 86400) - 7305;  // days since 1990
+  std::vector<Rec> records(2049, deleted);
+  records[1] = Rec{"SEVEN", "SEVEN", 1, 1, 7, static_cast<std::uint16_t>(today - 3), 0, 1, 3, 0};
+  records[2048] = Rec{"FRESH", "FRESH", 1, 1, 7, 0, 0, 1, 3, 0};
+  dir_.write("KDAT/FRESH.B0", "fresh");
+  schedule(records);
+  const Result stamped = run(kelpday({"--run"}));
+  ASSERT_EQ(stamped.status, 0) << stamped.err;
+  const std::string fresh = record(2048);
+  const unsigned stamp = static_cast<unsigned char>(fresh[24]) | static_cast<unsigned char>(fresh[25]) << 8;
+  EXPECT_GE(stamp, static_cast<unsigned>(today - 1)) << "not a day count: " << stamp;
+  EXPECT_LE(stamp, static_cast<unsigned>(today + 1));
+  EXPECT_EQ(record(1), records[1].bytes());
+}
+
 // A hard limit of very few open files: the run commits its files in parts,
 // down to one at a time, and every record is carried out. Below that (no
 // room for a prepared file and its replacement at once) the records fail.
