@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "platform/held_directory.h"
 #include "platform/host_path.h"
 #include "platform/io_failure.h"
 
@@ -72,6 +73,10 @@ class File {
   // open(). Failures are reported under dos_name.
   bool open_host(std::string_view dos_name, const std::string& host_path, const char* mode,
                  const struct stat* seen = nullptr, Links links = Links::any);
+  // open_host() of a name relative to a directory's descriptor (see
+  // held_directory.h); host_path is the file's host name, for host_path().
+  bool open_at(std::string_view dos_name, const AtName& place, const std::string& host_path,
+               const char* mode, const struct stat* seen = nullptr, Links links = Links::any);
   bool is_open() const { return fd_ >= 0; }
 
   // Reads up to n bytes; fewer at end of file or on error (see failed()).
@@ -154,6 +159,9 @@ class File {
   bool links_checked_ = false;  // the open followed only links the rule allows
   std::string name_;
   std::string host_;
+  // What the open named: a directory's descriptor (not owned, AT_FDCWD for
+  // a host path) and the name relative to it.
+  AtName place_;
 };
 
 }  // namespace kelpday
