@@ -212,7 +212,8 @@ bool File::open_checked(int flags, Links links) {
   // As root, a file to be copied is opened without following a link first:
   // a name that is no link passes the rule at once. Only a link (ELOOP)
   // is followed, and its chain walked once the file is open.
-  const bool rule = (links == Links::trusted && effective_uid() == 0) || links == Links::own;
+  const bool rule = (links == Links::trusted && effective_uid() == 0) || links == Links::own ||
+                    links == Links::own_read;
   const bool own_name = links == Links::none;
   const bool one_name = own_name || links == Links::own;
   // A file of one name is cut only once it is known to be one; a link is
@@ -258,7 +259,7 @@ bool File::open_checked(int flags, Links links) {
   fd_ = fd;
   at_.reset();
   appends_ = (flags & O_APPEND) != 0;
-  links_checked_ = links == Links::trusted || links == Links::own;
+  links_checked_ = links == Links::trusted || links == Links::own || links == Links::own_read;
   if (through_link && !links_trusted()) {
     ::close(std::exchange(fd_, -1));  // the rule's failure is the one kept
     return false;

@@ -56,8 +56,12 @@ class File {
   //            none, reached through a symbolic link only when each link
   //            on the way is root's or the file owner's, whoever runs (a
   //            sysop's own link to a log elsewhere works; a BBS user's link
-  //            to root's file is refused, EPERM, and nothing is written).
-  enum class Links { any, trusted, none, own };
+  //            to root's file is refused, EPERM, and nothing is written);
+  //   own_read a file of the system's own that is only read (KELPDAY.DAT
+  //            for a listing or a pack): links as with own, and any number
+  //            of names, which all read the same bytes (a killed import
+  //            leaves the schedule a second name, its backup).
+  enum class Links { any, trusted, none, own, own_read };
 
   // Modes as C's fopen, binary: "rb", "rb+", "wb", "wb+", "ab" (the "b" may
   // be left out); "wbx" and "wb+x" create a file that must not exist yet,

@@ -103,7 +103,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
     std::fflush(out);
   }
 
-  if (!data_file.open(kDataFileName, "rb", File::Links::own)) {
+  if (!data_file.open(kDataFileName, "rb", File::Links::own_read)) {
     // Run where there is no schedule: said, and nothing is left behind,
     // not even a log.
     if (data_file.error() == ENOENT) {
