@@ -175,6 +175,12 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
           << printable(end.root.path)
           << "\" is the root directory; no file is touched (set the directory with Config)\n";
       error_exit(kExitFileError);
+    case RunStop::directory_unusable:
+      // One line, and nothing changed: not even the log.
+      err << "kelpday: " << kConfigFileName << ": " << end.root.field << " \""
+          << printable(end.root.path) << "\" cannot be used: " << printable(end.reason)
+          << "; no file is touched\n";
+      return kExitFileError;
     case RunStop::no_data_file:
     case RunStop::records_not_written:
       error_exit(kExitFileError);

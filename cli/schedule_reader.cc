@@ -13,7 +13,7 @@ bool ScheduleReader::fail() {
 }
 
 ScheduleReader::Status ScheduleReader::open() {
-  if (file_.open(kDataFileName, "rb")) {
+  if (file_.open(kDataFileName, "rb", File::Links::own_read)) {
     size_ = file_.size().value_or(0);
     return Status::open;
   }

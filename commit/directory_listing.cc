@@ -6,22 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 namespace kelpday {
 namespace {
 
 // The mount a directory is on, where the kernel tells it; 0 when not.
-std::uint64_t mount_of(const std::string& host) {
+std::uint64_t mount_of(int dir) {
 #ifdef STATX_MNT_ID
   struct statx stx;
-  if (::statx(AT_FDCWD, host.c_str(), 0, STATX_MNT_ID, &stx) == 0 &&
+  if (::statx(dir, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) == 0 &&
       (stx.stx_mask & STATX_MNT_ID) != 0) {
     return stx.stx_mnt_id;
   }
 #else
-  (void)host;
+  (void)dir;
 #endif
   return 0;
 }
@@ -59,32 +57,38 @@ std::pair<std::string, std::string> split_dos_name(const std::string& dos_name) 
   return {{}, dos_name};
 }
 
-DirectoryListing::DirectoryListing(const std::string& dos_dir) : dos_dir_(dos_dir) {
-  where_ = resolve_dos_path(dos_dir.empty() ? std::string(".") : dos_dir);
-  if (!where_.ok) return;
-  key_ = where_.host;
-  struct stat st;
-  if (::stat(where_.host.c_str(), &st) != 0) {
-    create_error_ = missing_error_ = errno;
+DirectoryListing::DirectoryListing(const std::string& dos_dir,
+                                   std::shared_ptr<const HeldDirectory> held,
+                                   const IoFailure& unusable)
+    : dos_dir_(dos_dir), held_(std::move(held)) {
+  if (!held_) {
+    // Not there, or its name cannot be used: as the resolver and the open said.
+    where_ = resolve_dos_path(dos_dir.empty() ? std::string(".") : dos_dir);
+    if (!where_.ok) return;
+    key_ = where_.host;
+    create_error_ = missing_error_ = unusable.err != 0 ? unusable.err : ENOENT;
     return;
   }
-  if (!S_ISDIR(st.st_mode)) {
-    create_error_ = missing_error_ = ENOTDIR;
-    return;
-  }
+  where_.ok = true;
+  where_.exists = true;
+  where_.host = held_->host();
+  key_ = "\n" + std::to_string(held_->device()) + ":" + std::to_string(held_->inode());
   exists_ = true;
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
-  if (::access(where_.host.c_str(), W_OK | X_OK) != 0) create_error_ = errno;
+  device_ = held_->device();
+  inode_ = held_->inode();
+  if (::faccessat(held_->fd(), ".", W_OK | X_OK, 0) != 0) create_error_ = errno;
 }
 
 void DirectoryListing::read() {
   if (!exists_) return;
-  mount_ = mount_of(where_.host);
-  char real[PATH_MAX];
-  if (::realpath(where_.host.c_str(), real) != nullptr) key_ = real;
-  DIR* dir = ::opendir(where_.host.c_str());
-  if (dir == nullptr) return;
+  mount_ = mount_of(held_->fd());
+  const int fd = ::openat(held_->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
   listed_ = true;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name = e->d_name;
@@ -152,7 +156,7 @@ DirectoryListing::Found DirectoryListing::find(std::string_view leaf) const {
       there = changed->second;
     } else if (exists_) {
       struct stat st;
-      there = ::lstat(host_of(f.name).c_str(), &st) == 0;
+      there = ::fstatat(fd(), f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
     if (there) f.what = Found::What::found;
     return f;
@@ -224,7 +228,18 @@ void DirectoryListing::remove(const std::string& name) {
 DirectoryListing& DirectoryListings::of(const std::string& dos_dir) {
   DirectoryListing*& slot = by_name_[dos_dir];
   if (slot != nullptr) return *slot;
-  auto made = std::make_unique<DirectoryListing>(dos_dir);
+  std::shared_ptr<const HeldDirectory> held = held_ ? held_->find(dos_dir) : nullptr;
+  IoFailure unusable;
+  if (!held) {
+    auto it = opened_.find(dos_dir);
+    if (it == opened_.end()) it = opened_.emplace(dos_dir, HeldDirectory::open(dos_dir)).first;
+    if (it->second) {
+      held = *it->second;
+    } else {
+      unusable = it->second.failure();
+    }
+  }
+  auto made = std::make_unique<DirectoryListing>(dos_dir, std::move(held), unusable);
   if (made->exists_) {
     for (const auto& known : listings_) {
       if (known->exists_ && known->device_ == made->device_ && known->inode_ == made->inode_) {

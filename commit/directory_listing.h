@@ -11,7 +11,9 @@
 //   DirectoryListing::Found f = d.find(leaf);   // NEWS.BBS, news.bbs, ...
 //
 // A directory is listed once however it is spelled ("DISP\\", "disp\\",
-// ".\\DISP\\"): the listings are kept by the directory itself.
+// ".\\DISP\\"): the listings are kept by the directory itself. Each
+// directory is opened once (held_directory.h), by the run or on first use,
+// and its files are looked at and named relative to its descriptor.
 #pragma once
 
 #include <cerrno>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/held_directory.h"
 
 namespace kelpday {
 
@@ -38,15 +41,22 @@ std::pair<std::string, std::string> split_dos_name(const std::string& dos_name);
 
 class DirectoryListing {
  public:
-  // Looks the directory up and reads it (see DirectoryListings::of).
-  explicit DirectoryListing(const std::string& dos_dir);
+  // The listing of a held directory, or of one that could not be held
+  // (`unusable` says why), read by DirectoryListings::of.
+  DirectoryListing(const std::string& dos_dir, std::shared_ptr<const HeldDirectory> held,
+                   const IoFailure& unusable);
 
   const std::string& dos_name() const { return dos_dir_; }
   // The directory's own name resolved; !ok: it cannot be used at all.
   const ResolvedPath& where() const { return where_; }
-  // The same for every spelling of the directory: its real path when it is
-  // there.
+  // The same for every spelling of the directory: its device and inode
+  // when it is there.
   const std::string& key() const { return key_; }
+  // The directory's descriptor, that its entries are named from (-1 when
+  // it is not there).
+  int fd() const { return held_ ? held_->fd() : -1; }
+  // An entry of the directory as the *at calls name it.
+  AtName at(const std::string& name) const { return AtName{fd(), name}; }
   // Whether the directory is there (and is a directory).
   bool exists() const { return exists_; }
   // errno that creating (or removing, or renaming) a file in the directory
@@ -79,6 +89,7 @@ class DirectoryListing {
   friend class DirectoryListings;
   void read();
   std::string dos_dir_;
+  std::shared_ptr<const HeldDirectory> held_;
   ResolvedPath where_;
   std::string key_;
   int create_error_ = 0;
@@ -119,13 +130,21 @@ class DirectoryListing {
 // The listings of a run, one for each directory.
 class DirectoryListings {
  public:
+  // `held`: the directories the run holds; any other is opened on first
+  // use and held as long as the listings are.
+  explicit DirectoryListings(std::shared_ptr<const HeldDirectories> held = nullptr)
+      : held_(std::move(held)) {}
   // The listing of a DOS directory ("DISP\\", "D:\\BBS\\", "" for the
   // current one), read on first use.
   DirectoryListing& of(const std::string& dos_dir);
-  // Forgets every listing (after the directories changed behind them).
+  // Forgets every listing (after the directories changed behind them); the
+  // directories stay held.
   void clear();
 
  private:
+  std::shared_ptr<const HeldDirectories> held_;
+  // The directories opened here, or why one could not be: by DOS name.
+  std::map<std::string, IoResult<std::shared_ptr<const HeldDirectory>>> opened_;
   std::map<std::string, DirectoryListing*> by_name_;
   std::vector<std::unique_ptr<DirectoryListing>> listings_;
 };

@@ -1,5 +1,6 @@
 #include "commit/disk_probe.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/file.h"
@@ -25,7 +26,7 @@ ProbedFile DiskProbe::probe(const std::string& dos_name) {
   // Spellings that differ only in case are different files when both are there.
   if (found.several) f.key = d.key() + "/\n" + found.name;
   struct stat st;
-  if (::stat(d.host_of(found.name).c_str(), &st) != 0) return f;
+  if (::fstatat(d.fd(), found.name.c_str(), &st, 0) != 0) return f;
   f.is_directory = S_ISDIR(st.st_mode);
   f.exists = !f.is_directory;
   f.read_only = has_read_only_attribute(st);

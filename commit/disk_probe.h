@@ -5,7 +5,9 @@
 // ambiguous.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "commit/directory_listing.h"
 #include "steps/file_probe.h"
@@ -14,6 +16,10 @@ namespace kelpday {
 
 class DiskProbe : public FileProbe {
  public:
+  // `held`: the directories a run holds (held_directory.h); others are
+  // opened on first use.
+  explicit DiskProbe(std::shared_ptr<const HeldDirectories> held = nullptr)
+      : listings_(std::move(held)) {}
   ProbedFile probe(const std::string& dos_name) override;
 
  private:

@@ -43,7 +43,8 @@ bool is_descriptor_shortage(int err) { return err == EMFILE || err == ENFILE; }
 
 }  // namespace
 
-GroupDiskFiles::GroupDiskFiles(GroupOptions options) : options_(std::move(options)) {
+GroupDiskFiles::GroupDiskFiles(GroupOptions options)
+    : options_(std::move(options)), listings_(options_.directories) {
   struct rlimit limit {};
   rlim_t open_files = 1024;
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -141,8 +142,8 @@ GroupDiskFiles::Node& GroupDiskFiles::node(const Name& name) {
   const auto [it, made] = nodes_.try_emplace(name.host);
   Node& n = it->second;
   if (made) {
-    n.stat_ok = ::stat(name.host.c_str(), &n.st) == 0;
-    n.content = name.host;
+    n.stat_ok = ::fstatat(name.dir->fd(), name.entry.c_str(), &n.st, 0) == 0;
+    n.content = name.dir->at(name.entry);
   }
   return n;
 }
@@ -154,6 +155,7 @@ GroupDiskFiles::Action& GroupDiskFiles::note(Action::Kind kind, const std::strin
   a.step = staged_;
   a.name = name;
   a.to = changed.host;
+  a.to_at = changed.dir->at(changed.entry);
   a.dirs[0] = changed.dir;
   return a;
 }
@@ -207,7 +209,7 @@ std::optional<std::size_t> GroupDiskFiles::sync_of(DirectoryListing* dir) {
   DirSync d;
   d.dir = dir;
   if (!no_directory_descriptors_) {
-    d.fd = ::open(dir->where().host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    d.fd = ::openat(dir->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // Short of descriptors: a commit gives them back; with nothing staged
     // the files of this directory get an fsync each.
     if (d.fd < 0 && is_descriptor_shortage(errno) && !actions_.empty()) return std::nullopt;
@@ -287,8 +289,8 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
     // As root, a prepared file reached through a link planted by another
     // user is not copied.
     const struct stat* seen = from == nullptr ? &listed : from->stat_ok ? &from->st : nullptr;
-    return in.open_host(step.source, from == nullptr ? source.host : from->content, "rb", seen,
-                        File::Links::trusted);
+    return in.open_at(step.source, from == nullptr ? source.dir->at(source.entry) : from->content,
+                      source.host, "rb", seen, File::Links::trusted);
   };
   if (!open_source()) {
     if (out_of_descriptors(in.error())) return;
@@ -298,7 +300,7 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
     Node& n = nodes_[source.host];
     n.stat_ok = true;
     n.st = in.opened_status();
-    n.content = source.host;
+    n.content = source.dir->at(source.entry);
   }
   const Node* replaced = target.unusable.name.empty() && target.present ? &node(target) : nullptr;
   if (refused(step, copy_target_rule(view(target, replaced)), source, target, nullptr)) return;
@@ -311,10 +313,11 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   }
   auto temp = std::make_unique<ReplacementFile>();
   ReplacementFile::MadeHere* made_here = &syncs_[*sync].made;
-  if (!temp->begin_at(step.target, target.host, seen, made_here)) {
+  const AtName place = target.dir->at(target.entry);
+  if (!temp->begin_in(step.target, place, target.host, seen, made_here)) {
     if (out_of_descriptors(temp->error())) return;
     if (!give_back_descriptors(temp->error()) ||
-        !temp->begin_at(step.target, target.host, seen, made_here)) {
+        !temp->begin_in(step.target, place, target.host, seen, made_here)) {
       return failed_call(step, temp->failure());
     }
   }
@@ -350,7 +353,7 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   made.st.st_uid = seen != nullptr ? seen->st_uid : effective_uid();
   made.st.st_gid = seen != nullptr ? seen->st_gid : effective_gid();
   made.st.st_size = static_cast<off_t>(copied.bytes);
-  made.content = temp->temp_host_path();
+  made.content = temp->temp_place();
   put(target, std::move(made));
   Action& a = note(Action::Kind::install, step.target, target);
   a.temp = std::move(temp);
@@ -407,6 +410,7 @@ void GroupDiskFiles::move(Step& step) {
   Action& a = note(Action::Kind::rename, step.source, target);
   a.other_name = step.target;
   a.from = source.host;
+  a.from_at = source.dir->at(source.entry);
   if (from->stat_ok) {
     a.dev = static_cast<std::uint64_t>(from->st.st_dev);
     a.ino = static_cast<std::uint64_t>(from->st.st_ino);
@@ -478,10 +482,12 @@ int GroupDiskFiles::perform(Action& a) {
     case Action::Kind::install:
       return a.temp->install() ? 0 : a.temp->error();
     case Action::Kind::rename:
-      return ::rename(a.from.c_str(), a.to.c_str()) == 0 ? 0 : errno;
+      return ::renameat(a.from_at.dir, a.from_at.name.c_str(), a.to_at.dir, a.to_at.name.c_str()) == 0
+                 ? 0
+                 : errno;
     case Action::Kind::remove:
     case Action::Kind::remove_quietly:
-      return ::unlink(a.to.c_str()) == 0 ? 0 : errno;
+      return ::unlinkat(a.to_at.dir, a.to_at.name.c_str(), 0) == 0 ? 0 : errno;
   }
   return EINVAL;
 }
@@ -543,7 +549,7 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
     if (err == 0) {
       const auto open = std::find_if(syncs_.begin(), syncs_.end(),
                                      [d](const DirSync& s) { return s.dir == d && s.fd >= 0; });
-      const bool ok = open != syncs_.end() ? ::fsync(open->fd) == 0 : sync_host_dir(d->where().host);
+      const bool ok = open != syncs_.end() ? ::fsync(open->fd) == 0 : sync_dir_at(d->fd(), ".");
       if (!ok) err = errno;
     }
     if (err == 0) continue;
@@ -585,7 +591,11 @@ void GroupDiskFiles::abandon() {
 }
 
 void remove_stale_temporaries(const RunSettings& settings) {
-  (void)remove_stale_replacements(settings.display_path.empty() ? "." : settings.display_path);
+  if (const auto display = settings.held ? settings.held->find(settings.display_path) : nullptr) {
+    (void)remove_stale_replacements(*display);
+  } else {
+    (void)remove_stale_replacements(settings.display_path);
+  }
   (void)remove_stale_replacements(".");
 }
 

@@ -71,7 +71,11 @@ struct GroupOptions {
   // Temporary files open at once; 0: as many as the limit of open files
   // allows (raised to its hard limit while the files are in use).
   std::size_t max_open = 0;
-  CommitFault fault;
+  CommitFault fault = nullptr;
+  // The directories the run holds (held_directory.h): its files are named
+  // relative to them. Others are opened on first use and held as long as
+  // the GroupDiskFiles is.
+  std::shared_ptr<const HeldDirectories> directories = nullptr;
 };
 
 class GroupDiskFiles : public StagedFileActions {
@@ -104,7 +108,7 @@ class GroupDiskFiles : public StagedFileActions {
   struct Node {
     bool stat_ok = false;   // false: what is there cannot be looked at (a dangling link)
     struct stat st {};      // its kind, mode and owner; st_ino 0 for a file the run made
-    std::string content;    // the file that holds its bytes while the run stages
+    AtName content;         // the file that holds its bytes while the run stages
   };
   struct Action {
     enum class Kind { install, rename, remove, remove_quietly } kind = Kind::install;
@@ -112,6 +116,7 @@ class GroupDiskFiles : public StagedFileActions {
     std::string name;        // the DOS name a failure is told under
     std::string other_name;  // rename: the target's DOS name
     std::string from, to;    // host paths: rename from and to; remove: to
+    AtName from_at, to_at;   // the same, as the *at calls name them
     std::unique_ptr<ReplacementFile> temp;  // install
     std::uint64_t dev = 0, ino = 0;  // rename: the file moved (ino 0: not known);
                                      // install: the file it replaces

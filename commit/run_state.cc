@@ -275,7 +275,9 @@ RunStateRead read_run_state() {
   if (!where.exists) return state;
   state.present = true;
   File f;
-  if (!f.open(kRunStateFileName, "rb")) {
+  // A file of the system's own: of one name, through no link of another
+  // user's to a file not theirs; a refusal is a warning, as a bad date is.
+  if (!f.open(kRunStateFileName, "rb", File::Links::own)) {
     const IoFailure failure = f.failure();
     state.problem = failure.message();
     // A directory or a device is not a state file; anything else may be one.

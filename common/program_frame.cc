@@ -26,6 +26,15 @@ void out_of_memory(const char* program) {
 
 }  // namespace
 
+std::function<void(const std::string& reason)> tell_log_failure_once(std::FILE* err,
+                                                                     std::string program) {
+  return [err, program = std::move(program), told = false](const std::string& reason) mutable {
+    if (std::exchange(told, true)) return;
+    std::fprintf(err, "%s: cannot write the log: %s\n", program.c_str(), reason.c_str());
+    std::fflush(err);
+  };
+}
+
 int program_frame(const char* program, int output_error_status, const std::function<int()>& body) {
   hold_standard_descriptors();
   int status = 0;

@@ -14,6 +14,7 @@
 //   }
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,12 @@ struct ErrorHooks {
   DisplayHook display;
   std::function<void(const std::string& reason)> log_failure;
 };
+
+// A log_failure hook for a program that speaks on `err`: the first log line
+// that cannot be written is told there, once ("KDYPACK: cannot write the
+// log: KELPDAY.LOG: has 2 links"), as --run tells it; the rest only fail.
+std::function<void(const std::string& reason)> tell_log_failure_once(std::FILE* err,
+                                                                     std::string program);
 
 // Set up where a function's locals are named by the hooks of error_exit:
 // when the function ends by an exception, the clean-up hook runs while they

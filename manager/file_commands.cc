@@ -123,6 +123,10 @@ RotateOutcome rotate_schedule(const Clock& clock) {
     case RunStop::root_directory:
       out.refused = std::string(kConfigFileName) + ": " + end.root.field + " is the root directory";
       return out;
+    case RunStop::directory_unusable:
+      out.refused = popup_text("Cannot use " + std::string(end.root.field) + " " + end.root.path +
+                               ": " + end.reason);
+      return out;
     case RunStop::no_descriptors:
       out.refused = popup_text("Cannot run: " + end.reason);
       return out;

@@ -25,10 +25,12 @@ class FileCommandsTest : public testing::ManagerTest {
     // The log as the manager sets it up, without its screen.
     error_init("KELPDAY 2.20", kLogFileName, nullptr, nullptr, 1, 3, kKelpdayMessages);
   }
-  // A due rotation (every run) whose prepared files are missing, unless the
-  // test puts them there.
+  // A due rotation (every run) whose prepared files are missing from their
+  // directory, unless the test puts them there.
   void write_failing_rotation() {
     write_config("DISP\\", "DATA\\", 1);
+    dir_.mkdir("DISP");
+    dir_.mkdir("DATA");
     ASSERT_TRUE(config_read().ok());
     ScheduleRecord r = make_record(1, "WELCOME", "WELCOME");
     r.rotation_mode = 3;

@@ -168,6 +168,8 @@ TEST_F(StartupTest, CtrlBreakOverTheMenu) {
 // the records back ends it).
 TEST_F(StartupTest, RotateFailureIsLoggedOnceAndTheMenuStays) {
   write_config("DISP\\", "DATA\\", 1);
+  dir_.mkdir("DISP");
+  dir_.mkdir("DATA");
   ScheduleRecord r = make_record(1, "WELCOME", "WELCOME");
   r.rotation_mode = 3;  // every run; its prepared files are missing
   r.file_count = 2;

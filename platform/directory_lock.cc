@@ -95,7 +95,7 @@ void close_all(std::vector<int>& fds) {
 DirectoryLocks::~DirectoryLocks() { release(); }
 
 bool DirectoryLocks::open_all(const std::vector<std::string>& dos_directories,
-                              std::vector<Directory>& open) {
+                              const HeldDirectories* held, std::vector<Directory>& open) {
   auto give_up = [&](IoFailure failure) {
     failure_ = std::move(failure);
     for (Directory& d : open) ::close(d.fd);
@@ -103,9 +103,14 @@ bool DirectoryLocks::open_all(const std::vector<std::string>& dos_directories,
     return false;
   };
   for (const std::string& name : dos_directories) {
-    const ResolvedPath where = resolve_dos_path(name.empty() ? "." : name);
-    if (!where.ok || !where.exists) continue;
-    const int dir = ::open(where.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = -1;
+    if (const auto h = held != nullptr ? held->find(name) : nullptr) {
+      dir = ::openat(h->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+      const ResolvedPath where = resolve_dos_path(name.empty() ? "." : name);
+      if (!where.ok || !where.exists) continue;
+      dir = ::open(where.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     struct stat st {};
     if (dir < 0 || ::fstat(dir, &st) != 0) {
       const int err = errno;
@@ -134,13 +139,14 @@ bool DirectoryLocks::open_all(const std::vector<std::string>& dos_directories,
 }
 
 DirectoryLocks::Status DirectoryLocks::acquire(const std::vector<std::string>& dos_directories,
-                                               std::chrono::milliseconds wait) {
+                                               std::chrono::milliseconds wait,
+                                               const HeldDirectories* held) {
   release();
   busy_.clear();
   holder_.clear();
   failure_ = IoFailure{};
   std::vector<Directory> open;
-  if (!open_all(dos_directories, open)) return last_ = Status::failed;
+  if (!open_all(dos_directories, held, open)) return last_ = Status::failed;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   std::vector<int> fds;
   for (const Directory& d : open) fds.push_back(d.fd);

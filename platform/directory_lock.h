@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/held_directory.h"
 
 namespace kelpday {
 
@@ -49,8 +50,10 @@ class DirectoryLocks {
   // directory), trying again until `wait` has passed (zero: one try). busy:
   // another process holds one of them (see busy_directory()); failed: one
   // cannot be opened or locked (see failure()). Unless held, none is held.
+  // `held`: the directories the writer holds (held_directory.h); one of
+  // them is locked where it is held, not where its name leads now.
   Status acquire(const std::vector<std::string>& dos_directories,
-                 std::chrono::milliseconds wait);
+                 std::chrono::milliseconds wait, const HeldDirectories* held = nullptr);
   void release();
   // The number of directories locked (those that exist, each once).
   std::size_t held() const { return held_.size(); }
@@ -78,7 +81,8 @@ class DirectoryLocks {
   };
   // Opens the directories that exist, sorted and without repeats, into
   // `open`; false (failure_ set) when one cannot be opened.
-  bool open_all(const std::vector<std::string>& dos_directories, std::vector<Directory>& open);
+  bool open_all(const std::vector<std::string>& dos_directories, const HeldDirectories* held,
+                std::vector<Directory>& open);
 
   std::vector<Directory> held_;
   Status last_ = Status::held;

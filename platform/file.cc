@@ -102,7 +102,8 @@ File::File(File&& other) noexcept
       appends_(other.appends_),
       links_checked_(other.links_checked_),
       name_(std::move(other.name_)),
-      host_(std::move(other.host_)) {}
+      host_(std::move(other.host_)),
+      place_(std::move(other.place_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -116,6 +117,7 @@ File& File::operator=(File&& other) noexcept {
     appends_ = other.appends_;
     name_ = std::move(other.name_);
     host_ = std::move(other.host_);
+    place_ = std::move(other.place_);
   }
   return *this;
 }
@@ -142,6 +144,7 @@ bool File::open(std::string_view dos_name, const char* mode, Links links) {
     return false;
   }
   host_ = r.host;
+  place_ = AtName{AT_FDCWD, host_};
   if (m->writes && r.exists && has_read_only_attribute(host_)) {
     fail(EACCES);
     return false;
@@ -168,18 +171,27 @@ bool File::open(std::string_view dos_name, const char* mode, Links links) {
 
 bool File::open_host(std::string_view dos_name, const std::string& host_path, const char* mode,
                      const struct stat* seen, Links links) {
+  return open_at(dos_name, AtName{AT_FDCWD, host_path}, host_path, mode, seen, links);
+}
+
+bool File::open_at(std::string_view dos_name, const AtName& place, const std::string& host_path,
+                   const char* mode, const struct stat* seen, Links links) {
   close();
   err_ = 0;
   detail_.clear();
   name_ = std::string(dos_name);
   host_ = host_path;
+  place_ = place;
   std::optional<OpenMode> m = parse_mode(mode == nullptr ? "" : mode);
   if (!m) {
     fail(EINVAL);
     return false;
   }
   struct stat st;
-  if (seen == nullptr && (m->flags & O_EXCL) == 0 && ::stat(host_.c_str(), &st) == 0) seen = &st;
+  if (seen == nullptr && (m->flags & O_EXCL) == 0 &&
+      ::fstatat(place_.dir, place_.name.c_str(), &st, 0) == 0) {
+    seen = &st;
+  }
   if (seen != nullptr) {
     if (m->writes && has_read_only_attribute(*seen)) {
       fail(EACCES);
@@ -200,20 +212,23 @@ bool File::open_checked(int flags, Links links) {
   // As root, a file to be copied is opened without following a link first:
   // a name that is no link passes the rule at once. Only a link (ELOOP)
   // is followed, and its chain walked once the file is open.
-  const bool rule = (links == Links::trusted && effective_uid() == 0) || links == Links::own;
+  const bool rule = (links == Links::trusted && effective_uid() == 0) || links == Links::own ||
+                    links == Links::own_read;
   const bool own_name = links == Links::none;
   const bool one_name = own_name || links == Links::own;
   // A file of one name is cut only once it is known to be one; a link is
   // followed only to a file that is there, and cut once the link passed.
   const bool cut = one_name && (flags & O_TRUNC) != 0;
   if (cut) flags &= ~O_TRUNC;
-  int fd = ::open(host_.c_str(), rule || own_name ? flags | O_NOFOLLOW : flags, 0666);
+  const char* at = place_.name.c_str();
+  int fd = ::openat(place_.dir, at, rule || own_name ? flags | O_NOFOLLOW : flags, 0666);
   const bool through_link = rule && fd < 0 && errno == ELOOP;
-  if (through_link) fd = ::open(host_.c_str(), flags & ~(O_CREAT | O_TRUNC), 0666);
+  if (through_link) fd = ::openat(place_.dir, at, flags & ~(O_CREAT | O_TRUNC), 0666);
   if (fd < 0) {
     const int err = errno;
     struct stat link {};
-    if (own_name && err == ELOOP && ::lstat(host_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (own_name && err == ELOOP && ::fstatat(place_.dir, at, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(link.st_mode)) {
       fail(err, "a symbolic link");
     } else {
       fail(err);
@@ -244,7 +259,7 @@ bool File::open_checked(int flags, Links links) {
   fd_ = fd;
   at_.reset();
   appends_ = (flags & O_APPEND) != 0;
-  links_checked_ = links == Links::trusted || links == Links::own;
+  links_checked_ = links == Links::trusted || links == Links::own || links == Links::own_read;
   if (through_link && !links_trusted()) {
     ::close(std::exchange(fd_, -1));  // the rule's failure is the one kept
     return false;
@@ -264,10 +279,12 @@ bool File::opened_through_trusted_links() {
 
 bool File::links_trusted() {
   const struct stat& opened = st_;
-  std::string path = host_;
+  // Each link of the chain is looked at from the directory the open named
+  // the file from (an absolute link text leaves it).
+  std::string path = place_.name;
   for (int hops = 0; hops <= 40; ++hops) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) {
+    if (::fstatat(place_.dir, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       fail(errno);
       return false;
     }
@@ -285,7 +302,7 @@ bool File::links_trusted() {
       return false;
     }
     std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+    const ssize_t n = ::readlinkat(place_.dir, path.c_str(), text.data(), text.size());
     if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
       fail(n < 0 ? errno : ENAMETOOLONG);
       return false;

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "platform/held_directory.h"
 #include "platform/host_path.h"
 #include "platform/io_failure.h"
 
@@ -55,8 +56,12 @@ class File {
   //            none, reached through a symbolic link only when each link
   //            on the way is root's or the file owner's, whoever runs (a
   //            sysop's own link to a log elsewhere works; a BBS user's link
-  //            to root's file is refused, EPERM, and nothing is written).
-  enum class Links { any, trusted, none, own };
+  //            to root's file is refused, EPERM, and nothing is written);
+  //   own_read a file of the system's own that is only read (KELPDAY.DAT
+  //            for a listing or a pack): links as with own, and any number
+  //            of names, which all read the same bytes (a killed import
+  //            leaves the schedule a second name, its backup).
+  enum class Links { any, trusted, none, own, own_read };
 
   // Modes as C's fopen, binary: "rb", "rb+", "wb", "wb+", "ab" (the "b" may
   // be left out); "wbx" and "wb+x" create a file that must not exist yet,
@@ -72,6 +77,10 @@ class File {
   // open(). Failures are reported under dos_name.
   bool open_host(std::string_view dos_name, const std::string& host_path, const char* mode,
                  const struct stat* seen = nullptr, Links links = Links::any);
+  // open_host() of a name relative to a directory's descriptor (see
+  // held_directory.h); host_path is the file's host name, for host_path().
+  bool open_at(std::string_view dos_name, const AtName& place, const std::string& host_path,
+               const char* mode, const struct stat* seen = nullptr, Links links = Links::any);
   bool is_open() const { return fd_ >= 0; }
 
   // Reads up to n bytes; fewer at end of file or on error (see failed()).
@@ -154,6 +163,9 @@ class File {
   bool links_checked_ = false;  // the open followed only links the rule allows
   std::string name_;
   std::string host_;
+  // What the open named: a directory's descriptor (not owned, AT_FDCWD for
+  // a host path) and the name relative to it.
+  AtName place_;
 };
 
 }  // namespace kelpday

@@ -30,8 +30,12 @@ IoResult<ResolvedPath> resolve(std::string_view dos_name) {
   return r;
 }
 
-bool sync_dir(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool sync_dir(const std::string& dir) { return sync_dir_at(AT_FDCWD, dir); }
+
+}  // namespace
+
+bool sync_dir_at(int dir, const std::string& path) {
+  int fd = ::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   int rc = ::fsync(fd);
   int err = errno;
@@ -39,6 +43,8 @@ bool sync_dir(const std::string& dir) {
   errno = err;
   return rc == 0;
 }
+
+namespace {
 
 // Resolves both names of a rename, whose source must exist.
 IoResult<> resolve_rename(std::string_view from, std::string_view to, ResolvedPath& src,
@@ -80,7 +86,7 @@ IoResult<> rename_file(std::string_view from, std::string_view to) {
   }
   if (errno == EINVAL || errno == ENOSYS) {
     // A file system without RENAME_NOREPLACE: the target was checked above.
-    if (::rename(src.host.c_str(), dst.host.c_str()) == 0) return {};
+    if (::renameat(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str()) == 0) return {};
   }
   return failure(errno == EEXIST ? to : from, errno);
 }
@@ -89,7 +95,9 @@ IoResult<> replace_file(std::string_view from, std::string_view to) {
   ResolvedPath src, dst;
   if (IoResult<> r = resolve_rename(from, to, src, dst); !r) return r;
   if (dst.exists && has_read_only_attribute(dst.host)) return failure(to, EACCES);
-  if (::rename(src.host.c_str(), dst.host.c_str()) != 0) return failure(from, errno);
+  if (::renameat(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str()) != 0) {
+    return failure(from, errno);
+  }
   return {};
 }
 

@@ -42,5 +42,8 @@ IoResult<> append_text(std::string_view dos_name, std::string_view text,
 IoResult<> sync_parent_dir(std::string_view dos_name);
 // Flushes a directory by its host path; false with errno set on failure.
 bool sync_host_dir(const std::string& host_dir);
+// The same of a directory named relative to another's descriptor (AT_FDCWD:
+// a host path).
+bool sync_dir_at(int dir, const std::string& path);
 
 }  // namespace kelpday

@@ -422,6 +422,34 @@ TEST_F(FileTest, OwnNameOnlyRefusesLinksAndFilesThatAreNotRegular) {
   EXPECT_EQ(dir_.read("TWO.HIS"), "2");
 }
 
+// Links::own_read reads a file of the system's own through the links own
+// follows, whatever its number of names; own refuses a second name.
+TEST_F(FileTest, OwnReadTakesAFileOfSeveralNames) {
+  dir_.write("KELPDAY.DAT", "records");
+  ASSERT_EQ(::link(dir_.at("KELPDAY.DAT").c_str(), dir_.at("KELPDAY.BAK").c_str()), 0);
+  ASSERT_EQ(::symlink("KELPDAY.DAT", dir_.at("LINK.DAT").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir_.at("PIPE.DAT").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    File::Links links;
+    int err;  // 0: opened
+  } cases[] = {
+      {"KELPDAY.DAT", File::Links::own_read, 0},
+      {"LINK.DAT", File::Links::own_read, 0},  // a link of the file's owner
+      {"PIPE.DAT", File::Links::own_read, EINVAL},
+      {"KELPDAY.DAT", File::Links::own, EMLINK},
+  };
+  for (const auto& c : cases) {
+    File f;
+    EXPECT_EQ(f.open(c.name, "rb", c.links), c.err == 0) << c.name;
+    EXPECT_EQ(f.error(), c.err) << c.name;
+    if (c.err == 0) {
+      char buf[8] = {};
+      EXPECT_EQ(f.read(buf, sizeof buf), 7u) << c.name;
+    }
+  }
+}
+
 TEST_F(FileTest, TakesOwnerAndModeOfAnotherFile) {
   dir_.write("ORIG.DAT", "o");
   ASSERT_EQ(::chmod(dir_.at("ORIG.DAT").c_str(), 0604), 0);

@@ -4,9 +4,10 @@
 
 namespace kelpday {
 
-std::string IoFailure::message() const {
-  std::string reason = detail.empty() ? std::string(std::strerror(err)) : detail;
-  return name + ": " + reason;
+std::string IoFailure::reason() const {
+  return detail.empty() ? std::string(std::strerror(err)) : detail;
 }
+
+std::string IoFailure::message() const { return name + ": " + reason(); }
 
 }  // namespace kelpday

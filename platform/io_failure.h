@@ -20,6 +20,7 @@ struct IoFailure {
   int err = 0;        // errno, or 0 when the reason is in `detail`
   std::string detail; // set when the reason is not an errno (ambiguous name)
   std::string message() const;  // "NAME: reason"
+  std::string reason() const;   // the reason alone
 };
 
 // The outcome of a file operation: its value, or the failure that kept it

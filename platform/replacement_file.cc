@@ -91,6 +91,7 @@ bool ReplacementFile::begin(std::string_view dos_dest, Links links) {
     return false;
   }
   dest_host_ = r.host;
+  dir_ = AT_FDCWD;
   if (links == Links::follow && r.exists) {
     std::optional<std::string> target = follow_links(dest_host_);
     if (!target) {
@@ -111,6 +112,7 @@ bool ReplacementFile::begin(std::string_view dos_dest, Links links) {
       return false;
     }
   }
+  dest_at_ = dest_host_;
   // Only a regular file hands on its owner and mode: a link to /dev/null
   // replaced by a file must not make a file that anyone may write.
   return create_temp(replaces && S_ISREG(st.st_mode) ? &st : nullptr);
@@ -118,11 +120,19 @@ bool ReplacementFile::begin(std::string_view dos_dest, Links links) {
 
 bool ReplacementFile::begin_at(std::string_view dos_dest, const std::string& host_dest,
                                const struct stat* replaced, MadeHere* made_here) {
+  return begin_in(dos_dest, AtName{AT_FDCWD, host_dest}, host_dest, replaced, made_here);
+}
+
+bool ReplacementFile::begin_in(std::string_view dos_dest, const AtName& dest,
+                               const std::string& host_dest, const struct stat* replaced,
+                               MadeHere* made_here) {
   abort();
   err_ = 0;
   detail_.clear();
   dest_name_ = std::string(dos_dest);
   dest_host_ = host_dest;
+  dir_ = dest.dir;
+  dest_at_ = dest.name;
   return create_temp(replaced, made_here);
 }
 
@@ -135,13 +145,14 @@ bool ReplacementFile::create_temp(const struct stat* replaced, MadeHere* made_he
     st.st_uid = effective_uid();
     st.st_gid = effective_gid();
   }
-  const std::string stem = host_parent_dir(dest_host_) + "/" + std::string(kReplacementTempPrefix);
   const mode_t asked = creation_mode(st.st_mode);
+  std::string leaf;
   std::string tmpl;
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < kNameTries; ++tries) {
-    tmpl = stem + temp_letters();
-    fd = ::open(tmpl.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, asked);
+    leaf = std::string(kReplacementTempPrefix) + temp_letters();
+    tmpl = host_parent_dir(dest_at_) + "/" + leaf;
+    fd = ::openat(dir_, tmpl.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, asked);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -162,7 +173,7 @@ bool ReplacementFile::create_temp(const struct stat* replaced, MadeHere* made_he
     if (!File::take_owner_and_mode(fd, st, &made)) {
       int err = errno;
       ::close(fd);
-      ::unlink(tmpl.c_str());
+      ::unlinkat(dir_, tmpl.c_str(), 0);
       fail(err);
       return false;
     }
@@ -178,7 +189,8 @@ bool ReplacementFile::create_temp(const struct stat* replaced, MadeHere* made_he
   tmp_.at_.reset();
   tmp_.appends_ = false;
   set_id_mode_ = (st.st_mode & 06000) != 0 ? st.st_mode & 07777 : 0;
-  tmp_host_ = std::move(tmpl);
+  tmp_host_ = host_parent_dir(dest_host_) + "/" + leaf;
+  tmp_at_ = std::move(tmpl);
   active_ = true;
   // Failures of the temporary file are reported under the destination's name.
   tmp_.name_ = dest_name_;
@@ -212,7 +224,7 @@ bool ReplacementFile::commit(const std::function<bool()>& stop) {
     return false;
   }
   if (!install()) return false;
-  if (!sync_host_dir(host_parent_dir(dest_host_))) {
+  if (!sync_dir_at(dir_, host_parent_dir(dest_at_))) {
     fail(errno);
     return false;
   }
@@ -244,23 +256,25 @@ bool ReplacementFile::flush() { return restore_set_id_bits() && temp_step(&File:
 
 bool ReplacementFile::install() {
   if (!restore_set_id_bits() || !temp_step(&File::close)) return false;
-  if (::rename(tmp_host_.c_str(), dest_host_.c_str()) != 0) {
+  if (::renameat(dir_, tmp_at_.c_str(), dir_, dest_at_.c_str()) != 0) {
     fail(errno);
     abort();
     return false;
   }
   active_ = false;
   tmp_host_.clear();
+  tmp_at_.clear();
   return true;
 }
 
 void ReplacementFile::abort() {
   tmp_.close();
   if (active_) {
-    ::unlink(tmp_host_.c_str());
+    ::unlinkat(dir_, tmp_at_.c_str(), 0);
     active_ = false;
   }
   tmp_host_.clear();
+  tmp_at_.clear();
 }
 
 }  // namespace kelpday

@@ -66,6 +66,12 @@ class ReplacementFile {
   // learns what the kernel gave it.
   bool begin_at(std::string_view dos_dest, const std::string& host_dest,
                 const struct stat* replaced, MadeHere* made_here = nullptr);
+  // begin_at() of a destination named relative to a directory's descriptor
+  // (held_directory.h), which stays open until the replacement is done:
+  // the temporary file is made, renamed and removed there. host_dest is
+  // the destination's host name, for dest_host_path().
+  bool begin_in(std::string_view dos_dest, const AtName& dest, const std::string& host_dest,
+                const struct stat* replaced, MadeHere* made_here = nullptr);
   std::size_t write(const void* buf, std::size_t n);
   // Up to n bytes of `in` moved into the temporary file by the kernel (see
   // File::send_to): how many; no failure, the caller writes the rest.
@@ -97,6 +103,8 @@ class ReplacementFile {
   const std::string& dest_host_path() const { return dest_host_; }
   // Host path of the temporary file while one is open (for tests).
   const std::string& temp_host_path() const { return tmp_host_; }
+  // The temporary file while one is open, as the *at calls name it.
+  AtName temp_place() const { return AtName{dir_, tmp_at_}; }
 
  private:
   void fail(int err);
@@ -114,6 +122,11 @@ class ReplacementFile {
   std::string dest_name_;
   std::string dest_host_;
   std::string tmp_host_;
+  // The destination and the temporary file as the *at calls name them:
+  // from a directory's descriptor (not owned), or AT_FDCWD and host paths.
+  int dir_ = AT_FDCWD;
+  std::string dest_at_;
+  std::string tmp_at_;
   int err_ = 0;
   std::string detail_;  // the reason when not an errno (a name not resolved)
   bool active_ = false;

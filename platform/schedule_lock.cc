@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/dos_path.h"
+#include "platform/host_path.h"
 #include "platform/lock_holder.h"
 #include "platform/stop_signals.h"
 
@@ -40,11 +41,30 @@ bool ScheduleLock::open_file() {
     fd_ = -1;
     return false;
   };
-  // Read and write, to record the holder; a lock file that this user may
-  // only read still locks. Never a link's target, never waiting on a FIFO.
-  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
-  fd_ = ::open(host_path_.c_str(), O_RDWR | O_CREAT | flags, 0666);
-  if (fd_ < 0 && errno == EACCES) fd_ = ::open(host_path_.c_str(), O_RDONLY | flags);
+  // Read and write, to record the holder. Never a link's target, never
+  // waiting on a FIFO. A
+  // new one is made readable and writable only by the classes of users who
+  // may write the system directory (0600, with the group's and others' bits
+  // when they may), as the directory owner's, of its group: a user who may
+  // only read the directory cannot open it to hold it.
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+  struct stat dir {};
+  const bool dir_seen = ::stat(host_parent_dir(host_path_).c_str(), &dir) == 0;
+  const mode_t mode = 0600 | (dir_seen && (dir.st_mode & S_IWGRP) != 0 ? 060 : 0) |
+                      (dir_seen && (dir.st_mode & S_IWOTH) != 0 ? 06 : 0);
+  bool made = true;
+  fd_ = ::open(host_path_.c_str(), flags | O_CREAT | O_EXCL, mode);
+  if (fd_ < 0 && errno == EEXIST) {
+    made = false;
+    fd_ = ::open(host_path_.c_str(), flags);
+    // A lock file this user may not write (another's, left by an older
+    // run) still locks for a writer of the schedule, who may change the
+    // system directory; a user who may only read it holds nothing.
+    if (fd_ < 0 && errno == EACCES &&
+        ::faccessat(AT_FDCWD, host_parent_dir(host_path_).c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+      fd_ = ::open(host_path_.c_str(), (flags & ~O_RDWR) | O_RDONLY);
+    }
+  }
   if (fd_ < 0) {
     const int err = errno;
     struct stat st {};
@@ -70,7 +90,19 @@ bool ScheduleLock::open_file() {
                               " names (hard links), not the lock file alone");
   }
   // The holder's id goes only into a file of this user's (or by root).
-  writable_ = st.st_uid == ::geteuid() || ::geteuid() == 0;
+  writable_ = st.st_uid == effective_uid() || effective_uid() == 0;
+  if (made) {
+    // As root may: the directory's owner and group; else the group alone,
+    // as a member of it may. The mode itself, whatever the umask took.
+    if (dir_seen && ::fchown(fd_, dir.st_uid, dir.st_gid) != 0) {
+      (void)::fchown(fd_, static_cast<uid_t>(-1), dir.st_gid);
+    }
+    (void)::fchmod(fd_, mode);
+  } else if (writable_ && dir_seen && (st.st_mode & 0777) != mode) {
+    // A lock file made before with a wider mode (readable by all, so that
+    // any reader could hold it) gets the one a new file gets.
+    (void)::fchmod(fd_, mode);
+  }
   return true;
 }
 

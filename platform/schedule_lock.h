@@ -10,7 +10,11 @@
 // schedule locked. The holder writes its process id over the start of the
 // file for the busy message (nothing else reads it), and only into a file of
 // its user's. The file is used only when it is a regular file of one link,
-// opened without following a symbolic link, and it is never truncated.
+// opened without following a symbolic link, and it is never truncated. It
+// is made readable and writable only by those who may write the system
+// directory (and an older one given that mode by its owner), and opened for
+// reading only by a process that may write the directory: a user who may
+// only read it cannot hold the lock and stop every writer.
 #pragma once
 
 #include <chrono>

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos_path.h"
 #include "platform/io_failure.h"
 
 namespace kelpday {
@@ -27,9 +26,14 @@ bool is_replacement_temp_name(std::string_view name) {
 }  // namespace
 
 IoResult<std::size_t> remove_stale_replacements(std::string_view dos_dir) {
-  const ResolvedPath r = resolve_dos_path(dos_dir);
-  if (!r.ok) return IoFailure{std::string(dos_dir), r.err, r.error};
-  const int dir = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const IoResult<std::shared_ptr<const HeldDirectory>> held = HeldDirectory::open(dos_dir);
+  if (!held) return held.failure();
+  return remove_stale_replacements(**held);
+}
+
+IoResult<std::size_t> remove_stale_replacements(const HeldDirectory& held) {
+  const std::string& dos_dir = held.dos_name();
+  const int dir = ::openat(held.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return IoFailure{std::string(dos_dir), errno, {}};
   DIR* d = ::fdopendir(dir);
   if (d == nullptr) {

@@ -8,6 +8,7 @@
 #include "commit/file_ops.h"
 #include "commit/group_disk_files.h"
 #include "commit/group_executor.h"
+#include "commit/run_removals.h"
 #include "commit/schedule_file.h"
 #include "engine/day_runs.h"
 #include "platform/file_operations.h"
@@ -58,8 +59,8 @@ bool record_date(const CivilDate& date, const CivilDate& through, CatchUpResult&
 // until the date replaces it, so a cut or a failure anywhere here is
 // finished by the next run (writing a record again changes nothing, a file
 // already removed is not missed).
-bool finish_pending(std::vector<ScheduleRecord>& records, DurableRecords& data,
-                    const PendingCatchUp& pending, CatchUpResult& result) {
+bool finish_pending(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                    DurableRecords& data, const PendingCatchUp& pending, CatchUpResult& result) {
   std::string reason;
   for (const PendingRecord& r : pending.records) {
     // A record that is neither as the catch-up read it nor as it writes it
@@ -88,8 +89,9 @@ bool finish_pending(std::vector<ScheduleRecord>& records, DurableRecords& data,
     const std::size_t slash = name.find_last_of("\\/");
     return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
   };
+  DirectoryListings listings(settings.held);
   for (const std::string& name : pending.removals) {
-    const IoResult<> removed = delete_file(name);
+    const IoResult<> removed = remove_listed_file(listings, name);
     if (!removed && removed.failure().err != ENOENT) {
       stop(result, removed.failure().message(), CatchUpStop::removal);
       return false;
@@ -101,7 +103,7 @@ bool finish_pending(std::vector<ScheduleRecord>& records, DurableRecords& data,
     }
   }
   for (const std::string_view name : flushed_through) {
-    if (const IoResult<> flushed = sync_parent_dir(name); !flushed) {
+    if (const IoResult<> flushed = sync_listed_directory(listings, std::string(name)); !flushed) {
       stop(result, flushed.failure().message(), CatchUpStop::removal);
       return false;
     }
@@ -250,7 +252,7 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
     MemoryRecords memory(after);
     // Files of its own for each day: the records and the date written
     // between the days change the system directory under its listing.
-    GroupDiskFiles files;
+    GroupDiskFiles files(GroupOptions{.directories = settings.held});
     const StepsInPlace& done = i == 1 ? in_place : none;
     DayMark mark(day.plan, through, done);
     day.outcome = execute_plan_grouped(day.plan, files, memory, nullptr, &mark, stop_requested, &done);
@@ -275,15 +277,15 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
       break;
     }
     out.committed();
-    if (!finish_pending(records, data, pending, result)) break;
+    if (!finish_pending(settings, records, data, pending, result)) break;
   }
   out.pass();
 }
 
 // Step 2: the copies of the net result in one group commit. false, with
 // reason, when one of them failed (those before it are in place).
-bool copy_all(const std::vector<SimulatedFiles::Change>& changes, CatchUpResult& result,
-              std::string& reason) {
+bool copy_all(const RunSettings& settings, const std::vector<SimulatedFiles::Change>& changes,
+              CatchUpResult& result, std::string& reason) {
   RunPlan plan;
   for (const SimulatedFiles::Change& c : changes) {
     if (!c.content) continue;
@@ -293,7 +295,7 @@ bool copy_all(const std::vector<SimulatedFiles::Change>& changes, CatchUpResult&
     record.ops.push_back({StepKind::copy, *c.content, c.target});
   }
   if (plan.due.empty()) return true;
-  GroupDiskFiles files;
+  GroupDiskFiles files(GroupOptions{.directories = settings.held});
   NoRecords none;
   RunOutcome outcome = execute_plan_grouped(plan, files, none);
   for (std::string& w : outcome.warnings) result.warnings.push_back(std::move(w));
@@ -339,7 +341,7 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
   // The days on the model, each handed on once the next one begins.
   Days out(result, observer);
   std::vector<ScheduleRecord> modelled = records;
-  DiskProbe probe;
+  DiskProbe probe(settings.held);
   SimulatedFiles files(probe);
   long made = 0;  // days begun
   CaughtUpDay* day = nullptr;
@@ -381,7 +383,7 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
   }
   // 2. The copies.
   std::string reason;
-  if (!copy_all(changes, result, reason)) {
+  if (!copy_all(settings, changes, result, reason)) {
     if (result.signal != 0) {  // the mark stays for the next run
       out.discard();
       return result;
@@ -409,7 +411,7 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
   out.committed();
   result.on_model = true;
   // 4. Records, removals, date.
-  if (!finish_pending(records, data, pending, result)) return result;
+  if (!finish_pending(settings, records, data, pending, result)) return result;
   for (CaughtUpDay& d : result.days) mark_done(d.outcome);
   return result;
 }
@@ -428,7 +430,7 @@ CatchUpResult finish_catch_up(const RunSettings& settings, std::vector<ScheduleR
     return result;
   }
   if (pending.files_in_place) {
-    if (!finish_pending(records, data, pending, result)) return result;
+    if (!finish_pending(settings, records, data, pending, result)) return result;
     reached = pending.in_place_through;
   }
   const long left = day_number(pending.through) - day_number(reached);

@@ -16,6 +16,7 @@
 #include "run/caught_up_lines.h"
 #include "run/run_history.h"
 #include "platform/descriptor_room.h"
+#include "platform/held_directory.h"
 #include "steps/calendar.h"
 
 namespace kelpday {
@@ -122,6 +123,25 @@ std::optional<RunEnd> made_up(const CatchUpResult& result, CaughtUpDays& days,
   return std::nullopt;
 }
 
+// Opens the display and data directories, once, into settings.held; a
+// stop when one cannot be opened.
+std::optional<RunEnd> hold_directories(RunSettings& settings) {
+  auto held = std::make_shared<HeldDirectories>();
+  const std::pair<const char*, const std::string*> configured[] = {
+      {"Spitfire Display Path", &settings.display_path},
+      {"KELPDAY Data Path", &settings.data_path}};
+  for (const auto& [field, path] : configured) {
+    if (IoResult<> opened = held->hold(*path); !opened) {
+      RunEnd end = stopped_at(RunStop::directory_unusable);
+      end.root = RootDirectory{field, *path};
+      end.reason = opened.failure().reason();
+      return end;
+    }
+  }
+  settings.held = std::move(held);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<std::string> catch_up_warnings(const RunStateRead& state, const CatchUpSpan& span,
@@ -152,17 +172,18 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
     return stopped_at(status == ScheduleLock::Status::busy ? RunStop::schedule_busy
                                                            : RunStop::schedule_lock);
   }
-  const std::optional<RunSettings> configured = front_end.settings();
+  std::optional<RunSettings> configured = front_end.settings();
   if (!configured) return stopped_at(RunStop::settings);
-  const RunSettings& settings = *configured;
-  if (RootDirectory root = root_directory(settings); root.field != nullptr) {
+  if (RootDirectory root = root_directory(*configured); root.field != nullptr) {
     RunEnd end = stopped_at(RunStop::root_directory);
     end.root = std::move(root);
     return end;
   }
+  if (std::optional<RunEnd> unusable = hold_directories(*configured)) return *unusable;
+  const RunSettings& settings = *configured;
   DirectoryLocks directories;
   if (const DirectoryLocks::Status status =
-          directories.acquire(changed_directories(settings), request.wait);
+          directories.acquire(changed_directories(settings), request.wait, settings.held.get());
       status != DirectoryLocks::Status::held) {
     front_end.refused(directories);
     return stopped_at(status == DirectoryLocks::Status::busy ? RunStop::directories_busy
@@ -227,7 +248,9 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
   RunEnd end;
   end.failures = days.failures();
   if (data.file != nullptr) {
-    GroupDiskFiles disk;
+    GroupOptions group;
+    group.directories = settings.held;
+    GroupDiskFiles disk(std::move(group));
     DataFileRecords store(*data.file);
     StagedFileActions& files = front_end.files(disk, records.size());
     RunObserver* observer = front_end.records();

@@ -4,7 +4,10 @@
 //   1. the schedule lock (KELPDAY.LCK), waiting up to the request's wait;
 //   2. under it, the front end's settings (it reads KELPDAY.CFG, or has it);
 //      a configuration whose directory is the host's root is refused before
-//      any file is touched;
+//      any file is touched; the display and data directories are opened,
+//      once (held_directory.h): every file of the run is named from them
+//      from then on, and one that cannot be opened stops the run before any
+//      file is touched;
 //   3. the locks of the directories the run changes (other schedules, BBS
 //      nodes, may share them), then the temporary files of killed runs
 //      removed;
@@ -70,6 +73,7 @@ enum class RunStop {
   schedule_lock,       // the lock file cannot be used
   settings,            // the front end could not give its settings (and told why)
   root_directory,      // a configured directory is the host's root
+  directory_unusable,  // a configured directory cannot be opened: `root`, `reason`
   directories_busy,    // another schedule's writer holds a directory
   directories_lock,    // a directory cannot be locked
   no_data_file,        // the front end could not open the data file (and told why)
@@ -82,8 +86,11 @@ enum class RunStop {
 struct RunEnd {
   RunStop stop = RunStop::none;
   std::string what;    // data_file: "cannot read the schedule", ...
-  std::string reason;  // data_file, records_not_written: "NAME: reason"
-  RootDirectory root;  // root_directory: the field and its path
+  // data_file, records_not_written: "NAME: reason"; directory_unusable:
+  // the OS's reason alone.
+  std::string reason;
+  // root_directory, directory_unusable: the field and its path.
+  RootDirectory root;
   int signal = 0;      // signal: the signal's number
   // Records that failed, of the days made up and of today.
   std::uint64_t failures = 0;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +21,15 @@
 
 namespace kelpday {
 
+class HeldDirectories;
+
 // The directories a run works in, as configured (each ends with '\').
 struct RunSettings {
   std::string display_path;
   std::string data_path;
+  // Once the run has opened them (platform/held_directory.h), the
+  // directories themselves, that its files are named from; null before.
+  std::shared_ptr<const HeldDirectories> held = nullptr;
 };
 RunSettings run_settings(const ConfigRecord& config);
 // The directories that a run with these settings changes, to be locked for

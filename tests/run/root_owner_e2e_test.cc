@@ -57,6 +57,23 @@ struct UserBbs {
     dir_.write(name, bytes);
     ::chown(dir_.at(name).c_str(), kUser, kUser);
   }
+  // ROOTBBS, root's own system directory: a rotation of NEWS through two
+  // alternatives.
+  void root_bbs() {
+    dir_.mkdir("ROOTBBS");
+    dir_.mkdir("ROOTBBS/DISP");
+    dir_.mkdir("ROOTBBS/KDAT");
+    dir_.write("ROOTBBS/KELPDAY.CFG", field("DISP\\", 61) + field("KDAT\\", 61) + u16(1));
+    dir_.write("ROOTBBS/KELPDAY.DAT", rotation("NEWS"));
+    for (const char* ext : {".C0", ".B0", ".C1", ".B1"}) {
+      dir_.write(std::string("ROOTBBS/KDAT/NEWS") + ext, std::string("NEWS") + ext[2]);
+    }
+  }
+  // BBS/OTHER, the user's file, and `name` a second name of it.
+  void user_hard_link(const std::string& bytes, const std::string& name) {
+    user_file("BBS/OTHER", bytes);
+    ASSERT_EQ(::link(dir_.at("BBS/OTHER").c_str(), dir_.at(name).c_str()), 0);
+  }
   void user_link(const std::string& target, const std::string& name) {
     std::filesystem::remove(dir_.at(name));
     ASSERT_EQ(::symlink(target.c_str(), dir_.at(name).c_str()), 0);
@@ -130,7 +147,15 @@ TEST(RootOwnerE2e, RootActsAsTheOwnerOfTheSystemDirectory) {
          t.user_link("../ROOT/SECRET", "BBS/KELPDAY.LOG");
          std::filesystem::create_directory(t.dir_.at("BBS/KDYTEMP.220"));
        },
-       {KDYPACK_PATH}, 1, {},
+       {KDYPACK_PATH}, 1, {"KDYPACK: cannot write the log: KELPDAY.LOG: "},
+       [](UserBbs& t) { EXPECT_EQ(t.dir_.read("ROOT/SECRET"), kRootSecret); }},
+      {"KELPDAY.LOG a link to root's file, kdycvt",
+       [](UserBbs& t) {
+         t.user_link("../ROOT/SECRET", "BBS/KELPDAY.LOG");
+         std::filesystem::remove(t.dir_.at("BBS/KELPDAY.CFG"));
+         std::filesystem::remove(t.dir_.at("BBS/KELPDAY.DAT"));
+       },
+       {KDYCVT_PATH, "-sKDAT", "-lY"}, 2, {"KDYCVT: cannot write the log: KELPDAY.LOG: "},
        [](UserBbs& t) { EXPECT_EQ(t.dir_.read("ROOT/SECRET"), kRootSecret); }},
       {"KELPDAY.DAT a link to root's file: refused, root's file untouched",
        [](UserBbs& t) {
@@ -144,8 +169,7 @@ TEST(RootOwnerE2e, RootActsAsTheOwnerOfTheSystemDirectory) {
        }},
       {"KELPDAY.HIS a hard link: the other file untouched",
        [](UserBbs& t) {
-         t.user_file("BBS/OTHER", "other\n");
-         ASSERT_EQ(::link(t.dir_.at("BBS/OTHER").c_str(), t.dir_.at("BBS/KELPDAY.HIS").c_str()), 0);
+         t.user_hard_link("other\n", "BBS/KELPDAY.HIS");
        },
        {KELPDAY_PATH, "--run"}, 0, {"KELPDAY.HIS: has 2 links"},
        [](UserBbs& t) {
@@ -154,12 +178,37 @@ TEST(RootOwnerE2e, RootActsAsTheOwnerOfTheSystemDirectory) {
        }},
       {"KELPDAY.LOG a hard link: the other file untouched",
        [](UserBbs& t) {
-         t.user_file("BBS/OTHER", "other\n");
-         ASSERT_EQ(::link(t.dir_.at("BBS/OTHER").c_str(), t.dir_.at("BBS/KELPDAY.LOG").c_str()), 0);
+         t.user_hard_link("other\n", "BBS/KELPDAY.LOG");
          std::filesystem::remove(t.dir_.at("BBS/KDAT/NEWS.C0"));
        },
        {KELPDAY_PATH, "--run"}, 2, {"kelpday: cannot write the log: KELPDAY.LOG: has 2 links"},
        [](UserBbs& t) { EXPECT_EQ(t.dir_.read("BBS/OTHER"), "other\n"); }},
+      {"KELPDAY.RUN a link to a file of root's the user may read: not read, said",
+       [](UserBbs& t) {
+         t.dir_.mkdir("PUBLIC");
+         t.dir_.write("PUBLIC/STATE", "2027-01-01\r\n");
+         t.user_link("../PUBLIC/STATE", "BBS/KELPDAY.RUN");
+       },
+       {KELPDAY_PATH, "--run", "--catch-up"}, 0,
+       {"kelpday: warning: KELPDAY.RUN: a symbolic link of user 65534 to a file of user 0"},
+       [](UserBbs& t) {
+         EXPECT_EQ(t.dir_.read("PUBLIC/STATE"), "2027-01-01\r\n");
+         EXPECT_EQ(t.dir_.read("BBS/DISP/NEWS.BBS"), "NEWS0");
+       }},
+      {"KELPDAY.RUN a hard link: the other file untouched",
+       [](UserBbs& t) {
+         t.user_hard_link("2027-01-01\r\n", "BBS/KELPDAY.RUN");
+       },
+       {KELPDAY_PATH, "--run", "--catch-up"}, 0, {"kelpday: warning: KELPDAY.RUN: has 2 links"},
+       [](UserBbs& t) { EXPECT_EQ(t.dir_.read("BBS/OTHER"), "2027-01-01\r\n"); }},
+      {"KELPDAY.DAT read through a link to a file of root's: refused",
+       [](UserBbs& t) {
+         t.dir_.mkdir("PUBLIC");
+         t.dir_.write("PUBLIC/SCHEDULE", rotation("ROOTS"));
+         t.user_link("../PUBLIC/SCHEDULE", "BBS/KELPDAY.DAT");
+       },
+       {KELPDAY_PATH, "--list"}, 2, {"KELPDAY.DAT: a symbolic link of user 65534 to a file of user 0"},
+       [](UserBbs&) {}},
       {"a first run leaves the history and every file it makes the user's",
        [](UserBbs&) {}, {KELPDAY_PATH, "--run", "--verbose"}, 0,
        {"kelpday: running as user nobody (uid 65534), the owner of "},
@@ -203,14 +252,7 @@ TEST(RootOwnerE2e, AReaderCannotHoldTheDirectoryLock) {
   ScratchDir& dir_ = t.dir_;
   ASSERT_EQ(as_nobody_problem(), "");
   // Root's own BBS, which nobody may read.
-  dir_.mkdir("ROOTBBS");
-  dir_.mkdir("ROOTBBS/DISP");
-  dir_.mkdir("ROOTBBS/KDAT");
-  dir_.write("ROOTBBS/KELPDAY.CFG", field("DISP\\", 61) + field("KDAT\\", 61) + u16(1));
-  dir_.write("ROOTBBS/KELPDAY.DAT", rotation("NEWS"));
-  for (const char* ext : {".C0", ".B0", ".C1", ".B1"}) {
-    dir_.write(std::string("ROOTBBS/KDAT/NEWS") + ext, std::string("NEWS") + ext[2]);
-  }
+  t.root_bbs();
   const int reader = ::open(dir_.at("ROOTBBS/DISP").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(reader, 0);
   ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
@@ -224,6 +266,33 @@ TEST(RootOwnerE2e, AReaderCannotHoldTheDirectoryLock) {
   const Result second = t.run({KELPDAY_PATH, "--directory=" + dir_.at("ROOTBBS"), "--run", "--wait=0"});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(dir_.read("ROOTBBS/DISP/NEWS.BBS"), "NEWS1");
+}
+
+// A user who may only read the system directory cannot hold the schedule
+// lock: a lock file an older run left readable by all gets the mode a new
+// one is made with, which lets only the directory's writers open it.
+TEST(RootOwnerE2e, AReaderCannotHoldTheScheduleLock) {
+  ASSERT_EQ(::geteuid(), 0u) << "the suite runs as root, to own files as other users";
+  UserBbs t;
+  ScratchDir& dir_ = t.dir_;
+  ASSERT_EQ(as_nobody_problem(), "");
+  t.root_bbs();
+  ::chmod(dir_.at("ROOTBBS").c_str(), 0755);
+  dir_.write("ROOTBBS/KELPDAY.LCK", "");
+  ::chmod(dir_.at("ROOTBBS/KELPDAY.LCK").c_str(), 0644);
+  EXPECT_EQ(t.run(as_nobody({}, {"flock", "-n", "ROOTBBS/KELPDAY.LCK", "true"})).status, 0);
+  const Result r = t.run({KELPDAY_PATH, "--directory=" + dir_.at("ROOTBBS"), "--run", "--wait=0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(dir_.at("ROOTBBS/KELPDAY.LCK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(t.run(as_nobody({}, {"flock", "-n", "ROOTBBS/KELPDAY.LCK", "true"})).status, 0);
+  // A new one is made so too.
+  std::filesystem::remove(dir_.at("ROOTBBS/KELPDAY.LCK"));
+  EXPECT_EQ(t.run({KELPDAY_PATH, "--directory=" + dir_.at("ROOTBBS"), "--run", "--wait=0"}).status, 0);
+  ASSERT_EQ(::stat(dir_.at("ROOTBBS/KELPDAY.LCK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(t.run(as_nobody({}, {"flock", "-n", "ROOTBBS/KELPDAY.LCK", "true"})).status, 0);
 }
 
 }  // namespace

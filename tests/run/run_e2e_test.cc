@@ -158,14 +158,55 @@ TEST_F(RunE2e, RunIsFoundThroughDriveLettersAndWithoutRegardToCase) {
   EXPECT_EQ(dir_.read("kelpday.dat")->substr(32, 2), u16(1));
 }
 
+// A configured directory that is not there stops the run before any
+// record: one line on standard error that names it and says why, exit 2,
+// and nothing written (the schedule lock keeps only its holder's pid).
+TEST_F(RunE2e, AMissingDirectoryIsOneLineAndNothingChanged) {
+  const struct {
+    const char* what;
+    const char* gone;
+    std::vector<std::string> args;
+    const char* told;
+  } cases[] = {
+      {"data directory", "KDAT", {"--run"}, "KELPDAY Data Path \"KDAT\\\""},
+      {"display directory", "DISP", {"--run"}, "Spitfire Display Path \"DISP\\\""},
+      {"data directory, missed days to make up", "KDAT", {"--run", "--catch-up"},
+       "KELPDAY Data Path \"KDAT\\\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::rename(dir_.at(c.gone), dir_.at("renamed"));
+    configure();
+    std::vector<Rec> records;
+    for (int i = 0; i < 50; ++i) records.push_back(rotation("R" + std::to_string(i), 0));
+    schedule(records);
+    dir_.write("KELPDAY.RUN", "2027-01-01\r\n");
+    auto without_lock = [this] {
+      auto files = tree();
+      files.erase("KELPDAY.LCK");
+      return files;
+    };
+    const auto before = without_lock();
+    const Result r = run(kelpday(c.args));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("kelpday: KELPDAY.CFG: ") + c.told +
+                         " cannot be used: No such file or directory; no file is touched\n");
+    EXPECT_EQ(without_lock(), before);
+    std::filesystem::rename(dir_.at("renamed"), dir_.at(c.gone));
+  }
+}
+
 TEST_F(RunE2e, UnmappedDriveIsAFileErrorThatNamesTheVariable) {
   configure("Q:\\DISP\\", "KDAT\\");
   schedule({rotation("WELCOME", 0)});
   prepare("WELCOME", 1);
   const Result r = run({"env", "-u", "KELPDAY_DRIVE_Q", KELPDAY_PATH, "--run"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("KELPDAY_DRIVE_Q"), std::string::npos) << r.err;
-  EXPECT_EQ(dir_.read("KELPDAY.LOG"), kLogLine);
+  // Before any record, in one line; nothing is written, not even the log.
+  EXPECT_EQ(r.err,
+            "kelpday: KELPDAY.CFG: Spitfire Display Path \"Q:\\DISP\\\" cannot be used: drive Q: is "
+            "not mapped (set KELPDAY_DRIVE_Q); no file is touched\n");
+  EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
 }
 
 TEST_F(RunE2e, DryRunSaysWhatARunWouldDoAndChangesNothing) {
@@ -608,7 +649,9 @@ TEST_F(RunE2e, ACatchUpFlushesTheDirectoryOfItsRemovalsBeforeItRecordsTheDays) {
   std::string line;
   bool removed = false, flushed = false, recorded_after = false;
   while (std::getline(lines, line)) {
-    if (line.find("unlink") != std::string::npos && line.find("DISP/OLD.BBS") != std::string::npos) {
+    // The removal names the file from the display directory's descriptor.
+    if (line.find("unlink") != std::string::npos && line.find("<" + display + ">") != std::string::npos &&
+        line.find("\"OLD.BBS\"") != std::string::npos) {
       removed = true;
     } else if (removed && line.find("fsync(") != std::string::npos &&
                line.find("<" + display + ">") != std::string::npos) {
@@ -1160,12 +1203,12 @@ TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
   // The sanitizers' runtime needs descriptors of its own (it checks that
   // memory is readable through a pipe), which these limits take from it.
   if (KELPDAY_SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors these limits leave none of";
-  // Beside the standard streams a run holds KELPDAY.LCK, KELPDAY.DAT and
-  // the locks of its two directories: a copy at a time needs two more.
+  // Beside the standard streams a run holds KELPDAY.LCK, KELPDAY.DAT, its
+  // two directories and their locks: a copy at a time needs two more.
   const struct {
     int limit;
     bool runs;
-  } cases[] = {{10, true}, {9, true}, {8, false}, {7, false}};
+  } cases[] = {{12, true}, {11, true}, {10, false}, {9, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE("open files: " + std::to_string(c.limit));
     configure();
@@ -1173,11 +1216,14 @@ TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
     for (int i = 0; i < 40; ++i) records.push_back(rotation("R" + std::to_string(i), 0));
     schedule(records);
     for (const Rec& rec : records) prepare(rec.display, 1);
-    // Only the standard streams open, as cron leaves them.
-    const Result r = run({"sh", "-c",
-                          "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n " +
+    // Only the standard streams open, as cron leaves them: every other
+    // descriptor the test process passes on is closed (bash closes any
+    // number, sh only those below 10).
+    const Result r = run({"bash", "-c",
+                          "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; "
+                          "done; ulimit -n " +
                               std::to_string(c.limit) + " && exec \"$@\"",
-                          "sh", KELPDAY_PATH, "--run"});
+                          "bash", KELPDAY_PATH, "--run"});
     if (c.runs) {
       ASSERT_EQ(r.status, 0) << r.err;
       for (int i : {0, 17, 39}) {
@@ -1191,9 +1237,9 @@ TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
       EXPECT_NE(r.err.find("Too many open files"), std::string::npos) << r.err;
       // With its files held and one more, a run is refused before it
       // begins, in one line, rather than failing every record.
-      if (c.limit == 8) {
-        EXPECT_EQ(r.err.rfind("kelpday: cannot run the schedule: too few files can be opened (7 open, "
-                              "at most 8): Too many open files\n", 0),
+      if (c.limit == 10) {
+        EXPECT_EQ(r.err.rfind("kelpday: cannot run the schedule: too few files can be opened (9 open, "
+                              "at most 10): Too many open files\n", 0),
                   0u)
             << r.err;
       }

@@ -150,7 +150,13 @@ static bool absolute(int dirfd, const char* path, char* out, size_t size) {
     if (n <= 0) return false;
     base[n] = '\0';
   }
-  snprintf(out, size, "%s/%s", base, path);
+  /* "." is the directory itself, "./NAME" a name in it. */
+  while (path[0] == '.' && path[1] == '/') path += 2;
+  if (strcmp(path, ".") == 0) {
+    snprintf(out, size, "%s", base);
+  } else {
+    snprintf(out, size, "%s/%s", base, path);
+  }
   return true;
 }
 

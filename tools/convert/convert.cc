@@ -145,6 +145,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
                converted.abort();
              },
              nullptr, 1, 3, kKdycvtMessages);
+  error_state().log_failure_hook = tell_log_failure_once(err, "KDYCVT");
   const ErrorHooksScope hooks_scope;
   if (!args.ok) {
     std::fputs(kConvertBanner, out);

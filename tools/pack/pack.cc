@@ -95,6 +95,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
              },
              [err](const std::string& line) { say(err, line, error_state().exit_reason); }, 1, 1,
              kKdypackMessages);
+  error_state().log_failure_hook = tell_log_failure_once(err, "KDYPACK");
   // Memory that runs out (an exception) removes KDYTEMP.220 as error_exit does.
   const ErrorHooksScope hooks_scope;
   if (out != nullptr) {
@@ -102,7 +103,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
     std::fflush(out);
   }
 
-  if (!data_file.open(kDataFileName, "rb")) {
+  if (!data_file.open(kDataFileName, "rb", File::Links::own_read)) {
     // Run where there is no schedule: said, and nothing is left behind,
     // not even a log.
     if (data_file.error() == ENOENT) {
