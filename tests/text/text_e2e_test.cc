@@ -295,5 +295,47 @@ TEST_F(TextE2e, AStandardInputThatCannotBeReadChangesNothing) {
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), records);
 }
 
+// An export that fails part way is status 2 with the reason: a read error of
+// KELPDAY.DAT after the first block has been written, a write or the close of
+// a file written in place. A FILE written beside itself stays as it was, and
+// no temporary file is left.
+TEST_F(TextE2e, AnExportThatFailsPartWayIsAFileError) {
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
+  RecordGenerator records(11);
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += records.next();
+  dir_.write("KELPDAY.DAT", bytes);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> wrap;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a read error of the schedule", "OUT.JSONL",
+       under_strace("read,pread64", "EIO", "2", dir_.at("KELPDAY.DAT"), {}),
+       "kelpday: cannot read the schedule: KELPDAY.DAT: Input/output error\n"},
+      {"a device that refuses writes", "/dev/full", {},
+       "kelpday: cannot write the export: /dev/full: No space left on device\n"},
+      {"a failed close", "/dev/null", under_strace("close", "EIO", "1", "/dev/null", {}),
+       "kelpday: cannot write the export: /dev/null: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write("OUT.JSONL", "the export before\n");
+    const Result r = kelpday({"--export", c.file}, "/dev/null", c.wrap);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+    // (Compared whole, not printed: a partial export is long.)
+    EXPECT_TRUE(dir_.read("OUT.JSONL") == "the export before\n");
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      left.insert(e.path().filename());
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"BBS", "KELPDAY.CFG", "KELPDAY.DAT", "OUT.JSONL",
+                                           "stderr.txt"}));
+  }
+}
+
 }  // namespace
 }  // namespace kelpday::testing
