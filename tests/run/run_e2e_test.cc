@@ -1169,5 +1169,33 @@ TEST_F(RunE2e, TemporaryFilesGetTheirModeInTheSafeOrder) {
   }
 }
 
+// A close of standard output that fails at the end of a program is a
+// failure of it, told, as a failed write is.
+TEST_F(RunE2e, AFailedCloseOfStandardOutputIsAFailure) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  struct Case {
+    const char* program;
+    int status;
+    const char* told;
+  };
+  const Case cases[] = {
+      {KELPDAY_PATH, 2, "kelpday: write error: standard output: Input/output error\n"},
+      {KDYPACK_PATH, 1, "kdypack: write error: standard output: Input/output error\n"},
+      {KDYCVT_PATH, 2, "kdycvt: write error: standard output: Input/output error\n"},
+  };
+  dir_.write("out.txt", "");
+  const std::string out = std::filesystem::canonical(dir_.at("out.txt")).string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    dir_.write("out.txt", "");
+    const Result r = run({"sh", "-c", "exec \"$@\" >out.txt", "sh", "strace", "-f", "-o", "/dev/null",
+                          "-e", "trace=close", "-e", "inject=close:error=EIO", "-P", out, c.program,
+                          "--version"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.told);
+    EXPECT_NE(dir_.read("out.txt").value_or(""), "");  // written, then its close failed
+  }
+}
+
 }  // namespace
 }  // namespace kelpday::testing

@@ -337,5 +337,39 @@ TEST_F(TextE2e, AnExportThatFailsPartWayIsAFileError) {
   }
 }
 
+// --history that cannot read KELPDAY.HIS, at its start or after a first
+// block of lines, is status 2 with the reason, never a shorter history.
+TEST_F(TextE2e, AHistoryThatCannotBeReadIsAFileError) {
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
+  std::string lines;
+  while (lines.size() < (3u << 19)) lines += "2027-12-24 00:05:01\trun\t\ttotal\t1\t1\t0\tok\t\r\n";
+  struct Case {
+    const char* what;
+    bool fifo;
+    const char* when;  // of the read that fails; empty: none
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a FIFO", true, "", "not a regular file (a FIFO)"},
+      {"its first read fails", false, "1", "Input/output error"},
+      {"a read after a whole block fails", false, "2", "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.at("KELPDAY.HIS"));
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(dir_.at("KELPDAY.HIS").c_str(), 0644), 0);
+    } else {
+      dir_.write("KELPDAY.HIS", lines);
+    }
+    const std::vector<std::string> wrap =
+        *c.when == '\0' ? std::vector<std::string>{}
+                        : under_strace("read,pread64", "EIO", c.when, dir_.at("KELPDAY.HIS"), {});
+    const Result r = kelpday({"--history"}, "/dev/null", wrap);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("kelpday: cannot read the history: KELPDAY.HIS: ") + c.reason + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace kelpday::testing
