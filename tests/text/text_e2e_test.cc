@@ -371,5 +371,21 @@ TEST_F(TextE2e, AHistoryThatCannotBeReadIsAFileError) {
   }
 }
 
+// A read of standard input that a signal interrupts (EINTR) is made again:
+// the import reads the whole input.
+TEST_F(TextE2e, AnInterruptedReadOfStandardInputIsMadeAgain) {
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
+  dir_.write("KELPDAY.DAT", Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes());
+  dir_.write("in.jsonl", R"({"kind":"deleted"})" "\n" R"({"kind":"deleted"})" "\n");
+  for (const char* when : {"1", "1..3"}) {
+    SCOPED_TRACE(when);
+    const Result r = kelpday({"--import", "-"}, dir_.at("in.jsonl"),
+                             under_strace("read", "EINTR", when, dir_.at("in.jsonl"), {}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir_.read("KELPDAY.DAT"), std::string(2 * 34, '\0'));
+  }
+}
+
 }  // namespace
 }  // namespace kelpday::testing
