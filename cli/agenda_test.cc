@@ -283,5 +283,53 @@ TEST_F(Agenda, AgreesWithDailyRunsAndWithOneCatchUp) {
   EXPECT_EQ(caught_up, daily);
 }
 
+// The model of the files follows each day: a move brings its read-only
+// prepared file in as the display file, so a copy onto it fails from then
+// on; the rotation's plan is the same every day, and each day tells its own
+// outcome.
+TEST_F(Agenda, EachDayHasTheOutcomeOfItsFiles) {
+  write_records({rotation("WELCOME", "WELC", 1, 0, 1), dated(2, "WELCOME", "XMAS", 12, 25, 1)});
+  prepare_alternatives("WELC", 1);
+  dir_.write("KDAT/XMAS.BBS", "xmas");
+  ASSERT_EQ(::chmod(dir_.at("KDAT/XMAS.BBS").c_str(), 0444), 0);
+  EXPECT_EQ(kelpday({"--agenda", "--days", "3"}, kChristmasEve), 0);
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(out_.str(),
+            "Friday 2027-12-24\n"
+            "  #0 WELCOME: rotate WELC.B0\n"
+            "Saturday 2027-12-25\n"
+            "  #0 WELCOME: rotate WELC.B0\n"
+            "  #1 WELCOME: move XMAS.BBS\n"
+            "Sunday 2027-12-26\n"
+            "  #0 WELCOME: rotate WELC.B0: fails: DISP\\WELCOME.BBS: Permission denied\n");
+}
+
+// Only an every-N-days rotation tells the date of its last rotation; the
+// same field of a weekday or an every-run rotation is no stamp.
+TEST_F(Agenda, OnlyEveryNDaysRotationsTellTheirLastRotation) {
+  std::vector<ScheduleRecord> records;
+  for (const std::uint16_t mode : {0, 1, 2, 3}) {
+    ScheduleRecord r = rotation("WELCOME", "WELC", 1, 0, 1);
+    r.rotation_mode = mode;
+    r.rotation_arg = mode == 2 ? 5 : 0;  // Fridays
+    r.last_run_or_month = 389;
+    records.push_back(r);
+  }
+  write_records(records);
+  prepare_alternatives("WELC", 1);
+  EXPECT_EQ(kelpday({"--agenda", "--days", "1", "--json"}, kChristmasEve), 0);
+  const std::vector<nlohmann::json> lines = json_lines(out_.str());
+  ASSERT_EQ(lines.size(), 4u) << out_.str();
+  for (const nlohmann::json& line : lines) {
+    EXPECT_EQ(line.contains("last_rotation"), line["record"] == 1) << line.dump();
+  }
+  EXPECT_EQ(lines[1]["last_rotation"], "2027-12-19");  // DOS stamp 389 on 2027-12-24
+  EXPECT_EQ(kelpday({"--agenda", "--days", "1"}, kChristmasEve), 0);
+  const std::string text = out_.str();
+  EXPECT_EQ(text.find("last rotated"), text.rfind("last rotated")) << text;
+  EXPECT_NE(text.find("#1 WELCOME: rotate WELC.B0 (last rotated 2027-12-19)\n"), std::string::npos)
+      << text;
+}
+
 }  // namespace
 }  // namespace kelpday::testing

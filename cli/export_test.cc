@@ -139,5 +139,25 @@ TEST_F(ExportTest, TargetsThatAreNotRegularFilesKeepTheirKind) {
   EXPECT_TRUE(S_ISCHR(stat_of("/dev/null").st_mode));
 }
 
+// An existing FILE is replaced by a new file with its mode and owner (another
+// user's when run as root, as CI runs).
+TEST_F(ExportTest, AnExistingFileKeepsItsModeAndOwner) {
+  dir_.write("KELPDAY.DAT", Rec{"XMAS", "X", 3, 0, 0, 12, 25}.bytes());
+  dir_.write("out.jsonl", "old");
+  const bool root = ::geteuid() == 0;
+  const uid_t uid = root ? 65534 : ::geteuid();
+  const gid_t gid = root ? 65534 : ::getegid();
+  ASSERT_EQ(::chown(dir_.at("out.jsonl").c_str(), uid, gid), 0);
+  ASSERT_EQ(::chmod(dir_.at("out.jsonl").c_str(), 0604), 0);
+  const ino_t before = stat_of(dir_.at("out.jsonl")).st_ino;
+  ASSERT_EQ(export_to("out.jsonl"), 0) << err_.str();
+  const struct stat st = stat_of(dir_.at("out.jsonl"));
+  EXPECT_NE(st.st_ino, before);  // a new file, not the old one rewritten
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(st.st_uid, uid);
+  EXPECT_EQ(st.st_gid, gid);
+  EXPECT_NE(dir_.read("out.jsonl"), "old");
+}
+
 }  // namespace
 }  // namespace kelpday

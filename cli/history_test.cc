@@ -184,6 +184,7 @@ TEST_F(HistoryMode, SinceAndUntil) {
       {{"--history", "--since", "2027-12-22"}, 0, 2},
       {{"--history", "--until", "2027-12-21"}, 0, 1},
       {{"--history", "--since", "2027-12-21", "--until", "2027-12-22"}, 0, 1},
+      {{"--history", "--since", "2027-12-22", "--until", "2027-12-22"}, 0, 1},
       {{"--history", "--since", "2027-12-24"}, 0, 0},
       {{"--history", "--since", "2027-12-23", "--until", "2027-12-22"}, 64, 0},
   };

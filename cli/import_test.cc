@@ -382,5 +382,33 @@ TEST_F(ImportTest, ASymbolicLinkToTheScheduleStaysOneAndItsFileIsReplaced) {
   EXPECT_EQ(dir_.read("KELPDAY.BAK"), "old");
 }
 
+// From the first bad line on, the import is refused: a record after it is
+// neither kept nor warned about, one before it still is warned about.
+TEST_F(ImportTest, NoRecordAfterTheFirstBadLineIsWarnedAbout) {
+  const std::string never = R"({"kind":"copy","display":"A","source":"A","month":13,"day":1})";
+  const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
+  dir_.write("KELPDAY.DAT", old);
+  EXPECT_EQ(import_text(never + "\nnot json\n" + never + "\n" + never + "\n"), 65);
+  EXPECT_EQ(err_.str(),
+            "<stdin>:1: warning: the record never fires: month 13 never comes (1 to 12)\n"
+            "<stdin>:2: not JSON: parse error at column 2: syntax error while parsing value - "
+            "invalid literal; last read: 'no'\n");
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), old);
+}
+
+// An import that changes nothing writes no history: bad lines, or no
+// records over a schedule that holds some.
+TEST_F(ImportTest, AnImportRefusedWritesNoHistory) {
+  dir_.write("KELPDAY.DAT", Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes());
+  for (const char* input : {"not json\n", "\n  \n", ""}) {
+    EXPECT_EQ(import_text(input), 65) << input;
+    EXPECT_FALSE(dir_.exists("KELPDAY.HIS")) << input;
+    EXPECT_FALSE(dir_.exists("KELPDAY.HIJ")) << input;
+  }
+  // An import made has its lines.
+  ASSERT_EQ(import_text(R"({"kind":"deleted"})"), 0) << err_.str();
+  EXPECT_TRUE(dir_.exists("KELPDAY.HIS"));
+}
+
 }  // namespace
 }  // namespace kelpday

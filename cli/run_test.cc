@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_fixture.h"
+#include "engine/day_stamp.h"
 #include "steps/calendar.h"
 
 namespace kelpday::testing {
@@ -262,6 +263,43 @@ TEST_F(CatchUp, LogThatCannotBeWrittenIsSaidOnStandardError) {
             std::string::npos)
       << err_.str();
   EXPECT_NE(err_.str().find("KELPDAY 2.20: File I/O Error\n"), std::string::npos) << err_.str();
+}
+
+// An every-day rotation made up on each missed day: --verbose tells the
+// stamp each day wrote back, that day's own, in both forms.
+TEST_F(CatchUp, VerboseTellsEachDaysOwnStamp) {
+  struct Case {
+    const char* form;
+    std::uint16_t last;  // the stamp of 2027-12-21
+    std::uint16_t first;  // the stamp of 2027-12-22
+    const char* dos;      // what the report adds to a DOS stamp
+  };
+  const Case cases[] = {
+      {"day count", static_cast<std::uint16_t>(day_stamp(make_date(2027, 12, 21))),
+       static_cast<std::uint16_t>(day_stamp(make_date(2027, 12, 22))), ""},
+      {"DOS", dos_day_stamp(make_date(2027, 12, 21)), dos_day_stamp(make_date(2027, 12, 22)),
+       " (DOS stamp)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    // One alternative: the same plan every day, but for its stamp.
+    ScheduleRecord daily = rotation("WELCOME", "WELC", 1, 0, 1);
+    daily.rotation_mode = 1;
+    daily.rotation_arg = 1;
+    daily.last_run_or_month = c.last;
+    write_records({daily});
+    prepare_alternatives("WELC", 1);
+    dir_.write("KELPDAY.RUN", "2027-12-21\r\n");
+    ASSERT_EQ(kelpday({"--run", "--catch-up", "--verbose"}, kToday), 0) << err_.str();
+    for (int d = 0; d < 4; ++d) {
+      const std::string day = d < 3 ? "2027-12-2" + std::to_string(2 + d) + ": " : "";
+      const std::string line = day + "#0 WELCOME: wrote record 0 back: next alternative 0" +
+                               ", last rotation on day " +
+                               std::to_string(c.first + d) + c.dos + "\n";
+      EXPECT_NE(out_.str().find(line), std::string::npos) << line << out_.str();
+    }
+    EXPECT_EQ(stored()[0].last_run_or_month, c.first + 3);
+  }
 }
 
 }  // namespace

@@ -502,9 +502,17 @@ StagedFileActions::Commit GroupDiskFiles::commit() {
   };
   // 1. The temporary files made durable: one syncfs for each file system
   // where it is sound; an fsync of each file elsewhere, and on a file system
-  // whose syncfs failed (maybe for another program's file).
+  // whose syncfs failed (maybe for another program's file). The set-user-ID
+  // and set-group-ID bits that writing them cleared are back before that
+  // flush, so that it makes them durable too.
+  for (std::size_t i = 0; i < end; ++i) {
+    Action& a = actions_[i];
+    if (a.kind != Action::Kind::install || a.temp->restore_set_id_bits()) continue;
+    failed(i, a.temp->error());
+    break;
+  }
   sync_file_systems();
-  for (std::size_t i = 0; i < actions_.size(); ++i) {
+  for (std::size_t i = 0; i < end; ++i) {
     Action& a = actions_[i];
     if (a.kind != Action::Kind::install || syncs_[a.sync].synced) continue;
     int err = options_.fault ? options_.fault(CommitCall::flush, a.name) : 0;

@@ -701,5 +701,41 @@ TEST_F(GroupRun, ADirectoryThatCannotBeFlushedFailsTheRecordsWithFilesInIt) {
   }
 }
 
+// A rotation and a dated copy onto the same display files, both due today,
+// in one commit: the second copy replaces the first one's new file, and the
+// display files keep the mode (and, for root, the owner) they had.
+TEST_F(GroupRun, TwoCopiesOntoOneDisplayFileInOneCommitKeepItsMode) {
+  const bool root = ::geteuid() == 0;
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}}) {
+    SCOPED_TRACE(mode);
+    write_records({rotation("WELCOME", "WELC", 3, 0), dated(3, "WELCOME", "XMAS", 12, 25)});
+    prepare_alternatives("WELC", 1);
+    for (const char* file : {"KDAT/XMAS.BBS", "KDAT/XMAS.CLR"}) dir_.write(file, file);
+    for (const char* file : {"DISP/WELCOME.BBS", "DISP/WELCOME.CLR"}) {
+      dir_.write(file, "old");
+      ASSERT_EQ(::chmod(dir_.at(file).c_str(), mode), 0);
+      if (root) {
+        ASSERT_EQ(::chown(dir_.at(file).c_str(), 65534, 65534), 0);
+      }
+    }
+    const RunOutcome out = run_grouped_on(kChristmas);
+    EXPECT_EQ(out.failures, 0u);
+    for (const char* file : {"DISP/WELCOME.BBS", "DISP/WELCOME.CLR"}) {
+      SCOPED_TRACE(file);
+      struct stat st;
+      ASSERT_EQ(::stat(dir_.at(file).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode);
+      if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+      }
+    }
+    EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "KDAT/XMAS.BBS");
+    EXPECT_EQ(stored()[0].next_index, 1);
+    fs::remove_all(dir_.at("DISP"));
+    dir_.mkdir("DISP");
+  }
+}
+
 }  // namespace
 }  // namespace kelpday::testing

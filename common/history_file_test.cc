@@ -179,5 +179,34 @@ TEST(ReadHistory, ALineLongerThanAnyIsPassedOver) {
   }
 }
 
+// A line that the reader's 1 MiB block ends in the middle of is read whole,
+// wherever in the line the block ends.
+TEST(ReadHistory, ALineAcrossTheEndOfABlockIsReadWhole) {
+  const std::string line = line_at(at(2027, 12, 24), "CROSS");
+  const std::string filler = line_at(at(2027, 12, 23), "FILL");
+  for (const std::size_t cut : {std::size_t{1}, line.size() / 2, line.size() - 2, line.size() - 1}) {
+    SCOPED_TRACE(cut);
+    testing::ScratchDir dir;
+    // Fillers, then a padding line that puts the block's end `cut` bytes
+    // into the line.
+    const std::size_t before = (1u << 20) - cut;
+    std::string text;
+    while (text.size() + 2 * filler.size() < before) text += filler;
+    const std::size_t pad = before - text.size();
+    HistoryEntry padding = change(1, std::string(pad - filler.size() + 4, 'P'), "copy",
+                                  "KDAT\\A.CLR", "BBS\\A.CLR");
+    padding.time = at(2027, 12, 23);
+    padding.program = "run";
+    text += format_history_line(padding);
+    ASSERT_EQ(text.size(), before);
+    dir.write(kHistoryFileName, text + line + filler);
+    HistoryRead read;
+    const std::vector<HistoryEntry> all = read_all(make_date(2027, 12, 24), {}, &read);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].name, "CROSS");
+    EXPECT_EQ(read.passed_over, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace kelpday

@@ -38,6 +38,7 @@ TEST(HistoryLine, FieldsKeepNoTabOrLineEnd) {
       {"A\r\nB", "A\\x0D\\x0AB"},
       {"C:\\X", "C:\\\\X"},
       {"\x80\xFF", "\\x80\\xFF"},
+      {"A\x7F" "B", "A\\x7FB"},  // DEL
       {std::string("\0", 1), "\\x00"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,8 @@
 #include "common/history_writer.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -170,6 +173,35 @@ TEST(FileHistoryLines, TellTheChangeAsItStood) {
     EXPECT_EQ(lines[1].reason, c.total_reason);
   }
   EXPECT_EQ(file_history_lines("pack", "KDYTEMP.220", "KELPDAY.DAT", 4, 2, 0, {})[1].result, "ok");
+}
+
+// The lines wait in memory until 1 MiB of them does, then go to the disk at
+// once: those are not lost when the program then ends without a flush (a
+// fatal exit runs no destructor), and those after them wait.
+TEST(HistoryWriter, AMebibyteOfLinesIsWrittenWithoutAFlush) {
+  testing::ScratchDir dir;
+  HistoryEntry e = change(1, "NEWS", "copy", "KDAT\\NEWS.BBS", "BBS\\NEWS.BBS");
+  e.time = at(2027, 12, 25);
+  e.program = "run";
+  const std::size_t line = format_history_line(e).size();
+  const std::size_t first = ((1u << 20) + line - 1) / line;  // the lines that reach 1 MiB
+  for (const std::size_t lines : {first - 1, first, first + 5}) {
+    SCOPED_TRACE(lines);
+    ::unlink(dir.at(kHistoryFileName).c_str());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      HistoryWriter h("run", nullptr, [] { return at(2027, 12, 25); });
+      for (std::size_t i = 0; i < lines; ++i) h.add(e);
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    const std::size_t written = lines < first ? 0 : first;
+    EXPECT_EQ(dir.read(kHistoryFileName).value_or("").size(), written * line);
+    EXPECT_EQ(read_all().size(), written);
+  }
 }
 
 }  // namespace

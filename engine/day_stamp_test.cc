@@ -85,6 +85,7 @@ TEST(DayStamp, DateAStampStandsFor) {
       // No date up to today has it: read as a day count, as in 1990.
       {100, make_date(1990, 4, 10), make_date(1990, 4, 11)},
       {500, make_date(2026, 12, 25), make_date(1991, 5, 16)},
+      {401, make_date(2027, 2, 1), make_date(1991, 2, 6)},
       {13507, make_date(2027, 6, 1), make_date(2026, 12, 25)},
       {13507, make_date(2026, 1, 1), make_date(2026, 12, 25)},
       {1000, make_date(2026, 12, 25), make_date(1992, 9, 27)},

@@ -64,6 +64,11 @@ TEST(DueRules, RotationTable) {
       {"sum wraps: 65530 + 10 = 4, on 60000", 1, 10, 65530, date_of_stamp(60000), true},
       {"no wrap: 65520 + 10, on 65529", 1, 10, 65520, date_of_stamp(65529), false},
       {"no wrap: 65520 + 10, on 65530", 1, 10, 65520, date_of_stamp(65530), true},
+      // DOS stamps: 400 is 2026-12-31; 401, which no date up to 2027-02-01
+      // has, is read as a day count (1991-02-06).
+      {"DOS stamp 400 + 99 days, on 2027-02-01", 1, 99, 400, make_date(2027, 2, 1), false},
+      {"DOS stamp 400 + 32 days, on 2027-02-01", 1, 32, 400, make_date(2027, 2, 1), true},
+      {"DOS-range 401 + 99 days, on 2027-02-01", 1, 99, 401, make_date(2027, 2, 1), true},
       {"weekday 0 on a Sunday", 2, 0, 0, sunday, true},
       {"weekday 0 on a Monday", 2, 0, 0, monday, false},
       {"weekday 1 on a Monday", 2, 1, 0, monday, true},

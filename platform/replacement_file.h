@@ -90,6 +90,11 @@ class ReplacementFile {
   // failure: the destination is unchanged and the temporary file removed.
   bool flush();
   bool install();
+  // Sets the set-user-ID and set-group-ID bits of the mode kept again, which
+  // a write by a user other than root clears; a failure ends the replacement.
+  // flush() and install() call it; a caller that makes the file durable by
+  // other means (a syncfs of its file system) calls it before that flush.
+  bool restore_set_id_bits();
   // Removes the temporary file; the destination stays as it was.
   void abort();
   int error() const { return err_; }
@@ -114,9 +119,6 @@ class ReplacementFile {
   // A step on the open temporary file (its flush, its close); a failure
   // ends the replacement.
   bool temp_step(bool (File::*step)());
-  // Sets the set-user-ID and set-group-ID bits of the mode kept again, which
-  // a write by a user other than root clears; a failure ends the replacement.
-  bool restore_set_id_bits();
   File tmp_;
   unsigned int set_id_mode_ = 0;  // the mode kept, when it has those bits; else 0
   std::string dest_name_;

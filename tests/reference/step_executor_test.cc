@@ -11,29 +11,12 @@
 #include "engine/planner.h"
 #include "engine/simulated_files.h"
 #include "steps/calendar.h"
+#include "tests/reference/map_probe.h"
 
 namespace kelpday {
 namespace {
 
-// Files by name: those listed are there, with their size; every other name
-// is a file that is not there.
-struct MapProbe : FileProbe {
-  std::map<std::string, ProbedFile> files;
-  void add(const std::string& name, std::uint64_t size = 10, bool read_only = false) {
-    ProbedFile f;
-    f.key = name;
-    f.exists = true;
-    f.size = size;
-    f.read_only = read_only;
-    files[name] = f;
-  }
-  ProbedFile probe(const std::string& name) override {
-    if (auto it = files.find(name); it != files.end()) return it->second;
-    ProbedFile f;
-    f.key = name;
-    return f;
-  }
-};
+using testing::MapProbe;
 
 ScheduleRecord rotation(const char* name, std::uint16_t next_index) {
   ScheduleRecord r;

@@ -1252,5 +1252,121 @@ TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
   }
 }
 
+// The modes of the temporary files of a commit, read from its strace: each
+// is made with no more through its group than the others get while its
+// group may still be another one, and display files of mode 02770 get their
+// set-group-ID bit (which a write by anyone but root clears) back after the
+// last write and before the flush that makes them durable.
+TEST_F(RunE2e, TemporaryFilesGetTheirModeInTheSafeOrder) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  configure();
+  schedule({rotation("WELCOME", 0)});
+  prepare("WELCOME", 1);
+  // Another user's and group's when run as root, as CI runs.
+  const bool root = ::geteuid() == 0;
+  const uid_t owner = root ? 65534 : ::geteuid();
+  const gid_t group = root ? 4242 : ::getegid();
+  for (const char* file : {"DISP/WELCOME.CLR", "DISP/WELCOME.BBS"}) {
+    dir_.write(file, "old");
+    ASSERT_EQ(::chown(dir_.at(file).c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(dir_.at(file).c_str(), 02770), 0);
+  }
+  const std::string trace = dir_.at("trace.txt");
+  const Result r = run({"strace", "-f", "-y", "-o", trace, "-e",
+                        "trace=openat,open,creat,fchmod,fchown,write,pwrite64,sendfile,"
+                        "copy_file_range,splice,syncfs,fsync,fdatasync",
+                        "-E", "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* file : {"DISP/WELCOME.CLR", "DISP/WELCOME.BBS"}) {
+    struct stat st;
+    ASSERT_EQ(::stat(dir_.at(file).c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 07777, 02770u) << file;
+    EXPECT_EQ(st.st_gid, group) << file;
+  }
+  EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELCOME.C0");
+
+  // Each temporary file of DISP by its path: the mode it was made with,
+  // and the lines of its last write, of its set-group-ID mode set again
+  // after that write, and of the first flush after it.
+  struct Temporary {
+    std::string made;  // the mode of the open that made it
+    int chowned = -1, group_bits = -1;  // its fchown; the first fchmod that gives its group bits
+    int last_write = -1, restored = -1, flushed = -1;
+  };
+  const std::string disp = std::filesystem::canonical(dir_.at("DISP")).string();
+  std::map<std::string, Temporary> temps;
+  std::istringstream lines(dir_.read("trace.txt").value_or(""));
+  std::string line;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    const std::size_t temp_at = line.find("<" + disp + "/.kelpday-");
+    const std::size_t call_at = line.find_first_not_of("0123456789 ");
+    if (call_at == std::string::npos) continue;
+    const std::string call = line.substr(call_at, line.find('(', call_at) - call_at);
+    if (call == "syncfs") {
+      for (auto& [path, t] : temps) {
+        if (t.last_write >= 0 && t.flushed < 0) t.flushed = n;
+      }
+    }
+    if (temp_at == std::string::npos) continue;
+    const std::string path = line.substr(temp_at + 1, line.find('>', temp_at) - temp_at - 1);
+    Temporary& t = temps[path];
+    if (call == "openat" || call == "open" || call == "creat") {
+      const std::size_t mode_at = line.rfind(", ") + 2;
+      t.made = line.substr(mode_at, line.find(')', mode_at) - mode_at);
+    } else if (call == "write" || call == "pwrite64" || call == "sendfile" ||
+               call == "copy_file_range" || call == "splice") {
+      t.last_write = n;  // here temporary files are only written to
+    } else if (call == "fchown") {
+      if (t.chowned < 0) t.chowned = n;
+    } else if (call == "fchmod" && line.find(", 02770)") != std::string::npos) {
+      if (t.group_bits < 0) t.group_bits = n;
+      if (t.last_write >= 0 && t.flushed < 0) t.restored = n;
+    } else if ((call == "fsync" || call == "fdatasync") && t.last_write >= 0 && t.flushed < 0) {
+      t.flushed = n;
+    }
+  }
+  ASSERT_EQ(temps.size(), 2u) << dir_.read("trace.txt").value_or("");
+  for (const auto& [path, t] : temps) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(t.made, "0700");
+    // As root the group is given (the file is made in root's); anyone
+    // else's file is made in the group wanted here.
+    EXPECT_EQ(t.chowned >= 0, root);
+    EXPECT_LT(t.chowned, t.group_bits);
+    EXPECT_GE(t.last_write, 0);
+    EXPECT_GE(t.flushed, 0);
+    EXPECT_GT(t.restored, t.last_write);
+    EXPECT_LT(t.restored, t.flushed);
+  }
+}
+
+// A close of standard output that fails at the end of a program is a
+// failure of it, told, as a failed write is.
+TEST_F(RunE2e, AFailedCloseOfStandardOutputIsAFailure) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  struct Case {
+    const char* program;
+    int status;
+    const char* told;
+  };
+  const Case cases[] = {
+      {KELPDAY_PATH, 2, "kelpday: write error: standard output: Input/output error\n"},
+      {KDYPACK_PATH, 1, "kdypack: write error: standard output: Input/output error\n"},
+      {KDYCVT_PATH, 2, "kdycvt: write error: standard output: Input/output error\n"},
+  };
+  dir_.write("out.txt", "");
+  const std::string out = std::filesystem::canonical(dir_.at("out.txt")).string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    dir_.write("out.txt", "");
+    const Result r = run({"sh", "-c", "exec \"$@\" >out.txt", "sh", "strace", "-f", "-o", "/dev/null",
+                          "-e", "trace=close", "-e", "inject=close:error=EIO", "-P", out, c.program,
+                          "--version"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.told);
+    EXPECT_NE(dir_.read("out.txt").value_or(""), "");  // written, then its close failed
+  }
+}
+
 }  // namespace
 }  // namespace kelpday::testing

@@ -295,5 +295,97 @@ TEST_F(TextE2e, AStandardInputThatCannotBeReadChangesNothing) {
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), records);
 }
 
+// An export that fails part way is status 2 with the reason: a read error of
+// KELPDAY.DAT after the first block has been written, a write or the close of
+// a file written in place. A FILE written beside itself stays as it was, and
+// no temporary file is left.
+TEST_F(TextE2e, AnExportThatFailsPartWayIsAFileError) {
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
+  RecordGenerator records(11);
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += records.next();
+  dir_.write("KELPDAY.DAT", bytes);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> wrap;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a read error of the schedule", "OUT.JSONL",
+       under_strace("read,pread64", "EIO", "2", dir_.at("KELPDAY.DAT"), {}),
+       "kelpday: cannot read the schedule: KELPDAY.DAT: Input/output error\n"},
+      {"a device that refuses writes", "/dev/full", {},
+       "kelpday: cannot write the export: /dev/full: No space left on device\n"},
+      {"a failed close", "/dev/null", under_strace("close", "EIO", "1", "/dev/null", {}),
+       "kelpday: cannot write the export: /dev/null: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write("OUT.JSONL", "the export before\n");
+    const Result r = kelpday({"--export", c.file}, "/dev/null", c.wrap);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+    // (Compared whole, not printed: a partial export is long.)
+    EXPECT_TRUE(dir_.read("OUT.JSONL") == "the export before\n");
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      left.insert(e.path().filename());
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"BBS", "KELPDAY.CFG", "KELPDAY.DAT", "OUT.JSONL",
+                                           "stderr.txt"}));
+  }
+}
+
+// --history that cannot read KELPDAY.HIS, at its start or after a first
+// block of lines, is status 2 with the reason, never a shorter history.
+TEST_F(TextE2e, AHistoryThatCannotBeReadIsAFileError) {
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
+  std::string lines;
+  while (lines.size() < (3u << 19)) lines += "2027-12-24 00:05:01\trun\t\ttotal\t1\t1\t0\tok\t\r\n";
+  struct Case {
+    const char* what;
+    bool fifo;
+    const char* when;  // of the read that fails; empty: none
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a FIFO", true, "", "not a regular file (a FIFO)"},
+      {"its first read fails", false, "1", "Input/output error"},
+      {"a read after a whole block fails", false, "2", "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.at("KELPDAY.HIS"));
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(dir_.at("KELPDAY.HIS").c_str(), 0644), 0);
+    } else {
+      dir_.write("KELPDAY.HIS", lines);
+    }
+    const std::vector<std::string> wrap =
+        *c.when == '\0' ? std::vector<std::string>{}
+                        : under_strace("read,pread64", "EIO", c.when, dir_.at("KELPDAY.HIS"), {});
+    const Result r = kelpday({"--history"}, "/dev/null", wrap);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("kelpday: cannot read the history: KELPDAY.HIS: ") + c.reason + "\n");
+  }
+}
+
+// A read of standard input that a signal interrupts (EINTR) is made again:
+// the import reads the whole input.
+TEST_F(TextE2e, AnInterruptedReadOfStandardInputIsMadeAgain) {
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
+  dir_.write("KELPDAY.DAT", Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes());
+  dir_.write("in.jsonl", R"({"kind":"deleted"})" "\n" R"({"kind":"deleted"})" "\n");
+  for (const char* when : {"1", "1..3"}) {
+    SCOPED_TRACE(when);
+    const Result r = kelpday({"--import", "-"}, dir_.at("in.jsonl"),
+                             under_strace("read", "EINTR", when, dir_.at("in.jsonl"), {}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir_.read("KELPDAY.DAT"), std::string(2 * 34, '\0'));
+  }
+}
+
 }  // namespace
 }  // namespace kelpday::testing
