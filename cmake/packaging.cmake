@@ -1,7 +1,8 @@
 # The Debian package that `make package` (cpack in a build tree) makes of
 # what `cmake --install` installs: the three programs, stripped, their
-# manual pages, the help file, the sample systemd units, the bash completion,
-# README, copyright and changelog. Depends comes from the programs' shared
+# manual pages, the help file, the systemd units (installed disabled, with
+# maintainer scripts that stop and disable them when the package is
+# removed), the bash completion, README, copyright and changelog. Depends comes from the programs' shared
 # libraries (dpkg-shlibdeps, in dpkg-dev; CPack also needs file).
 #
 # The package installs under the build's CMAKE_INSTALL_PREFIX, which the
@@ -87,6 +88,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/README.md
   COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md -DOUT=${CMAKE_BINARY_DIR}/doc/README.md
           -DBINDIR=${CMAKE_INSTALL_FULL_BINDIR} -DDATADIR=${CMAKE_INSTALL_FULL_DATADIR}
+          -DUNITDIR=${KELPDAY_SYSTEMD_UNIT_DIR}
           -P ${PROJECT_SOURCE_DIR}/cmake/install_paths.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/install_paths.cmake)
 add_custom_target(readme_copy ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/README.md)
@@ -115,6 +117,8 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/deb/postinst
+    ${PROJECT_SOURCE_DIR}/cmake/deb/prerm ${PROJECT_SOURCE_DIR}/cmake/deb/postrm)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 
