@@ -8,7 +8,8 @@
 #   relro, bindnow, stack protector, fortified functions);
 # - unpacked into a scratch root (dpkg -x): kelpday --version runs, man
 #   formats every page without a warning, no installed text names a
-#   /usr/local path;
+#   /usr/local path, every document over 4 KB is compressed, and the
+#   README's prefix rewrite made no two paths of a paragraph one;
 # - the units name no user or directory of their own (a drop-in gives
 #   them), systemd-analyze verify passes them with such a drop-in and the
 #   programs of the scratch root; systemd-analyze security rates both
@@ -67,7 +68,7 @@ for f in bin/kelpday bin/kdypack bin/kdycvt \
   share/kelpday/KELPDAY.HLP \
   share/bash-completion/completions/kelpday share/bash-completion/completions/kdypack \
   share/bash-completion/completions/kdycvt \
-  share/doc/kelpday/README.md share/doc/kelpday/copyright share/doc/kelpday/changelog.gz; do
+  share/doc/kelpday/README.md.gz share/doc/kelpday/copyright share/doc/kelpday/changelog.gz; do
   echo "$listing" | grep -qx "\./usr/$f" || fail "does not hold /usr/$f"
 done
 # The units in the system unit directory, where systemd finds them and an
@@ -123,6 +124,40 @@ for f in $(find "$root/usr/share" "$root$unit_dir" -type f | sort); do
   found=$(echo "$text" | grep -n '/usr/local/')
   [ -z "$found" ] || fail "${f#"$root"} names /usr/local: $found"
 done
+
+# Debian's policy: documents of more than 4 KB compressed with gzip -9n,
+# the copyright file never.
+docs=$root/usr/share/doc/kelpday
+for f in "$docs"/*; do
+  case $f in
+    */copyright | *.gz) ;;
+    *) [ "$(wc -c <"$f")" -le 4096 ] || fail "${f#"$root"} is over 4 KB and not compressed" ;;
+  esac
+done
+for f in "$docs"/*.gz; do
+  # gzip -9n: no name, no time (bytes 4-7), maximum compression (byte 8).
+  header=$(od -An -tu1 -N9 "$f" | tr -s ' ')
+  [ "$header" = " 31 139 8 0 0 0 0 0 2" ] || fail "${f#"$root"} is not compressed with gzip -9n: $header"
+done
+
+# The README's prefix rewrite names each path once: a paragraph that gave
+# two paths (the package's and the default prefix's) must not give one path
+# twice after it. Paragraphs are compared with the source's, one by one.
+paths_per_paragraph() {
+  awk 'BEGIN { n = 1 }
+       /^$/ { n++; next }
+       { line = $0
+         while (match(line, /\/(usr|lib|etc)\/[A-Za-z0-9_.@\/-]*/)) {
+           printf "%05d %s\n", n, substr(line, RSTART, RLENGTH)
+           line = substr(line, RSTART + RLENGTH)
+         } }' "$1" | sort -u | cut -d' ' -f1 | uniq -c | awk '{ print $2, $1 }'
+}
+gzip -dc "$docs/README.md.gz" >"$out/README.md"
+paths_per_paragraph "$src/README.md" >"$out/source.paths"
+paths_per_paragraph "$out/README.md" >"$out/installed.paths"
+collapsed=$(join -a1 -e0 -o 0,1.2,2.2 "$out/source.paths" "$out/installed.paths" |
+  awk '$3 < $2 { print "paragraph " $1 + 0 ": " $2 " paths in the source, " $3 " installed;" }')
+[ -z "$collapsed" ] || fail "the README's paths were rewritten into one another: $collapsed"
 
 units=$root$unit_dir
 for unit in kelpday.service kelpday@.service; do

@@ -84,15 +84,16 @@ ${license_text}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGES.md)
 
-# The README with the paths of this prefix.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/README.md
+# The README with the paths of this prefix, compressed as Debian wants a
+# document of more than 4 KB.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/README.md.gz
   COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md -DOUT=${CMAKE_BINARY_DIR}/doc/README.md
           -DBINDIR=${CMAKE_INSTALL_FULL_BINDIR} -DDATADIR=${CMAKE_INSTALL_FULL_DATADIR}
-          -DUNITDIR=${KELPDAY_SYSTEMD_UNIT_DIR}
+          -DUNITDIR=${KELPDAY_SYSTEMD_UNIT_DIR} -DGZIP=ON
           -P ${PROJECT_SOURCE_DIR}/cmake/install_paths.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/install_paths.cmake)
-add_custom_target(readme_copy ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/README.md)
-install(FILES ${CMAKE_BINARY_DIR}/doc/README.md ${CMAKE_BINARY_DIR}/doc/copyright
+add_custom_target(readme_copy ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/README.md.gz)
+install(FILES ${CMAKE_BINARY_DIR}/doc/README.md.gz ${CMAKE_BINARY_DIR}/doc/copyright
               ${CMAKE_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
