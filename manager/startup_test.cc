@@ -86,8 +86,7 @@ TEST_F(StartupTest, FirstStartAsksThenBuildsTheMainScreen) {
   keys_.add(kKeyEnter);
   keys_.add_text("d:\\kdat");
   keys_.add({kKeyEnter, 'y', kKeyEnter});
-  expect_popup(kDisplayDirMissing);  // drive D is not mapped here
-  expect_popup(kDataDirMissing);
+  expect_notes(true, {kDisplayDirMissing, kDataDirMissing});  // drive D is not mapped here
   keys_.then([&] {
     expect_main_screen();
     EXPECT_EQ(dir_.read(kDataFileName).value_or("missing"), "");
