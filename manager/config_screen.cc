@@ -16,6 +16,7 @@
 #include "platform/file.h"
 #include "kit/input.h"
 #include "kit/message_window.h"
+#include "kit/popup_place.h"
 #include "kit/status.h"
 #include "kit/window.h"
 #include "platform/dos_path.h"
@@ -184,6 +185,7 @@ void edit_config() {
   ConfigBuffers b{path_text(config.display_path), path_text(config.data_path),
                   config.log_on != 0 ? "Y" : "N"};
   open_config_window(true);
+  const kit::PopupsClearOfWindow clear;
   const int r = run_config_form(b, true);
   if (r == 0) {
     store(b);
@@ -197,6 +199,7 @@ void first_start_config() {
   kit::help_push();
   kit::help_set_category(kHelpCategory);
   open_config_window(false);
+  const kit::PopupsClearOfWindow clear;
   kit::set_esc_enabled(false);
   ConfigBuffers b;
   int r;

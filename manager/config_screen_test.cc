@@ -245,6 +245,30 @@ TEST_F(ConfigScreenTest, PathThatDoesNotFitIsRefusedInItsField) {
   EXPECT_EQ(path_text(stored_config()->display_path), std::string(59, 'a') + "\\");
 }
 
+// A refusal from any field opens above the form: the frames and the other
+// fields of rows 13-24 stay as they were while it waits.
+TEST_F(ConfigScreenTest, PopupsLeaveTheFormsFramesUncovered) {
+  for (const int field_row : {kDisplayRow, kDataRow}) {
+    SCOPED_TRACE(field_row);
+    kit::Screen form;
+    if (field_row == kDataRow) keys_.add(kKeyTab);
+    keys_.then([&] { form = kit::kit_state().screen; });
+    keys_.add_text(std::string(61, 'a'));
+    keys_.then([&] {
+      EXPECT_NE(screen_row(10).find("[ Error ]"), std::string::npos);
+      EXPECT_NE(screen_row(11).find(kPathTooLong), std::string::npos);
+      for (int r = 13; r < kit::kRows; ++r) {
+        if (r == field_row) continue;  // the text typed
+        EXPECT_EQ(screen_row(r).substr(5, 69), form.text(r).substr(5, 69)) << r;
+      }
+    });
+    keys_.add({kKeyEnter, kKeyEsc});
+    write_config("DISP\\", "KDAT\\", 0);
+    edit_config();
+    EXPECT_TRUE(keys_.done());
+  }
+}
+
 TEST_F(ConfigScreenTest, GarbageConfigurationIsNeverStoredCut) {
   // A data path field without its NUL, and a log switch that is neither 0
   // nor 1: the path cannot be stored as it stands, and the log, which any
