@@ -13,7 +13,8 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 # (optimisation, hardening: stack protector, fortify, relro, bindnow, PIE)
 # and no others of CMake's build types. MAINTAINER fills the package's
 # Maintainer field and its changelog; by Debian's habit it comes from
-# DEBFULLNAME and DEBEMAIL when they are set.
+# DEBFULLNAME and DEBEMAIL when they are set. WERROR=1 makes its warnings
+# errors too, as CI builds it.
 PACKAGE_BUILD ?= build-package
 ifdef DEBEMAIL
 MAINTAINER ?= $(or $(DEBFULLNAME),KELPDAY developers) <$(DEBEMAIL)>
@@ -61,7 +62,7 @@ install: build
 
 package:
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DKELPDAY_WERROR=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DKELPDAY_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF) \
 	  -DKELPDAY_PACKAGE_CONTACT="$(MAINTAINER)" \
 	  -DCMAKE_CXX_FLAGS="$(PACKAGE_CPPFLAGS) $(PACKAGE_CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(PACKAGE_LDFLAGS)"

@@ -1,7 +1,8 @@
 # The Debian package that `make package` (cpack in a build tree) makes of
 # what `cmake --install` installs: the three programs, stripped, their
-# manual pages, the help file, the sample systemd units, the bash completion,
-# README, copyright and changelog. Depends comes from the programs' shared
+# manual pages, the help file, the systemd units (installed disabled, with
+# maintainer scripts that stop and disable them when the package is
+# removed), the bash completion, README, copyright and changelog. Depends comes from the programs' shared
 # libraries (dpkg-shlibdeps, in dpkg-dev; CPack also needs file).
 #
 # The package installs under the build's CMAKE_INSTALL_PREFIX, which the
@@ -83,14 +84,16 @@ ${license_text}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGES.md)
 
-# The README with the paths of this prefix.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/README.md
+# The README with the paths of this prefix, compressed as Debian wants a
+# document of more than 4 KB.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/README.md.gz
   COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md -DOUT=${CMAKE_BINARY_DIR}/doc/README.md
           -DBINDIR=${CMAKE_INSTALL_FULL_BINDIR} -DDATADIR=${CMAKE_INSTALL_FULL_DATADIR}
+          -DUNITDIR=${KELPDAY_SYSTEMD_UNIT_DIR} -DGZIP=ON
           -P ${PROJECT_SOURCE_DIR}/cmake/install_paths.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/install_paths.cmake)
-add_custom_target(readme_copy ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/README.md)
-install(FILES ${CMAKE_BINARY_DIR}/doc/README.md ${CMAKE_BINARY_DIR}/doc/copyright
+add_custom_target(readme_copy ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/README.md.gz)
+install(FILES ${CMAKE_BINARY_DIR}/doc/README.md.gz ${CMAKE_BINARY_DIR}/doc/copyright
               ${CMAKE_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -115,6 +118,8 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/deb/postinst
+    ${PROJECT_SOURCE_DIR}/cmake/deb/prerm ${PROJECT_SOURCE_DIR}/cmake/deb/postrm)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 

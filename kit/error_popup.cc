@@ -4,6 +4,7 @@
 
 #include "kit/cursor.h"
 #include "kit/input.h"
+#include "kit/popup_place.h"
 #include "kit/state.h"
 #include "kit/status.h"
 #include "kit/window.h"
@@ -14,10 +15,11 @@ int error_popup(std::string_view message) {
   const int n = static_cast<int>(message.size());
   const int w = n + 3;
   const CursorPos at = cursor_get();
-  const int top = at.row <= 20 ? at.row + 2 : at.row - 4;
-  const int left = at.col + w >= kCols ? kCols - 1 - w : at.col;
-  if (left < 0) return kit_state().status = kNoFit;
-  if (window_open(top, left, top + 2, left + w, 0, 0x4f, 0x4f) == 0) return kit_status();
+  const std::optional<PopupPlace> place = popup_place(w);
+  if (!place) return kit_state().status = kNoFit;
+  if (window_open(place->top, place->left, place->top + 2, place->left + w, 0, 0x4f, 0x4f) == 0) {
+    return kit_status();
+  }
   window_title("[ Error ]", 0x4f);
   window_set_attr(0x4e);
   window_puts(" ");

@@ -3,9 +3,8 @@
 //
 //   error_popup("Check your Printer.");
 //
-// The box is three rows of n + 4 columns (n the message's length): two rows
-// below the cursor (four above it from row 21 on), at the cursor's column or
-// ending in column 79; single border in 0x4f with "[ Error ]" on top, the
+// The box is three rows of n + 4 columns (n the message's length), placed
+// as popup_place.h says (near the cursor, clear of a form); single border in 0x4f with "[ Error ]" on top, the
 // message in 0x4e after a blank. Keys typed ahead are dropped first. The
 // cursor is put back where it was.
 #pragma once

@@ -3,6 +3,7 @@
 #include "kit/cursor.h"
 #include "kit/input.h"
 #include "kit/keys.h"
+#include "kit/popup_place.h"
 #include "kit/screen.h"
 #include "kit/window.h"
 
@@ -12,10 +13,11 @@ bool question_popup(std::string_view question) {
   const int n = static_cast<int>(question.size());
   const int w = n + 3;
   const CursorPos at = cursor_get();
-  const int top = at.row <= 20 ? at.row + 2 : at.row - 4;
-  const int left = at.col + w >= kCols ? kCols - 1 - w : at.col;
-  if (left < 0) return false;
-  if (window_open(top, left, top + 2, left + w, 0, 0x4f, 0x4f) == 0) return false;
+  const std::optional<PopupPlace> place = popup_place(w);
+  if (!place) return false;
+  if (window_open(place->top, place->left, place->top + 2, place->left + w, 0, 0x4f, 0x4f) == 0) {
+    return false;
+  }
   window_title("[ Question ]", 0x4f);
   window_set_attr(0x4e);
   window_puts(" ");

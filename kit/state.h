@@ -54,6 +54,9 @@ struct KitState {
   int bells = 0;                     // bells sounded
   int status = 0;                    // the last nonzero status of an operation
   int menu_tag = 0;                  // see menu_current_tag()
+  // The rows pop-ups keep clear of (popup_place.h); -1: none.
+  int popup_clear_top = -1;
+  int popup_clear_bottom = -1;
   bool fail_screen_save = false;     // test seam: screen_save finds no memory
   // Why the last window was refused on a terminal smaller than 80 x 25.
   std::string too_small_reason;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "common/config.h"
 #include "common/error.h"
@@ -14,6 +15,8 @@
 #include "manager/schedule_change.h"
 #include "platform/file.h"
 #include "kit/input.h"
+#include "kit/message_window.h"
+#include "kit/popup_place.h"
 #include "kit/status.h"
 #include "kit/window.h"
 #include "platform/dos_path.h"
@@ -104,20 +107,28 @@ void store(const ConfigBuffers& b) {
 }
 
 // A configuration that did not reach the disk is said so: the values hold
-// only until the program ends (and a first start asks again).
-void write_config_file() {
+// only until the program ends (and a first start asks again). true when
+// KELPDAY.CFG was written.
+bool write_config_file() {
   const ScheduleChange change(ScheduleChange::Scope::lock_only);
-  if (!change.ok()) return;
+  if (!change.ok()) return false;
   // What a killed save left beside KELPDAY.CFG.
   (void)remove_stale_replacements(".");
-  if (!config_write()) kit::error_popup(kConfigWriteFailed);
+  if (config_write()) return true;
+  kit::error_popup(kConfigWriteFailed);
+  return false;
 }
 
-// A directory that is not there is said, one popup each; the schedule
-// cannot reach its files until it is.
-void warn_missing_directories() {
-  if (!directory_exists(path_text(config.display_path))) kit::error_popup(kDisplayDirMissing);
-  if (!directory_exists(path_text(config.data_path))) kit::error_popup(kDataDirMissing);
+// A directory that is not there is said, all of them in one window that
+// first says whether the configuration was saved: a note, not a refusal,
+// as the schedule cannot reach its files until the directory is there.
+void note_missing_directories(bool saved) {
+  std::vector<std::string> lines;
+  if (!directory_exists(path_text(config.display_path))) lines.push_back(kDisplayDirMissing);
+  if (!directory_exists(path_text(config.data_path))) lines.push_back(kDataDirMissing);
+  if (lines.empty()) return;
+  lines.insert(lines.begin(), saved ? kConfigSaved : kConfigKept);
+  kit::show_message(kConfigNotesTitle, lines);
 }
 
 }  // namespace
@@ -129,6 +140,9 @@ const char* const kPathIsRoot = "The root directory cannot hold these files";
 const char* const kConfigWriteFailed = "Error writing KELPDAY.CFG";
 const char* const kDisplayDirMissing = "Spitfire Display Path: no such directory";
 const char* const kDataDirMissing = "KELPDAY Data Path: no such directory";
+const char* const kConfigNotesTitle = "[ Configuration ]";
+const char* const kConfigSaved = "Saved in KELPDAY.CFG. Make the directories before the next run:";
+const char* const kConfigKept = "Kept until the program ends. Make the directories before a run:";
 
 bool directory_exists(const std::string& path) {
   const ResolvedPath where = resolve_dos_path(path);
@@ -171,11 +185,11 @@ void edit_config() {
   ConfigBuffers b{path_text(config.display_path), path_text(config.data_path),
                   config.log_on != 0 ? "Y" : "N"};
   open_config_window(true);
+  const kit::PopupsClearOfWindow clear;
   const int r = run_config_form(b, true);
   if (r == 0) {
     store(b);
-    write_config_file();
-    warn_missing_directories();
+    note_missing_directories(write_config_file());
   }
   kit::help_pop();
   kit::window_close();
@@ -185,6 +199,7 @@ void first_start_config() {
   kit::help_push();
   kit::help_set_category(kHelpCategory);
   open_config_window(false);
+  const kit::PopupsClearOfWindow clear;
   kit::set_esc_enabled(false);
   ConfigBuffers b;
   int r;
@@ -194,10 +209,7 @@ void first_start_config() {
   kit::set_esc_enabled(true);
   if (r == 0) store(b);
   kit::help_pop();
-  if (r == 0) {
-    write_config_file();
-    warn_missing_directories();
-  }
+  if (r == 0) note_missing_directories(write_config_file());
   kit::window_close();
 }
 

@@ -8,8 +8,9 @@
 // typed) and write KELPDAY.CFG. A path field takes \ and / between
 // directories; a blank one or one that is the host's root directory is
 // refused, the cursor kept in the field; a stored directory that
-// is not there is said in the error popup (the setting is kept all the
-// same: the directory may be made, or its drive mapped, later).
+// is not there is noted in a window that says the configuration was saved
+// (the setting is kept: the directory may be made, or its drive mapped,
+// later).
 #pragma once
 
 #include <string>
@@ -25,9 +26,14 @@ extern const std::string kConfigTemplate;
 extern const char* const kPathTooLong;
 // Said when KELPDAY.CFG cannot be written.
 extern const char* const kConfigWriteFailed;
-// Said when the stored display or data directory is not there.
+// Said when the stored display or data directory is not there: one line
+// each, in one window under kConfigNotesTitle, after kConfigSaved (or
+// kConfigKept when KELPDAY.CFG could not be written).
 extern const char* const kDisplayDirMissing;
 extern const char* const kDataDirMissing;
+extern const char* const kConfigNotesTitle;
+extern const char* const kConfigSaved;
+extern const char* const kConfigKept;
 
 // Whether a stored path (a DOS path, a drive letter mapped) names an
 // existing directory.

@@ -74,8 +74,10 @@ TEST_F(ConfigScreenTest, FirstStartStoresTheNormalizedAnswers) {
     keys_.add(kKeyEnter);
     keys_.add_text(c.log);
     keys_.add(kKeyEnter);
-    if (!c.display_there) expect_popup(kDisplayDirMissing);
-    if (!c.data_there) expect_popup(kDataDirMissing);
+    std::vector<const char*> notes;
+    if (!c.display_there) notes.push_back(kDisplayDirMissing);
+    if (!c.data_there) notes.push_back(kDataDirMissing);
+    expect_notes(true, notes);
     first_start_config();
     EXPECT_TRUE(keys_.done());
     auto stored = stored_config();
@@ -118,8 +120,7 @@ TEST_F(ConfigScreenTest, FirstStartFormOnTheBareScreenWithEscOff) {
   keys_.add(kKeyTab);
   keys_.add_text("y");
   keys_.add(kKeyCtrlEnter);
-  expect_popup(kDisplayDirMissing);
-  expect_popup(kDataDirMissing);
+  expect_notes(true, {kDisplayDirMissing, kDataDirMissing});
   first_start_config();
   EXPECT_EQ(kit::window_count(), 0);
   EXPECT_TRUE(kit::esc_enabled());
@@ -167,8 +168,7 @@ TEST_F(ConfigScreenTest, EditConfigStartsFromTheFile) {
     });
     c.keys(keys_);
     // No drive is mapped here: neither directory is there.
-    expect_popup(kDisplayDirMissing);
-    expect_popup(kDataDirMissing);
+    expect_notes(true, {kDisplayDirMissing, kDataDirMissing});
     edit_config();
     EXPECT_TRUE(keys_.done());
     auto stored = stored_config();
@@ -240,10 +240,33 @@ TEST_F(ConfigScreenTest, PathThatDoesNotFitIsRefusedInItsField) {
   keys_.add({kKeyDel, kKeyDel, kKeyTab});
   keys_.add_text("d");
   keys_.add(kKeyCtrlEnter);
-  expect_popup(kDisplayDirMissing);
-  expect_popup(kDataDirMissing);
+  expect_notes(true, {kDisplayDirMissing, kDataDirMissing});
   first_start_config();
   EXPECT_EQ(path_text(stored_config()->display_path), std::string(59, 'a') + "\\");
+}
+
+// A refusal from any field opens above the form: the frames and the other
+// fields of rows 13-24 stay as they were while it waits.
+TEST_F(ConfigScreenTest, PopupsLeaveTheFormsFramesUncovered) {
+  for (const int field_row : {kDisplayRow, kDataRow}) {
+    SCOPED_TRACE(field_row);
+    kit::Screen form;
+    if (field_row == kDataRow) keys_.add(kKeyTab);
+    keys_.then([&] { form = kit::kit_state().screen; });
+    keys_.add_text(std::string(61, 'a'));
+    keys_.then([&] {
+      EXPECT_NE(screen_row(10).find("[ Error ]"), std::string::npos);
+      EXPECT_NE(screen_row(11).find(kPathTooLong), std::string::npos);
+      for (int r = 13; r < kit::kRows; ++r) {
+        if (r == field_row) continue;  // the text typed
+        EXPECT_EQ(screen_row(r).substr(5, 69), form.text(r).substr(5, 69)) << r;
+      }
+    });
+    keys_.add({kKeyEnter, kKeyEsc});
+    write_config("DISP\\", "KDAT\\", 0);
+    edit_config();
+    EXPECT_TRUE(keys_.done());
+  }
 }
 
 TEST_F(ConfigScreenTest, GarbageConfigurationIsNeverStoredCut) {
@@ -260,8 +283,7 @@ TEST_F(ConfigScreenTest, GarbageConfigurationIsNeverStoredCut) {
   keys_.add(kKeyTab);
   keys_.add_text("c:\\d");
   keys_.add(kKeyCtrlEnter);
-  expect_popup(kDisplayDirMissing);
-  expect_popup(kDataDirMissing);
+  expect_notes(true, {kDisplayDirMissing, kDataDirMissing});
   edit_config();
   EXPECT_TRUE(keys_.done());
   auto stored = stored_config();
@@ -316,8 +338,7 @@ TEST_F(ConfigScreenTest, ConfigurationThatCannotBeWrittenIsSaid) {
     }
     keys_.add(kKeyCtrlEnter);
     expect_popup(kConfigWriteFailed);
-    expect_popup(kDisplayDirMissing);
-    expect_popup(kDataDirMissing);
+    expect_notes(false, {kDisplayDirMissing, kDataDirMissing});
     c.screen();
     EXPECT_TRUE(keys_.done());
     EXPECT_EQ(kit::window_count(), 0);
@@ -334,7 +355,7 @@ TEST_F(ConfigScreenTest, DirectoryThatIsNotThereIsSaidButStored) {
   struct Case {
     const char* display;
     const char* data;
-    std::vector<const char*> said;   // the popups, in order
+    std::vector<const char*> said;   // the notes of the one window
     const char* stored_display;
   } cases[] = {
       {"disp", "kdat", {}, "disp\\"},   // found without regard to case
@@ -351,9 +372,9 @@ TEST_F(ConfigScreenTest, DirectoryThatIsNotThereIsSaidButStored) {
     keys_.add(kKeyTab);
     keys_.add_text(c.data);
     keys_.add(kKeyCtrlEnter);
-    for (const char* message : c.said) expect_popup(message);
-    edit_config();   // a popup more than scripted runs out of keys
-    EXPECT_TRUE(keys_.done()) << "fewer popups than scripted";
+    if (!c.said.empty()) expect_notes(true, c.said);
+    edit_config();   // a window more than scripted runs out of keys
+    EXPECT_TRUE(keys_.done()) << "no window of notes";
     EXPECT_EQ(path_text(stored_config()->display_path), c.stored_display);
     EXPECT_EQ(kit::window_count(), 0);
   }

@@ -4,6 +4,7 @@
 // pause that only counts.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "kit/display.h"
 #include "kit/screen.h"
 #include "manager/record_fixture.h"
+#include "manager/config_screen.h"
 #include "manager/startup.h"
 
 namespace kelpday::testing {
@@ -74,6 +76,24 @@ class ManagerTest : public RecordScreenTest {
   // screen's word on a directory that is not there): checked, then dismissed.
   void expect_popup(std::string_view message) {
     keys_.then([message] { EXPECT_TRUE(shows(message)) << message; });
+    keys_.add(kit::kKeyEnter);
+  }
+  // The next key read is for the Config screen's one window of notes on
+  // directories that are not there: its title, whether KELPDAY.CFG was
+  // saved and each note, no error popup; checked, then closed.
+  void expect_notes(bool saved, std::vector<const char*> notes) {
+    keys_.then([saved, notes] {
+      EXPECT_TRUE(shows(kConfigNotesTitle));
+      EXPECT_TRUE(shows(saved ? kConfigSaved : kConfigKept)) << saved;
+      EXPECT_FALSE(shows(saved ? kConfigKept : kConfigSaved)) << saved;
+      EXPECT_FALSE(shows("[ Error ]"));
+      for (const char* note : notes) EXPECT_TRUE(shows(note)) << note;
+      for (const char* other : {kDisplayDirMissing, kDataDirMissing}) {
+        if (std::find(notes.begin(), notes.end(), other) == notes.end()) {
+          EXPECT_FALSE(shows(other)) << other;
+        }
+      }
+    });
     keys_.add(kit::kKeyEnter);
   }
   static int bells() { return kit::kit_state().bells; }

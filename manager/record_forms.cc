@@ -14,6 +14,7 @@
 #include "kit/field.h"
 #include "kit/form.h"
 #include "kit/help.h"
+#include "kit/popup_place.h"
 #include "kit/window.h"
 #include "steps/calendar.h"
 
@@ -278,6 +279,8 @@ void run_form(std::uint16_t kind, FormMode mode) {
   kit::help_set_category(layout.help);
 
   if (kit::window_open(16, 0, 24, 79, 2, 0x74, 0x74) == 0) error_exit(3);
+  // Pop-ups about a field open above the form, never on a field's frame.
+  const kit::PopupsClearOfWindow clear;
 
   const bool edit = mode == FormMode::kEdit;
   std::vector<std::string> starts(layout.fields.size());

@@ -149,15 +149,20 @@ std::string title_line(const CivilDate& today) {
 
 std::string banner_line() { return centred("KELPDAY Version 2.20", 80); }
 
-void open_data_file() {
+void open_data_file(const CivilDate& today) {
   while (true) {
     const int check = startup_check();
     if (check == 0) return;
     if (check == 1) {
       manager_error_init();
-      // F1 works on the first-start form as everywhere else.
+      // F1 works on the first-start form as everywhere else, and the title
+      // line above the form says so; the main screen is built afterwards.
       define_manager_help();
+      const kit::WindowHandle title = open_or_fail(0, 0, 0, 79, 5, 0x70, 0x70);
+      kit::window_puts(title_line(today));
       first_start_config();
+      kit::window_activate(title);
+      kit::window_close();
       continue;
     }
     if (const IoResult<> made = create_missing_data_file(); !made) {
@@ -179,7 +184,7 @@ void manager_main(const Clock& clock) {
   // Printer faults clear printer_ok where the printer output fails (see
   // platform/printer.h); no prompt ever reaches the screen.
   if (kit::terminal_has_mouse()) kit::set_mouse_level(3);
-  open_data_file();
+  open_data_file(clock.today());
   manager_error_init();
   // The sysop's "Log File On" answer switches the log.
   error_set_log_switch(config.log_on != 0 ? 1 : 0);

@@ -41,10 +41,10 @@ std::string banner_line();
 // "KELPDAY 2.20: File I/O Error: KDAT\WELCOME.C1: No such file or directory".
 std::string fatal_report(const std::string& line, int code, const std::string& file_failure);
 
-// Opens data_file for update once KELPDAY.CFG reads: the first-start form
-// while the configuration cannot be read, an empty data file when it is
-// missing (error 2 when it cannot be created).
-void open_data_file();
+// Opens data_file for update once KELPDAY.CFG reads: the first-start form,
+// under the title line of `today`, while the configuration cannot be read,
+// an empty data file when it is missing (error 2 when it cannot be created).
+void open_data_file(const CivilDate& today);
 
 // Steps of start-up after the terminal is set up, up to and including the
 // main menu's run and the final error_exit(0). Headless tests run it with

@@ -75,10 +75,14 @@ class StartupTest : public testing::ManagerTest {
 
 TEST_F(StartupTest, FirstStartAsksThenBuildsTheMainScreen) {
   keys_.then([&] {
-    // The form on the screen as it was found.
+    // The form on the screen as it was found, under the title line.
+    EXPECT_EQ(screen_row(0).substr(0, 12), "KELPDAY 2.20");
+    EXPECT_NE(screen_row(0).find("Date: January 4, 2027"), std::string::npos);
+    EXPECT_EQ(screen_row(0).substr(72, 7), "F1=Help");
+    EXPECT_EQ(attr(0, 0), 0x70);
     EXPECT_EQ(screen_row(3).substr(0, 14), "C:\\BBS> line 3");
     EXPECT_EQ(screen_row(12).substr(0, 15), "C:\\BBS> line 12");
-    EXPECT_EQ(kit::window_count(), 1);
+    EXPECT_EQ(kit::window_count(), 2);
     EXPECT_FALSE(dir_.exists(kDataFileName));
     EXPECT_FALSE(kit::esc_enabled());
   });
@@ -86,8 +90,7 @@ TEST_F(StartupTest, FirstStartAsksThenBuildsTheMainScreen) {
   keys_.add(kKeyEnter);
   keys_.add_text("d:\\kdat");
   keys_.add({kKeyEnter, 'y', kKeyEnter});
-  expect_popup(kDisplayDirMissing);  // drive D is not mapped here
-  expect_popup(kDataDirMissing);
+  expect_notes(true, {kDisplayDirMissing, kDataDirMissing});  // drive D is not mapped here
   keys_.then([&] {
     expect_main_screen();
     EXPECT_EQ(dir_.read(kDataFileName).value_or("missing"), "");

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "platform/dos_path.h"
+#include "platform/file.h"
 #include "platform/lock_holder.h"
 #include "platform/stop_signals.h"
 
@@ -74,7 +75,7 @@ int open_lock_file(int dir, const struct stat& st, const std::string& name, IoFa
   } else if (made) {
     // As root may: the directory's owner and group; else the group alone,
     // as a member of it may. The mode itself, whatever the umask took.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    give_owner_and_group(fd, st.st_uid, st.st_gid);
     if (::fchmod(fd, mode) != 0) err = errno;
   }
   if (err != 0) {

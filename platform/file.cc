@@ -70,6 +70,12 @@ gid_t effective_gid() { return effective_ids().gid; }
 
 void effective_ids_changed() { effective_ids() = EffectiveIds{}; }
 
+OwnerGiven give_owner_and_group(int fd, uid_t uid, gid_t gid) {
+  if (::fchown(fd, uid, gid) == 0) return OwnerGiven::owner_and_group;
+  if (::fchown(fd, static_cast<uid_t>(-1), gid) == 0) return OwnerGiven::group;
+  return OwnerGiven::neither;
+}
+
 bool File::take_owner_and_mode(int fd, const struct stat& original, struct stat* made) {
   struct stat now;
   const bool seen = ::fstat(fd, &now) == 0;
@@ -78,11 +84,7 @@ bool File::take_owner_and_mode(int fd, const struct stat& original, struct stat*
     if (!seen) made->st_mode = 0;
   }
   const bool owned = seen && now.st_uid == original.st_uid && now.st_gid == original.st_gid;
-  if (seen && !owned) {
-    if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
-      (void)::fchown(fd, static_cast<uid_t>(-1), original.st_gid);
-    }
-  }
+  if (seen && !owned) give_owner_and_group(fd, original.st_uid, original.st_gid);
   // A file that has its owner and group already and the mode wanted (the
   // umask or a default ACL took nothing from it) is left as it is.
   if (owned && (now.st_mode & 07777) == (original.st_mode & 07777)) return true;

@@ -29,6 +29,13 @@ gid_t effective_gid();
 // Asks the kernel again: after the program changed its identity.
 void effective_ids_changed();
 
+// What give_owner_and_group could give an open file.
+enum class OwnerGiven { owner_and_group, group, neither };
+// Gives an open file an owner and group as far as this process may: both
+// for root, the group alone for a member of it, neither otherwise (the file
+// keeps its creator's).
+OwnerGiven give_owner_and_group(int fd, uid_t uid, gid_t gid);
+
 class File {
  public:
   File() = default;

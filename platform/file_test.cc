@@ -1,5 +1,6 @@
 #include "platform/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -470,6 +471,23 @@ TEST_F(FileTest, TakesOwnerAndModeOfAnotherFile) {
   }
   File closed;
   EXPECT_FALSE(copy.take_owner_and_mode_of(closed));
+}
+
+// The owner as root gives it; another process the group alone; nothing to
+// a descriptor that is not open.
+TEST_F(FileTest, GivesOwnerAndGroupAsFarAsItMay) {
+  dir_.write("MADE.DAT", "m");
+  const int fd = ::open(dir_.at("MADE.DAT").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const bool root = ::geteuid() == 0;
+  EXPECT_EQ(give_owner_and_group(fd, 65534, ::getegid()),
+            root ? OwnerGiven::owner_and_group : OwnerGiven::group);
+  struct stat st;
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid());
+  EXPECT_EQ(st.st_gid, ::getegid());
+  ::close(fd);
+  EXPECT_EQ(give_owner_and_group(-1, ::geteuid(), ::getegid()), OwnerGiven::neither);
 }
 
 // open_host opens a file by a host path found before, as open() would by

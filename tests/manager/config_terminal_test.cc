@@ -36,7 +36,10 @@ TEST_F(ConfigTerminalTest, DirectoryThatIsNotThereIsSaidButStored) {
   t_->send("d:\\sf\\disp");
   t_->send(keys::kCtrlEnter);
   ASSERT_TRUE(t_->wait_for_text("Spitfire Display Path: no such directory")) << t_->screen_text();
-  EXPECT_NE(t_->screen_text().find("[ Error ]"), std::string::npos);
+  // A note in one window that says the configuration was saved, no error.
+  EXPECT_NE(t_->screen_text().find("[ Configuration ]"), std::string::npos);
+  EXPECT_NE(t_->screen_text().find("Saved in KELPDAY.CFG."), std::string::npos);
+  EXPECT_EQ(t_->screen_text().find("[ Error ]"), std::string::npos);
   t_->settle();
   t_->send("\r");
   ASSERT_TRUE(t_->wait_for_no_text("Spitfire Display Path")) << t_->screen_text();
