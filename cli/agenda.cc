@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/calendar_page.h"
 #include "cli/checked_output.h"
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
@@ -379,7 +380,14 @@ int agenda_mode(const Options& options, const Clock& clock, std::ostream& out, s
   DiskProbe probe;
   const RunSettings settings = run_settings(config);
   Output output(out);
-  if (options.json) {
+  if (options.html) {
+    CalendarPage page(output.text(), from, days, clock.today());
+    make_agenda(settings, std::move(records), from, days, probe, [&](const AgendaEntry& e) {
+      page.add(output.text(), e);
+      output.done_entry();
+    });
+    page.finish(output.text(), [&output] { output.done_entry(); });
+  } else if (options.json) {
     JsonAgenda json(output);
     make_agenda(settings, std::move(records), from, days, probe,
                 [&json](const AgendaEntry& e) { json(e); });

@@ -1,4 +1,4 @@
-// kelpday --agenda [--from YYYY-MM-DD] [--days N] [--json]: what daily runs
+// kelpday --agenda [--from YYYY-MM-DD] [--days N] [--json | --html]: what daily runs
 // will do, day by day, from --from (default today) for N days (default 14),
 // foreseen from the schedule and the files as they are (engine/agenda.h). It
 // changes no file and reads without the schedule lock.
@@ -10,7 +10,8 @@
 // "display", "action" ("rotate", "move", "copy", "delete"), "files",
 // "fails", for a rotation "alternative", and "problem" when there is one; a
 // record that can never fire is one object with "action":"never" before
-// the first day.
+// the first day. With --html, one HTML page: a calendar of the days with
+// the screens the actions put in place (calendar_page.h).
 #pragma once
 
 #include <ostream>

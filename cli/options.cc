@@ -14,7 +14,7 @@ namespace {
 enum LongOnly {
   kRun = 256, kDryRun, kDate, kList, kExport, kImport,
   kCatchUp, kAgenda, kFrom, kDays, kJson,
-  kHistory, kSince, kUntil, kPreview, kPlain, kRaw, kWhich, kForce
+  kHistory, kSince, kUntil, kPreview, kPlain, kRaw, kWhich, kForce, kHtml
 };
 
 const option kLongOptions[] = {
@@ -38,6 +38,7 @@ const option kLongOptions[] = {
     {"raw", no_argument, nullptr, kRaw},
     {"which", no_argument, nullptr, kWhich},
     {"force", no_argument, nullptr, kForce},
+    {"html", no_argument, nullptr, kHtml},
     {"directory", required_argument, nullptr, 'C'},
     {"wait", required_argument, nullptr, 'w'},
     {"help", no_argument, nullptr, 'h'},
@@ -191,6 +192,9 @@ Options parse_options(int argc, char** argv) {
       case kForce:
         o.force = true;
         break;
+      case kHtml:
+        o.html = true;
+        break;
       case kDate:
       case kFrom:
       case kSince:
@@ -283,6 +287,10 @@ Options parse_options(int argc, char** argv) {
     fail("--plain, --raw and --which go with --preview only");
   } else if (o.raw && o.which) {
     fail("--raw and --which cannot go together");
+  } else if (o.html && o.mode != Mode::agenda && o.mode != Mode::preview) {
+    fail("--html goes with --agenda or --preview only");
+  } else if (o.html && (o.raw || o.which)) {
+    fail("--html cannot go with --raw or --which");
   } else if (o.verbose && o.mode != Mode::run) {
     // A dry run tells every step already.
     fail("--verbose goes with --run only");
@@ -295,6 +303,8 @@ Options parse_options(int argc, char** argv) {
     fail("--from, --days and --json go with --agenda only");
   } else if (o.force && o.mode != Mode::import_text) {
     fail("--force goes with --import only");
+  } else if (o.html && o.json) {
+    fail("--html and --json cannot go together");
   }
   return o;
 }

@@ -5,11 +5,11 @@
 //   kelpday [-C DIR]                                 the full-screen manager
 //   kelpday --run [--catch-up] [--verbose] [--wait SECONDS] [-C DIR]
 //   kelpday --dry-run [--catch-up] [--date YYYY-MM-DD] [-C DIR]
-//   kelpday --agenda [--from YYYY-MM-DD] [--days N] [--json] [-C DIR]
+//   kelpday --agenda [--from YYYY-MM-DD] [--days N] [--json | --html] [-C DIR]
 //   kelpday --list [-C DIR]
 //   kelpday --export [FILE] [-C DIR]
 //   kelpday --history [--since DATE] [--until DATE] [--json] [-C DIR]
-//   kelpday --preview NAME [--date DATE] [--plain] [--raw | --which] [-C DIR]
+//   kelpday --preview NAME [--date DATE] [--plain] [--raw | --which | --html] [-C DIR]
 //   kelpday --import FILE [--force] [--wait SECONDS] [-C DIR]
 //   kelpday --help | --version
 #pragma once
@@ -51,6 +51,7 @@ struct Options {
   bool plain = false;                    // --preview --plain: NAME.BBS
   bool raw = false;                      // --preview --raw: the bytes unchanged
   bool which = false;                    // --preview --which: the file's name only
+  bool html = false;                     // --agenda, --preview: an HTML page
 };
 
 // Parses the arguments after the program name.

@@ -163,6 +163,32 @@ TEST(ParseOptions, EachParseStartsAfresh) {
 namespace kelpday {
 namespace {
 
+// --html makes a page of the agenda or of the preview, and of nothing else.
+TEST(ParseOptions, HtmlGoesWithTheAgendaAndThePreview) {
+  const Options a = parse_options({"--agenda", "--html", "--days", "31"});
+  EXPECT_EQ(a.error, "");
+  EXPECT_EQ(a.mode, Mode::agenda);
+  EXPECT_TRUE(a.html && !a.json);
+  const Options p = parse_options({"--html", "--preview", "WELCOME", "--plain"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.mode, Mode::preview);
+  EXPECT_TRUE(p.html && p.plain);
+  EXPECT_FALSE(parse_options({"--agenda"}).html);
+  const std::pair<std::vector<std::string>, std::string> errors[] = {
+      {{"--html"}, "--html goes with --agenda or --preview only"},
+      {{"--run", "--html"}, "--html goes with --agenda or --preview only"},
+      {{"--history", "--html"}, "--html goes with --agenda or --preview only"},
+      {{"--list", "--html"}, "--html goes with --agenda or --preview only"},
+      {{"--agenda", "--html", "--json"}, "--html and --json cannot go together"},
+      {{"--preview", "X", "--html", "--raw"}, "--html cannot go with --raw or --which"},
+      {{"--preview", "X", "--which", "--html"}, "--html cannot go with --raw or --which"},
+      {{"--agenda", "--html=yes"}, "option '--html' takes no argument"},
+  };
+  for (const auto& [args, error] : errors) {
+    EXPECT_EQ(parse_options(args).error, error) << args[0];
+  }
+}
+
 TEST(ParseOptions, HistoryAndPreview) {
   const Options h = parse_options({"--history", "--since", "2027-12-01", "--until=2027-12-24", "--json"});
   EXPECT_EQ(h.error, "");

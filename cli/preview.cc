@@ -5,6 +5,7 @@
 #include "cli/checked_output.h"
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"
+#include "cli/preview_page.h"
 #include "commit/disk_probe.h"
 #include "commit/run_state.h"
 #include "commit/schedule_file.h"
@@ -146,6 +147,7 @@ int preview_mode(const Options& options, const Clock& clock, std::ostream& out, 
   if (!p.named) {
     err << "kelpday: no record puts " << printable(shown) << " in place; shown as it is\n";
   }
+  if (options.html) return preview_page(p, printable(shown), date, out, err);
   if (options.raw) return copy_out(p.content, nullptr, out, err);
   TerminalFilter filter(locale_is_utf8());
   return copy_out(p.content, &filter, out, err);

@@ -1,4 +1,4 @@
-// kelpday --preview NAME [--date DATE] [--plain] [--raw | --which]: the
+// kelpday --preview NAME [--date DATE] [--plain] [--raw | --which | --html]: the
 // display file NAME.CLR (NAME.BBS with --plain) as callers will see it on
 // DATE (default today), after the daily runs up to that day, foreseen on the
 // model of the files that the agenda uses (engine/preview.h). The runs start
@@ -10,7 +10,8 @@
 // colour and the cursor movements of ANSI art pass, every other escape
 // sequence and control shows as text, and CP437 becomes UTF-8 when the
 // locale is UTF-8 (utf8_locale.h: by its name when it is not installed).
-// --raw prints the bytes unchanged. --which prints one line instead: the file
+// --raw prints the bytes unchanged; --html writes the screen as an HTML
+// page (preview_page.h). --which prints one line instead: the file
 // and the record that puts it there. A name that no record touches is the
 // display file as it is, and standard error says so.
 //

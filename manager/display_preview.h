@@ -14,16 +14,9 @@
 
 #include "manager/screen_viewer.h"
 #include "platform/clock.h"
+#include "platform/screen_file.h"
 
 namespace kelpday {
-
-// The most of a file the viewer reads: more than a screen of 2,000 rows
-// can show.
-inline constexpr std::size_t kMaxScreenBytes = 1 << 20;
-
-// The bytes of a file, at most kMaxScreenBytes; false, with the reason
-// ("NAME: why"), when it cannot be read.
-bool read_screen_file(const std::string& dos_name, std::string& bytes, std::string& reason);
 
 // The preview of NAME.CLR (NAME.BBS when plain) on a date, for the viewer.
 class PreviewScreens : public ScreenSource {

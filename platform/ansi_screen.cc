@@ -40,6 +40,14 @@ struct VTermFree {
   void operator()(VTerm* vt) const { vterm_free(vt); }
 };
 
+// The rows the input changed: below the last of them every cell is as the
+// reset left it, blank in light grey on black, and need not be asked for.
+int damaged_rows(VTermRect rect, void* rows_end) {
+  int& end = *static_cast<int*>(rows_end);
+  end = std::max(end, rect.end_row);
+  return 1;
+}
+
 }  // namespace
 
 std::uint8_t pc_attribute(int ansi_fg, int ansi_bg, bool bold, bool blink, bool reverse) {
@@ -61,6 +69,10 @@ AnsiScreen render_ansi(std::string_view bytes) {
   vterm_set_utf8(vt.get(), 1);
   VTermScreen* screen = vterm_obtain_screen(vt.get());
   vterm_screen_reset(screen, 1);
+  int rows_end = 0;
+  VTermScreenCallbacks callbacks{};
+  callbacks.damage = damaged_rows;  // a scroll, with no moverect, damages what it moves
+  vterm_screen_set_callbacks(screen, &callbacks, &rows_end);
   // A caller's terminal takes LF as a new line; the emulator saves and
   // restores the cursor with ESC 7 and ESC 8 only. Every ESC left in the
   // filtered text begins a sequence the filter passed.
@@ -77,8 +89,9 @@ AnsiScreen render_ansi(std::string_view bytes) {
     fed += text[i];
   }
   vterm_input_write(vt.get(), fed.data(), fed.size());
+  vterm_screen_flush_damage(screen);
 
-  for (int r = 0; r < s.rows; ++r) {
+  for (int r = 0; r < std::min(rows_end, s.rows); ++r) {
     for (int c = 0; c < kAnsiColumns; ++c) {
       VTermScreenCell vc;
       if (!vterm_screen_get_cell(screen, VTermPos{r, c}, &vc)) continue;

@@ -62,5 +62,23 @@ TEST(AnsiScreen, GrowsToHoldALongFile) {
   EXPECT_EQ(render_ansi("short").rows, kAnsiRows);
 }
 
+// Every cell a file changes is read back, down to the last row and after
+// a scroll, however little text the file has.
+TEST(AnsiScreen, ReadsEveryCellTheFileChanged) {
+  const AnsiScreen blue = render_ansi("\x1B[44m\x1B[2J");
+  EXPECT_EQ(blue.at(24, 79).attr, 0x17);
+  EXPECT_EQ(blue.at(0, 0).attr, 0x17);
+  const AnsiScreen corner = render_ansi("\x1B[25;80H\x1B[31mZ");
+  EXPECT_EQ(corner.at(24, 79).ch, 'Z');
+  EXPECT_EQ(corner.at(24, 79).attr, 0x04);
+
+  std::string scrolled;
+  for (int i = 0; i < kMaxAnsiRows + 3; ++i) scrolled += "row " + std::to_string(i) + "\n";
+  const AnsiScreen s = render_ansi(scrolled + "\x1B[1;1Htop");
+  EXPECT_EQ(s.rows, kMaxAnsiRows);
+  EXPECT_EQ(row_text(s, 0), "top 4");
+  EXPECT_EQ(row_text(s, kMaxAnsiRows - 2), "row " + std::to_string(kMaxAnsiRows + 2));
+}
+
 }  // namespace
 }  // namespace kelpday
