@@ -89,43 +89,42 @@ int run_command_line(const Options& options, const Clock& clock, std::ostream& o
     case Mode::version:
       out << version_text("kelpday");
       return 0;
-    case Mode::manager:
+    default:
       break;
+  }
+  if (options.mode == Mode::manager) {
+    err << "kelpday: the manager is not started from here\n" << kUsageHint;
+    return kExitUsage;
+  }
+  if (const int entered = enter_system_directory(options.directories, options.verbose, err);
+      entered != 0) {
+    return entered;
+  }
+  // No mode succeeds, or leaves a file, where there is no schedule.
+  if (!schedule_directory_found(err)) return kExitFileError;
+  switch (options.mode) {
     case Mode::run:
+      return run_mode(options, clock, out, err);
     case Mode::dry_run:
+      return dry_run_mode(options, clock, out, err);
     case Mode::agenda:
-      if (const int entered = enter_system_directory(options.directories, options.verbose, err);
-          entered != 0) {
-        return entered;
-      }
-      if (options.mode == Mode::agenda) return agenda_mode(options, clock, out, err);
-      return options.mode == Mode::run ? run_mode(options, clock, out, err)
-                                       : dry_run_mode(options, clock, out, err);
+      return agenda_mode(options, clock, out, err);
     case Mode::history:
-      if (const int entered = enter_system_directory(options.directories, options.verbose, err);
-          entered != 0) {
-        return entered;
-      }
       return history_mode(options, out, err);
     case Mode::preview:
-      if (const int entered = enter_system_directory(options.directories, options.verbose, err);
-          entered != 0) {
-        return entered;
-      }
       return preview_mode(options, clock, out, err);
     case Mode::list:
+      return list_schedule(clock.today(), out, err);
     case Mode::export_text:
+      return export_schedule(options.file, out, err);
     case Mode::import_text:
-      if (const int entered = enter_system_directory(options.directories, options.verbose, err);
-          entered != 0) {
-        return entered;
-      }
-      if (options.mode == Mode::list) return list_schedule(clock.today(), out, err);
-      if (options.mode == Mode::export_text) return export_schedule(options.file, out, err);
       return import_schedule(
           ImportRequest{options.file, options.wait_seconds, options.force, STDIN_FILENO}, out, err);
+    case Mode::manager:
+    case Mode::help:
+    case Mode::version:
+      break;
   }
-  err << "kelpday: the manager is not started from here\n" << kUsageHint;
   return kExitUsage;
 }
 

@@ -232,7 +232,7 @@ TEST_F(Cli, MissingOrShortConfigurationIsAClearError) {
     for (const char* action : {"--run", "--dry-run"}) {
       EXPECT_EQ(run({action}), kExitFileError) << what << " " << action;
       EXPECT_NE(err_.str().find(what == std::string("missing")
-                                    ? "KELPDAY.CFG: No such file or directory"
+                                    ? " holds no KELPDAY.CFG: not a schedule's directory"
                                     : "KELPDAY.CFG: shorter than 124 bytes"),
                 std::string::npos)
           << err_.str();

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -139,13 +138,6 @@ Parsed read_input(const ImportRequest& request, std::ostream& err) {
   return parse_input(input, label, err);
 }
 
-// The directory an import would go into, for the message that refuses it.
-std::string current_directory() {
-  std::vector<char> buf(PATH_MAX);
-  if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
-  return printable(buf.data());
-}
-
 // How far an import went on the disk, for its history.
 enum class Commit {
   refused,   // nothing done: no line
@@ -250,11 +242,7 @@ int replace_schedule(const std::vector<RecordBytes>& records, bool force, const 
 
 int import_schedule(const ImportRequest& request, std::ostream& out, std::ostream& err) {
   // A mistyped -C must not make a schedule where there is none.
-  if (!file_exists(kConfigFileName)) {
-    err << "kelpday: " << current_directory() << " holds no " << kConfigFileName
-        << ": not a schedule's directory; nothing was changed\n";
-    return kExitFileError;
-  }
+  if (!schedule_directory_found(err)) return kExitFileError;
   const Parsed parsed = read_input(request, err);
   if (parsed.status != 0) return parsed.status;
   // From here on SIGTERM, SIGHUP and SIGINT stop the import before its

@@ -648,13 +648,61 @@ TEST_F(RunE2e, UsageErrorsAndTheManagerBranchTouchNothing) {
   EXPECT_EQ(version.out.rfind("kelpday (KELPDAY) 2.20\nCopyright", 0), 0u) << version.out;
 }
 
+// A mistyped -C (or a cron job's directory that went away) is no schedule:
+// every mode says so and exits 2, and leaves the directory as it found it,
+// without a lock, a log or a history. kdycvt likewise where there is no old
+// schedule; kdypack keeps its own status where there is no data file.
+TEST_F(RunE2e, EveryModeFailsWhereThereIsNoSchedule) {
+  dir_.mkdir("EMPTY");
+  dir_.write("in.jsonl", R"({"kind":"deleted"})" "\n");
+  const std::string kNoSchedule = "holds no KELPDAY.CFG: not a schedule's directory";
+  const struct {
+    std::vector<std::string> argv;
+    int status;
+    std::string said;
+  } cases[] = {
+      {kelpday({"--run"}), 2, kNoSchedule},
+      {kelpday({"--run", "--catch-up", "--verbose"}), 2, kNoSchedule},
+      {kelpday({"--dry-run"}), 2, kNoSchedule},
+      {kelpday({"--dry-run", "--catch-up"}), 2, kNoSchedule},
+      {kelpday({"--agenda"}), 2, kNoSchedule},
+      {kelpday({"--agenda", "--json"}), 2, kNoSchedule},
+      {kelpday({"--list"}), 2, kNoSchedule},
+      {kelpday({"--export"}), 2, kNoSchedule},
+      {kelpday({"--export", "backup.jsonl"}), 2, kNoSchedule},
+      {kelpday({"--history"}), 2, kNoSchedule},
+      {kelpday({"--history", "--json", "--since", "2027-01-01"}), 2, kNoSchedule},
+      {kelpday({"--preview", "WELCOME"}), 2, kNoSchedule},
+      {kelpday({"--import", dir_.at("in.jsonl")}), 2, kNoSchedule},
+      {kelpday({"--import", "-", "--force"}), 2, kNoSchedule},
+      {{KDYCVT_PATH, "-sKDAT", "-lY"}, 2, "kdycvt: no KELPDAY.CFG here"},
+      {{KDYPACK_PATH}, 1, "kdypack: KELPDAY.DAT: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = c.argv;
+    argv.insert(argv.begin() + 1, {"-C", dir_.at("EMPTY")});
+    SCOPED_TRACE(std::filesystem::path(argv[0]).filename().string() +
+                 (argv.size() > 3 ? " " + argv[3] : std::string()));
+    std::vector<std::string> cmd = {"sh", "-c", "exec \"$@\" </dev/null", "sh"};
+    cmd.insert(cmd.end(), argv.begin(), argv.end());
+    const Result result = run(cmd);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.at("EMPTY")));
+  }
+}
+
 TEST_F(RunE2e, MissingConfigurationAndLogSwitchedOff) {
   schedule({rotation("WELCOME", 0)});
   const Result missing = run(kelpday({"-C", dir_.path(), "--run"}));
   EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("KELPDAY.CFG: No such file or directory"), std::string::npos)
+  EXPECT_NE(missing.err.find(" holds no KELPDAY.CFG: not a schedule's directory"),
+            std::string::npos)
       << missing.err;
   EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+  EXPECT_FALSE(dir_.exists("KELPDAY.LCK"));
 
   configure("DISP\\", "KDAT\\", 0);
   const Result off = run(kelpday({"--run"}));

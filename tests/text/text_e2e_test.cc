@@ -182,6 +182,7 @@ TEST_F(TextE2e, AnExportOntoAFullDiskLeavesTheFileAsItWas) {
     std::filesystem::remove_all(dir_.at("input"));
     std::filesystem::remove_all(dir_.at("result"));
     dir_.mkdir("input");
+    dir_.write("input/KELPDAY.CFG", std::string(124, '\0'));
     dir_.write("input/KELPDAY.DAT", bytes);
     if (there) dir_.write("input/OUT.JSONL", "the export before\n");
     // About 100 KiB of schedule on 160 KiB: the export does not fit.
@@ -194,7 +195,7 @@ TEST_F(TextE2e, AnExportOntoAFullDiskLeavesTheFileAsItWas) {
     for (const auto& e : std::filesystem::directory_iterator(dir_.at("result"))) {
       left.insert(e.path().filename());
     }
-    std::set<std::string> expected = {"KELPDAY.DAT"};
+    std::set<std::string> expected = {"KELPDAY.CFG", "KELPDAY.DAT"};
     if (there) expected.insert("OUT.JSONL");
     EXPECT_EQ(left, expected);
     // (Compared whole, not printed: a partial export is long.)
