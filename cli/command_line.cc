@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <iostream>
+
 #include "cli/agenda.h"
 #include "cli/dry_run.h"
 #include "cli/exit_status.h"
@@ -74,6 +76,11 @@ constexpr const char* kHelp =
     "(KELPDAY.LCK), or for --run a display or data directory that another\n"
     "schedule's writer was changing.\n";
 
+// Whether `out` is the process's standard output, and that a terminal.
+bool is_terminal(const std::ostream& out) {
+  return &out == &std::cout && ::isatty(STDOUT_FILENO) == 1;
+}
+
 }  // namespace
 
 int run_command_line(const Options& options, const Clock& clock, std::ostream& out,
@@ -118,8 +125,9 @@ int run_command_line(const Options& options, const Clock& clock, std::ostream& o
     case Mode::export_text:
       return export_schedule(options.file, out, err);
     case Mode::import_text:
-      return import_schedule(
-          ImportRequest{options.file, options.wait_seconds, options.force, STDIN_FILENO}, out, err);
+      return import_schedule(ImportRequest{options.file, options.wait_seconds, options.force,
+                                           STDIN_FILENO, options.verbose || is_terminal(out)},
+                             out, err);
     case Mode::manager:
     case Mode::help:
     case Mode::version:
