@@ -303,7 +303,8 @@ TEST_F(Cli, DryRunOnAGivenDateGoesOnPastAFailingRecord) {
   write_config();
   write_records({dated(4, "OLD", 1, 2), dated(3, "NEWYEAR", 1, 2), dated(4, "NEVER", 1, 2)});
   dir_.write("DISP/OLD.BBS", "x");
-  EXPECT_EQ(run({"--dry-run", "--date", "2028-01-02"}), 0);
+  // The dry run ends as the run would: `kelpday --dry-run || alert` fires.
+  EXPECT_EQ(run({"--dry-run", "--date", "2028-01-02"}), kExitFileError);
   EXPECT_EQ(out_.str(),
             "Dry run for Sunday 2028-01-02 (day 13880): nothing is changed.\n"
             "#0 OLD: delete offline on 01-02, .BBS only: due\n"

@@ -110,7 +110,7 @@ TEST_F(CatchUp, APlainRunFinishesACatchUpCutShortFirst) {
   dir_.write("KELPDAY.RUN", "2027-12-22\r\ncatch-up through 2027-12-24\r\n");
   dir_.write("DISP/WELCOME.BBS", "WELC.B1");
   dir_.write("DISP/XMAS.BBS", "xmas");
-  EXPECT_EQ(kelpday({"--dry-run", "--catch-up"}, kToday), 0);
+  EXPECT_EQ(kelpday({"--dry-run", "--catch-up"}, kToday), 2);  // EVE would fail
   EXPECT_EQ(err_.str(),
             "kelpday: warning: a catch-up through 2027-12-24 was cut short; a run finishes it "
             "before its own\n");
@@ -190,7 +190,8 @@ TEST_F(CatchUp, DryRunTellsTheWholeCatchUpAndChangesNothing) {
   lay_out();
   dir_.write("KELPDAY.RUN", "2027-12-22\r\n");
   const auto before = tree();
-  EXPECT_EQ(kelpday({"--dry-run", "--catch-up"}, kToday), 0);
+  // A record of a missed day would fail: so does the dry run, as the run would.
+  EXPECT_EQ(kelpday({"--dry-run", "--catch-up"}, kToday), 2);
   EXPECT_EQ(tree(), before);
   EXPECT_EQ(out_.str(),
             "Dry run for Saturday 2027-12-25 (day 13872): nothing is changed.\n"
