@@ -320,6 +320,21 @@ TEST_F(Cli, DryRunOnAGivenDateGoesOnPastAFailingRecord) {
   EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
 }
 
+// A record that was never rotated holds stamp 0: "never", not day 0.
+TEST_F(Cli, DryRunSaysNeverForARecordNeverRotated) {
+  write_config();
+  ScheduleRecord fresh = rotation("FRESH", 0);
+  fresh.last_run_or_month = 0;
+  write_records({fresh});
+  dir_.write("KDAT/FRESH.C0", "zero");
+  dir_.write("KDAT/FRESH.B0", "zero");
+  EXPECT_EQ(run({"--dry-run"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("#0 FRESH: rotate every 7 days, last never, alternative 0 next: due\n"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_EQ(out_.str().find("day 0"), std::string::npos) << out_.str();
+}
+
 TEST_F(Cli, ChangesDirectoryFirst) {
   dir_.mkdir("bbs/kelpday");
   EXPECT_EQ(run({"-C", "bbs", "-C", "kelpday", "--dry-run"}), kExitFileError);

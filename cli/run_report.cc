@@ -27,8 +27,10 @@ std::string describe_record(const ScheduleRecord& r, const CivilDate& today) {
     case 1:
       text = "rotate ";
       if (r.rotation_mode == 1) {
-        text += "every " + std::to_string(r.rotation_arg) + " days, last on day " +
-                std::to_string(r.last_run_or_month);
+        text += "every " + std::to_string(r.rotation_arg) + " days, last ";
+        // Stamp 0: never rotated.
+        text += r.last_run_or_month == 0 ? std::string("never")
+                                         : "on day " + std::to_string(r.last_run_or_month);
         if (dos_stamp(r.last_run_or_month)) {
           text += " (DOS stamp of " + iso_date(stamp_date(r.last_run_or_month, today)) + ")";
         }

@@ -12,7 +12,8 @@
 
 namespace kelpday {
 
-// "rotate every 7 days, last on day 13866, alternative 1 next", ...; a
+// "rotate every 7 days, last on day 13866, alternative 1 next", "rotate
+// every 7 days, last never, ..." for a record never rotated; a
 // stamp of the DOS form with the date it stands for on `today`: "last on
 // day 389 (DOS stamp of 2026-12-20)".
 std::string describe_record(const ScheduleRecord& r, const CivilDate& today);
