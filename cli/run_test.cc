@@ -38,7 +38,8 @@ TEST_F(CatchUp, MakesUpTheMissedDaysThenRunsToday) {
   EXPECT_EQ(err_.str(),
             "kelpday: 2027-12-24: #2 EVE: cannot copy KDAT\\EVE.BBS to DISP\\EVE.BBS: "
             "KDAT\\EVE.BBS: No such file or directory\n"
-            "KELPDAY 2.20: File I/O Error\n");
+            "KELPDAY 2.20: File I/O Error\n"
+            "kelpday: 1 of 3 records failed (see KELPDAY.HIS)\n");
   EXPECT_NE(out_.str().find("Catching up 3 missed days: 2027-12-22 to 2027-12-24.\n"),
             std::string::npos)
       << out_.str();
@@ -124,7 +125,8 @@ TEST_F(CatchUp, APlainRunFinishesACatchUpCutShortFirst) {
   EXPECT_EQ(err_.str(),
             "kelpday: 2027-12-24: #2 EVE: cannot copy KDAT\\EVE.BBS to DISP\\EVE.BBS: "
             "KDAT\\EVE.BBS: No such file or directory\n"
-            "KELPDAY 2.20: File I/O Error\n");
+            "KELPDAY 2.20: File I/O Error\n"
+            "kelpday: 1 of 3 records failed (see KELPDAY.HIS)\n");
 }
 
 TEST_F(CatchUp, DaysMadeOneByOneAreToldOnce) {
@@ -148,7 +150,8 @@ TEST_F(CatchUp, DaysMadeOneByOneAreToldOnce) {
   EXPECT_EQ(err_.str(),
             "kelpday: 2027-12-24: #2 EVE: cannot copy DISP\\EVE.BBS to DISP\\EVE.BBS: "
             "DISP\\EVE.BBS: No such file or directory\n"
-            "KELPDAY 2.20: File I/O Error\n");
+            "KELPDAY 2.20: File I/O Error\n"
+            "kelpday: 1 of 3 records failed (see KELPDAY.HIS)\n");
   const std::string told = out_.str();
   const std::string copied = "2027-12-23: #0 WELCOME: copied DISP\\NEWS.BBS to DISP\\WELCOME.BBS";
   ASSERT_NE(told.find(copied), std::string::npos) << told;

@@ -268,6 +268,61 @@ TEST_F(RunE2e, EveryNDaysGoesOnAcrossTheYearEnd) {
   EXPECT_EQ(record(0), after.bytes());
 }
 
+// Today's date as the programs see it, YYYY-MM-DD, `days` from now.
+std::string local_date(int days) {
+  std::time_t now = std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60;
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+  return text;
+}
+
+std::size_t line_count(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// What cron mails of a run whose records all fail for one cause: a few
+// lines naming it, the rest counted, and the totals last; a catch-up of
+// the days missed tells each record once, with its days.
+TEST_F(RunE2e, ManyFailuresForOneCauseAreAScreenful) {
+  configure();
+  constexpr int kRecords = 2000;
+  std::vector<Rec> records;
+  for (int i = 0; i < kRecords; ++i) records.push_back(rotation("R" + std::to_string(i), 0));
+  schedule(records);
+  const Result today = run(kelpday({"--run"}));
+  EXPECT_EQ(today.status, 2);
+  EXPECT_EQ(line_count(today.err), 13u) << today.err;
+  EXPECT_TRUE(today.err.starts_with(
+      "kelpday: #0 R0: cannot copy KDAT\\R0.C0 to DISP\\R0.CLR: KDAT\\R0.C0: No such file or "
+      "directory\n"))
+      << today.err;
+  EXPECT_TRUE(today.err.ends_with(
+      "kelpday: 1990 more failed the same way: No such file or directory (see KELPDAY.HIS)\n"
+      "KELPDAY 2.20: File I/O Error\n"
+      "kelpday: 2000 of 2000 records failed (see KELPDAY.HIS)\n"))
+      << today.err;
+
+  // Ten days missed: the same lines, each with its eleven days.
+  schedule(std::vector<Rec>(records.begin(), records.begin() + 50));
+  dir_.write("KELPDAY.RUN", local_date(-11) + "\r\n");
+  const Result caught_up = run(kelpday({"--run", "--catch-up"}));
+  EXPECT_EQ(caught_up.status, 2);
+  EXPECT_EQ(line_count(caught_up.err), 13u) << caught_up.err;
+  EXPECT_NE(caught_up.err.find("kelpday: #0 R0: cannot copy KDAT\\R0.C0 to DISP\\R0.CLR: "
+                               "KDAT\\R0.C0: No such file or directory (on 11 days, " +
+                               local_date(-10) + " to " + local_date(0) + ")\n"),
+            std::string::npos)
+      << caught_up.err;
+  EXPECT_TRUE(caught_up.err.ends_with(
+      "kelpday: 40 more failed the same way: No such file or directory (see KELPDAY.HIS)\n"
+      "KELPDAY 2.20: File I/O Error\n"
+      "kelpday: 50 of 50 records failed (see KELPDAY.HIS)\n"))
+      << caught_up.err;
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), local_date(0) + "\r\n");
+}
+
 TEST_F(RunE2e, FailingRecordsAreToldAndTheRestOfTheScheduleStillRuns) {
   configure();
   schedule({rotation("FIRST", 0), rotation("WELCOME", 1), rotation("BAD.NAME", 0),
@@ -282,7 +337,8 @@ TEST_F(RunE2e, FailingRecordsAreToldAndTheRestOfTheScheduleStillRuns) {
             "kelpday: #1 WELCOME: cannot copy KDAT\\WELCOME.C1 to DISP\\WELCOME.CLR: "
             "KDAT\\WELCOME.C1: No such file or directory\n"
             "kelpday: #2 BAD.NAME: display name 'BAD.NAME' cannot name a file: the name holds a dot\n"
-            "KELPDAY 2.20: File I/O Error\n");
+            "KELPDAY 2.20: File I/O Error\n"
+            "kelpday: 2 of 4 records failed (see KELPDAY.HIS)\n");
   // One log line for the run, however many records failed.
   EXPECT_EQ(dir_.read("KELPDAY.LOG"), kLogLine);
   EXPECT_EQ(dir_.read("DISP/FIRST.CLR"), "FIRST.C0");
@@ -463,7 +519,8 @@ TEST_F(SmallDisk, ANewFileThatNeverFitsFailsItsRecordAlone) {
   EXPECT_EQ(r.err,
             "kelpday: #1 TWO: cannot copy K:\\TWO.B0 to DISP\\TWO.BBS: DISP\\TWO.BBS: No space "
             "left on device\n"
-            "KELPDAY 2.20: File I/O Error\n");
+            "KELPDAY 2.20: File I/O Error\n"
+            "kelpday: 1 of 3 records failed (see KELPDAY.HIS)\n");
   EXPECT_EQ(dir_.read("result/DISP/ONE.BBS"), std::string(20 * 1024, 'O'));
   EXPECT_EQ(dir_.read("result/DISP/TWO.BBS"), "old two");
   EXPECT_EQ(dir_.read("result/DISP/THREE.BBS"), "three");
@@ -518,8 +575,11 @@ TEST_F(RunE2e, AFailedWriteBackEndsTheRun) {
   struct Case {
     const char* when;        // the write to KELPDAY.DAT that fails
     bool later_files_in;     // records 1 and 2 have their display files
+    const char* due;         // records carried out
   };
-  const Case cases[] = {{"1", false}, {"2", true}};
+  // The run ends at the record that cannot be written back: the records
+  // after it in its part are not carried out (write 1) or are (write 2).
+  const Case cases[] = {{"1", false, "1 record"}, {"2", true, "3 records"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("write ") + c.when);
     std::filesystem::remove_all(dir_.at("DISP"));
@@ -532,7 +592,8 @@ TEST_F(RunE2e, AFailedWriteBackEndsTheRun) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err,
               "kelpday: #0 ONE: cannot write record 0 back: KELPDAY.DAT: Input/output error\n"
-              "KELPDAY 2.20: File I/O Error\n");
+              "KELPDAY 2.20: File I/O Error\n"
+              "kelpday: 1 of " + std::string(c.due) + " failed (see KELPDAY.HIS)\n");
     EXPECT_EQ(dir_.read("KELPDAY.DAT"), before);
     EXPECT_EQ(dir_.read("DISP/ONE.CLR"), "ONE.C0");
     EXPECT_EQ(dir_.exists("DISP/TWO.CLR"), c.later_files_in);
