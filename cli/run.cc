@@ -9,6 +9,7 @@
 #include "cli/exit_status.h"
 #include "cli/failure_digest.h"
 #include "cli/history.h"
+#include "cli/journal_stream.h"
 #include "cli/mode_support.h"
 #include "cli/run_progress.h"
 #include "cli/run_report.h"
@@ -63,6 +64,8 @@ class CommandLineRun : public RunFrontEnd {
     hooks_.emplace(ErrorHooks{[this] {
                                 kelpday::data_file.close();
                                 // The run's last line comes after the log's.
+                                if (last_line_.empty()) return;
+                                set_next_line_priority(err_, kPriorityNotice);
                                 err_ << std::exchange(last_line_, {});
                               },
                               [this](const std::string& line) { err_ << line << "\n"; },
@@ -131,9 +134,13 @@ class CommandLineRun : public RunFrontEnd {
   // over (failure_digest.h).
   void tell_failures() { failures_.tell(err_); }
   bool any_failed() const { return failures_.records_failed() > 0; }
-  // The totals line, after failures.
+  // The totals line, at the journal's notice priority when records failed,
+  // else at info (told only in the journal: cron mails nothing for a run
+  // that went well).
   void tell_totals() {
-    if (any_failed()) err_ << failures_.totals_line() << "\n";
+    if (!any_failed() && !writes_to_journal(err_)) return;
+    set_next_line_priority(err_, any_failed() ? kPriorityNotice : kPriorityInfo);
+    err_ << failures_.totals_line() << "\n";
   }
   // Ends the run through error_exit, the totals line after the log's line.
   [[noreturn]] void fail_with_totals() {

@@ -323,6 +323,43 @@ TEST_F(RunE2e, ManyFailuresForOneCauseAreAScreenful) {
   EXPECT_EQ(dir_.read("KELPDAY.RUN"), local_date(0) + "\r\n");
 }
 
+// Where standard error is the journal (JOURNAL_STREAM names it), each line
+// carries its priority: errors <3>, warnings <4>, the totals <5> after
+// failures and <6> after a run that went well.
+TEST_F(RunE2e, LinesToTheJournalCarryTheirPriority) {
+  const auto in_journal = [](std::vector<std::string> argv) {
+    argv.insert(argv.begin(),
+                {"sh", "-c", "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) exec \"$@\"", "sh"});
+    return argv;
+  };
+  configure();
+  schedule({rotation("FIRST", 0), rotation("WELCOME", 0)});
+  prepare("FIRST", 3);
+  dir_.write("KELPDAY.RUN", "not a date\r\n");
+  const Result failing = run(in_journal(kelpday({"--run", "--catch-up"})));
+  EXPECT_EQ(failing.status, 2);
+  std::istringstream lines(failing.err);
+  std::vector<std::string> priorities;
+  for (std::string line; std::getline(lines, line);) priorities.push_back(line.substr(0, 3));
+  EXPECT_EQ(priorities, (std::vector<std::string>{"<4>", "<3>", "<3>", "<5>"})) << failing.err;
+  EXPECT_NE(failing.err.find("<3>kelpday: #1 WELCOME: cannot copy KDAT\\WELCOME.C0 to "),
+            std::string::npos)
+      << failing.err;
+  EXPECT_TRUE(failing.err.ends_with("<3>KELPDAY 2.20: File I/O Error\n"
+                                    "<5>kelpday: 1 of 2 records failed (see KELPDAY.HIS)\n"))
+      << failing.err;
+
+  prepare("WELCOME", 3);
+  const Result well = run(in_journal(kelpday({"--run"})));
+  EXPECT_EQ(well.status, 0) << well.err;
+  EXPECT_EQ(well.err, "<6>kelpday: 2 records due, none failed\n");
+  // Elsewhere the same run tells nothing.
+  const Result quiet = run(kelpday({"--run"}));
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, "");
+}
+
 TEST_F(RunE2e, FailingRecordsAreToldAndTheRestOfTheScheduleStillRuns) {
   configure();
   schedule({rotation("FIRST", 0), rotation("WELCOME", 1), rotation("BAD.NAME", 0),
