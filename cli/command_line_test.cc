@@ -121,7 +121,7 @@ TEST_F(Cli, HelpAndVersion) {
   EXPECT_EQ(out_.str().rfind("kelpday (KELPDAY) 2.20\n", 0), 0u) << out_.str();
   EXPECT_NE(out_.str().find("\nLicense MIT"), std::string::npos) << out_.str();
   EXPECT_EQ(run({"--help"}), 0);
-  for (const char* option : {"--run", "--dry-run", "--date", "--verbose", "--directory=DIR",
+  for (const char* option : {"--run", "--dry-run", "--date", "-v, --verbose", "--directory=DIR",
                              "--wait=SECONDS", "--version"}) {
     EXPECT_NE(out_.str().find(option), std::string::npos) << option;
   }
