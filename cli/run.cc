@@ -39,10 +39,12 @@ void tell_catching_up(const CatchUpSpan& span, const CivilDate& today, std::ostr
 
 constexpr std::int16_t kHighestCode = 3;
 
-// What --run shows: warnings and failing records on standard error, the
+// What --run shows: warnings on standard error as they come, the failing
+// records gathered and told once the run is over (failure_digest.h), the
 // steps when verbose, progress on a terminal. The days a catch-up made are
-// told as a run tells its records (each line after the day's date), kept
-// as text (on the disk) until they stand.
+// told as a run tells its records (each step after the day's date), their
+// steps kept as text (on the disk) and their failures held until they
+// stand.
 class CommandLineRun : public RunFrontEnd {
  public:
   CommandLineRun(const Options& options, const CivilDate& today, std::ostream& out,
