@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,7 +132,20 @@ class FrontEnds : public ManagerTest {
         rest = rest.substr(12);
       }
       if (rest.empty() || rest[0] != '#') continue;
-      s.failures.push_back(day + " " + rest.substr(0, rest.find(' ')));
+      const std::string record = rest.substr(0, rest.find(' '));
+      // "... (on 3 days, 2027-01-02 to 2027-01-04)": a record that failed
+      // the same way on days that follow each other here.
+      if (const std::size_t on = rest.rfind(" (on "); on != std::string::npos && rest.ends_with(")")) {
+        const long days = std::stol(rest.substr(on + 5));
+        const std::size_t from = rest.find(", ", on) + 2;
+        const std::optional<CivilDate> first = parse_iso_date(rest.substr(from, 10));
+        EXPECT_TRUE(first) << line;
+        if (!first) continue;
+        EXPECT_EQ(rest.substr(from + 14, 10), iso_date(add_days(*first, days - 1))) << line;
+        for (long d = 0; d < days; ++d) s.failures.push_back(iso_date(add_days(*first, d)) + " " + record);
+        continue;
+      }
+      s.failures.push_back(day + " " + record);
     }
     return s;
   }

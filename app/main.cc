@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "cli/journal_stream.h"
 #include "cli/mode_support.h"
 #include "cli/options.h"
 #include "common/program_frame.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
       }
       return kelpday::run_manager(clock);
     }
+    // Where standard error is the journal, each line carries its priority.
+    const kelpday::JournalPriorities journal;
     return kelpday::run_command_line(options, clock, std::cout, std::cerr);
   });
 }

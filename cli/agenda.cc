@@ -10,6 +10,7 @@
 #include "cli/calendar_page.h"
 #include "cli/checked_output.h"
 #include "cli/exit_status.h"
+#include "cli/first_run_day.h"
 #include "cli/mode_support.h"
 #include "commit/disk_probe.h"
 #include "commit/schedule_file.h"
@@ -364,7 +365,8 @@ class JsonAgenda {
 
 int agenda_mode(const Options& options, const Clock& clock, std::ostream& out, std::ostream& err) {
   if (!read_configuration(err)) return kExitFileError;
-  const CivilDate from = options.from ? *options.from : clock.today();
+  // By default from the next run: today's, or tomorrow's once today's is made.
+  const CivilDate from = options.from ? *options.from : first_run_day(clock.today());
   std::optional<std::vector<ScheduleRecord>> read = read_schedule_records(err);
   if (!read) return kExitFileError;
   std::vector<ScheduleRecord> records = std::move(*read);

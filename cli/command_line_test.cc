@@ -121,7 +121,7 @@ TEST_F(Cli, HelpAndVersion) {
   EXPECT_EQ(out_.str().rfind("kelpday (KELPDAY) 2.20\n", 0), 0u) << out_.str();
   EXPECT_NE(out_.str().find("\nLicense MIT"), std::string::npos) << out_.str();
   EXPECT_EQ(run({"--help"}), 0);
-  for (const char* option : {"--run", "--dry-run", "--date", "--verbose", "--directory=DIR",
+  for (const char* option : {"--run", "--dry-run", "--date", "-v, --verbose", "--directory=DIR",
                              "--wait=SECONDS", "--version"}) {
     EXPECT_NE(out_.str().find(option), std::string::npos) << option;
   }
@@ -232,7 +232,7 @@ TEST_F(Cli, MissingOrShortConfigurationIsAClearError) {
     for (const char* action : {"--run", "--dry-run"}) {
       EXPECT_EQ(run({action}), kExitFileError) << what << " " << action;
       EXPECT_NE(err_.str().find(what == std::string("missing")
-                                    ? "KELPDAY.CFG: No such file or directory"
+                                    ? " holds no KELPDAY.CFG: not a schedule's directory"
                                     : "KELPDAY.CFG: shorter than 124 bytes"),
                 std::string::npos)
           << err_.str();
@@ -303,7 +303,8 @@ TEST_F(Cli, DryRunOnAGivenDateGoesOnPastAFailingRecord) {
   write_config();
   write_records({dated(4, "OLD", 1, 2), dated(3, "NEWYEAR", 1, 2), dated(4, "NEVER", 1, 2)});
   dir_.write("DISP/OLD.BBS", "x");
-  EXPECT_EQ(run({"--dry-run", "--date", "2028-01-02"}), 0);
+  // The dry run ends as the run would: `kelpday --dry-run || alert` fires.
+  EXPECT_EQ(run({"--dry-run", "--date", "2028-01-02"}), kExitFileError);
   EXPECT_EQ(out_.str(),
             "Dry run for Sunday 2028-01-02 (day 13880): nothing is changed.\n"
             "#0 OLD: delete offline on 01-02, .BBS only: due\n"
@@ -317,6 +318,21 @@ TEST_F(Cli, DryRunOnAGivenDateGoesOnPastAFailingRecord) {
             "3 records, 3 due; 1 record would fail (exit status 2).\n");
   EXPECT_TRUE(dir_.exists("DISP/OLD.BBS"));
   EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+}
+
+// A record that was never rotated holds stamp 0: "never", not day 0.
+TEST_F(Cli, DryRunSaysNeverForARecordNeverRotated) {
+  write_config();
+  ScheduleRecord fresh = rotation("FRESH", 0);
+  fresh.last_run_or_month = 0;
+  write_records({fresh});
+  dir_.write("KDAT/FRESH.C0", "zero");
+  dir_.write("KDAT/FRESH.B0", "zero");
+  EXPECT_EQ(run({"--dry-run"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("#0 FRESH: rotate every 7 days, last never, alternative 0 next: due\n"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_EQ(out_.str().find("day 0"), std::string::npos) << out_.str();
 }
 
 TEST_F(Cli, ChangesDirectoryFirst) {

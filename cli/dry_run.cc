@@ -129,7 +129,8 @@ int dry_run_mode(const Options& options, const Clock& clock, std::ostream& out,
         << " would fail (exit status 2)";
   }
   out << ".\n";
-  return 0;
+  // It ends as the run would, so that `kelpday --dry-run || alert` fires.
+  return failures > 0 ? kExitFileError : 0;
 }
 
 }  // namespace kelpday

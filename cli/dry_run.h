@@ -3,6 +3,7 @@
 // lock. The run is foreseen on a model of the files, so a step sees what the
 // earlier steps of the run would have done. With --catch-up the missed days
 // that a catch-up would carry out come first, each with its due records.
+// Exit status 2 when a record would fail (the run's status), 0 otherwise.
 #pragma once
 
 #include <ostream>

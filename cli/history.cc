@@ -1,5 +1,8 @@
 #include "cli/history.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <tuple>
 
 #include <nlohmann/json.hpp>
@@ -44,8 +47,46 @@ std::string history_text_line(const HistoryEntry& e) {
   return line + "\n";
 }
 
+namespace {
+
+// "+01:00": the UTC offset of a local time of this host, as its time zone
+// gives it now (the history is written in the host's local time). In the
+// hour a clock is set back, which comes twice, the offset is mktime's pick.
+// Kept for the hour: a history's lines come hour after hour.
+std::string utc_offset(const HistoryTime& t) {
+  static thread_local HistoryTime hour{};
+  static thread_local std::string zone;
+  static thread_local std::string offset;
+  const char* tz = std::getenv("TZ");
+  const std::string now_zone = tz != nullptr ? tz : "";
+  if (!offset.empty() && zone == now_zone && hour.date.year == t.date.year &&
+      hour.date.month == t.date.month && hour.date.day == t.date.day && hour.hour == t.hour) {
+    return offset;
+  }
+  std::tm local{};
+  local.tm_year = t.date.year - 1900;
+  local.tm_mon = t.date.month - 1;
+  local.tm_mday = t.date.day;
+  local.tm_hour = t.hour;
+  local.tm_min = t.minute;
+  local.tm_sec = t.second;
+  local.tm_isdst = -1;  // as the time zone has it on that day
+  if (std::mktime(&local) == static_cast<std::time_t>(-1)) return "";
+  const long minutes = local.tm_gmtoff / 60;
+  const long away = minutes < 0 ? -minutes : minutes;
+  char text[48];
+  std::snprintf(text, sizeof text, "%c%02ld:%02ld", minutes < 0 ? '-' : '+', away / 60 % 100,
+                away % 60);
+  hour = t;
+  zone = now_zone;
+  offset = text;
+  return offset;
+}
+
+}  // namespace
+
 std::string history_json_line(const HistoryEntry& e) {
-  std::string time = format_history_time(e.time);
+  std::string time = format_history_time(e.time) + utc_offset(e.time);
   time[10] = 'T';
   std::string line = "{\"time\":\"" + time + "\",\"program\":" + json_text(e.program);
   if (!e.day.empty()) line += ",\"day\":" + json_text(e.day);

@@ -8,7 +8,8 @@
 //   2027-12-27 00:05:01 catch-up for 2027-12-26 #4 OLD: delete BBS\OLD.CLR
 //   2027-12-25 00:05:01 run: totals: 14 records, 12 changed, 1 failed
 // with ": failed: REASON" (or ": unchanged: REASON") after a change that did
-// not go through. With --json, JSON Lines with the fields "time", "program",
+// not go through. With --json, JSON Lines with the fields "time" (with its
+// UTC offset, "2027-12-25T00:05:01+01:00"), "program",
 // "day", "type" ("change" or "total"), for a change "record", "display",
 // "action", "from", "to", for a total "records", "changed", "failed", and
 // "result" ("ok", "unchanged", "failed") and "reason" when there is one.

@@ -158,20 +158,47 @@ TEST_F(HistoryMode, TextOneLinePerEntry) {
 }
 
 TEST_F(HistoryMode, JsonLines) {
+  const ScopedEnv utc("TZ", "UTC0");
   EXPECT_EQ(kelpday({"--history", "--json"}, kToday), 0);
   std::vector<nlohmann::json> lines;
   std::istringstream in(out_.str());
   for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], nlohmann::json::parse(
-                          R"({"time":"2027-12-20T00:05:01","program":"run","day":"2027-12-20",
+                          R"({"time":"2027-12-20T00:05:01+00:00","program":"run","day":"2027-12-20",
                               "type":"change","record":3,"display":"NEWS","action":"copy",
                               "from":"KDAT\\NEWS.BBS","to":"DISP\\NEWS.BBS","result":"ok"})"));
   EXPECT_EQ(lines[1]["result"], "failed");
   EXPECT_EQ(lines[1]["reason"], "KDAT\\NEWS.BBS: No such file or directory");
   EXPECT_EQ(lines[2], nlohmann::json::parse(
-                          R"({"time":"2027-12-23T10:00:00","program":"kdypack","type":"total",
+                          R"({"time":"2027-12-23T10:00:00+00:00","program":"kdypack","type":"total",
                               "records":12,"changed":2,"failed":0,"result":"ok"})"));
+}
+
+// The times are the host's local times; JSON gives each its UTC offset as
+// the time zone has it on that day, summer time too.
+TEST(HistoryJson, TimesCarryTheirUtcOffset) {
+  const struct {
+    const char* tz;
+    CivilDate date;
+    const char* time;
+  } cases[] = {
+      {"UTC0", make_date(2027, 12, 20), "2027-12-20T00:05:01+00:00"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", make_date(2027, 12, 20), "2027-12-20T00:05:01+01:00"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", make_date(2027, 7, 1), "2027-07-01T00:05:01+02:00"},
+      {"EST5EDT,M3.2.0,M11.1.0", make_date(2027, 12, 20), "2027-12-20T00:05:01-05:00"},
+      {"IST-5:30", make_date(2027, 12, 20), "2027-12-20T00:05:01+05:30"},
+  };
+  for (const auto& c : cases) {
+    const ScopedEnv tz("TZ", c.tz);
+    HistoryEntry e;
+    e.time = HistoryTime{c.date, 0, 5, 1};
+    e.program = "run";
+    e.type = HistoryType::total;
+    e.result = "ok";
+    const nlohmann::json line = nlohmann::json::parse(history_json_line(e));
+    EXPECT_EQ(line["time"], c.time) << c.tz;
+  }
 }
 
 TEST_F(HistoryMode, SinceAndUntil) {

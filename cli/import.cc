@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -139,13 +138,6 @@ Parsed read_input(const ImportRequest& request, std::ostream& err) {
   return parse_input(input, label, err);
 }
 
-// The directory an import would go into, for the message that refuses it.
-std::string current_directory() {
-  std::vector<char> buf(PATH_MAX);
-  if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
-  return printable(buf.data());
-}
-
 // How far an import went on the disk, for its history.
 enum class Commit {
   refused,   // nothing done: no line
@@ -163,8 +155,9 @@ std::vector<HistoryEntry> import_lines(const std::string& label, std::size_t rec
 // Replaces KELPDAY.DAT with `records`, keeping the present one as the backup,
 // the lines of the change journaled before its rename. A file error sets
 // `failure` ("NAME: reason", printable).
-int replace_schedule(const std::vector<RecordBytes>& records, bool force, const std::string& label,
-                     ChangeJournal& journal, std::ostream& out, std::ostream& err,
+int replace_schedule(const std::vector<RecordBytes>& records, const ImportRequest& request,
+                     const std::string& label, ChangeJournal& journal, std::ostream& out,
+                     std::ostream& err,
                      std::string& failure, Commit& commit) {
   commit = Commit::failed;
   ScheduleReader schedule;
@@ -176,7 +169,7 @@ int replace_schedule(const std::vector<RecordBytes>& records, bool force, const 
   }
   const std::uint64_t held =
       status == ScheduleReader::Status::open ? schedule.size() / kRecordSize : 0;
-  if (records.empty() && held > 0 && !force) {
+  if (records.empty() && held > 0 && !request.force) {
     err << "kelpday: " << label << " holds no records, and " << kDataFileName << " holds " << held
         << (held == 1 ? " record" : " records")
         << "; nothing was changed (--force imports an empty schedule)\n";
@@ -236,10 +229,12 @@ int replace_schedule(const std::vector<RecordBytes>& records, bool force, const 
     return kExitFileError;
   }
   commit = Commit::made;
-  out << "Imported " << records.size() << (records.size() == 1 ? " record" : " records")
-      << " into " << kDataFileName;
-  if (backed_up) out << "; the previous schedule is in " << kBackupFileName;
-  out << ".\n";
+  if (request.tell_count) {
+    out << "Imported " << records.size() << (records.size() == 1 ? " record" : " records")
+        << " into " << kDataFileName;
+    if (backed_up) out << "; the previous schedule is in " << kBackupFileName;
+    out << ".\n";
+  }
   if (const std::string warning = dos_record_limit_warning(records.size()); !warning.empty()) {
     err << "kelpday: warning: " << warning << "\n";
   }
@@ -250,11 +245,7 @@ int replace_schedule(const std::vector<RecordBytes>& records, bool force, const 
 
 int import_schedule(const ImportRequest& request, std::ostream& out, std::ostream& err) {
   // A mistyped -C must not make a schedule where there is none.
-  if (!file_exists(kConfigFileName)) {
-    err << "kelpday: " << current_directory() << " holds no " << kConfigFileName
-        << ": not a schedule's directory; nothing was changed\n";
-    return kExitFileError;
-  }
+  if (!schedule_directory_found(err)) return kExitFileError;
   const Parsed parsed = read_input(request, err);
   if (parsed.status != 0) return parsed.status;
   // From here on SIGTERM, SIGHUP and SIGINT stop the import before its
@@ -270,7 +261,7 @@ int import_schedule(const ImportRequest& request, std::ostream& out, std::ostrea
   ChangeJournal journal("import", "", history_warning(err));
   Commit commit = Commit::refused;
   const int status =
-      replace_schedule(parsed.records, request.force, label, journal, out, err, failure, commit);
+      replace_schedule(parsed.records, request, label, journal, out, err, failure, commit);
   // A refusal changed nothing: only an import made or failed on the disk
   // is a change.
   const std::size_t records = parsed.records.size();

@@ -30,9 +30,12 @@ struct ImportRequest {
   int wait_seconds = 0;  // for a busy schedule
   bool force = false;    // also an input of no records over records
   int stdin_fd = 0;      // standard input, for FILE "-"
+  // Tell on `out` how many records were imported: a sysop at a terminal,
+  // or -v; a cron job's import mails nothing.
+  bool tell_count = true;
 };
 
-// Returns 0 after telling on `out` how many records it wrote; 65 for bad
+// Returns 0 (once imported, the count told on `out` when asked); 65 for bad
 // input; kExitBusy when the schedule stays busy; 2 on a file error (told on
 // `err` with the file and the reason).
 int import_schedule(const ImportRequest& request, std::ostream& out, std::ostream& err);

@@ -23,9 +23,10 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The date a day stamp stands for on `today`, with " DOS" after a stamp of
-// the DOS form (engine/day_stamp.h); 0 is 1 January 1990 in both forms.
+// the DOS form (engine/day_stamp.h); 0, a record never rotated, is "never".
 std::string stamp_words(std::uint16_t stamp, const CivilDate& today) {
-  const bool dos = stamp != 0 && stamp_form(stamp) == StampForm::dos;
+  if (stamp == 0) return "never";
+  const bool dos = stamp_form(stamp) == StampForm::dos;
   return iso_date(stamp_date(stamp, today)) + (dos ? " DOS" : "");
 }
 

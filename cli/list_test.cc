@@ -39,7 +39,7 @@ TEST(ListWhen, SaysWhenARecordFires) {
       {{"W", "W", 1, 1, 7, 188}, "every 7 days, last 2027-06-01 DOS"},
       {{"W", "W", 1, 1, 7, 189}, "every 7 days, last 2026-06-03 DOS"},
       {{"W", "W", 1, 1, 7, 13507}, "every 7 days, last 2026-12-25"},
-      {{"W", "W", 1, 1, 1, 0}, "every day, last 1990-01-01"},
+      {{"W", "W", 1, 1, 1, 0}, "every day, last never"},  // never rotated
       {{"W", "W", 1, 1, 0, 65535}, "every 0 days, last 2169-06-06"},
       {{"W", "W", 1, 2, 3}, "Wednesdays"},
       {{"W", "W", 1, 2, 0}, "Sundays"},

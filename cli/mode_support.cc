@@ -1,5 +1,9 @@
 #include "cli/mode_support.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include "cli/exit_status.h"
@@ -7,6 +11,7 @@
 #include "common/config.h"
 #include "common/record.h"
 #include "common/tool_options.h"
+#include "platform/dos_path.h"
 #include "platform/file.h"
 #include "run/root_directory.h"
 
@@ -42,6 +47,28 @@ int lock_directories(DirectoryLocks& locks, const std::vector<std::string>& dire
   if (status == DirectoryLocks::Status::held) return 0;
   err << "kelpday: " << printable(locks.report(wait_seconds)) << "\n";
   return status == DirectoryLocks::Status::busy ? kExitBusy : kExitFileError;
+}
+
+namespace {
+
+// The directory a mode works in, for the message that refuses it.
+std::string current_directory() {
+  std::vector<char> buf(PATH_MAX);
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return ".";
+  return printable(buf.data());
+}
+
+}  // namespace
+
+bool schedule_directory_found(std::ostream& err) {
+  // Only a name that is not there is no schedule: any other reason (an
+  // ambiguous name, a directory that cannot be read) is told by the read.
+  const ResolvedPath config_path = resolve_dos_path(kConfigFileName);
+  const bool missing = config_path.ok ? !config_path.exists : config_path.err == ENOENT;
+  if (!missing) return true;
+  err << "kelpday: " << current_directory() << " holds no " << kConfigFileName
+      << ": not a schedule's directory; nothing was changed\n";
+  return false;
 }
 
 bool read_configuration(std::ostream& err) {

@@ -36,6 +36,11 @@ int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err);
 int lock_directories(DirectoryLocks& locks, const std::vector<std::string>& directories,
                      int wait_seconds, std::ostream& err);
 
+// Whether the current directory holds KELPDAY.CFG (in any case of letters):
+// false, told on err, when it does not. Every mode asks it before it takes
+// a lock or writes a file, so a mistyped -C makes nothing and fails.
+bool schedule_directory_found(std::ostream& err);
+
 // Reads KELPDAY.CFG into config; false (told on err) when it cannot.
 bool read_configuration(std::ostream& err);
 

@@ -277,12 +277,16 @@ Options parse_options(int argc, char** argv) {
   }
   if (operand < argc) fail("unexpected argument '" + printable(argv[operand]) + "'");
   if (!o.error.empty()) return o;
-  const bool agenda_option = o.from || days_given || (o.json && o.mode != Mode::history);
   const bool preview_option = o.plain || o.raw || o.which;
+  // Each hint names the modes that take the option, and the option of the
+  // same meaning where another mode has one.
   if (o.date && o.mode != Mode::dry_run && o.mode != Mode::preview) {
-    fail("--date goes with --dry-run or --preview only");
+    fail(o.mode == Mode::agenda ? "--date goes with --dry-run or --preview only (--agenda takes --from)"
+                                : "--date goes with --dry-run or --preview only");
   } else if ((o.since || o.until) && o.mode != Mode::history) {
-    fail("--since and --until go with --history only");
+    fail(o.mode == Mode::agenda
+             ? "--since and --until go with --history only (--agenda takes --from and --days)"
+             : "--since and --until go with --history only");
   } else if (preview_option && o.mode != Mode::preview) {
     fail("--plain, --raw and --which go with --preview only");
   } else if (o.raw && o.which) {
@@ -291,16 +295,20 @@ Options parse_options(int argc, char** argv) {
     fail("--html goes with --agenda or --preview only");
   } else if (o.html && (o.raw || o.which)) {
     fail("--html cannot go with --raw or --which");
-  } else if (o.verbose && o.mode != Mode::run) {
+  } else if (o.verbose && o.mode != Mode::run && o.mode != Mode::import_text) {
     // A dry run tells every step already.
-    fail("--verbose goes with --run only");
+    fail("--verbose goes with --run or --import only");
   } else if (wait_given && o.mode != Mode::run && o.mode != Mode::import_text) {
     // The other modes take no lock, so there is nothing to wait for.
     fail("--wait goes with --run or --import only");
   } else if (o.catch_up && o.mode != Mode::run && o.mode != Mode::dry_run) {
-    fail("--catch-up goes with --run or --dry-run");
-  } else if (agenda_option && o.mode != Mode::agenda) {
-    fail("--from, --days and --json go with --agenda only");
+    fail("--catch-up goes with --run or --dry-run only");
+  } else if ((o.from || days_given) && o.mode != Mode::agenda) {
+    fail(o.mode == Mode::history
+             ? "--from and --days go with --agenda only (--history takes --since and --until)"
+             : "--from and --days go with --agenda only");
+  } else if (o.json && o.mode != Mode::agenda && o.mode != Mode::history) {
+    fail("--json goes with --agenda or --history only");
   } else if (o.force && o.mode != Mode::import_text) {
     fail("--force goes with --import only");
   } else if (o.html && o.json) {

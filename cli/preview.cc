@@ -4,10 +4,10 @@
 
 #include "cli/checked_output.h"
 #include "cli/exit_status.h"
+#include "cli/first_run_day.h"
 #include "cli/mode_support.h"
 #include "cli/preview_page.h"
 #include "commit/disk_probe.h"
-#include "commit/run_state.h"
 #include "commit/schedule_file.h"
 #include "common/base_name.h"
 #include "common/config.h"
@@ -101,9 +101,7 @@ int preview_mode(const Options& options, const Clock& clock, std::ostream& out, 
   if (!read) return kExitFileError;
   std::vector<ScheduleRecord> records = std::move(*read);
   // Today's run counts when it is still to come.
-  CivilDate first = today;
-  const RunStateRead state = read_run_state();
-  if (state.date && day_number(*state.date) >= day_number(today)) first = add_days(today, 1);
+  const CivilDate first = first_run_day(today);
   const long days = day_number(date) - day_number(first) + 1;
 
   const RunSettings settings = run_settings(config);

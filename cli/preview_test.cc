@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <random>
 
 #include "cli/cli_fixture.h"
@@ -17,6 +19,13 @@ namespace kelpday::testing {
 namespace {
 
 const CivilDate kToday = make_date(2027, 12, 25);
+
+std::vector<nlohmann::json> json_lines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
 
 class Preview : public CliBbs {
  protected:
@@ -214,6 +223,84 @@ TEST_F(Preview, TodaysRunDoneCountsFromTomorrow) {
   EXPECT_EQ(out_.str(), "WELC.C0");
   EXPECT_EQ(kelpday({"--preview", "WELCOME", "--which", "--date", "2027-12-26"}, kToday), 0);
   EXPECT_EQ(out_.str(), "WELC.C1 (#0 WELCOME, rotate on 2027-12-26)\n");
+}
+
+// The agenda and the preview foresee the same runs, before today's run and
+// once it is made (the timer's run at 00:05): every display file on every
+// day is what the agenda's actions up to that day leave.
+TEST_F(Preview, AgreesWithTheAgendaBeforeAndAfterTodaysRun) {
+  std::mt19937 rng(1225);
+  // Every prepared file there, and copies in place of moves, which take
+  // them away: no action fails.
+  std::vector<ScheduleRecord> records = random_records(rng, 30);
+  for (ScheduleRecord& r : records) {
+    if (r.kind == 2) r.kind = 3;
+  }
+  write_records(records);
+  for (const char* s : kSourceNames) {
+    for (const char* ext : {".C0", ".C1", ".C2", ".B0", ".B1", ".B2", ".CLR", ".BBS"}) {
+      dir_.write(std::string("KDAT/") + s + ext, std::string(s) + ext);
+    }
+  }
+  for (const char* d : kDisplayNames) dir_.write(std::string("DISP/") + d + ".CLR", "old");
+  const CivilDate today = make_date(2027, 12, 28);
+  constexpr long kDays = 40;
+  int compared = 0;
+  for (const bool run_made : {false, true}) {
+    SCOPED_TRACE(run_made ? "today's run made" : "today's run to come");
+    if (run_made) {
+      ASSERT_EQ(kelpday({"--run"}, today), 0) << err_.str();
+    }
+    // What each display file holds, day by day, from the agenda: the leaf
+    // name of what was put there, "" for nothing, "as it is".
+    std::map<std::string, std::string> now;
+    for (const char* d : kDisplayNames) {
+      for (const char* ext : {".CLR", ".BBS"}) {
+        const std::string file = std::string(d) + ext;
+        now[file] = dir_.exists("DISP/" + file) ? "as it is" : "";
+      }
+    }
+    ASSERT_EQ(kelpday({"--agenda", "--json", "--days", std::to_string(kDays)}, today), 0) << err_.str();
+    std::map<std::string, std::vector<nlohmann::json>> by_day;
+    for (const nlohmann::json& j : json_lines(out_.str())) {
+      if (j["action"] != "never") by_day[j["date"]].push_back(j);
+    }
+    ASSERT_FALSE(by_day.empty());
+    for (long d = 0; d < kDays; ++d) {
+      const std::string day = iso_date(add_days(today, d));
+      for (const nlohmann::json& j : by_day[day]) {
+        ASSERT_FALSE(j["fails"].get<bool>()) << j.dump();
+        const std::string display = j["display"];
+        for (const auto& f : j["files"]) {
+          const std::string name = f;
+          if (j.contains("problem") &&
+              j["problem"].get<std::string>().find(name + " is not there") != std::string::npos) {
+            continue;  // a move that found nothing leaves the file
+          }
+          const bool plain = name[name.find('.') + 1] == 'B';
+          const std::string file = display + (plain ? ".BBS" : ".CLR");
+          now[file] = j["action"] == "delete" ? "" : name;
+        }
+      }
+      for (const auto& [file, holds] : now) {
+        const std::string name = file.substr(0, file.find('.'));
+        std::vector<std::string> args = {"--preview", name, "--which", "--date", day};
+        if (file.ends_with(".BBS")) args.push_back("--plain");
+        const int status = kelpday(args, today);
+        const std::string which = out_.str();
+        if (holds.empty()) {
+          EXPECT_EQ(status, kExitNoDisplayFile) << day << " " << file << ": " << which;
+          EXPECT_TRUE(which.starts_with("none: ")) << day << " " << file << ": " << which;
+        } else if (holds == "as it is") {
+          EXPECT_EQ(which.rfind(file + " as it is", 0), 0u) << day << " " << file << ": " << which;
+        } else {
+          EXPECT_EQ(which.rfind(holds + " (#", 0), 0u) << day << " " << file << ": " << which;
+        }
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 2 * kDays * 16);
 }
 
 // Colour and glyphs reach the terminal; a title, a query and a C1 control

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "cli/exit_status.h"
+#include "cli/failure_digest.h"
 #include "cli/history.h"
+#include "cli/journal_stream.h"
 #include "cli/mode_support.h"
 #include "cli/run_progress.h"
 #include "cli/run_report.h"
@@ -37,10 +39,12 @@ void tell_catching_up(const CatchUpSpan& span, const CivilDate& today, std::ostr
 
 constexpr std::int16_t kHighestCode = 3;
 
-// What --run shows: warnings and failing records on standard error, the
+// What --run shows: warnings on standard error as they come, the failing
+// records gathered and told once the run is over (failure_digest.h), the
 // steps when verbose, progress on a terminal. The days a catch-up made are
-// told as a run tells its records (each line after the day's date), kept
-// as text (on the disk) until they stand.
+// told as a run tells its records (each step after the day's date), their
+// steps kept as text (on the disk) and their failures held until they
+// stand.
 class CommandLineRun : public RunFrontEnd {
  public:
   CommandLineRun(const Options& options, const CivilDate& today, std::ostream& out,
@@ -49,14 +53,23 @@ class CommandLineRun : public RunFrontEnd {
         today_(today),
         out_(out),
         err_(err),
-        report_(out, err, options.verbose),
-        days_(days_out_.stream(), days_err_.stream(), options.verbose) {}
+        failures_(iso_date(today)),
+        report_(out, failures_, options.verbose),
+        days_(days_out_.stream(), failures_, options.verbose, true) {
+    report_.set_day(iso_date(today), false);
+  }
 
   std::optional<RunSettings> settings() override {
     if (!read_configuration(err_)) return std::nullopt;
     error_init(kProgramName, kLogFileName, nullptr, nullptr, 1, kHighestCode, kKelpdayMessages);
     // The hooks speak to streams of this run only: gone on every way out.
-    hooks_.emplace(ErrorHooks{[] { kelpday::data_file.close(); },
+    hooks_.emplace(ErrorHooks{[this] {
+                                kelpday::data_file.close();
+                                // The run's last line comes after the log's.
+                                if (last_line_.empty()) return;
+                                set_next_line_priority(err_, kPriorityNotice);
+                                err_ << std::exchange(last_line_, {});
+                              },
                               [this](const std::string& line) { err_ << line << "\n"; },
                               // A log that cannot take the line (root's after a
                               // run as root, a link refused) is said, once.
@@ -92,16 +105,16 @@ class CommandLineRun : public RunFrontEnd {
     if (options_.verbose) tell_catching_up(span, today_, out_);
   }
   void caught_up_day(const RunPlan& plan, const RunOutcome& outcome) override {
-    days_.set_day(iso_date(plan.date) + ": ");
+    days_.set_day(iso_date(plan.date), true);
     days_.replay(plan, outcome);
   }
   void caught_up_discarded() override {
     days_out_.drop();
-    days_err_.drop();
+    failures_.drop();
   }
   void caught_up_told() override {
     days_out_.tell(out_);
-    days_err_.tell(err_);
+    failures_.keep();
   }
 
   StagedFileActions& files(StagedFileActions& disk, std::size_t records) override {
@@ -119,18 +132,38 @@ class CommandLineRun : public RunFrontEnd {
     err_ << "kelpday: warning: " << printable(message) << "\n";
   }
 
+  // The records that failed, a few lines for each cause, once the run is
+  // over (failure_digest.h).
+  void tell_failures() { failures_.tell(err_); }
+  bool any_failed() const { return failures_.records_failed() > 0; }
+  // The totals line, at the journal's notice priority when records failed,
+  // else at info (told only in the journal: cron mails nothing for a run
+  // that went well).
+  void tell_totals() {
+    if (!any_failed() && !writes_to_journal(err_)) return;
+    set_next_line_priority(err_, any_failed() ? kPriorityNotice : kPriorityInfo);
+    err_ << failures_.totals_line() << "\n";
+  }
+  // Ends the run through error_exit, the totals line after the log's line.
+  [[noreturn]] void fail_with_totals() {
+    last_line_ = failures_.totals_line() + "\n";
+    error_exit(kExitFileError);
+  }
+
  private:
   const Options& options_;
   CivilDate today_;
   std::ostream& out_;
   std::ostream& err_;
+  FailureDigest failures_;
   RunReport report_;
-  // What the days tell waits in temporary files until they stand.
-  TextSpool days_out_, days_err_;
+  // What the days tell waits in a temporary file until they stand.
+  TextSpool days_out_;
   RunReport days_;
   std::optional<RunProgress> progress_;
   std::optional<ErrorHooksScope> hooks_;
   bool log_failure_told_ = false;  // a log that cannot be written is said once
+  std::string last_line_;          // told after error_exit's line
 };
 
 }  // namespace
@@ -162,6 +195,11 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
   const StopSignals stop_signals;
   const RunEnd end = run_schedule(request, front_end);
   const int stopped_by = end.stop == RunStop::signal ? end.signal : stop_requested();
+  // What failed comes first, whatever ends the run.
+  front_end.tell_failures();
+  const auto totals_if_failed = [&front_end] {
+    if (front_end.any_failed()) front_end.tell_totals();
+  };
   switch (end.stop) {
     case RunStop::schedule_busy:
     case RunStop::directories_busy:
@@ -183,11 +221,14 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
       return kExitFileError;
     case RunStop::no_data_file:
     case RunStop::records_not_written:
+      if (front_end.any_failed()) front_end.fail_with_totals();
       error_exit(kExitFileError);
     case RunStop::data_file:
+      totals_if_failed();
       err << "kelpday: " << end.what << ": " << printable(end.reason) << "\n";
       error_exit(kExitFileError, end.reason);
     case RunStop::no_descriptors:
+      totals_if_failed();
       err << "kelpday: cannot run the schedule: " << printable(end.reason) << "\n";
       error_exit(kExitFileError, end.reason);
     case RunStop::signal:
@@ -198,10 +239,13 @@ int run_mode(const Options& options, const Clock& clock, std::ostream& out, std:
     err << "kelpday: cannot record the run: " << printable(end.not_recorded) << "\n";
   }
   if (stopped_by != 0) {
+    totals_if_failed();
     err << "kelpday: stopped by " << signal_name(stopped_by) << "\n";
     return stop_status(stopped_by);
   }
-  if (end.failures > 0 || !end.not_recorded.empty()) error_exit(kExitFileError);
+  if (end.failures > 0 || front_end.any_failed()) front_end.fail_with_totals();
+  if (!end.not_recorded.empty()) error_exit(kExitFileError);
+  front_end.tell_totals();
   return 0;
 }
 

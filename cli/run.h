@@ -4,10 +4,13 @@
 //
 // This front end reads KELPDAY.CFG under the schedule lock and tells what
 // the run does: a record that fails (a missing prepared file, an unwritable
-// display directory, a name that cannot name a file) on standard error with
-// its number, display name, file and reason, and the run goes on with the
-// next record; warnings on standard error; with --verbose the steps on
-// standard output; progress on standard error when it is a terminal. With
+// display directory, a name that cannot name a file) goes on with the next
+// record, and once the run is over the failures are told on standard error
+// with number, display name, file and reason, a screenful at most, then the
+// totals (failure_digest.h); warnings on standard error; with --verbose the
+// steps on standard output; progress on standard error when it is a
+// terminal. Where standard error is the journal, a run that went well tells
+// its totals there too, at info priority (journal_stream.h). With
 // --catch-up the days missed since the last recorded run are carried out
 // first (run/catch_up.h), each as a run on that date would have been; their
 // lines carry the day's date.

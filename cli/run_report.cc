@@ -27,8 +27,10 @@ std::string describe_record(const ScheduleRecord& r, const CivilDate& today) {
     case 1:
       text = "rotate ";
       if (r.rotation_mode == 1) {
-        text += "every " + std::to_string(r.rotation_arg) + " days, last on day " +
-                std::to_string(r.last_run_or_month);
+        text += "every " + std::to_string(r.rotation_arg) + " days, last ";
+        // Stamp 0: never rotated.
+        text += r.last_run_or_month == 0 ? std::string("never")
+                                         : "on day " + std::to_string(r.last_run_or_month);
         if (dos_stamp(r.last_run_or_month)) {
           text += " (DOS stamp of " + iso_date(stamp_date(r.last_run_or_month, today)) + ")";
         }
@@ -102,25 +104,28 @@ std::string describe_failure(const RecordOutcome& outcome) {
 
 // The label is made when a line needs it: most records of a quiet run tell
 // nothing.
-void RunReport::record(const RecordPlan&) { labelled_ = false; }
+void RunReport::record(const RecordPlan& plan) {
+  labelled_ = false;
+  failures_.due(plan.index, held_);
+}
 
 const std::string& RunReport::label(const RecordPlan& plan) {
   if (!labelled_) {
-    label_ = day_ + record_label(plan);
+    label_ = record_label(plan);
     labelled_ = true;
   }
   return label_;
 }
 
 void RunReport::step(const RecordPlan& plan, const Step& s) {
-  if (verbose_ && s.result != StepResult::failed) out_ << label(plan) + ": " + describe_step(s) + "\n";
+  if (verbose_ && s.result != StepResult::failed) {
+    out_ << prefix_ + label(plan) + ": " + describe_step(s) + "\n";
+  }
 }
 
 void RunReport::finished(const RecordPlan& plan, const RecordOutcome& outcome) {
   if (!outcome.failed) return;
-  ++failures_;
-  // One write a line: a catch-up can tell thousands.
-  err_ << "kelpday: " + label(plan) + ": " + describe_failure(outcome) + "\n";
+  failures_.failed(plan.index, day_, label(plan), describe_failure(outcome), held_);
 }
 
 void RunReport::replay(const RunPlan& plan, const RunOutcome& outcome) {

@@ -1,18 +1,20 @@
 // How the run and the dry run tell what they do: for a run the steps when
-// verbose, and every record that fails on standard error, with its number,
-// display name, file and reason; the lines of a record and a step, which the
-// dry run also uses.
+// verbose, and every record that fails, with its number, display name, file
+// and reason, into the run's failure digest (failure_digest.h); the lines of
+// a record and a step, which the dry run also uses.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 
+#include "cli/failure_digest.h"
 #include "steps/executor.h"
 
 namespace kelpday {
 
-// "rotate every 7 days, last on day 13866, alternative 1 next", ...; a
+// "rotate every 7 days, last on day 13866, alternative 1 next", "rotate
+// every 7 days, last never, ..." for a record never rotated; a
 // stamp of the DOS form with the date it stands for on `today`: "last on
 // day 389 (DOS stamp of 2026-12-20)".
 std::string describe_record(const ScheduleRecord& r, const CivilDate& today);
@@ -21,12 +23,17 @@ std::string describe_step(const Step& s);
 
 class RunReport : public RunObserver {
  public:
-  RunReport(std::ostream& out, std::ostream& err, bool verbose)
-      : out_(out), err_(err), verbose_(verbose) {}
+  // Failing records go to `failures`, held there when `held` (the days of a
+  // catch-up, until they stand).
+  RunReport(std::ostream& out, FailureDigest& failures, bool verbose, bool held = false)
+      : out_(out), failures_(failures), verbose_(verbose), held_(held) {}
 
-  // Put before every line from now on ("2027-12-24: " for a day that a
-  // catch-up makes up); empty for today's run.
-  void set_day(std::string prefix) { day_ = std::move(prefix); }
+  // The day the records are run for (YYYY-MM-DD); `missed`: a day that a
+  // catch-up makes up, whose steps carry it ("2027-12-24: #3 NEWS: ...").
+  void set_day(std::string day, bool missed) {
+    day_ = std::move(day);
+    prefix_ = missed ? day_ + ": " : std::string();
+  }
 
   void record(const RecordPlan& plan) override;
   void step(const RecordPlan& plan, const Step& s) override;
@@ -34,18 +41,17 @@ class RunReport : public RunObserver {
   // Tells a run that was carried out without this report watching.
   void replay(const RunPlan& plan, const RunOutcome& outcome);
 
-  std::uint64_t failures() const { return failures_; }
-
  private:
   const std::string& label(const RecordPlan& plan);
 
   std::ostream& out_;
-  std::ostream& err_;
+  FailureDigest& failures_;
   bool verbose_;
+  bool held_;
   std::string day_;
-  std::string label_;  // "DAY: #N NAME" of the record begun, once made
+  std::string prefix_;
+  std::string label_;  // "#N NAME" of the record begun, once made
   bool labelled_ = false;
-  std::uint64_t failures_ = 0;
 };
 
 // "#3 NEWS": a record's number and display name, printable.

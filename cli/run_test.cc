@@ -39,7 +39,8 @@ TEST_F(CatchUp, MakesUpTheMissedDaysThenRunsToday) {
   EXPECT_EQ(err_.str(),
             "kelpday: 2027-12-24: #2 EVE: cannot copy KDAT\\EVE.BBS to DISP\\EVE.BBS: "
             "KDAT\\EVE.BBS: No such file or directory\n"
-            "KELPDAY 2.20: File I/O Error\n");
+            "KELPDAY 2.20: File I/O Error\n"
+            "kelpday: 1 of 3 records failed (see KELPDAY.HIS)\n");
   EXPECT_NE(out_.str().find("Catching up 3 missed days: 2027-12-22 to 2027-12-24.\n"),
             std::string::npos)
       << out_.str();
@@ -111,7 +112,7 @@ TEST_F(CatchUp, APlainRunFinishesACatchUpCutShortFirst) {
   dir_.write("KELPDAY.RUN", "2027-12-22\r\ncatch-up through 2027-12-24\r\n");
   dir_.write("DISP/WELCOME.BBS", "WELC.B1");
   dir_.write("DISP/XMAS.BBS", "xmas");
-  EXPECT_EQ(kelpday({"--dry-run", "--catch-up"}, kToday), 0);
+  EXPECT_EQ(kelpday({"--dry-run", "--catch-up"}, kToday), 2);  // EVE would fail
   EXPECT_EQ(err_.str(),
             "kelpday: warning: a catch-up through 2027-12-24 was cut short; a run finishes it "
             "before its own\n");
@@ -125,7 +126,8 @@ TEST_F(CatchUp, APlainRunFinishesACatchUpCutShortFirst) {
   EXPECT_EQ(err_.str(),
             "kelpday: 2027-12-24: #2 EVE: cannot copy KDAT\\EVE.BBS to DISP\\EVE.BBS: "
             "KDAT\\EVE.BBS: No such file or directory\n"
-            "KELPDAY 2.20: File I/O Error\n");
+            "KELPDAY 2.20: File I/O Error\n"
+            "kelpday: 1 of 3 records failed (see KELPDAY.HIS)\n");
 }
 
 TEST_F(CatchUp, DaysMadeOneByOneAreToldOnce) {
@@ -149,7 +151,8 @@ TEST_F(CatchUp, DaysMadeOneByOneAreToldOnce) {
   EXPECT_EQ(err_.str(),
             "kelpday: 2027-12-24: #2 EVE: cannot copy DISP\\EVE.BBS to DISP\\EVE.BBS: "
             "DISP\\EVE.BBS: No such file or directory\n"
-            "KELPDAY 2.20: File I/O Error\n");
+            "KELPDAY 2.20: File I/O Error\n"
+            "kelpday: 1 of 3 records failed (see KELPDAY.HIS)\n");
   const std::string told = out_.str();
   const std::string copied = "2027-12-23: #0 WELCOME: copied DISP\\NEWS.BBS to DISP\\WELCOME.BBS";
   ASSERT_NE(told.find(copied), std::string::npos) << told;
@@ -191,7 +194,8 @@ TEST_F(CatchUp, DryRunTellsTheWholeCatchUpAndChangesNothing) {
   lay_out();
   dir_.write("KELPDAY.RUN", "2027-12-22\r\n");
   const auto before = tree();
-  EXPECT_EQ(kelpday({"--dry-run", "--catch-up"}, kToday), 0);
+  // A record of a missed day would fail: so does the dry run, as the run would.
+  EXPECT_EQ(kelpday({"--dry-run", "--catch-up"}, kToday), 2);
   EXPECT_EQ(tree(), before);
   EXPECT_EQ(out_.str(),
             "Dry run for Saturday 2027-12-25 (day 13872): nothing is changed.\n"

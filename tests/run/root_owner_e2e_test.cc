@@ -152,8 +152,9 @@ TEST(RootOwnerE2e, RootActsAsTheOwnerOfTheSystemDirectory) {
       {"KELPDAY.LOG a link to root's file, kdycvt",
        [](UserBbs& t) {
          t.user_link("../ROOT/SECRET", "BBS/KELPDAY.LOG");
-         std::filesystem::remove(t.dir_.at("BBS/KELPDAY.CFG"));
+         // A data file it cannot write in the way: the failure is logged.
          std::filesystem::remove(t.dir_.at("BBS/KELPDAY.DAT"));
+         std::filesystem::create_directory(t.dir_.at("BBS/KELPDAY.DAT"));
        },
        {KDYCVT_PATH, "-sKDAT", "-lY"}, 2, {"KDYCVT: cannot write the log: KELPDAY.LOG: "},
        [](UserBbs& t) { EXPECT_EQ(t.dir_.read("ROOT/SECRET"), kRootSecret); }},

@@ -309,6 +309,98 @@ TEST_F(RunE2e, EveryNDaysGoesOnAcrossTheYearEnd) {
   EXPECT_EQ(record(0), after.bytes());
 }
 
+// Today's date as the programs see it, YYYY-MM-DD, `days` from now.
+std::string local_date(int days) {
+  std::time_t now = std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60;
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+  return text;
+}
+
+std::size_t line_count(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// What cron mails of a run whose records all fail for one cause: a few
+// lines naming it, the rest counted, and the totals last; a catch-up of
+// the days missed tells each record once, with its days.
+TEST_F(RunE2e, ManyFailuresForOneCauseAreAScreenful) {
+  configure();
+  constexpr int kRecords = 2000;
+  std::vector<Rec> records;
+  for (int i = 0; i < kRecords; ++i) records.push_back(rotation("R" + std::to_string(i), 0));
+  schedule(records);
+  const Result today = run(kelpday({"--run"}));
+  EXPECT_EQ(today.status, 2);
+  EXPECT_EQ(line_count(today.err), 13u) << today.err;
+  EXPECT_TRUE(today.err.starts_with(
+      "kelpday: #0 R0: cannot copy KDAT\\R0.C0 to DISP\\R0.CLR: KDAT\\R0.C0: No such file or "
+      "directory\n"))
+      << today.err;
+  EXPECT_TRUE(today.err.ends_with(
+      "kelpday: 1990 more failed the same way: No such file or directory (see KELPDAY.HIS)\n"
+      "KELPDAY 2.20: File I/O Error\n"
+      "kelpday: 2000 of 2000 records failed (see KELPDAY.HIS)\n"))
+      << today.err;
+
+  // Ten days missed: the same lines, each with its eleven days.
+  schedule(std::vector<Rec>(records.begin(), records.begin() + 50));
+  dir_.write("KELPDAY.RUN", local_date(-11) + "\r\n");
+  const Result caught_up = run(kelpday({"--run", "--catch-up"}));
+  EXPECT_EQ(caught_up.status, 2);
+  EXPECT_EQ(line_count(caught_up.err), 13u) << caught_up.err;
+  EXPECT_NE(caught_up.err.find("kelpday: #0 R0: cannot copy KDAT\\R0.C0 to DISP\\R0.CLR: "
+                               "KDAT\\R0.C0: No such file or directory (on 11 days, " +
+                               local_date(-10) + " to " + local_date(0) + ")\n"),
+            std::string::npos)
+      << caught_up.err;
+  EXPECT_TRUE(caught_up.err.ends_with(
+      "kelpday: 40 more failed the same way: No such file or directory (see KELPDAY.HIS)\n"
+      "KELPDAY 2.20: File I/O Error\n"
+      "kelpday: 50 of 50 records failed (see KELPDAY.HIS)\n"))
+      << caught_up.err;
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), local_date(0) + "\r\n");
+}
+
+// Where standard error is the journal (JOURNAL_STREAM names it), each line
+// carries its priority: errors <3>, warnings <4>, the totals <5> after
+// failures and <6> after a run that went well.
+TEST_F(RunE2e, LinesToTheJournalCarryTheirPriority) {
+  const auto in_journal = [](std::vector<std::string> argv) {
+    argv.insert(argv.begin(),
+                {"sh", "-c", "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) exec \"$@\"", "sh"});
+    return argv;
+  };
+  configure();
+  schedule({rotation("FIRST", 0), rotation("WELCOME", 0)});
+  prepare("FIRST", 3);
+  dir_.write("KELPDAY.RUN", "not a date\r\n");
+  const Result failing = run(in_journal(kelpday({"--run", "--catch-up"})));
+  EXPECT_EQ(failing.status, 2);
+  std::istringstream lines(failing.err);
+  std::vector<std::string> priorities;
+  for (std::string line; std::getline(lines, line);) priorities.push_back(line.substr(0, 3));
+  EXPECT_EQ(priorities, (std::vector<std::string>{"<4>", "<3>", "<3>", "<5>"})) << failing.err;
+  EXPECT_NE(failing.err.find("<3>kelpday: #1 WELCOME: cannot copy KDAT\\WELCOME.C0 to "),
+            std::string::npos)
+      << failing.err;
+  EXPECT_TRUE(failing.err.ends_with("<3>KELPDAY 2.20: File I/O Error\n"
+                                    "<5>kelpday: 1 of 2 records failed (see KELPDAY.HIS)\n"))
+      << failing.err;
+
+  prepare("WELCOME", 3);
+  const Result well = run(in_journal(kelpday({"--run"})));
+  EXPECT_EQ(well.status, 0) << well.err;
+  EXPECT_EQ(well.err, "<6>kelpday: 2 records due, none failed\n");
+  // Elsewhere the same run tells nothing.
+  const Result quiet = run(kelpday({"--run"}));
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, "");
+}
+
 TEST_F(RunE2e, FailingRecordsAreToldAndTheRestOfTheScheduleStillRuns) {
   configure();
   schedule({rotation("FIRST", 0), rotation("WELCOME", 1), rotation("BAD.NAME", 0),
@@ -323,7 +415,8 @@ TEST_F(RunE2e, FailingRecordsAreToldAndTheRestOfTheScheduleStillRuns) {
             "kelpday: #1 WELCOME: cannot copy KDAT\\WELCOME.C1 to DISP\\WELCOME.CLR: "
             "KDAT\\WELCOME.C1: No such file or directory\n"
             "kelpday: #2 BAD.NAME: display name 'BAD.NAME' cannot name a file: the name holds a dot\n"
-            "KELPDAY 2.20: File I/O Error\n");
+            "KELPDAY 2.20: File I/O Error\n"
+            "kelpday: 2 of 4 records failed (see KELPDAY.HIS)\n");
   // One log line for the run, however many records failed.
   EXPECT_EQ(dir_.read("KELPDAY.LOG"), kLogLine);
   EXPECT_EQ(dir_.read("DISP/FIRST.CLR"), "FIRST.C0");
@@ -504,7 +597,8 @@ TEST_F(SmallDisk, ANewFileThatNeverFitsFailsItsRecordAlone) {
   EXPECT_EQ(r.err,
             "kelpday: #1 TWO: cannot copy K:\\TWO.B0 to DISP\\TWO.BBS: DISP\\TWO.BBS: No space "
             "left on device\n"
-            "KELPDAY 2.20: File I/O Error\n");
+            "KELPDAY 2.20: File I/O Error\n"
+            "kelpday: 1 of 3 records failed (see KELPDAY.HIS)\n");
   EXPECT_EQ(dir_.read("result/DISP/ONE.BBS"), std::string(20 * 1024, 'O'));
   EXPECT_EQ(dir_.read("result/DISP/TWO.BBS"), "old two");
   EXPECT_EQ(dir_.read("result/DISP/THREE.BBS"), "three");
@@ -559,8 +653,11 @@ TEST_F(RunE2e, AFailedWriteBackEndsTheRun) {
   struct Case {
     const char* when;        // the write to KELPDAY.DAT that fails
     bool later_files_in;     // records 1 and 2 have their display files
+    const char* due;         // records carried out
   };
-  const Case cases[] = {{"1", false}, {"2", true}};
+  // The run ends at the record that cannot be written back: the records
+  // after it in its part are not carried out (write 1) or are (write 2).
+  const Case cases[] = {{"1", false, "1 record"}, {"2", true, "3 records"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("write ") + c.when);
     std::filesystem::remove_all(dir_.at("DISP"));
@@ -573,7 +670,8 @@ TEST_F(RunE2e, AFailedWriteBackEndsTheRun) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err,
               "kelpday: #0 ONE: cannot write record 0 back: KELPDAY.DAT: Input/output error\n"
-              "KELPDAY 2.20: File I/O Error\n");
+              "KELPDAY 2.20: File I/O Error\n"
+              "kelpday: 1 of " + std::string(c.due) + " failed (see KELPDAY.HIS)\n");
     EXPECT_EQ(dir_.read("KELPDAY.DAT"), before);
     EXPECT_EQ(dir_.read("DISP/ONE.CLR"), "ONE.C0");
     EXPECT_EQ(dir_.exists("DISP/TWO.CLR"), c.later_files_in);
@@ -754,13 +852,61 @@ TEST_F(RunE2e, UsageErrorsAndTheManagerBranchTouchNothing) {
   EXPECT_EQ(version.out.rfind("kelpday (KELPDAY) 2.20\nCopyright", 0), 0u) << version.out;
 }
 
+// A mistyped -C (or a cron job's directory that went away) is no schedule:
+// every mode says so and exits 2, and leaves the directory as it found it,
+// without a lock, a log or a history. kdycvt likewise where there is no old
+// schedule; kdypack keeps its own status where there is no data file.
+TEST_F(RunE2e, EveryModeFailsWhereThereIsNoSchedule) {
+  dir_.mkdir("EMPTY");
+  dir_.write("in.jsonl", R"({"kind":"deleted"})" "\n");
+  const std::string kNoSchedule = "holds no KELPDAY.CFG: not a schedule's directory";
+  const struct {
+    std::vector<std::string> argv;
+    int status;
+    std::string said;
+  } cases[] = {
+      {kelpday({"--run"}), 2, kNoSchedule},
+      {kelpday({"--run", "--catch-up", "--verbose"}), 2, kNoSchedule},
+      {kelpday({"--dry-run"}), 2, kNoSchedule},
+      {kelpday({"--dry-run", "--catch-up"}), 2, kNoSchedule},
+      {kelpday({"--agenda"}), 2, kNoSchedule},
+      {kelpday({"--agenda", "--json"}), 2, kNoSchedule},
+      {kelpday({"--list"}), 2, kNoSchedule},
+      {kelpday({"--export"}), 2, kNoSchedule},
+      {kelpday({"--export", "backup.jsonl"}), 2, kNoSchedule},
+      {kelpday({"--history"}), 2, kNoSchedule},
+      {kelpday({"--history", "--json", "--since", "2027-01-01"}), 2, kNoSchedule},
+      {kelpday({"--preview", "WELCOME"}), 2, kNoSchedule},
+      {kelpday({"--import", dir_.at("in.jsonl")}), 2, kNoSchedule},
+      {kelpday({"--import", "-", "--force"}), 2, kNoSchedule},
+      {{KDYCVT_PATH, "-sKDAT", "-lY"}, 2, "kdycvt: no KELPDAY.CFG here"},
+      {{KDYPACK_PATH}, 1, "kdypack: KELPDAY.DAT: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = c.argv;
+    argv.insert(argv.begin() + 1, {"-C", dir_.at("EMPTY")});
+    SCOPED_TRACE(std::filesystem::path(argv[0]).filename().string() +
+                 (argv.size() > 3 ? " " + argv[3] : std::string()));
+    std::vector<std::string> cmd = {"sh", "-c", "exec \"$@\" </dev/null", "sh"};
+    cmd.insert(cmd.end(), argv.begin(), argv.end());
+    const Result result = run(cmd);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.at("EMPTY")));
+  }
+}
+
 TEST_F(RunE2e, MissingConfigurationAndLogSwitchedOff) {
   schedule({rotation("WELCOME", 0)});
   const Result missing = run(kelpday({"-C", dir_.path(), "--run"}));
   EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("KELPDAY.CFG: No such file or directory"), std::string::npos)
+  EXPECT_NE(missing.err.find(" holds no KELPDAY.CFG: not a schedule's directory"),
+            std::string::npos)
       << missing.err;
   EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
+  EXPECT_FALSE(dir_.exists("KELPDAY.LCK"));
 
   configure("DISP\\", "KDAT\\", 0);
   const Result off = run(kelpday({"--run"}));

@@ -79,7 +79,7 @@ TEST_F(TextE2e, ExportThenImportGivesBackTheFileByteForByte) {
   ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
   EXPECT_TRUE(to_stdout.out == text);
 
-  const Result back = kelpday({"--import", "schedule.jsonl", "--directory=BBS"});
+  const Result back = kelpday({"--import", "schedule.jsonl", "--directory=BBS", "-v"});
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.out,
             "Imported 3000 records into KELPDAY.DAT; the previous schedule is in KELPDAY.BAK.\n");
@@ -90,6 +90,7 @@ TEST_F(TextE2e, ExportThenImportGivesBackTheFileByteForByte) {
   // From standard input, over the schedule just written: the same bytes.
   const Result from_stdin = kelpday({"-C", "BBS", "--import", "-"}, dir_.at("BBS/schedule.jsonl"));
   ASSERT_EQ(from_stdin.status, 0) << from_stdin.err;
+  EXPECT_EQ(from_stdin.out, "");  // a cron job's import mails nothing
   EXPECT_TRUE(dir_.read("BBS/KELPDAY.DAT") == bytes);
   EXPECT_TRUE(dir_.read("BBS/KELPDAY.BAK") == bytes);
 }
@@ -97,7 +98,7 @@ TEST_F(TextE2e, ExportThenImportGivesBackTheFileByteForByte) {
 TEST_F(TextE2e, AHandWrittenLineIsACompleteSchedule) {
   dir_.write("xmas.jsonl",
              R"({"kind":"copy","display":"XMAS","source":"XMASNEW","month":12,"day":25})" "\n");
-  const Result r = kelpday({"--import", "-", "-C", "BBS"}, dir_.at("xmas.jsonl"));
+  const Result r = kelpday({"--import", "-", "-C", "BBS", "--verbose"}, dir_.at("xmas.jsonl"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Imported 1 record into KELPDAY.DAT.\n");
   EXPECT_EQ(dir_.read("BBS/KELPDAY.DAT"), (Rec{"XMAS", "XMASNEW", 3, 0, 0, 12, 25}.bytes()));
@@ -182,6 +183,7 @@ TEST_F(TextE2e, AnExportOntoAFullDiskLeavesTheFileAsItWas) {
     std::filesystem::remove_all(dir_.at("input"));
     std::filesystem::remove_all(dir_.at("result"));
     dir_.mkdir("input");
+    dir_.write("input/KELPDAY.CFG", std::string(124, '\0'));
     dir_.write("input/KELPDAY.DAT", bytes);
     if (there) dir_.write("input/OUT.JSONL", "the export before\n");
     // About 100 KiB of schedule on 160 KiB: the export does not fit.
@@ -194,7 +196,7 @@ TEST_F(TextE2e, AnExportOntoAFullDiskLeavesTheFileAsItWas) {
     for (const auto& e : std::filesystem::directory_iterator(dir_.at("result"))) {
       left.insert(e.path().filename());
     }
-    std::set<std::string> expected = {"KELPDAY.DAT"};
+    std::set<std::string> expected = {"KELPDAY.CFG", "KELPDAY.DAT"};
     if (there) expected.insert("OUT.JSONL");
     EXPECT_EQ(left, expected);
     // (Compared whole, not printed: a partial export is long.)

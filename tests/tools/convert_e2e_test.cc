@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -231,12 +232,14 @@ TEST(Kdycvt, FileErrorsKeepTheLegacySchedule) {
     std::function<std::vector<std::string>()> command;
     std::optional<std::string> legacy;  // KELPDAY.CFG afterwards
     bool data_there;                    // KELPDAY.DAT afterwards
+    bool logged = true;                 // KELPDAY.LOG has the line
   };
   const std::vector<std::string> args = {"-sD:\\KDAT", "-lY"};
   const auto legacy = [](ScratchDir& d) { d.write("KELPDAY.CFG", kLegacyFile); };
   const Case cases[] = {
+      // Nothing to convert: said, and no file is made, not even the log.
       {"legacy file missing", Needs::kNothing, [](ScratchDir&) {}, [&] { return kdycvt(args); },
-       std::nullopt, false},
+       std::nullopt, false, false},
       {"data file cannot be created", Needs::kNothing,
        [&](ScratchDir& d) {
          legacy(d);
@@ -273,7 +276,11 @@ TEST(Kdycvt, FileErrorsKeepTheLegacySchedule) {
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(dir.read("KELPDAY.CFG"), c.legacy);
     EXPECT_EQ(dir.exists("KELPDAY.DAT"), c.data_there);
-    EXPECT_EQ(dir.read("KELPDAY.LOG"), kLogLine);
+    if (c.logged) {
+      EXPECT_EQ(dir.read("KELPDAY.LOG"), kLogLine);
+    } else {
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
     EXPECT_EQ(o.output.find("KDYCVT is Done."), std::string::npos);
   }
 }

@@ -203,12 +203,14 @@ TEST(Kdypack, DirectoryOptionPacksThatSchedule) {
   }
 }
 
-// cron mails whatever a job prints: the banner is for a terminal, or asked.
+// cron mails whatever a job prints: the banner and the count removed are
+// for a terminal, or asked.
 TEST(Kdypack, BannerOnlyWhenAsked) {
+  const std::string told = kBanner + "Removed 2 deleted records; 4 kept.\n";
   const struct {
     std::vector<std::string> args;
     std::string output;
-  } cases[] = {{{}, ""}, {{"--verbose"}, kBanner}, {{"-v"}, kBanner}, {{"-v", "-w", "0"}, kBanner}};
+  } cases[] = {{{}, ""}, {{"--verbose"}, told}, {{"-v"}, told}, {{"-v", "-w", "0"}, told}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "none" : c.args[0]);
     ScratchDir dir;

@@ -109,7 +109,7 @@ std::optional<std::string> legacy_name_problem(const LegacyScheduleRecord& legac
 // A file error: the file and the OS's reason on standard error, then the
 // log line and exit status 2.
 [[noreturn]] void file_error(std::FILE* err, const IoFailure& failure) {
-  std::fprintf(err, "KDYCVT: %s\n", failure.message().c_str());
+  std::fprintf(err, "kdycvt: %s\n", failure.message().c_str());
   std::fflush(err);
   error_exit(2, failure);
 }
@@ -120,7 +120,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   File legacy_file;
   ReplacementFile converted;
   const HistoryWarning warn = [err](const std::string& m) {
-    std::fprintf(err, "KDYCVT: warning: %s\n", m.c_str());
+    std::fprintf(err, "kdycvt: warning: %s\n", m.c_str());
   };
   ChangeJournal journal("kdycvt", "", warn);
   bool converting = false;  // a failure from here on goes in the history
@@ -161,8 +161,8 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   const std::optional<std::uint64_t> old_size = file_size(kDataFileName);
   if (old_size && *old_size >= kRecordSize && !args.force) {
     std::fprintf(err,
-                 "KDYCVT: %s already holds a schedule of %llu record%s; nothing was converted.\n"
-                 "KDYCVT: --force replaces it, keeping the old one as %s.\n",
+                 "kdycvt: %s already holds a schedule of %llu record%s; nothing was converted.\n"
+                 "kdycvt: --force replaces it, keeping the old one as %s.\n",
                  kDataFileName, static_cast<unsigned long long>(*old_size / kRecordSize),
                  *old_size / kRecordSize == 1 ? "" : "s", kBackupFileName);
     std::fflush(err);
@@ -198,7 +198,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
       legacy = decode_legacy(block.data() + at);
       std::fprintf(out, "\rConverting record for %s         ", shown_name(legacy.display_name).c_str());
       if (std::optional<std::string> problem = legacy_name_problem(legacy)) {
-        left_out.push_back("KDYCVT: legacy record " + std::to_string(read_index) +
+        left_out.push_back("kdycvt: legacy record " + std::to_string(read_index) +
                            " not converted: " + *problem);
       } else {
         convert_legacy(legacy, current, [&] {
@@ -207,7 +207,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
           ++written;
           // Kept as the old schedule had it, with a word: no run carries it out.
           if (const auto never = never_due_reason(current)) {
-            never_fires.push_back("KDYCVT: warning: legacy record " + std::to_string(read_index) +
+            never_fires.push_back("kdycvt: warning: legacy record " + std::to_string(read_index) +
                                   " (" + shown_name(current.display_name) +
                                   ") never fires: " + *never);
           }
@@ -271,7 +271,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   for (const std::string& line : never_fires) std::fprintf(err, "%s\n", line.c_str());
   for (const std::string& line : left_out) std::fprintf(err, "%s\n", line.c_str());
   if (const std::string warning = dos_record_limit_warning(written); !warning.empty()) {
-    std::fprintf(err, "KDYCVT: warning: %s\n", warning.c_str());
+    std::fprintf(err, "kdycvt: warning: %s\n", warning.c_str());
   }
   if (const int sig = stop_requested()) {
     std::fprintf(err, "kdycvt: stopped by %s\n", signal_name(sig).c_str());

@@ -226,8 +226,8 @@ TEST_F(ConvertRun, ConvertedScheduleIsNotConvertedAgain) {
   EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}), kConvertRefused);
   EXPECT_EQ(output_, "");
   EXPECT_EQ(said_,
-            "KDYCVT: KELPDAY.DAT already holds a schedule of 3 records; nothing was converted.\n"
-            "KDYCVT: --force replaces it, keeping the old one as KELPDAY.BAK.\n");
+            "kdycvt: KELPDAY.DAT already holds a schedule of 3 records; nothing was converted.\n"
+            "kdycvt: --force replaces it, keeping the old one as KELPDAY.BAK.\n");
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), schedule);
   EXPECT_EQ(dir_.read("KELPDAY.CFG"), configuration);
   EXPECT_FALSE(dir_.exists("KELPDAY.BAK"));
@@ -263,8 +263,8 @@ TEST_F(ConvertRun, OneRecordIsASchedule) {
     if (c.refused) {
       EXPECT_EQ(status, kConvertRefused);
       EXPECT_EQ(said_,
-                "KDYCVT: KELPDAY.DAT already holds a schedule of 1 record; nothing was converted.\n"
-                "KDYCVT: --force replaces it, keeping the old one as KELPDAY.BAK.\n");
+                "kdycvt: KELPDAY.DAT already holds a schedule of 1 record; nothing was converted.\n"
+                "kdycvt: --force replaces it, keeping the old one as KELPDAY.BAK.\n");
       EXPECT_EQ(dir_.read("KELPDAY.DAT"), before);
       EXPECT_EQ(dir_.read("KELPDAY.CFG"), legacy_file);
       EXPECT_FALSE(dir_.exists("KELPDAY.BAK"));
@@ -305,7 +305,7 @@ TEST_F(ConvertRun, NamesThatCannotNameAFileAreReportedNotConverted) {
     const Case& c = cases[i];
     file += legacy(c.type, c.display, "C:\\OLD", c.source);
     if (c.report != nullptr) {
-      expected += "KDYCVT: legacy record " + std::to_string(i) + " not converted: " + c.report + "\n";
+      expected += "kdycvt: legacy record " + std::to_string(i) + " not converted: " + c.report + "\n";
     } else if (c.type != 0) {
       ++records_expected;
     }
@@ -366,9 +366,9 @@ TEST_F(ConvertRun, RecordsThatCanNeverFireAreConvertedWithAWarning) {
                                 period("ODD", 1, 1, 5, 13));
   EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}), 0);
   EXPECT_EQ(said_,
-            "KDYCVT: warning: legacy record 0 (FEB) never fires: day 30 of month 2 never comes "
+            "kdycvt: warning: legacy record 0 (FEB) never fires: day 30 of month 2 never comes "
             "(1 to 29)\n"
-            "KDYCVT: warning: legacy record 2 (ODD) never fires: month 13 never comes (1 to 12)\n");
+            "kdycvt: warning: legacy record 2 (ODD) never fires: month 13 never comes (1 to 12)\n");
   const std::vector<ScheduleRecord> r = records();
   ASSERT_EQ(r.size(), 6u);  // each period is a copy online and a delete offline
   EXPECT_EQ(r[0].day, 30);
@@ -401,7 +401,7 @@ TEST_F(ConvertRun, WarnsPastWhatTheDosProgramsAddress) {
   EXPECT_EQ(run({"-sD:\\KDAT", "-lY"}), 0);
   EXPECT_EQ(records().size(), kDosRecordLimit + 1);
   EXPECT_EQ(said_,
-            "KDYCVT: warning: the schedule holds 1929 records, more than the 1,928 that the DOS "
+            "kdycvt: warning: the schedule holds 1929 records, more than the 1,928 that the DOS "
             "programs can address: a DOS KELPDAY or KDYPACK must not use it\n");
 }
 

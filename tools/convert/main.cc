@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "common/config.h"
 #include "common/program_frame.h"
 #include "common/tool_options.h"
 #include "common/version_text.h"
+#include "platform/file_operations.h"
 #include "platform/schedule_lock.h"
 #include "platform/stop_signals.h"
 #include "tools/convert/convert.h"
@@ -112,6 +114,13 @@ static int cvt_main(int argc, char** argv) {
   if (!kelpday::enter_directories(directories, "kdycvt", std::cerr)) return 2;
   if (const int owner = kelpday::act_as_owner("kdycvt", false, std::cerr); owner != 0) return owner;
 
+  // Where there is no old schedule there is nothing to convert: said, and
+  // nothing is left behind (no lock, no log, no history).
+  if (!kelpday::file_exists(kelpday::kConfigFileName)) {
+    std::cerr << "kdycvt: no " << kelpday::kConfigFileName
+              << " here: no schedule of the previous release to convert; nothing was changed\n";
+    return 2;
+  }
   // SIGTERM, SIGHUP and SIGINT stop the conversion before its rename, or
   // after it once the history has its line.
   const kelpday::StopSignals stop_signals;

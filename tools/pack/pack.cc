@@ -21,13 +21,18 @@
 namespace kelpday {
 namespace {
 
+// The program's name in the log, as the DOS packer wrote it.
+constexpr const char* kLogProgram = "KDYPACK";
+
 // Records move in blocks of this many: a read and a write per block, not a
 // seek and a read per record.
 constexpr std::size_t kBlockRecords = 32768;
 
-// "KDYPACK: NAME: reason" on `err` for a failure ("NAME: reason"), or the
-// line alone without one.
-void say(std::FILE* err, const std::string& line, const std::string& failure) {
+// "LINE: NAME: reason" on `err` for a failure ("NAME: reason"), or the
+// line alone without one; the log's "KDYPACK: ..." is shown as "kdypack:
+// ...", as every message of the programs begins.
+void say(std::FILE* err, std::string line, const std::string& failure) {
+  if (line.starts_with(kLogProgram)) line.replace(0, std::string_view(kLogProgram).size(), "kdypack");
   if (failure.empty()) {
     std::fprintf(err, "%s\n", line.c_str());
   } else {
@@ -72,7 +77,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
   File temp;
   bool temp_made = false;  // KDYTEMP.220 is ours and not yet renamed
   const HistoryWarning warn = [err](const std::string& m) {
-    std::fprintf(err, "KDYPACK: warning: %s\n", m.c_str());
+    std::fprintf(err, "kdypack: warning: %s\n", m.c_str());
   };
   ChangeJournal journal("kdypack", "", warn);
   bool packing = false;  // the data file is open: a failure goes in the history
@@ -84,7 +89,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
                               read_count - kept_count, 0, failure, stood);
   };
   const auto tell = [&](const std::string& failure) { journal.finish(lines(failure)); };
-  error_init("KDYPACK", kLogFileName,
+  error_init(kLogProgram, kLogFileName,
              [&temp, &temp_made, &packing, &tell] {
                if (packing) tell(failure_text(error_state().exit_reason));
                data_file.close();
@@ -107,7 +112,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
     // Run where there is no schedule: said, and nothing is left behind,
     // not even a log.
     if (data_file.error() == ENOENT) {
-      say(err, "KDYPACK", data_file.failure().message());
+      say(err, "kdypack", data_file.failure().message());
       return 1;
     }
     error_exit(1, data_file.failure());
@@ -182,7 +187,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
   // The rename replaces the data file in one step; no separate delete.
   if (IoResult<> renamed = replace_file(temp_name, *target); !renamed) {
     const std::string failure = renamed.failure().message();
-    say(err, "KDYPACK", failure);
+    say(err, "kdypack", failure);
     tell(failure);
     return kPackRenameFailed;
   }
@@ -196,6 +201,13 @@ int run_pack(std::FILE* out, std::FILE* err) {
   }
   packing = false;
   tell({});
+  if (out != nullptr) {
+    const std::uint64_t removed = read_count - kept_count;
+    std::fprintf(out, "Removed %llu deleted record%s; %llu kept.\n",
+                 static_cast<unsigned long long>(removed), removed == 1 ? "" : "s",
+                 static_cast<unsigned long long>(kept_count));
+    std::fflush(out);
+  }
   if (const int sig = stop_requested()) {
     std::fprintf(err, "kdypack: stopped by %s\n", signal_name(sig).c_str());
     return stop_status(sig);

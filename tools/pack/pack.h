@@ -26,8 +26,9 @@ constexpr int kPackRenameFailed = 255;
 inline bool pack_keeps(const ScheduleRecord& r) { return r.kind != 0; }
 
 // The whole run in the current directory, the banner printed on `out` (none
-// when it is nullptr), what
-// went wrong on `err` ("KDYPACK: ...: NAME: reason").
+// when it is nullptr) and, once packed, how many deleted records it removed
+// ("Removed 2 deleted records; 5 kept."), what went wrong on `err`
+// ("kdypack: ...: NAME: reason").
 // Returns 0 when the data file was replaced; 1, touching nothing and logging
 // nothing, when there is no data file; kPackRenameFailed when the rename
 // failed (KDYTEMP.220 then holds the packed records). Any other file error

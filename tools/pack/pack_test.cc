@@ -81,7 +81,11 @@ TEST_F(PackTest, KeepsEveryRecordWithANonzeroKind) {
     EXPECT_EQ(dir_.read("KELPDAY.DAT"), c.out);
     EXPECT_FALSE(dir_.exists("KDYTEMP.220"));
     EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
-    EXPECT_EQ(banner_, kPackBanner);
+    const std::size_t kept = c.out.size() / 34;
+    const std::size_t removed = c.in.size() / 34 - kept;
+    EXPECT_EQ(banner_, std::string(kPackBanner) + "Removed " + std::to_string(removed) +
+                           (removed == 1 ? " deleted record; " : " deleted records; ") +
+                           std::to_string(kept) + " kept.\n");
   }
 }
 
@@ -106,7 +110,7 @@ TEST_F(PackTest, ASymbolicLinkToTheDataFileStaysOneAndItsFileIsPacked) {
 TEST_F(PackTest, MissingDataFileIsSaidAndLeavesNothing) {
   dir_.write("KELPDAY.LOG", "KELPDAY 2.20: File I/O Error\r\n");
   EXPECT_EQ(pack(), 1);
-  EXPECT_EQ(said_, "KDYPACK: KELPDAY.DAT: No such file or directory\n");
+  EXPECT_EQ(said_, "kdypack: KELPDAY.DAT: No such file or directory\n");
   EXPECT_FALSE(dir_.exists("KDYTEMP.220"));
   EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
   EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
@@ -131,7 +135,7 @@ TEST_F(PackTest, DataFileThatIsNotAFileIsRefusedAtOnce) {
     SCOPED_TRACE(c.what);
     c.make();
     EXPECT_EQ(pack(), 1);  // and does not hang on the FIFO
-    EXPECT_EQ(said_, std::string("KDYPACK: File I/O Error: KELPDAY.DAT: ") + c.reason + "\n");
+    EXPECT_EQ(said_, std::string("kdypack: File I/O Error: KELPDAY.DAT: ") + c.reason + "\n");
     EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KDYPACK: File I/O Error\r\n");
     EXPECT_FALSE(dir_.exists("KDYTEMP.220"));
     EXPECT_FALSE(S_ISREG(stat_of(dir_.at("KELPDAY.DAT")).st_mode));  // left as it was
@@ -193,7 +197,7 @@ TEST_F(PackTest, WriteThatFailsLeavesTheDataFileAndNoTempFile) {
   }
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), data);
   EXPECT_FALSE(dir_.exists("KDYTEMP.220"));
-  EXPECT_EQ(said_, "KDYPACK: File I/O Error: KDYTEMP.220: File too large\n");
+  EXPECT_EQ(said_, "kdypack: File I/O Error: KDYTEMP.220: File too large\n");
 }
 
 TEST_F(PackTest, RecordsAcrossManyBlocks) {
