@@ -5,19 +5,22 @@
 // files are there, for whether a rotation or a copy fails), runs the due
 // rules day after day on the records in memory (a rotation's next
 // alternative and stamp carried into the next day) and writes one JSON line
-// per action to standard output. It tells no "problem", the one field
-// where its lines differ from the agenda's; it assumes every display file
-// may be replaced and that each prepared file serves one record.
+// per action to standard output, formatted by hand into a buffer written
+// out 1 MB at a time. It tells no "problem", the one field where its lines
+// differ from the agenda's; it assumes every display file may be replaced
+// and that each prepared file serves one record.
 //
 //   agenda_floor FROM-YYYY-MM-DD DAYS > lines
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include "bench/floor_schedule.h"
 
@@ -39,6 +42,51 @@ std::unordered_set<std::string> listing(const std::string& dir) {
   ::closedir(d);
   return names;
 }
+
+// The output, formatted by hand and written out 1 MB at a time.
+class Out {
+ public:
+  void put(const char* s, std::size_t n) {
+    std::memcpy(at_, s, n);
+    at_ += n;
+  }
+  void put(const char* s) { put(s, std::strlen(s)); }
+  void put(const std::string& s) { put(s.data(), s.size()); }
+  void put(char c) { *at_++ = c; }
+  void number(std::size_t n) {
+    char digits[24];
+    char* p = digits + sizeof digits;
+    do {
+      *--p = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    put(p, static_cast<std::size_t>(digits + sizeof digits - p));
+  }
+  void date(long y, unsigned m, unsigned d) {
+    const char text[10] = {static_cast<char>('0' + y / 1000 % 10), static_cast<char>('0' + y / 100 % 10),
+                           static_cast<char>('0' + y / 10 % 10),   static_cast<char>('0' + y % 10),
+                           '-', static_cast<char>('0' + m / 10),    static_cast<char>('0' + m % 10),
+                           '-', static_cast<char>('0' + d / 10),    static_cast<char>('0' + d % 10)};
+    put(text, sizeof text);
+  }
+  // Writes the buffer out once it holds 1 MB.
+  bool line_done() { return at_ - buf_ < static_cast<long>(kBlock) || flush(); }
+  bool flush() {
+    for (const char* p = buf_; p < at_;) {
+      const ssize_t n = ::write(1, p, static_cast<std::size_t>(at_ - p));
+      if (n <= 0) return false;
+      p += n;
+    }
+    at_ = buf_;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  static char buf_[kBlock + 4096];
+  char* at_ = buf_;
+};
+char Out::buf_[kBlock + 4096];
 
 }  // namespace
 
@@ -71,8 +119,7 @@ int main(int argc, char** argv) {
   }
   const long first = days_from_civil(y, m, d);
   const long epoch1990 = days_from_civil(1990, 1, 1);
-  static char out[1 << 16];
-  std::setvbuf(stdout, out, _IOFBF, sizeof out);
+  Out out;
   static const char* const kActions[] = {"", "rotate", "move", "copy", "delete"};
   for (long n = first; n < first + days; ++n) {
     long yy = 0;
@@ -80,8 +127,6 @@ int main(int argc, char** argv) {
     civil_from_days(n, yy, mm, dd);
     const unsigned weekday = kelpday::bench::weekday_of(n);
     const auto stamp = static_cast<std::uint16_t>(n - epoch1990);
-    char date[48];
-    std::snprintf(date, sizeof date, "%04ld-%02u-%02u", yy, mm, dd);
     for (std::size_t i = 0; i < recs.size(); ++i) {
       kelpday::bench::FloorRecord& r = recs[i];
       bool due = false;
@@ -97,23 +142,43 @@ int main(int argc, char** argv) {
         due = r.last == mm && r.day == dd;
       }
       if (!due) continue;
-      std::printf("{\"date\":\"%s\",\"record\":%zu,\"display\":\"%s\",\"action\":\"%s\"", date, i,
-                  display[i].c_str(), kActions[r.kind]);
+      out.put("{\"date\":\"");
+      out.date(yy, mm, dd);
+      out.put("\",\"record\":");
+      out.number(i);
+      out.put(",\"display\":\"");
+      out.put(display[i]);
+      out.put("\",\"action\":\"");
+      out.put(kActions[r.kind]);
+      out.put('"');
       bool fails = false;
       if (r.kind == 1) {
         const unsigned alt = r.next;
-        std::printf(",\"alternative\":%u", alt);
+        out.put(",\"alternative\":");
+        out.number(alt);
         // The date an every-N-days stamp stands for (the schedule holds day
         // counts since 1990).
         if (r.mode == 1 && r.last != 0) {
           long ly = 0;
           unsigned lm = 0, ld = 0;
           civil_from_days(epoch1990 + r.last, ly, lm, ld);
-          std::printf(",\"last_rotation\":\"%04ld-%02u-%02u\"", ly, lm, ld);
+          out.put(",\"last_rotation\":\"");
+          out.date(ly, lm, ld);
+          out.put('"');
         }
-        std::printf(",\"files\":[");
-        if (r.bbs == 0) std::printf("\"%s.C%u\",", source[i].c_str(), alt);
-        std::printf("\"%s.B%u\"]", source[i].c_str(), alt);
+        out.put(",\"files\":[");
+        if (r.bbs == 0) {
+          out.put('"');
+          out.put(source[i]);
+          out.put(".C");
+          out.number(alt);
+          out.put("\",");
+        }
+        out.put('"');
+        out.put(source[i]);
+        out.put(".B");
+        out.number(alt);
+        out.put("\"]");
         const unsigned need = (r.bbs == 0 ? 1u << (2 * alt) : 0u) | 1u << (2 * alt + 1);
         fails = alt > 2 || (there[i] & need) != need;
         if (!fails) {
@@ -124,16 +189,23 @@ int main(int argc, char** argv) {
         }
       } else {
         const std::string& base = r.kind == 4 ? display[i] : source[i];
-        std::printf(",\"files\":[");
-        if (r.bbs == 0) std::printf("\"%s.CLR\",", base.c_str());
-        std::printf("\"%s.BBS\"]", base.c_str());
+        out.put(",\"files\":[");
+        if (r.bbs == 0) {
+          out.put('"');
+          out.put(base);
+          out.put(".CLR\",");
+        }
+        out.put('"');
+        out.put(base);
+        out.put(".BBS\"]");
         const unsigned need = (r.bbs == 0 ? 1u << 8 : 0u) | 1u << 9;
         if (r.kind == 3) fails = (there[i] & need) != need;
         // A move takes its prepared files away: they are not there next year.
         if (r.kind == 2) there[i] &= ~need;
       }
-      std::printf(",\"fails\":%s}\n", fails ? "true" : "false");
+      out.put(fails ? ",\"fails\":true}\n" : ",\"fails\":false}\n");
+      if (!out.line_done()) return 2;
     }
   }
-  return std::fflush(stdout) == 0 ? 0 : 2;
+  return out.flush() ? 0 : 2;
 }

@@ -2,7 +2,13 @@
 // (text, --json, and --since the last 30 days) over it, output to
 // /dev/null, and what one run's lines cost to append to it.
 //
-//   history_bench KELPDAY_BINARY [repetitions]     (default 5)
+//   history_bench KELPDAY_BINARY [repetitions [HISTORY_FLOOR]]   (default 5)
+//
+// The floor (history_floor.cc) is a plain loop that reads the file and
+// writes the same text lines; its lines are checked against kelpday's
+// and the text's time is given over the floor's as a median of paired
+// ratios. For the last 30 days the floor reads a file that holds their
+// lines alone: what printing those lines costs, without finding them.
 //
 // The history is written by the history's own writer, a day at a time with
 // the time of that day: each record is a rotation every 4 days (a quarter
@@ -11,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -71,12 +78,71 @@ void add_day(kelpday::HistoryWriter& w, const std::string& day, int d) {
   w.flush();
 }
 
+// The lines from the first one dated `since` or later, in a file of their
+// own.
+void write_month(const char* since) {
+  std::FILE* in = std::fopen(kelpday::kHistoryFileName, "rb");
+  std::FILE* out = std::fopen("MONTH.HIS", "wb");
+  if (in == nullptr || out == nullptr) std::exit(1);
+  char line[8192];
+  bool on = false;
+  while (std::fgets(line, sizeof line, in) != nullptr) {
+    on = on || std::strncmp(line, since, 10) >= 0;
+    if (on) std::fputs(line, out);
+  }
+  std::fclose(in);
+  if (std::fclose(out) != 0) std::exit(1);
+}
+
+std::string output_of(const std::vector<std::string>& args, const char* file) {
+  std::string command = "exec";
+  for (const std::string& a : args) command += " '" + a + "'";
+  kelpday::bench::shell_ok(command + " > " + file);
+  std::FILE* f = std::fopen(file, "rb");
+  std::string text;
+  char block[1 << 16];
+  for (std::size_t n; f != nullptr && (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+  if (f != nullptr) std::fclose(f);
+  return text;
+}
+
+// The text and the last 30 days beside the floor, in paired rounds.
+int paired_with_floor(const std::string& floor, const std::vector<std::string>& text,
+                      const std::vector<std::string>& month, const char* since, int repetitions) {
+  using kelpday::bench::measure_ok;
+  using kelpday::bench::median;
+  write_month(since);
+  const struct {
+    const char* label;
+    std::vector<std::string> kelpday, floor;
+  } pairs[] = {{"text", text, {floor, kelpday::kHistoryFileName}},
+               {"30 days", month, {floor, "MONTH.HIS"}}};
+  for (const auto& p : pairs) {
+    if (output_of(p.kelpday, "kelpday.out") != output_of(p.floor, "floor.out")) {
+      std::fprintf(stderr, "history_bench: the floor's %s lines differ from kelpday's\n", p.label);
+      return 1;
+    }
+    std::vector<double> a, f, ratios;
+    for (int r = 0; r < repetitions; ++r) {
+      const double kelpday_s = measure_ok(p.kelpday).seconds;
+      const double floor_s = measure_ok(p.floor).seconds;
+      a.push_back(kelpday_s);
+      f.push_back(floor_s);
+      ratios.push_back(kelpday_s / floor_s);
+    }
+    std::printf("  %-8s %8.4f s beside the floor's %8.4f s: %.2fx (median of paired ratios)\n", p.label,
+                median(a), median(f), median(ratios));
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kelpday;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: history_bench KELPDAY_BINARY [repetitions]\n");
+    std::fprintf(stderr, "usage: history_bench KELPDAY_BINARY [repetitions [HISTORY_FLOOR]]\n");
     return 64;
   }
   const std::string kelpday = bench::absolute_program(argv[1]);
@@ -129,6 +195,10 @@ int main(int argc, char** argv) {
     }
     std::printf("  %-8s %8.3f s, %ld kB peak\n", label, bench::median(times), rss);
     std::fflush(stdout);
+  }
+  if (argc > 3) {
+    return paired_with_floor(bench::absolute_program(argv[3]), forms[0].second, forms[2].second, since,
+                             repetitions);
   }
   return 0;
 }

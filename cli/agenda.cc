@@ -22,8 +22,8 @@
 namespace kelpday {
 namespace {
 
-// The agenda's output, gathered in one buffer and written out in large
-// blocks.
+// The agenda's output, gathered in one buffer and written out in blocks
+// of 1 MB.
 class Output {
  public:
   explicit Output(std::ostream& out) : out_(out) { text_.reserve(kBlock + 4096); }
@@ -45,7 +45,7 @@ class Output {
     text_.clear();
   }
 
-  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
   CheckedOutput out_;
   std::string text_;
 };

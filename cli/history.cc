@@ -9,6 +9,7 @@
 
 #include "cli/checked_output.h"
 #include "cli/exit_status.h"
+#include "cli/history_text.h"
 #include "cli/mode_support.h"
 
 namespace kelpday {
@@ -126,10 +127,13 @@ int history_mode(const Options& options, std::ostream& out, std::ostream& err) {
     output.write(block);
     block.clear();
   };
-  const HistoryRead read = read_history(options.since, options.until, [&](const HistoryEntry& e) {
-    block += options.json ? history_json_line(e) : history_text_line(e);
-    if (block.size() >= (1u << 16)) flush();
-  });
+  // The text is made from the stored lines without their entries.
+  const HistoryRead read =
+      !options.json ? write_history_text(options.since, options.until, output)
+                    : read_history(options.since, options.until, [&](const HistoryEntry& e) {
+                        block += history_json_line(e);
+                        if (block.size() >= (1u << 16)) flush();
+                      });
   flush();
   if (!output.flush()) {
     err << "kelpday: " << output.failure() << "\n";

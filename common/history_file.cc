@@ -4,6 +4,7 @@
 #include <ctime>
 #include <vector>
 
+#include "common/history_lines.h"
 #include "platform/replacement_file.h"
 
 namespace kelpday {
@@ -181,68 +182,15 @@ bool prune_history(File& file, std::uint64_t end, const CivilDate& today, std::s
 HistoryRead read_history(const std::optional<CivilDate>& since,
                          const std::optional<CivilDate>& until,
                          const std::function<void(const HistoryEntry&)>& sink) {
-  HistoryRead read;
-  File file;
-  if (!open_history_file(file, "rb")) {
-    if (file.error() != ENOENT) {
-      read.present = true;
-      read.problem = file.failure().message();
-    }
-    return read;
-  }
-  read.present = true;
-  const int from = since ? history_date_key(*since) : 0;
-  const int to = until ? history_date_key(*until) : 99999999;
-  // A line split over two blocks is put together in `carry`, unless it is
-  // longer than any line: then it is passed over as it goes by.
-  std::string carry;
-  bool overlong = false;
-  std::vector<char> block(kBlock * 16);
-  for (;;) {
-    const std::size_t n = file.read(block.data(), block.size());
-    if (n == 0) {
-      if (file.error() != 0) read.problem = file.failure().message();
-      break;
-    }
-    std::string_view text(block.data(), n);
-    for (;;) {
-      const std::size_t end = text.find('\n');
-      if (end == std::string_view::npos) {
-        if (carry.size() + text.size() > kHistoryLineMaxBytes) {
-          overlong = true;
-          carry.clear();
-        } else if (!overlong) {
-          carry.append(text);
-        }
-        break;
-      }
-      std::string_view line = text.substr(0, end);
-      if (!carry.empty()) {
-        carry.append(line);
-        line = carry;
-      }
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      const int key = overlong ? -1 : history_line_date_key(line);
-      if (key < 0) {
-        ++read.passed_over;
-      } else if (key >= from && key <= to) {
-        if (const std::optional<HistoryEntry> e = parse_history_line(line)) {
-          sink(*e);
-        } else {
-          ++read.passed_over;
-        }
-      }
-      carry.clear();
-      overlong = false;
-      text.remove_prefix(end + 1);
-    }
-    if (n < block.size()) {
-      if (file.error() != 0) read.problem = file.failure().message();
-      break;
+  HistoryLines lines(since, until);
+  for (std::string_view line; lines.next(line);) {
+    if (const std::optional<HistoryEntry> e = parse_history_line(line)) {
+      sink(*e);
+    } else {
+      lines.pass_over();
     }
   }
-  if (!carry.empty() || overlong) ++read.passed_over;  // a last line cut short
-  return read;
+  return lines.done();
 }
 
 }  // namespace kelpday

@@ -81,7 +81,7 @@ struct HistoryRead {
 };
 
 // Tells `sink` every whole entry whose date is from `since` to `until` (both
-// included; nullopt: no bound), in file order.
+// included; nullopt: no bound), in file order (see history_lines.h).
 HistoryRead read_history(const std::optional<CivilDate>& since,
                          const std::optional<CivilDate>& until,
                          const std::function<void(const HistoryEntry&)>& sink);

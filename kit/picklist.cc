@@ -42,11 +42,17 @@ int pick_list(const PickList& p) {
     }
     window_goto(cur - first, 0);
   };
+  auto first_byte = [&](int i) -> char {
+    if (p.entry && p.initial) return p.initial(i);
+    const std::string e = text(i);
+    return e.empty() ? '\0' : e[0];
+  };
   auto next_with = [&](unsigned char c) {
+    const int wanted = std::toupper(c);
     for (int k = 1; k <= n; ++k) {
       int j = (cur + k) % n;
-      const std::string e = text(j);
-      if (!e.empty() && std::toupper(static_cast<unsigned char>(e[0])) == std::toupper(c)) return j;
+      const auto first = static_cast<unsigned char>(first_byte(j));
+      if (first != 0 && std::toupper(first) == wanted) return j;
     }
     return cur;
   };

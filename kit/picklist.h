@@ -21,6 +21,10 @@
 //
 //   PickList p{..., .entry_count = n, .entry = [](int i) { return line(i); },
 //              .longest = widest};
+//
+// Such a list may also give the first byte of entry i (0 for an empty
+// entry): the first-letter search then asks for that alone, and a search
+// through a million entries makes none of their texts.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +47,7 @@ struct PickList {
   int entry_count = 0;
   std::function<std::string(int)> entry{};
   std::size_t longest = 0;
+  std::function<char(int)> initial{};  // optional: the first byte of entry i
   int start = 0;                  // first selection (clamped to the entries)
   std::function<void()> open_action{};
 };

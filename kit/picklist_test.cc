@@ -200,6 +200,26 @@ TEST_F(PickListTest, EntriesOnRequestAreAskedForWhatIsShown) {
   EXPECT_LE(asked.size(), 4u * 20) << "asked once for each row of each screen drawn";
 }
 
+// With the first byte of each entry given, a first-letter search goes by
+// it alone: it makes no entry's text, and lands where the texts would.
+TEST_F(PickListTest, FirstLetterSearchByTheFirstBytesAlone) {
+  std::vector<int> asked;
+  PickList p{.top = 1, .left = 28, .bottom = 22, .right = -1, .border = 2, .entry_count = 1000000,
+             .entry = [&](int i) {
+               asked.push_back(i);
+               return std::to_string(i) + " entry";
+             },
+             .longest = 14,
+             .initial = [](int i) { return std::to_string(i)[0]; },
+             .start = 1};
+  // 7, then 70, then no entry begins with x: it stays; 9 after 70 is 90.
+  keys.add({bios_char_key('7'), bios_char_key('7'), bios_char_key('x'), bios_char_key('9'),
+            kKeyEnter});
+  EXPECT_EQ(pick_list(p), 90);
+  for (int i : asked) EXPECT_TRUE(i < 20 + 90) << i;
+  EXPECT_LE(asked.size(), 5u * 20) << "asked once for each row of each screen drawn";
+}
+
 TEST_F(PickListTest, MousePressChoosesAnEntry) {
   set_mouse_level(2);
   keys.click(0, 0);        // outside: nothing

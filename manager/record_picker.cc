@@ -112,6 +112,7 @@ void record_picker() {
                      .entry_count = static_cast<int>(count),
                      .entry = [&](int i) { return source.line(static_cast<std::uint64_t>(i)); },
                      .longest = longest_line(count),
+                     .initial = [](int i) { return picker_line_initial(static_cast<std::uint64_t>(i)); },
                      .start = 1,
                      .open_action = [] { kit::window_shadow(); }};
   const int chosen = kit::pick_list(list);

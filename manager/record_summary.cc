@@ -79,4 +79,10 @@ std::size_t picker_line_length(std::uint64_t index, std::size_t name_length) {
   return std::max<std::size_t>(digits, 3) + kPickerLabel.size() + name_length;
 }
 
+char picker_line_initial(std::uint64_t index) {
+  if (index < 100) return '0';
+  while (index >= 10) index /= 10;
+  return static_cast<char>('0' + index);
+}
+
 }  // namespace kelpday

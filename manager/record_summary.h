@@ -29,5 +29,8 @@ std::string picker_line(std::uint64_t index, const ScheduleRecord& r);
 // The length of that line for a display name of the given length, without
 // making it (the picker sizes its window by the longest line of a file).
 std::size_t picker_line_length(std::uint64_t index, std::size_t name_length);
+// The first byte of that line, which its index alone decides (the first of
+// at least three digits), for the picker's first-letter search.
+char picker_line_initial(std::uint64_t index);
 
 }  // namespace kelpday

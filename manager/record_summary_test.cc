@@ -80,17 +80,18 @@ TEST(PickerLineTest, IndexWithAtLeastThreeDigits) {
   EXPECT_EQ(picker_line(1234, make(0, "deleted", "")), "1234  File: deleted");
 }
 
-TEST(PickerLineTest, LengthWithoutTheLine) {
+TEST(PickerLineTest, LengthAndFirstByteWithoutTheLine) {
   ScheduleRecord full = make(1, "", "X");
   full.display_name = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'};
   const ScheduleRecord records[] = {make(1, "", "X"), make(1, "A", "X"), make(1, "WELCOME ", "X"),
                                     full};
-  for (std::uint64_t index : {0ull, 9ull, 99ull, 999ull, 1000ull, 99999ull, 1000000ull,
-                              18446744073709551615ull}) {
+  for (std::uint64_t index : {0ull, 9ull, 99ull, 100ull, 199ull, 999ull, 1000ull, 2345ull, 99999ull,
+                              1000000ull, 18446744073709551615ull}) {
     for (const ScheduleRecord& r : records) {
       SCOPED_TRACE(picker_line(index, r));
       EXPECT_EQ(picker_line_length(index, name_text(r.display_name).size()),
                 picker_line(index, r).size());
+      EXPECT_EQ(picker_line_initial(index), picker_line(index, r)[0]);
     }
   }
 }
