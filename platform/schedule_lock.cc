@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/dos_path.h"
+#include "platform/file.h"
 #include "platform/host_path.h"
 #include "platform/lock_holder.h"
 #include "platform/stop_signals.h"
@@ -94,9 +95,7 @@ bool ScheduleLock::open_file() {
   if (made) {
     // As root may: the directory's owner and group; else the group alone,
     // as a member of it may. The mode itself, whatever the umask took.
-    if (dir_seen && ::fchown(fd_, dir.st_uid, dir.st_gid) != 0) {
-      (void)::fchown(fd_, static_cast<uid_t>(-1), dir.st_gid);
-    }
+    if (dir_seen) give_owner_and_group(fd_, dir.st_uid, dir.st_gid);
     (void)::fchmod(fd_, mode);
   } else if (writable_ && dir_seen && (st.st_mode & 0777) != mode) {
     // A lock file made before with a wider mode (readable by all, so that
