@@ -1,10 +1,7 @@
 // The text of `kelpday --history` made straight from the history's stored
-// lines (common/history_line.h), without making an entry of each: the same
+// lines (common/history_text.h), without making an entry of each: the same
 // bytes as history_text_line(*parse_history_line(line)), in a fraction of
 // the time, for a history of hundreds of thousands of lines.
-//
-//   std::string out;
-//   if (!append_history_text(out, line)) ...;  // not in the format
 #pragma once
 
 #include <optional>
@@ -13,13 +10,9 @@
 
 #include "cli/checked_output.h"
 #include "common/history_file.h"
+#include "common/history_text.h"
 
 namespace kelpday {
-
-// Appends the text line (with its line end) of a stored line without its
-// line end; false, with nothing appended, when the line is not in the
-// format (parse_history_line gives no entry).
-bool append_history_text(std::string& out, std::string_view line);
 
 // Writes the text lines of the days from `since` to `until` to `output` in
 // large blocks; the lines not in the format are counted as passed over.

@@ -2,6 +2,9 @@
 // and the whole history read back.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,6 +13,7 @@
 
 #include "common/history_file.h"
 #include "common/history_line.h"
+#include "platform/scratch_dir.h"
 
 namespace kelpday::testing {
 
@@ -47,6 +51,21 @@ inline std::string line_at(const HistoryTime& t, const std::string& name) {
   e.time = t;
   e.program = "run";
   return format_history_line(e);
+}
+
+// A history of `before`, then `zeros` bytes of a sparse file (no line end in
+// them) and a line end, then `after`: the shape a runaway history or a
+// damaged disk leaves, made without writing the zeros.
+inline void write_history_with_gap(const ScratchDir& dir, const std::string& before,
+                                   std::uint64_t zeros, const std::string& after) {
+  const int fd = ::open(dir.at(kHistoryFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, before.data(), before.size(), 0), static_cast<ssize_t>(before.size()));
+  const std::string tail = "\n" + after;
+  const auto gap_end = static_cast<off_t>(before.size() + zeros);
+  ASSERT_EQ(::ftruncate(fd, gap_end), 0);
+  ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), gap_end), static_cast<ssize_t>(tail.size()));
+  ASSERT_EQ(::close(fd), 0);
 }
 
 }  // namespace kelpday::testing

@@ -33,6 +33,7 @@ TEST(ShippedHelp, EveryCategoryHasItsText) {
       {16, "KELPDAY_PRINTER"},      {17, "Add"},             {18, "deleted"},
       {19, "License"},              {21, "File menu"},       {22, "schedule"},
       {23, "KDYPACK"},              {24, "KELPDAY.LOG"},     {25, "Ends KELPDAY"},
+      {26, "callers will see"},     {27, "KELPDAY.HIS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.category);

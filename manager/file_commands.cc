@@ -6,6 +6,7 @@
 
 #include "common/config.h"
 #include "common/error.h"
+#include "common/history_cursor.h"
 #include "common/record.h"
 #include "kit/error_popup.h"
 #include "kit/input.h"
@@ -13,6 +14,8 @@
 #include "kit/screen_save.h"
 #include "kit/terminal.h"
 #include "kit/window.h"
+#include "manager/history_rows.h"
+#include "manager/pager.h"
 #include "manager/schedule_change.h"
 #include "manager/viewer.h"
 #include "platform/child_process.h"
@@ -255,6 +258,27 @@ void view_log_command() {
     return;
   }
   view_file("KELPDAY.LOG", "[ KELPDAY Log File ]", 2, 0, 22, 79, 1, 0x1e, 0x1b, 0x70);
+}
+
+void view_history_command() {
+  // View log's window: rows 2-22, the whole width, a double border.
+  constexpr int kTop = 2, kLeft = 0, kBottom = 22, kRight = 79;
+  constexpr std::uint8_t kBorderAttr = 0x1e, kTextAttr = 0x1b;
+  HistoryCursor cursor;
+  const bool opened = cursor.open();
+  HistoryRows rows(cursor, kRight - kLeft - 1);
+  if (!opened || !rows.first()) {
+    kit::show_message(kHistoryTitle, {!cursor.problem().empty() ? "Cannot read " + cursor.problem()
+                                      : cursor.present()        ? "The history has no entries yet"
+                                                                : "No history yet"});
+    return;
+  }
+  if (kit::window_open(kTop, kLeft, kBottom, kRight, 1, kBorderAttr, kTextAttr) == 0) return;
+  kit::window_title(kHistoryTitle, kBorderAttr);
+  page_rows(rows, kTextAttr);
+  kit::window_close();
+  // A read that failed while paging ended the rows there.
+  if (!cursor.problem().empty()) kit::error_popup(popup_text("Cannot read " + cursor.problem()));
 }
 
 }  // namespace kelpday

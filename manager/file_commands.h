@@ -1,5 +1,5 @@
 // The commands of the File menu: Rotate (one schedule run), Pack (the
-// packer run as a child program) and View log.
+// packer run as a child program), View log and History.
 #pragma once
 
 #include <cstdint>
@@ -68,5 +68,12 @@ inline void pack_command() { pack_command(packer_command()); }
 
 // The log file in the viewer; "No log yet" when there is no KELPDAY.LOG.
 void view_log_command();
+
+// The history (KELPDAY.HIS) newest first in a window of View log's place
+// and colours, paged as the viewer pages (history_rows.h); "No history yet"
+// when there is none, and why when it cannot be read ("Cannot read
+// KELPDAY.HIS: reason"), in the window.
+void view_history_command();
+inline constexpr const char* kHistoryTitle = "[ KELPDAY History ]";
 
 }  // namespace kelpday

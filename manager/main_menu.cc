@@ -59,7 +59,8 @@ MainMenuActions main_menu_actions(const Clock& clock) {
           .version = version_screen,
           .rotate = [&clock] { rotate_command(clock); },
           .pack = [] { pack_command(); },
-          .view_log = view_log_command};
+          .view_log = view_log_command,
+          .history = view_history_command};
 }
 
 kit::Menu build_main_menu(const MainMenuActions& a) {
@@ -73,9 +74,10 @@ kit::Menu build_main_menu(const MainMenuActions& a) {
   auto info = pull_down(2, 11, 6, 20, 7, 9);
   info->items = {item(0, 0, "License", 9, 19, a.license), item(1, 0, "Program", 10, 19, a.program),
                  item(2, 0, "Version", 11, 19, a.version)};
-  auto file = pull_down(2, 24, 6, 34, 8, 15);
+  auto file = pull_down(2, 24, 7, 34, 8, 15);
   file->items = {item(0, 0, "Rotate", 15, 22, a.rotate), item(1, 0, "Pack", 16, 23, a.pack),
-                 item(2, 0, "View log", 17, 24, a.view_log)};
+                 item(2, 0, "View log", 17, 24, a.view_log),
+                 item(3, 0, "History", 19, 27, a.history)};
 
   kit::Menu bar;
   bar.top = 1;

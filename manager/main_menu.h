@@ -19,7 +19,7 @@ struct MainMenuActions {
   std::function<void()> config;
   std::function<void()> view, edit, print, add, remove, preview;   // Data
   std::function<void()> license, program, version;        // Info
-  std::function<void()> rotate, pack, view_log;           // File
+  std::function<void()> rotate, pack, view_log, history;  // File
 };
 
 // The commands of the program.

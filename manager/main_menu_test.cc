@@ -43,7 +43,8 @@ class MainMenuTest : public testing::ManagerTest {
             .version = note("version"),
             .rotate = note("rotate"),
             .pack = note("pack"),
-            .view_log = note("view log")};
+            .view_log = note("view log"),
+            .history = note("history")};
   }
   int run_menu() {
     kit::Menu bar = build_main_menu(recording_actions());
@@ -90,7 +91,7 @@ TEST_F(MainMenuTest, PullDownsWindowsItemsAndBars) {
   } cases[] = {
       {'D', 2, 6, 9, 15, 7, {"View", "Edit", "Print", "Add", "Delete", "Preview"}},
       {'I', 2, 11, 6, 20, 7, {"License", "Program", "Version"}},
-      {'F', 2, 24, 6, 34, 8, {"Rotate", "Pack", "View log"}},
+      {'F', 2, 24, 7, 34, 8, {"Rotate", "Pack", "View log", "History"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<char>(c.key));
@@ -136,9 +137,11 @@ TEST_F(MainMenuTest, KeysChooseItems) {
       {"Right on Exit goes to Config", {kKeyEnd, kKeyRight, kKeyEnter, kEsc}, {"config"}},
       {"Down opens the pull-down", {kKeyRight, kKeyDown, kKeyDown, kKeyEnter, kEsc, kEsc}, {"edit"}},
       {"End and Home in a pull-down", {'F', kKeyEnd, kKeyEnter, kKeyHome, kKeyEnter, kEsc, kEsc},
-       {"view log", "rotate"}},
+       {"history", "rotate"}},
+      {"Up on Rotate wraps to History", {'F', kKeyUp, kKeyEnter, kEsc, kEsc}, {"history"}},
       {"Info items", {'I', 'l', 'p', 'v', kEsc, kEsc}, {"license", "program", "version"}},
-      {"File items", {'f', 'r', 'p', 'v', kEsc, kEsc}, {"rotate", "pack", "view log"}},
+      {"File items", {'f', 'r', 'p', 'v', 'h', 'H', kEsc, kEsc},
+       {"rotate", "pack", "view log", "history", "history"}},
       {"Data items", {'D', 'v', 'e', 'p', 'a', kEsc, kEsc}, {"view", "edit", "print", "add"}},
       {"the letter of the current item comes last", {'F', 'V', 'V', kEsc, kEsc}, {"view log", "view log"}},
       {"Left from Data rests on Config", {'D', kKeyLeft, kKeyEnter, kEsc}, {"config"}},
@@ -214,7 +217,8 @@ TEST_F(MainMenuTest, HelpCategoryFollowsTheBar) {
       {{'I', kKeyDown}, 19, true},
       {{'F'}, 22, true},
       {{'F', kKeyDown}, 23, true},
-      {{'F', kKeyEnd}, 24, true},
+      {{'F', kKeyEnd, kKeyUp}, 24, true},
+      {{'F', kKeyEnd}, 27, true},
   };
   int shown = -1;
   kit::help_define({.file = "KELPDAY.HLP", .hot_key = kKeyF1});

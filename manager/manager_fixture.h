@@ -13,6 +13,7 @@
 
 #include "common/config.h"
 #include "kit/display.h"
+#include "kit/keys.h"
 #include "kit/screen.h"
 #include "manager/record_fixture.h"
 #include "manager/config_screen.h"
@@ -97,6 +98,29 @@ class ManagerTest : public RecordScreenTest {
     keys_.add(kit::kKeyEnter);
   }
   static int bells() { return kit::kit_state().bells; }
+
+  // A key of a paged window and what the window shows after it: the numbers
+  // on its first and last row (as the test reads them), and whether the key
+  // rang the bell.
+  struct PageStep {
+    kit::Key key;
+    int top, bottom;
+    bool bell;
+  };
+  // Scripts the keys, each followed by a check of the page and of the bells
+  // rung since the first key.
+  void script_pages(const std::vector<PageStep>& steps, std::function<std::pair<int, int>()> page) {
+    int expected_bells = bells();
+    for (const PageStep& s : steps) {
+      keys_.add(s.key);
+      expected_bells += s.bell ? 1 : 0;
+      keys_.then([s, expected_bells, page] {
+        SCOPED_TRACE(s.key);
+        EXPECT_EQ(page(), std::make_pair(s.top, s.bottom));
+        EXPECT_EQ(bells(), expected_bells);
+      });
+    }
+  }
 
   int paused_ticks_ = 0;
   std::function<void()> on_pause_;

@@ -6,15 +6,13 @@
 
 #include "kit/error_popup.h"
 #include "kit/input.h"
-#include "kit/keys.h"
 #include "kit/window.h"
 #include "manager/line_index.h"
+#include "manager/pager.h"
 #include "platform/file.h"
 
 namespace kelpday {
 namespace {
-
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // The box shown while the reading pass runs: its handle, 0 when it could
 // not be opened (the pass runs without it).
@@ -29,101 +27,31 @@ kit::WindowHandle open_reading_box(std::uint8_t shadow_attr) {
   return box;
 }
 
-// The window and the keys, with the lines shown on its first and last row.
-class Viewer {
+// The lines of the file, a row each, read again from their offsets.
+class LogRows : public RowSource {
  public:
-  Viewer(File& file, const LineIndex& lines, std::uint8_t text_attr)
-      : file_(file), lines_(lines), text_attr_(text_attr) {
-    const kit::Window* w = kit::window_info();
-    // A window without an interior still takes keys; its page is one line.
-    height_ = static_cast<std::size_t>(std::max(1, w->inner_height()));
-    width_ = static_cast<std::size_t>(std::max(0, w->inner_width()));
-  }
+  LogRows(File& file, const LineIndex& lines, std::size_t width)
+      : file_(file), lines_(lines), width_(width) {}
 
-  void run() {
-    home();
-    while (true) {
-      switch (kit::read_key()) {
-        case kit::kKeyHome: home(); break;
-        case kit::kKeyEnd: end(); break;
-        case kit::kKeyUp:
-        case kit::kKeyLeft: line_back(); break;
-        case kit::kKeyDown:
-        case kit::kKeyRight: line_on(); break;
-        case kit::kKeyPgUp: page_back(); break;
-        case kit::kKeyPgDn: page_on(); break;
-        case kit::kKeyEsc: return;
-        default: kit::beep(); break;
-      }
-    }
+  std::optional<RowPos> first() override { return row(0); }
+  std::optional<RowPos> last() override { return lines_.empty() ? std::nullopt : row(lines_.size() - 1); }
+  std::optional<RowPos> next(const RowPos& r) override { return row(r.at + 1); }
+  std::optional<RowPos> prev(const RowPos& r) override {
+    return r.at == 0 ? std::nullopt : row(r.at - 1);
+  }
+  std::string text(const RowPos& r) override {
+    return shown_text(read_line_at(file_, lines_.offset(static_cast<std::size_t>(r.at))), width_);
   }
 
  private:
-  // The list's ends; none for an empty file.
-  std::size_t first() const { return lines_.empty() ? kNone : 0; }
-  std::size_t last() const { return lines_.empty() ? kNone : lines_.size() - 1; }
-  bool whole_file_shown() const { return top_ == first() && bottom_ == last(); }
-
-  void show_line(std::size_t line, std::size_t row) {
-    const std::string text = shown_text(read_line_at(file_, lines_.offset(line)), width_);
-    kit::window_write_at(static_cast<int>(row), 0, text, text_attr_);
-  }
-
-  void show_page(std::size_t from) {
-    kit::window_clear(text_attr_);
-    top_ = from;
-    std::size_t row = 0;
-    for (std::size_t line = from; row < height_ && line < lines_.size(); ++line, ++row) {
-      show_line(line, row);
-      bottom_ = line;
-    }
-  }
-
-  void home() {
-    if (top_ == first()) return kit::beep();
-    show_page(first());
-  }
-
-  void end() {
-    if (bottom_ == last()) return kit::beep();
-    show_page(last() >= height_ - 1 ? last() - (height_ - 1) : 0);
-  }
-
-  void line_back() {
-    if (top_ == first()) return kit::beep();
-    --top_;
-    --bottom_;
-    kit::window_scroll(-1);
-    show_line(top_, 0);
-  }
-
-  void line_on() {
-    if (bottom_ == last()) return kit::beep();
-    ++top_;
-    ++bottom_;
-    kit::window_scroll(1);
-    show_line(bottom_, height_ - 1);
-  }
-
-  void page_on() {
-    if (whole_file_shown()) return kit::beep();
-    if (last() - bottom_ < height_) return end();
-    show_page(bottom_ + 1);
-  }
-
-  void page_back() {
-    if (whole_file_shown()) return kit::beep();
-    if (top_ - first() < height_) return home();
-    show_page(top_ - height_);
+  std::optional<RowPos> row(std::uint64_t line) const {
+    if (line >= lines_.size()) return std::nullopt;
+    return RowPos{line, 0};
   }
 
   File& file_;
   const LineIndex& lines_;
-  std::uint8_t text_attr_;
-  std::size_t height_ = 0;
-  std::size_t width_ = 0;
-  std::size_t top_ = kNone;
-  std::size_t bottom_ = kNone;
+  std::size_t width_;
 };
 
 }  // namespace
@@ -145,7 +73,8 @@ int view_file(std::string_view file_name, std::optional<std::string_view> title,
 
   if (kit::window_open(top, left, bottom, right, border, border_attr, text_attr) == 0) return 0;
   if (title) kit::window_title(*title, border_attr);
-  Viewer(file, lines, text_attr).run();
+  LogRows rows(file, lines, static_cast<std::size_t>(std::max(0, kit::window_info()->inner_width())));
+  page_rows(rows, text_attr);
   kit::window_close();
   return 0;
 }

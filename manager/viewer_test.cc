@@ -63,14 +63,10 @@ TEST_F(ViewerTest, WindowTitleAndFirstPage) {
 
 TEST_F(ViewerTest, KeysMoveByLineAndPage) {
   using namespace kit;
-  struct Step {
-    Key key;
-    int top, bottom;  // line numbers shown on the first and last row
-    bool bell;
-  };
+  // line numbers shown on the first and last row, after each key
   struct Case {
     int lines;
-    std::vector<Step> steps;
+    std::vector<PageStep> steps;
   } cases[] = {
       // The whole file fits: every key but Esc rings.
       {19, {{kKeyHome, 1, 19, true}, {kKeyEnd, 1, 19, true}, {kKeyUp, 1, 19, true},
@@ -90,16 +86,7 @@ TEST_F(ViewerTest, KeysMoveByLineAndPage) {
     write_lines(c.lines);
     kit::kit_state().bells = 0;
     keys_.then([&] { EXPECT_EQ(page(), std::make_pair(1, std::min(c.lines, kRows))); });
-    int expected_bells = 0;
-    for (const Step& s : c.steps) {
-      keys_.add(s.key);
-      expected_bells += s.bell ? 1 : 0;
-      keys_.then([&s, expected_bells] {
-        SCOPED_TRACE(s.key);
-        EXPECT_EQ(page(), std::make_pair(s.top, s.bottom));
-        EXPECT_EQ(bells(), expected_bells);
-      });
-    }
+    script_pages(c.steps, page);
     keys_.add(kKeyEsc);
     EXPECT_EQ(view(), 0);
     EXPECT_TRUE(keys_.done());

@@ -63,6 +63,18 @@ class ManagerSession : public ::testing::Test {
     return s;
   }
 
+  // The text on a row of the interior of View log's window (rows 3-21,
+  // columns 1-78), trailing blanks dropped; History's window is the same.
+  std::string shown(int row) const {
+    std::string s = text(3 + row, 1, 78);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  }
+  // Sends a key and waits until the screen is still.
+  void press(const char* key) {
+    t_->send(key);
+    t_->settle();
+  }
+
   ScratchDir dir_;
   std::unique_ptr<Terminal> t_;
 };

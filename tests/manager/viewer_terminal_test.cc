@@ -12,15 +12,6 @@ class ViewerTerminalTest : public ManagerSession {
     start();
     step("fv", "[ KELPDAY Log File ]");
   }
-  // The text on a row of the viewer's interior (rows 3-21, columns 1-78).
-  std::string shown(int row) const {
-    std::string s = text(3 + row, 1, 78);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-  }
-  void press(const char* key) {
-    t_->send(key);
-    t_->settle();
-  }
 };
 
 std::string numbered(int n) {
