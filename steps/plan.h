@@ -20,10 +20,15 @@
 
 namespace kelpday {
 
+struct StampKnowledge;
+
 // The directories a run works in, as configured (each ends with '\').
 struct RunSettings {
   std::string display_path;
   std::string data_path;
+  // What the run knows of when the records' DOS stamps were written
+  // (engine/day_stamp.h); none: each is read as written by the day planned.
+  const StampKnowledge* stamps = nullptr;
 };
 RunSettings run_settings(const ConfigRecord& config);
 // The directories that a run with these settings changes, to be locked for
