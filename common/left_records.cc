@@ -122,8 +122,8 @@ std::optional<LeftRecords> parse_left_line(std::string_view line) {
   return left;
 }
 
-IoResult<> keep_left_records(const std::string& today,
-                             const std::function<void(LeftRecords&)>& change) {
+IoResult<> keep_left_records(const std::function<void(LeftRecords&)>& change,
+                             const std::string& today) {
   IoResult<std::optional<std::string>> read = read_state_text();
   if (!read) return read.failure();
   if (!*read) return {};
@@ -148,6 +148,11 @@ IoResult<> keep_left_records(const std::string& today,
     return {};
   }
   return out.failure();
+}
+
+IoResult<> keep_left_record(std::uint64_t index, const ScheduleRecord* before,
+                            const ScheduleRecord& after, const std::string& today) {
+  return keep_left_records([&](LeftRecords& left) { left.wrote(index, before, after); }, today);
 }
 
 }  // namespace kelpday

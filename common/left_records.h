@@ -59,10 +59,16 @@ bool is_left_line(std::string_view line);
 
 // For a writer other than the run: under the schedule lock, once its change
 // of KELPDAY.DAT stands, lets `change` adjust the digests and makes the
-// line's date `today` (YYYY-MM-DD) when that is later. Nothing is done when
-// KELPDAY.RUN holds no such line (no run recorded one, or a catch-up cut
-// short took it away): there is nothing to keep current.
-IoResult<> keep_left_records(const std::string& today,
-                             const std::function<void(LeftRecords&)>& change);
+// line's date `today` (YYYY-MM-DD) when that is later; a writer that writes
+// no stamp (the manager's forms have none) gives no date. Nothing is done
+// when KELPDAY.RUN holds no such line (no run recorded one, or a catch-up
+// cut short took it away): there is nothing to keep current. A failure
+// leaves the records written counted as changed by another program, which
+// only makes a catch-up leave them out.
+IoResult<> keep_left_records(const std::function<void(LeftRecords&)>& change,
+                             const std::string& today = {});
+// The same for one record written at `index` over `before` (none: appended).
+IoResult<> keep_left_record(std::uint64_t index, const ScheduleRecord* before,
+                            const ScheduleRecord& after, const std::string& today = {});
 
 }  // namespace kelpday

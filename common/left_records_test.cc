@@ -75,22 +75,22 @@ TEST(LeftRecords, WritersKeepTheLineOfTheRunStateCurrent) {
   testing::ScratchDir dir;
   const ScheduleRecord a = rotation(0), b = rotation(1);
   // No state file, and one without the line: nothing is written.
-  const auto to_b = [&](LeftRecords& left) { left.wrote(0, &a, b); };
-  ASSERT_TRUE(keep_left_records("2027-01-05", to_b));
+  ASSERT_TRUE(keep_left_record(0, &a, b, "2027-01-05"));
   EXPECT_FALSE(dir.read(kRunStateFileName));
   dir.write(kRunStateFileName, "2027-01-01\r\n");
-  ASSERT_TRUE(keep_left_records("2027-01-05", to_b));
+  ASSERT_TRUE(keep_left_record(0, &a, b, "2027-01-05"));
   EXPECT_EQ(dir.read(kRunStateFileName), "2027-01-01\r\n");
 
   dir.write(kRunStateFileName,
             "2027-01-01\r\n" + format_left_line(left_records("2027-01-03", {a})) + "\r\n");
-  ASSERT_TRUE(keep_left_records("2027-01-05", to_b));
+  ASSERT_TRUE(keep_left_record(0, &a, b, "2027-01-05"));
   EXPECT_EQ(dir.read(kRunStateFileName),
             "2027-01-01\r\n" + format_left_line(left_records("2027-01-05", {b})) + "\r\n");
-  // An earlier day (a clock set back) leaves the day as it is.
-  ASSERT_TRUE(keep_left_records("2026-12-01", [](LeftRecords&) {}));
+  // An earlier day (a clock set back), or none, leaves the day as it is.
+  ASSERT_TRUE(keep_left_records([](LeftRecords&) {}, "2026-12-01"));
+  ASSERT_TRUE(keep_left_record(1, nullptr, a));
   EXPECT_EQ(dir.read(kRunStateFileName),
-            "2027-01-01\r\n" + format_left_line(left_records("2027-01-05", {b})) + "\r\n");
+            "2027-01-01\r\n" + format_left_line(left_records("2027-01-05", {b, a})) + "\r\n");
 }
 
 }  // namespace
