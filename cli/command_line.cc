@@ -123,7 +123,9 @@ int run_command_line(const Options& options, const Clock& clock, std::ostream& o
       if (options.mode == Mode::list) return list_schedule(clock.today(), out, err);
       if (options.mode == Mode::export_text) return export_schedule(options.file, out, err);
       return import_schedule(
-          ImportRequest{options.file, options.wait_seconds, options.force, STDIN_FILENO}, out, err);
+          ImportRequest{options.file, options.wait_seconds, options.force, STDIN_FILENO,
+                        clock.today()},
+          out, err);
   }
   err << "kelpday: the manager is not started from here\n" << kUsageHint;
   return kExitUsage;

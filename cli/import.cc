@@ -17,6 +17,7 @@
 #include "common/change_journal.h"
 #include "common/config.h"
 #include "common/dos_record_limit.h"
+#include "common/left_records.h"
 #include "common/never_due.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
@@ -25,6 +26,7 @@
 #include "platform/schedule_lock.h"
 #include "platform/stale_replacements.h"
 #include "platform/stop_signals.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {
@@ -60,7 +62,8 @@ struct Parsed {
   int status = 0;
 };
 
-Parsed parse_input(ImportInput& input, const std::string& label, std::ostream& err) {
+Parsed parse_input(ImportInput& input, const std::string& label, const CivilDate& today,
+                   std::ostream& err) {
   Parsed parsed;
   std::size_t bad = 0;
   auto tell = [&](const std::string& reason) {
@@ -86,7 +89,7 @@ Parsed parse_input(ImportInput& input, const std::string& label, std::ostream& e
       tell(problem);
       continue;
     }
-    JsonRecord record = record_from_json_line(line);
+    JsonRecord record = record_from_json_line(line, &today);
     if (!record.ok()) {
       tell(record.error);
     } else if (bad == 0) {
@@ -120,7 +123,7 @@ Parsed read_input(const ImportRequest& request, std::ostream& err) {
         }
       }
     });
-    return parse_input(input, label, err);
+    return parse_input(input, label, request.today, err);
   }
   File f;
   if (!f.open(request.file, "rb")) {
@@ -136,7 +139,7 @@ Parsed read_input(const ImportRequest& request, std::ostream& err) {
     }
     return static_cast<long>(got);
   });
-  return parse_input(input, label, err);
+  return parse_input(input, label, request.today, err);
 }
 
 // The directory an import would go into, for the message that refuses it.
@@ -164,8 +167,8 @@ std::vector<HistoryEntry> import_lines(const std::string& label, std::size_t rec
 // the lines of the change journaled before its rename. A file error sets
 // `failure` ("NAME: reason", printable).
 int replace_schedule(const std::vector<RecordBytes>& records, bool force, const std::string& label,
-                     ChangeJournal& journal, std::ostream& out, std::ostream& err,
-                     std::string& failure, Commit& commit) {
+                     const CivilDate& today, ChangeJournal& journal, std::ostream& out,
+                     std::ostream& err, std::string& failure, Commit& commit) {
   commit = Commit::failed;
   ScheduleReader schedule;
   const ScheduleReader::Status status = schedule.open();
@@ -236,6 +239,19 @@ int replace_schedule(const std::vector<RecordBytes>& records, bool force, const 
     return kExitFileError;
   }
   commit = Commit::made;
+  // Every record is this side's now: a catch-up makes up their missed days.
+  const IoResult<> kept = keep_left_records(
+      [&records](LeftRecords& left) {
+        left.digests.clear();
+        for (const RecordBytes& r : records) {
+          left.digests.push_back(record_digest(decode_record(r.data())));
+        }
+      },
+      iso_date(today));
+  if (!kept) {
+    err << "kelpday: warning: " << printable(kept.failure().message())
+        << ": the next catch-up takes the records imported as changed by another program\n";
+  }
   out << "Imported " << records.size() << (records.size() == 1 ? " record" : " records")
       << " into " << kDataFileName;
   if (backed_up) out << "; the previous schedule is in " << kBackupFileName;
@@ -270,7 +286,8 @@ int import_schedule(const ImportRequest& request, std::ostream& out, std::ostrea
   ChangeJournal journal("import", "", history_warning(err));
   Commit commit = Commit::refused;
   const int status =
-      replace_schedule(parsed.records, request.force, label, journal, out, err, failure, commit);
+      replace_schedule(parsed.records, request.force, label, request.today, journal, out, err,
+                       failure, commit);
   // A refusal changed nothing: only an import made or failed on the disk
   // is a change.
   const std::size_t records = parsed.records.size();

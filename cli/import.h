@@ -23,6 +23,8 @@
 #include <ostream>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace kelpday {
 
 struct ImportRequest {
@@ -30,6 +32,7 @@ struct ImportRequest {
   int wait_seconds = 0;  // for a busy schedule
   bool force = false;    // also an input of no records over records
   int stdin_fd = 0;      // standard input, for FILE "-"
+  CivilDate today;       // day counts converted to DOS stamps are of days before it
 };
 
 // Returns 0 after telling on `out` how many records it wrote; 65 for bad
