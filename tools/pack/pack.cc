@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/change_journal.h"
+#include "common/left_records.h"
 #include "common/error.h"
 #include "common/history_writer.h"
 #include "platform/stop_signals.h"
@@ -135,6 +136,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
 
   std::vector<std::uint8_t> in(kBlockRecords * kRecordSize);
   std::vector<std::uint8_t> kept;
+  std::vector<bool> keeps;  // of each record read, for KELPDAY.RUN's digests
   kept.reserve(in.size());
   for (;;) {
     const std::size_t got = data_file.read(in.data(), in.size());
@@ -144,7 +146,8 @@ int run_pack(std::FILE* out, std::FILE* err) {
     const std::size_t whole = got / kRecordSize * kRecordSize;
     for (std::size_t at = 0; at < whole; at += kRecordSize) {
       ++read_count;
-      if (pack_keeps(decode_record(in.data() + at))) {
+      keeps.push_back(pack_keeps(decode_record(in.data() + at)));
+      if (keeps.back()) {
         ++kept_count;
         kept.insert(kept.end(), in.begin() + static_cast<std::ptrdiff_t>(at),
                     in.begin() + static_cast<std::ptrdiff_t>(at + kRecordSize));
@@ -195,6 +198,16 @@ int run_pack(std::FILE* out, std::FILE* err) {
   }
   packing = false;
   tell({});
+  // The digests of what this side left follow their records to their new
+  // places; one another program changed stays counted as changed.
+  const IoResult<> kept_left = keep_left_records([&keeps](LeftRecords& left) {
+    std::vector<std::uint32_t> packed;
+    for (std::size_t i = 0; i < keeps.size() && i < left.digests.size(); ++i) {
+      if (keeps[i]) packed.push_back(left.digests[i]);
+    }
+    left.digests = std::move(packed);
+  });
+  if (!kept_left) warn(kept_left.failure().message());
   if (const int sig = stop_requested()) {
     std::fprintf(err, "kdypack: stopped by %s\n", signal_name(sig).c_str());
     return stop_status(sig);
