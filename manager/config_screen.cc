@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/config.h"
+#include "common/dos_readable_path.h"
 #include "common/error.h"
 #include "kit/error_popup.h"
 #include "kit/field.h"
@@ -120,6 +121,19 @@ void warn_missing_directories() {
   if (!directory_exists(path_text(config.data_path))) kit::error_popup(kDataDirMissing);
 }
 
+// KELPDAY.CFG may be shared with DOS copies of the schedule: a path they
+// cannot read is said, one popup each (the port takes it all the same).
+void warn_paths_dos_cannot_read() {
+  const std::pair<const char*, std::string> paths[] = {
+      {"Spitfire Display Path", path_text(config.display_path)},
+      {"KELPDAY Data Path", path_text(config.data_path)}};
+  for (const auto& [field, path] : paths) {
+    if (const std::optional<std::string> reason = dos_unreadable_reason(path)) {
+      kit::error_popup(std::string(field) + ": DOS copies cannot use it, " + *reason);
+    }
+  }
+}
+
 }  // namespace
 
 const std::string kConfigTemplate = make_template();
@@ -176,6 +190,7 @@ void edit_config() {
     store(b);
     write_config_file();
     warn_missing_directories();
+    warn_paths_dos_cannot_read();
   }
   kit::help_pop();
   kit::window_close();
@@ -197,6 +212,7 @@ void first_start_config() {
   if (r == 0) {
     write_config_file();
     warn_missing_directories();
+    warn_paths_dos_cannot_read();
   }
   kit::window_close();
 }

@@ -58,13 +58,21 @@ TEST_F(ConfigScreenTest, FirstStartStoresTheNormalizedAnswers) {
     std::uint16_t log_on;
     bool display_there;   // else the popup says so
     bool data_there;
+    std::vector<std::string> dos_notes;  // then these popups, in order
   } cases[] = {
       // Paths keep the case they are typed in.
-      {"d:\\sf\\disp", "c:\\kdat\\", "y", "d:\\sf\\disp\\", "c:\\kdat\\", 1, false, false},
-      {"/tmp", "rel dir  ", "n", "/tmp/", "rel dir\\", 0, true, false},
+      {"d:\\sf\\disp", "c:\\kdat\\", "y", "d:\\sf\\disp\\", "c:\\kdat\\", 1, false, false, {}},
+      {"/tmp", "rel dir  ", "n", "/tmp/", "rel dir\\", 0, true, false,
+       {"Spitfire Display Path: DOS copies cannot use it, '/' is no DOS separator",
+        "KELPDAY Data Path: DOS copies cannot use it, a blank in a name"}},
       // Refused characters are not taken; / separates directories as \ does.
-      {"a*b/c?d;", "x", "Y", "ab/cd/", "x\\", 1, false, false},
-      {"/srv/BBS/Display", "DISPLAY/", "n", "/srv/BBS/Display/", "DISPLAY/", 0, false, false},
+      {"a*b/c?d;", "x", "Y", "ab/cd/", "x\\", 1, false, false,
+       {"Spitfire Display Path: DOS copies cannot use it, '/' is no DOS separator"}},
+      {"/srv/BBS/Display", "DISPLAY/", "n", "/srv/BBS/Display/", "DISPLAY/", 0, false, false,
+       {"Spitfire Display Path: DOS copies cannot use it, '/' is no DOS separator",
+        "KELPDAY Data Path: DOS copies cannot use it, '/' is no DOS separator"}},
+      {"C:\\SPITFIRE\\DISPLAYFILES", "x", "n", "C:\\SPITFIRE\\DISPLAYFILES\\", "x\\", 0, false,
+       false, {"Spitfire Display Path: DOS copies cannot use it, a name longer than 8.3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display);
@@ -76,6 +84,7 @@ TEST_F(ConfigScreenTest, FirstStartStoresTheNormalizedAnswers) {
     keys_.add(kKeyEnter);
     if (!c.display_there) expect_popup(kDisplayDirMissing);
     if (!c.data_there) expect_popup(kDataDirMissing);
+    for (const std::string& note : c.dos_notes) expect_popup(note);
     first_start_config();
     EXPECT_TRUE(keys_.done());
     auto stored = stored_config();
@@ -242,6 +251,7 @@ TEST_F(ConfigScreenTest, PathThatDoesNotFitIsRefusedInItsField) {
   keys_.add(kKeyCtrlEnter);
   expect_popup(kDisplayDirMissing);
   expect_popup(kDataDirMissing);
+  expect_popup("Spitfire Display Path: DOS copies cannot use it, a name longer than 8.3");
   first_start_config();
   EXPECT_EQ(path_text(stored_config()->display_path), std::string(59, 'a') + "\\");
 }
@@ -338,7 +348,10 @@ TEST_F(ConfigScreenTest, DirectoryThatIsNotThereIsSaidButStored) {
     const char* stored_display;
   } cases[] = {
       {"disp", "kdat", {}, "disp\\"},   // found without regard to case
-      {"disp/", "./kdat", {}, "disp/"},
+      {"disp/", "./kdat",
+       {"Spitfire Display Path: DOS copies cannot use it, '/' is no DOS separator",
+        "KELPDAY Data Path: DOS copies cannot use it, '/' is no DOS separator"},
+       "disp/"},
       {"nodisp", "kdat", {kDisplayDirMissing}, "nodisp\\"},
       {"disp", "kdat\\sub", {kDataDirMissing}, "disp\\"},
       // A file is no directory; drive Q is not mapped.
