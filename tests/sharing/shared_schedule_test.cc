@@ -56,7 +56,7 @@ struct Span {
 
 const Span kSpans[] = {
     {"1999 to 2000", model_date(1999, 11, 15), model_date(2000, 3, 15)},
-    {"2026 to 2028", model_date(2026, 11, 1), model_date(2028, 3, 15)},
+    {"2026 to 2028", model_date(2026, 11, 20), model_date(2028, 1, 10)},
 };
 
 // Record 0 to 9: every 1, 3, 7, 14, 30 and 99 days, on Mondays, on
