@@ -17,6 +17,7 @@
 #include "common/config.h"
 #include "common/error.h"
 #include "common/history_writer.h"
+#include "common/left_records_testing.h"
 #include "manager/file_commands.h"
 #include "manager/manager_fixture.h"
 #include "steps/calendar.h"
@@ -250,7 +251,7 @@ TEST_F(FrontEnds, RunAndRotateLeaveAndTellTheSame) {
     EXPECT_EQ(run.failures.size(), c.failures);
     EXPECT_EQ(run.history.size(), c.history);
     EXPECT_EQ(run.warnings.size(), c.warnings);
-    EXPECT_EQ(run.files.at("KELPDAY.RUN"), format_run_state(kToday));
+    EXPECT_EQ(run.files.at("KELPDAY.RUN"), ran_state(iso_date(kToday), run.files.at(kDataFileName)));
     EXPECT_EQ(run.files.at("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
   }
 }

@@ -249,7 +249,7 @@ TEST_F(Cli, MissingDataFileIsARunOverNoRecords) {
   EXPECT_EQ(run({"--dry-run"}), 0);
   EXPECT_NE(out_.str().find("No KELPDAY.DAT"), std::string::npos);
   // The run leaves its lock files, the date it ran as and nothing else.
-  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\nleft 2027-12-25 0\r\n");
   before.push_back("DISP/.KELPDAY.LCK");
   before.push_back("KDAT/.KELPDAY.LCK");
   before.push_back("KELPDAY.LCK");

@@ -107,7 +107,7 @@ TEST_F(History, AHistoryThatCannotBeWrittenDoesNotFailTheRun) {
   EXPECT_EQ(kelpday({"--run"}, kToday), 0);
   EXPECT_EQ(err_.str(), "kelpday: warning: cannot write the history: KELPDAY.HIS: Is a directory\n");
   EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELC.C0");
-  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), ran_state("2027-12-25"));
 }
 
 class HistoryMode : public CliBbs {

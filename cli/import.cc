@@ -16,6 +16,7 @@
 #include "common/change_journal.h"
 #include "common/config.h"
 #include "common/dos_record_limit.h"
+#include "common/left_records.h"
 #include "common/never_due.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
@@ -24,6 +25,7 @@
 #include "platform/schedule_lock.h"
 #include "platform/stale_replacements.h"
 #include "platform/stop_signals.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {
@@ -59,7 +61,8 @@ struct Parsed {
   int status = 0;
 };
 
-Parsed parse_input(ImportInput& input, const std::string& label, std::ostream& err) {
+Parsed parse_input(ImportInput& input, const std::string& label, const CivilDate& today,
+                   std::ostream& err) {
   Parsed parsed;
   std::size_t bad = 0;
   auto tell = [&](const std::string& reason) {
@@ -85,7 +88,7 @@ Parsed parse_input(ImportInput& input, const std::string& label, std::ostream& e
       tell(problem);
       continue;
     }
-    JsonRecord record = record_from_json_line(line);
+    JsonRecord record = record_from_json_line(line, &today);
     if (!record.ok()) {
       tell(record.error);
     } else if (bad == 0) {
@@ -119,7 +122,7 @@ Parsed read_input(const ImportRequest& request, std::ostream& err) {
         }
       }
     });
-    return parse_input(input, label, err);
+    return parse_input(input, label, request.today, err);
   }
   File f;
   if (!f.open(request.file, "rb")) {
@@ -135,7 +138,7 @@ Parsed read_input(const ImportRequest& request, std::ostream& err) {
     }
     return static_cast<long>(got);
   });
-  return parse_input(input, label, err);
+  return parse_input(input, label, request.today, err);
 }
 
 // How far an import went on the disk, for its history.
@@ -229,6 +232,19 @@ int replace_schedule(const std::vector<RecordBytes>& records, const ImportReques
     return kExitFileError;
   }
   commit = Commit::made;
+  // Every record is this side's now: a catch-up makes up their missed days.
+  const IoResult<> kept = keep_left_records(
+      [&records](LeftRecords& left) {
+        left.digests.clear();
+        for (const RecordBytes& r : records) {
+          left.digests.push_back(record_digest(decode_record(r.data())));
+        }
+      },
+      iso_date(request.today));
+  if (!kept) {
+    err << "kelpday: warning: " << printable(kept.failure().message())
+        << ": the next catch-up takes the records imported as changed by another program\n";
+  }
   if (request.tell_count) {
     out << "Imported " << records.size() << (records.size() == 1 ? " record" : " records")
         << " into " << kDataFileName;

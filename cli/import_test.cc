@@ -14,6 +14,7 @@
 #include "cli/text_form_fixture.h"
 #include "cli/exit_status.h"
 #include "cli/import_input.h"
+#include "common/left_records_testing.h"
 #include "platform/schedule_lock.h"
 #include "platform/scratch_dir.h"
 
@@ -49,8 +50,9 @@ class ImportTest : public ::testing::Test {
   int import_fd(const std::string& file, int fd, int wait_seconds = 0, bool force = false) {
     out_.str("");
     err_.str("");
-    return import_schedule(ImportRequest{file, wait_seconds, force, fd}, out_, err_);
+    return import_schedule(ImportRequest{file, wait_seconds, force, fd, true, today_}, out_, err_);
   }
+  CivilDate today_ = make_date(2027, 1, 5);
   std::string exported() {
     std::ostringstream out, err;
     EXPECT_EQ(export_schedule("", out, err), 0) << err.str();
@@ -356,6 +358,24 @@ TEST_F(ImportTest, AnEmptyScheduleOnlyWithForceAndNeverAsTheBackup) {
   // Nor is an empty schedule kept when records come in.
   ASSERT_EQ(import_text(R"({"kind":"deleted"})"), 0) << err_.str();
   EXPECT_EQ(dir_.read("KELPDAY.BAK"), old);
+}
+
+// The records imported are this side's: KELPDAY.RUN's digests become
+// theirs, as of the day of the import, so a catch-up makes up their days.
+TEST_F(ImportTest, TheRecordsImportedAreWhatThisSideLeft) {
+  const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
+  dir_.write("KELPDAY.DAT", old);
+  dir_.write("KELPDAY.RUN", "2027-01-01\r\nleft 2027-01-01 1 00000000\r\n");
+  ASSERT_EQ(import_text(R"({"kind":"deleted"})"
+                        "\n"
+                        R"({"kind":"rotate","display":"W","source":"W","mode":"days","arg":7,"stamp":13516,"stamp_form":"dos"})"),
+            0)
+      << err_.str();
+  const std::string bytes = dir_.read("KELPDAY.DAT").value();
+  ASSERT_EQ(bytes.size(), 2 * kRecordSize);
+  const ScheduleRecord rotated = decode_record(reinterpret_cast<const std::uint8_t*>(bytes.data()) + kRecordSize);
+  EXPECT_EQ(rotated.last_run_or_month, 39);  // 2027-01-03, a day count made a DOS stamp
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-01-01\r\n" + testing::ran_state("2027-01-05", bytes).substr(12));
 }
 
 TEST_F(ImportTest, OnlyIntoTheDirectoryOfASchedule) {

@@ -6,6 +6,7 @@
 #include "cli/mode_support.h"
 #include "common/base_name.h"
 #include "engine/day_stamp.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {
@@ -286,7 +287,7 @@ Json record_to_json(const RecordBytes& bytes) {
 
 std::string record_json_line(const RecordBytes& bytes) { return record_to_json(bytes).dump(); }
 
-JsonRecord record_from_json(const Json& object) {
+JsonRecord record_from_json(const Json& object, const CivilDate* today) {
   if (!object.is_object()) return failed("not a JSON object");
   for (const auto& item : object.items()) {
     if (!is_field(item.key())) return failed("unknown field " + in_quotes(shown(item.key())));
@@ -314,7 +315,21 @@ JsonRecord record_from_json(const Json& object) {
   if (const Json* form = in.find("stamp_form"); form != nullptr) {
     if (r.kind != kRotate) return failed("only a rotate record has a \"stamp_form\"");
     const char* actual = stamp_form_name(stamp_form(r.last_run_or_month));
-    if (!form->is_string() || form->get_ref<const std::string&>() != actual) {
+    const bool to_dos = form->is_string() && form->get_ref<const std::string&>() == "dos" &&
+                        stamp_form(r.last_run_or_month) == StampForm::day_count &&
+                        r.rotation_mode == 1 && today != nullptr;
+    if (to_dos) {
+      // The DOS stamp of a date stands for it for 364 days, until the date
+      // a year on that has the same stamp.
+      const CivilDate date = date_of_day_number(r.last_run_or_month);
+      const long age = day_number(*today) - day_number(date);
+      if (age < 0 || age > 363) {
+        return failed("the day count " + std::to_string(r.last_run_or_month) + " (" +
+                      iso_date(date) + ") is " + (age < 0 ? "after today" : "more than 364 days old") +
+                      ": the DOS form holds a stamp of the last 364 days only");
+      }
+      r.last_run_or_month = dos_day_stamp(date);
+    } else if (!form->is_string() || form->get_ref<const std::string&>() != actual) {
       return failed("\"stamp_form\" of stamp " + std::to_string(r.last_run_or_month) + " is \"" +
                     actual + "\" (DOS stamps are below " + std::to_string(kFirstDayCount) + ")");
     }
@@ -324,7 +339,7 @@ JsonRecord record_from_json(const Json& object) {
   return out;
 }
 
-JsonRecord record_from_json_line(std::string_view line) {
+JsonRecord record_from_json_line(std::string_view line, const CivilDate* today) {
   // The parse stops at the first key that is not a field, or is one given
   // twice: an object has at most one of each field, so no line makes more
   // work than that.
@@ -348,7 +363,7 @@ JsonRecord record_from_json_line(std::string_view line) {
   } catch (const nlohmann::json::exception& e) {
     return failed("not JSON: " + parse_message(e.what()));
   }
-  return record_from_json(object);
+  return record_from_json(object, today);
 }
 
 }  // namespace kelpday

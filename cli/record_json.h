@@ -17,7 +17,11 @@
 //   day, count, next   day, file_count, next_index
 //   stamp_form "dos" or "day-count": the form of the stamp of an every-N-days
 //             rotation (engine/day_stamp.h), not written for a stamp of 0;
-//             import checks it against the stamp
+//             import checks it against the stamp, but "dos" on a day count
+//             of the last 364 days converts it to the DOS stamp of that
+//             date (the DOS programs never rotate a record that holds a day
+//             count); an older day count, or one after today, the DOS form
+//             cannot hold
 //
 // Export writes the fields that the record's kind uses: a rotation mode, arg,
 // stamp, count and next; move, copy and delete month and day; a deleted
@@ -46,6 +50,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/record.h"
+#include "platform/clock.h"
 
 namespace kelpday {
 
@@ -62,8 +67,11 @@ struct JsonRecord {
   bool ok() const { return error.empty(); }
 };
 
-JsonRecord record_from_json(const nlohmann::ordered_json& object);
+// `today`: the day a day count is converted to the DOS form on; none, it
+// is not converted.
+JsonRecord record_from_json(const nlohmann::ordered_json& object,
+                            const CivilDate* today = nullptr);
 // Parses one line of JSON and rebuilds its record.
-JsonRecord record_from_json_line(std::string_view line);
+JsonRecord record_from_json_line(std::string_view line, const CivilDate* today = nullptr);
 
 }  // namespace kelpday

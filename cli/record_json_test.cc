@@ -5,6 +5,8 @@
 #include <map>
 
 #include "cli/text_form_fixture.h"
+#include "engine/day_stamp.h"
+#include "steps/calendar.h"
 
 namespace kelpday {
 namespace {
@@ -157,6 +159,51 @@ TEST(RecordJson, RefusesBadLinesSayingWhy) {
     const JsonRecord r = record_from_json_line(c.line);
     EXPECT_EQ(r.error, c.error);
   }
+}
+
+}  // namespace
+}  // namespace kelpday
+
+namespace kelpday {
+namespace {
+
+// "stamp_form":"dos" on a day count converts it, seen on 2027-01-05, when
+// the DOS stamp of its date stands for that date.
+TEST(RecordJson, ADayCountGivenTheDosFormIsConverted) {
+  const CivilDate today = make_date(2027, 1, 5);
+  struct Case {
+    CivilDate stamped;
+    int dos;            // the DOS stamp it becomes; -1: refused
+    const char* error;  // when refused
+  };
+  const Case cases[] = {
+      {make_date(2027, 1, 5), 37 + 4, ""},
+      {make_date(2027, 1, 1), 37, ""},
+      {make_date(2026, 1, 7), 36 + 6, ""},  // 363 days old: the oldest it holds
+      {make_date(2026, 1, 6), -1, "the day count 13154 (2026-01-06) is more than 364 days old: "
+                                  "the DOS form holds a stamp of the last 364 days only"},
+      {make_date(2027, 1, 6), -1, "the day count 13519 (2027-01-06) is after today: the DOS "
+                                  "form holds a stamp of the last 364 days only"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = R"({"kind":"rotate","display":"W","source":"W","mode":"days","arg":7,"stamp":)" +
+                             std::to_string(day_stamp(c.stamped)) + R"(,"stamp_form":"dos"})";
+    SCOPED_TRACE(line);
+    const JsonRecord r = record_from_json_line(line, &today);
+    if (c.dos < 0) {
+      EXPECT_EQ(r.error, c.error);
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << r.error;
+    const ScheduleRecord back = decode_record(r.bytes.data());
+    EXPECT_EQ(back.last_run_or_month, c.dos);
+    EXPECT_EQ(stamp_date(back.last_run_or_month, today).day, c.stamped.day);
+    EXPECT_EQ(stamp_date(back.last_run_or_month, today).year, c.stamped.year);
+  }
+  // Without a day to convert on, the form must be the stamp's own.
+  const JsonRecord unconverted = record_from_json_line(
+      R"({"kind":"rotate","display":"W","source":"W","mode":"days","stamp":13516,"stamp_form":"dos"})");
+  EXPECT_FALSE(unconverted.ok());
 }
 
 }  // namespace

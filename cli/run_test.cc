@@ -28,7 +28,7 @@ class CatchUp : public CliBbs {
 
 TEST_F(CatchUp, MakesUpTheMissedDaysThenRunsToday) {
   lay_out();
-  dir_.write("KELPDAY.RUN", "2027-12-21\r\n");
+  dir_.write("KELPDAY.RUN", ran_state("2027-12-21"));
   EXPECT_EQ(kelpday({"--run", "--catch-up", "--verbose"}, kToday), 2);
   // 22, 23, 24 December and today: four rotations.
   EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "WELC.B0");
@@ -51,7 +51,7 @@ TEST_F(CatchUp, MakesUpTheMissedDaysThenRunsToday) {
             std::string::npos)
       << out_.str();
   // The failing day was carried out: the state holds today.
-  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), ran_state("2027-12-25"));
   EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
   // Run again today: no missed day, one more rotation.
   EXPECT_EQ(kelpday({"--run", "--catch-up"}, kToday), 0);
@@ -63,7 +63,7 @@ TEST_F(CatchUp, WithoutAStateFileOrWithAClockSetBackOnlyTodayRuns) {
   EXPECT_EQ(kelpday({"--run", "--catch-up"}, kToday), 0);
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(stored()[0].next_index, 1);
-  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), ran_state("2027-12-25"));
   EXPECT_TRUE(dir_.exists("KDAT/XMAS.BBS"));
 
   dir_.write("KELPDAY.RUN", "2028-01-10\r\n");
@@ -72,7 +72,10 @@ TEST_F(CatchUp, WithoutAStateFileOrWithAClockSetBackOnlyTodayRuns) {
             "kelpday: warning: the last run ran as 2028-01-10, after today (2027-12-25): is the "
             "clock right? Only today's run is made\n");
   EXPECT_EQ(stored()[0].next_index, 2);
-  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+  // The records are left as of the later day: stamps of the days up to it
+  // stay dated before it.
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"),
+            "2027-12-25\r\n" + format_left_line(left_records("2028-01-10", stored())) + "\r\n");
 
   dir_.write("KELPDAY.RUN", "garbage");
   EXPECT_EQ(kelpday({"--run", "--catch-up"}, kToday), 0);
@@ -88,7 +91,83 @@ TEST_F(CatchUp, WithoutCatchUpTheMissedDaysStayMissed) {
   EXPECT_EQ(kelpday({"--run"}, kToday), 0);
   EXPECT_EQ(stored()[0].next_index, 1);
   EXPECT_TRUE(dir_.exists("KDAT/XMAS.BBS"));
-  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), ran_state("2027-12-25"));
+}
+
+// R3 turns every 3 days and MON on Mondays, each among three alternatives;
+// the DOS program rotates both on Monday 2027-01-04, after this side's run
+// of 2027-01-01 (a Friday). SUN turns on Sundays: the DOS program leaves
+// it alone, and the catch-up makes up its Sunday, 2027-01-03.
+class SharedCatchUp : public CatchUp {
+ protected:
+  void lay_out() {
+    ScheduleRecord r3 = rotation("R3", "R3", 3, 0);
+    r3.rotation_mode = 1;
+    r3.rotation_arg = 3;
+    ScheduleRecord sunday = rotation("SUN", "SUN", 3, 0);
+    sunday.rotation_mode = 2;
+    sunday.rotation_arg = 0;
+    ScheduleRecord monday = rotation("MON", "MON", 3, 0);
+    monday.rotation_mode = 2;
+    monday.rotation_arg = 1;
+    write_records({r3, sunday, monday});
+    for (const char* base : {"R3", "SUN", "MON"}) prepare_alternatives(base, 3);
+  }
+  // What the DOS Rotate does on Monday: R3 (stamped 40, 2027-01-04 by the
+  // DOS formula) and MON turn.
+  void dos_rotates_on_monday() {
+    std::vector<ScheduleRecord> records = stored();
+    dir_.write("DISP/R3.CLR", "R3.C1");
+    dir_.write("DISP/R3.BBS", "R3.B1");
+    records[0].last_run_or_month = 40;
+    records[0].next_index = 2;
+    dir_.write("DISP/MON.CLR", "MON.C0");
+    dir_.write("DISP/MON.BBS", "MON.B0");
+    records[2].next_index = 1;
+    write_records(records);
+  }
+};
+
+TEST_F(SharedCatchUp, WhatTheDosProgramRotatedIsNotMadeAgain) {
+  lay_out();
+  ASSERT_EQ(kelpday({"--run"}, make_date(2027, 1, 1)), 0) << err_.str();
+  ASSERT_EQ(stored()[0].last_run_or_month, 37);
+  dos_rotates_on_monday();
+  ASSERT_EQ(kelpday({"--run", "--catch-up", "--verbose"}, make_date(2027, 1, 5)), 0);
+  EXPECT_EQ(err_.str(),
+            "kelpday: warning: 2 records were changed by another program since 2027-01-01: "
+            "their missed days are not made up\n");
+  // R3 turned on Monday and is not due on Tuesday: alternative 1 stays, the
+  // DOS stamp with it. MON turned once, on Monday.
+  EXPECT_EQ(dir_.read("DISP/R3.CLR"), "R3.C1");
+  EXPECT_EQ(stored()[0].next_index, 2);
+  EXPECT_EQ(stored()[0].last_run_or_month, 40);
+  EXPECT_EQ(dir_.read("DISP/MON.CLR"), "MON.C0");
+  EXPECT_EQ(stored()[2].next_index, 1);
+  // The record the DOS program left alone is made up as before.
+  EXPECT_EQ(dir_.read("DISP/SUN.CLR"), "SUN.C0");
+  EXPECT_EQ(stored()[1].next_index, 1);
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), ran_state("2027-01-05"));
+}
+
+TEST_F(SharedCatchUp, WithoutTheDigestsTheCatchUpSaysSoAndMakesUpAsBefore) {
+  lay_out();
+  ASSERT_EQ(kelpday({"--run"}, make_date(2027, 1, 1)), 0) << err_.str();
+  dos_rotates_on_monday();
+  // KELPDAY.RUN as the previous release wrote it: the date alone.
+  dir_.write("KELPDAY.RUN", "2027-01-01\r\n");
+  ASSERT_EQ(kelpday({"--run", "--catch-up"}, make_date(2027, 1, 5)), 0);
+  EXPECT_EQ(err_.str(),
+            "kelpday: warning: KELPDAY.RUN does not say what KELPDAY.DAT held after the run of "
+            "2027-01-01: the missed days of records another program changed since may be made "
+            "again\n");
+  EXPECT_EQ(stored()[1].next_index, 1);
+  // What cannot be told is made again: MON turns a second time for Monday.
+  EXPECT_EQ(stored()[2].next_index, 2);
+  // R3's stamp of Monday is not taken for a year earlier on the missed
+  // days before it: nothing turns it before today, when it is not due.
+  EXPECT_EQ(dir_.read("DISP/R3.CLR"), "R3.C1");
+  EXPECT_EQ(stored()[0].next_index, 2);
 }
 
 TEST_F(CatchUp, OldDaysBeyondAYearAreLeftOut) {
@@ -122,7 +201,7 @@ TEST_F(CatchUp, APlainRunFinishesACatchUpCutShortFirst) {
   EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "xmas");
   EXPECT_FALSE(dir_.exists("KDAT/XMAS.BBS"));
   EXPECT_EQ(dir_.read("DISP/EVE.CLR"), "eve");
-  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), ran_state("2027-12-25"));
   EXPECT_EQ(err_.str(),
             "kelpday: 2027-12-24: #2 EVE: cannot copy KDAT\\EVE.BBS to DISP\\EVE.BBS: "
             "KDAT\\EVE.BBS: No such file or directory\n"
@@ -144,7 +223,7 @@ TEST_F(CatchUp, DaysMadeOneByOneAreToldOnce) {
                  dated(3, "EVE", "EVE", 12, 24, 1)});
   dir_.write("DISP/NEWS.BBS", "news at start");
   for (const char* alt : {"ALT.B0", "ALT.B1", "ALT.B2"}) dir_.write(std::string("DISP/") + alt, alt);
-  dir_.write("KELPDAY.RUN", "2027-12-22\r\n");
+  dir_.write("KELPDAY.RUN", ran_state("2027-12-22"));
   EXPECT_EQ(kelpday({"--run", "--catch-up", "--verbose"}, kToday), 2);
   EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "news at start");
   EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "ALT.B2");
@@ -157,7 +236,7 @@ TEST_F(CatchUp, DaysMadeOneByOneAreToldOnce) {
   const std::string copied = "2027-12-23: #0 WELCOME: copied DISP\\NEWS.BBS to DISP\\WELCOME.BBS";
   ASSERT_NE(told.find(copied), std::string::npos) << told;
   EXPECT_EQ(told.find(copied), told.rfind(copied)) << told;
-  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-12-25\r\n");
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), ran_state("2027-12-25"));
 }
 
 TEST_F(CatchUp, AStateFileThatCannotBeWrittenIsToldByTheDryRunToo) {

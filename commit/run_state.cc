@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/coding.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
@@ -22,13 +23,6 @@ constexpr std::string_view kStep = "step ";
 constexpr std::string_view kRecord = "record ";
 constexpr std::string_view kRemove = "remove ";
 constexpr char kHex[] = "0123456789ABCDEF";
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -183,6 +177,10 @@ std::string format_run_state(const CivilDate& date, const PendingCatchUp& pendin
   return text;
 }
 
+std::string format_run_state(const CivilDate& date, const LeftRecords& left) {
+  return format_run_state(date) + format_left_line(left) + "\r\n";
+}
+
 std::optional<CivilDate> parse_run_state(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -196,6 +194,7 @@ RunStateRead parse_run_state_file(std::string_view text) {
   const auto malformed = [&state] {
     state.date.reset();
     state.pending.reset();
+    state.left.reset();
     state.problem = std::string(kRunStateFileName) + ": not a date as YYYY-MM-DD";
     return state;
   };
@@ -205,7 +204,13 @@ RunStateRead parse_run_state_file(std::string_view text) {
     return state;
   }
   state.date = parse_run_state(next_line(text));
-  const std::string_view mark = next_line(text);
+  std::string_view mark = next_line(text);
+  if (state.date && is_left_line(mark)) {
+    state.left = parse_left_line(mark);
+    if (!state.left) return malformed();
+    if (text.empty() || text == "\r\n" || text == "\n") return state;
+    mark = next_line(text);
+  }
   if (!state.date || !starts_with(mark, kThrough)) return malformed();
   PendingCatchUp pending;
   std::string_view when = mark.substr(kThrough.size());
@@ -309,6 +314,10 @@ bool write_run_state(const CivilDate& date, std::string& reason) {
 
 bool write_run_state(const CivilDate& date, const PendingCatchUp& pending, std::string& reason) {
   return commit_text(format_run_state(date, pending), reason);
+}
+
+bool write_run_state(const CivilDate& date, const LeftRecords& left, std::string& reason) {
+  return commit_text(format_run_state(date, left), reason);
 }
 
 }  // namespace kelpday

@@ -3,7 +3,9 @@
 // days were missed, and the mark of a catch-up that is being committed.
 //
 // Its first line is the date as YYYY-MM-DD, ended by CR LF, e.g.
-// "2027-12-25\r\n". While a catch-up commits its net result (catch_up.h),
+// "2027-12-25\r\n". A run that ends recording its date writes after it
+// the digests of the records it left (common/left_records.h), which other
+// writers of this side keep current. While a catch-up commits its net result (catch_up.h),
 // more lines follow it:
 //   catch-up through YYYY-MM-DD
 //       the missed days up to that one are being made up; their display
@@ -31,6 +33,8 @@
 //                          is neither any more (the schedule was packed or
 //                          replaced since) is not written
 //   remove DOS-NAME        a prepared file that the days moved away
+// A mark is written without the digests: what the next run finds then
+// cannot tell which records another program changed.
 // The file is replaced through a temporary file and flushed to disk, so it
 // is always one whole version; its writers hold the schedule lock. Blanks
 // and line ends around the date are allowed on reading.
@@ -43,12 +47,11 @@
 #include <vector>
 
 #include "common/change_journal.h"
+#include "common/left_records.h"
 #include "common/record.h"
 #include "platform/clock.h"
 
 namespace kelpday {
-
-constexpr const char* kRunStateFileName = "KELPDAY.RUN";
 
 // A record a catch-up writes back.
 struct PendingRecord {
@@ -99,6 +102,7 @@ PendingCatchUp files_in_place_mark(const CivilDate& through, const CivilDate& in
 
 std::string format_run_state(const CivilDate& date);
 std::string format_run_state(const CivilDate& date, const PendingCatchUp& pending);
+std::string format_run_state(const CivilDate& date, const LeftRecords& left);
 // nullopt when the text is not one real date as YYYY-MM-DD.
 std::optional<CivilDate> parse_run_state(std::string_view text);
 
@@ -106,6 +110,7 @@ struct RunStateRead {
   bool present = false;            // the file is there
   std::optional<CivilDate> date;   // when present and well formed
   std::optional<PendingCatchUp> pending;  // a catch-up to be finished
+  std::optional<LeftRecords> left;  // what this side left, when it says
   std::string problem;             // present but unreadable or malformed, or a
                                    // name that cannot be a file: why
   // The file is there and the system would not let it be read (an I/O
@@ -119,5 +124,6 @@ RunStateRead read_run_state();
 // false, with reason ("NAME: reason"), when it cannot be written.
 bool write_run_state(const CivilDate& date, std::string& reason);
 bool write_run_state(const CivilDate& date, const PendingCatchUp& pending, std::string& reason);
+bool write_run_state(const CivilDate& date, const LeftRecords& left, std::string& reason);
 
 }  // namespace kelpday

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/coding.h"
+
 namespace kelpday {
 namespace {
 
@@ -39,13 +41,6 @@ std::optional<std::uint64_t> number(std::string_view text) {
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return value;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 // The text a stored field stands for; nullopt when it is not one that

@@ -207,7 +207,7 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
                                  (next_rotation < rotations.size() && rotations[next_rotation] < dated[next_dated]);
       const std::uint64_t i = take_rotation ? rotations[next_rotation++] : dated[next_dated++];
       ScheduleRecord& r = records[i];
-      if (!record_due(r, date, stamp)) continue;
+      if (!record_due(r, date, stamp, settings.stamps)) continue;
       const std::uint64_t position = positions.empty() ? i : positions[i];
       const ScheduleRecord found = r;
       const std::size_t number = plans.number(i, r);

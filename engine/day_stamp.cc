@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/left_records.h"
+
 #include "steps/calendar.h"
 
 namespace kelpday {
@@ -29,14 +31,14 @@ std::uint16_t stamp_in_form(const CivilDate& date, StampForm form) {
   return form == StampForm::dos ? dos_day_stamp(date) : day_stamp(date);
 }
 
-CivilDate stamp_date(std::uint16_t stamp, const CivilDate& today) {
+CivilDate stamp_date(std::uint16_t stamp, const CivilDate& written_by) {
   if (stamp_form(stamp) == StampForm::dos) {
     // In year Y the stamp is day (stamp - (Y - 1990)) of the year: going back
     // a year moves that day one later, so the first few years back decide.
-    for (int year = std::min(today.year, 1990 + stamp); year >= 1990; --year) {
+    for (int year = std::min(written_by.year, 1990 + stamp); year >= 1990; --year) {
       const int yday = stamp - (year - 1990);
       if (yday >= days_in_year(year)) break;
-      if (year == today.year && yday > today.yday) continue;
+      if (year == written_by.year && yday > written_by.yday) continue;
       return add_days(make_date(year, 1, 1), yday);
     }
   }
@@ -48,8 +50,24 @@ bool form_holds(StampForm form, const CivilDate& date) {
   return day_number(date) - day_number(make_date(1990, 1, 1)) <= 0xFFFF;
 }
 
-long days_since_stamp(std::uint16_t stamp, const CivilDate& today) {
-  return day_number(today) - day_number(stamp_date(stamp, today));
+long days_since_stamp(std::uint16_t stamp, const CivilDate& date, const CivilDate& written_by) {
+  return day_number(date) - day_number(stamp_date(stamp, written_by));
+}
+
+CivilDate StampKnowledge::written_by(const ScheduleRecord& record) const {
+  if (!left_on) return today;
+  if (std::binary_search(left.begin(), left.end(), record_digest(record))) return *left_on;
+  return day_number(*left_on) > day_number(today) ? *left_on : today;
+}
+
+StampKnowledge stamp_knowledge(const CivilDate& today, const std::optional<CivilDate>& left_on,
+                               std::vector<std::uint32_t> left_digests) {
+  StampKnowledge known;
+  known.today = today;
+  known.left_on = left_on;
+  std::sort(left_digests.begin(), left_digests.end());
+  known.left = std::move(left_digests);
+  return known;
 }
 
 StampForm schedule_stamp_form(std::span<const ScheduleRecord> records) {

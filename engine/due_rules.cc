@@ -10,9 +10,11 @@ namespace {
 
 // `today` is the day count of `date`, made once by a caller that asks for
 // many records.
-bool rotation_due_on(const ScheduleRecord& r, const CivilDate& date, std::uint16_t today) {
+bool rotation_due_on(const ScheduleRecord& r, const CivilDate& date, std::uint16_t today,
+                     const StampKnowledge* known) {
   if (r.rotation_mode == 1 && stamp_form(r.last_run_or_month) == StampForm::dos) {
-    return days_since_stamp(r.last_run_or_month, date) >= r.rotation_arg;
+    const CivilDate written_by = known != nullptr ? known->written_by(r) : date;
+    return days_since_stamp(r.last_run_or_month, date, written_by) >= r.rotation_arg;
   }
   if (r.rotation_mode == 1) {
     const auto next = static_cast<std::uint16_t>(r.last_run_or_month + r.rotation_arg);
@@ -24,22 +26,23 @@ bool rotation_due_on(const ScheduleRecord& r, const CivilDate& date, std::uint16
 
 }  // namespace
 
-bool rotation_due(const ScheduleRecord& r, const CivilDate& date) {
-  return rotation_due_on(r, date, r.rotation_mode == 1 ? day_stamp(date) : 0);
+bool rotation_due(const ScheduleRecord& r, const CivilDate& date, const StampKnowledge* known) {
+  return rotation_due_on(r, date, r.rotation_mode == 1 ? day_stamp(date) : 0, known);
 }
 
 bool date_due(const ScheduleRecord& r, const CivilDate& date) {
   return r.last_run_or_month == date.month && r.day == date.day;
 }
 
-bool record_due(const ScheduleRecord& r, const CivilDate& date) {
-  return record_due(r, date, r.kind == 1 && r.rotation_mode == 1 ? day_stamp(date) : 0);
+bool record_due(const ScheduleRecord& r, const CivilDate& date, const StampKnowledge* known) {
+  return record_due(r, date, r.kind == 1 && r.rotation_mode == 1 ? day_stamp(date) : 0, known);
 }
 
-bool record_due(const ScheduleRecord& r, const CivilDate& date, std::uint16_t stamp) {
+bool record_due(const ScheduleRecord& r, const CivilDate& date, std::uint16_t stamp,
+                const StampKnowledge* known) {
   switch (r.kind) {
     case 1:
-      return rotation_due_on(r, date, stamp);
+      return rotation_due_on(r, date, stamp, known);
     case 2:
     case 3:
     case 4:

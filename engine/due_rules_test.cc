@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/left_records.h"
 #include "common/record.h"
 #include "steps/calendar.h"
 
@@ -193,6 +194,66 @@ TEST(DueRules, EveryDateThatCanFireFiresInAFourYearSpan) {
       }
       EXPECT_EQ(fired, can_ever_fire(r)) << month << "/" << day;
     }
+  }
+}
+
+}  // namespace
+}  // namespace kelpday
+
+namespace kelpday {
+namespace {
+
+// Where a DOS stamp is placed, with what the run knows of the day it was
+// written by: the record as this side left it on a day, or changed since
+// by another program, or no knowledge at all.
+TEST(DueRules, DosStampsArePlacedByWhatTheRunKnows) {
+  enum class Known { nothing, as_left, changed };
+  struct Case {
+    const char* what;
+    std::uint16_t every, stamp;
+    CivilDate planned, today, left_on;
+    Known known;
+    bool due;
+  };
+  const Case cases[] = {
+      // Stamped by the DOS program on 2026-11-01 (340), every 99 days.
+      {"kept since this side left it: due since 2027-02-08", 99, 340, make_date(2027, 12, 6),
+       make_date(2027, 12, 6), make_date(2027, 1, 1), Known::as_left, true},
+      {"nothing known: taken for 2027-10-31", 99, 340, make_date(2027, 12, 6),
+       make_date(2027, 12, 6), {}, Known::nothing, false},
+      {"changed since: no older than the run's day", 99, 340, make_date(2027, 12, 6),
+       make_date(2027, 12, 6), make_date(2027, 1, 1), Known::changed, false},
+      // Stamped on 2027-01-04 (40) by the other program, every 3 days; the
+      // day planned is a missed day before it.
+      {"written after the missed day planned", 3, 40, make_date(2027, 1, 2),
+       make_date(2027, 1, 5), make_date(2027, 1, 1), Known::changed, false},
+      {"the same stamp on the day the run plans", 3, 40, make_date(2027, 1, 7),
+       make_date(2027, 1, 7), make_date(2027, 1, 1), Known::changed, true},
+      {"a missed day before it, nothing known but the run's day", 3, 40, make_date(2027, 1, 2),
+       make_date(2027, 1, 5), {}, Known::nothing, false},
+      {"without the run's day it is a year overdue", 3, 40, make_date(2027, 1, 2),
+       make_date(2027, 1, 2), {}, Known::nothing, true},
+      // This side stamped it on 2027-03-01 (96), then the clock went back
+      // to 2027-02-01.
+      {"a clock set back", 7, 96, make_date(2027, 2, 1), make_date(2027, 2, 1),
+       make_date(2027, 3, 1), Known::as_left, false},
+      {"a clock set back, changed since", 7, 96, make_date(2027, 2, 1), make_date(2027, 2, 1),
+       make_date(2027, 3, 1), Known::changed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScheduleRecord r = rotation(1, c.every, c.stamp);
+    ScheduleRecord other = r;
+    other.next_index = 2;
+    StampKnowledge known;
+    if (c.known == Known::nothing) {
+      known = stamp_knowledge(c.today, std::nullopt, {});
+    } else {
+      known = stamp_knowledge(c.today, c.left_on,
+                              {record_digest(c.known == Known::as_left ? r : other)});
+    }
+    EXPECT_EQ(rotation_due(r, c.planned, &known), c.due);
+    EXPECT_EQ(record_due(r, c.planned, &known), c.due);
   }
 }
 

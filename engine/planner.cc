@@ -52,7 +52,7 @@ std::uint16_t next_alternative(std::uint16_t next_index, std::uint16_t file_coun
 std::optional<RecordPlan> plan_record(const RunSettings& settings, std::uint64_t index,
                                       const ScheduleRecord& r, const CivilDate& date,
                                       StampForm schedule_form) {
-  if (!record_due(r, date)) return std::nullopt;
+  if (!record_due(r, date, settings.stamps)) return std::nullopt;
   RecordPlan plan;
   plan.index = index;
   plan.record = r;

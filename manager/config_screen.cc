@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/config.h"
+#include "common/dos_readable_path.h"
 #include "common/error.h"
 #include "kit/error_popup.h"
 #include "kit/field.h"
@@ -131,6 +132,19 @@ void note_missing_directories(bool saved) {
   kit::show_message(kConfigNotesTitle, lines);
 }
 
+// KELPDAY.CFG may be shared with DOS copies of the schedule: a path they
+// cannot read is said, one popup each (the port takes it all the same).
+void warn_paths_dos_cannot_read() {
+  const std::pair<const char*, std::string> paths[] = {
+      {"Spitfire Display Path", path_text(config.display_path)},
+      {"KELPDAY Data Path", path_text(config.data_path)}};
+  for (const auto& [field, path] : paths) {
+    if (const std::optional<std::string> reason = dos_unreadable_reason(path)) {
+      kit::error_popup(std::string(field) + ": DOS copies cannot use it, " + *reason);
+    }
+  }
+}
+
 }  // namespace
 
 const std::string kConfigTemplate = make_template();
@@ -190,6 +204,7 @@ void edit_config() {
   if (r == 0) {
     store(b);
     note_missing_directories(write_config_file());
+    warn_paths_dos_cannot_read();
   }
   kit::help_pop();
   kit::window_close();
@@ -209,7 +224,10 @@ void first_start_config() {
   kit::set_esc_enabled(true);
   if (r == 0) store(b);
   kit::help_pop();
-  if (r == 0) note_missing_directories(write_config_file());
+  if (r == 0) {
+    note_missing_directories(write_config_file());
+    warn_paths_dos_cannot_read();
+  }
   kit::window_close();
 }
 

@@ -58,13 +58,21 @@ TEST_F(ConfigScreenTest, FirstStartStoresTheNormalizedAnswers) {
     std::uint16_t log_on;
     bool display_there;   // else the popup says so
     bool data_there;
+    std::vector<std::string> dos_notes;  // then these popups, in order
   } cases[] = {
       // Paths keep the case they are typed in.
-      {"d:\\sf\\disp", "c:\\kdat\\", "y", "d:\\sf\\disp\\", "c:\\kdat\\", 1, false, false},
-      {"/tmp", "rel dir  ", "n", "/tmp/", "rel dir\\", 0, true, false},
+      {"d:\\sf\\disp", "c:\\kdat\\", "y", "d:\\sf\\disp\\", "c:\\kdat\\", 1, false, false, {}},
+      {"/tmp", "rel dir  ", "n", "/tmp/", "rel dir\\", 0, true, false,
+       {"Spitfire Display Path: DOS copies cannot use it, '/' is no DOS separator",
+        "KELPDAY Data Path: DOS copies cannot use it, a blank in a name"}},
       // Refused characters are not taken; / separates directories as \ does.
-      {"a*b/c?d;", "x", "Y", "ab/cd/", "x\\", 1, false, false},
-      {"/srv/BBS/Display", "DISPLAY/", "n", "/srv/BBS/Display/", "DISPLAY/", 0, false, false},
+      {"a*b/c?d;", "x", "Y", "ab/cd/", "x\\", 1, false, false,
+       {"Spitfire Display Path: DOS copies cannot use it, '/' is no DOS separator"}},
+      {"/srv/BBS/Display", "DISPLAY/", "n", "/srv/BBS/Display/", "DISPLAY/", 0, false, false,
+       {"Spitfire Display Path: DOS copies cannot use it, '/' is no DOS separator",
+        "KELPDAY Data Path: DOS copies cannot use it, '/' is no DOS separator"}},
+      {"C:\\SPITFIRE\\DISPLAYFILES", "x", "n", "C:\\SPITFIRE\\DISPLAYFILES\\", "x\\", 0, false,
+       false, {"Spitfire Display Path: DOS copies cannot use it, a name longer than 8.3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display);
@@ -78,6 +86,7 @@ TEST_F(ConfigScreenTest, FirstStartStoresTheNormalizedAnswers) {
     if (!c.display_there) notes.push_back(kDisplayDirMissing);
     if (!c.data_there) notes.push_back(kDataDirMissing);
     expect_notes(true, notes);
+    for (const std::string& note : c.dos_notes) expect_popup(note);
     first_start_config();
     EXPECT_TRUE(keys_.done());
     auto stored = stored_config();
@@ -241,6 +250,7 @@ TEST_F(ConfigScreenTest, PathThatDoesNotFitIsRefusedInItsField) {
   keys_.add_text("d");
   keys_.add(kKeyCtrlEnter);
   expect_notes(true, {kDisplayDirMissing, kDataDirMissing});
+  expect_popup("Spitfire Display Path: DOS copies cannot use it, a name longer than 8.3");
   first_start_config();
   EXPECT_EQ(path_text(stored_config()->display_path), std::string(59, 'a') + "\\");
 }
@@ -357,13 +367,16 @@ TEST_F(ConfigScreenTest, DirectoryThatIsNotThereIsSaidButStored) {
     const char* data;
     std::vector<const char*> said;   // the notes of the one window
     const char* stored_display;
+    std::vector<const char*> dos;    // then the popups of paths DOS copies cannot use
   } cases[] = {
-      {"disp", "kdat", {}, "disp\\"},   // found without regard to case
-      {"disp/", "./kdat", {}, "disp/"},
-      {"nodisp", "kdat", {kDisplayDirMissing}, "nodisp\\"},
-      {"disp", "kdat\\sub", {kDataDirMissing}, "disp\\"},
+      {"disp", "kdat", {}, "disp\\", {}},   // found without regard to case
+      {"disp/", "./kdat", {}, "disp/",
+       {"Spitfire Display Path: DOS copies cannot use it, '/' is no DOS separator",
+        "KELPDAY Data Path: DOS copies cannot use it, '/' is no DOS separator"}},
+      {"nodisp", "kdat", {kDisplayDirMissing}, "nodisp\\", {}},
+      {"disp", "kdat\\sub", {kDataDirMissing}, "disp\\", {}},
       // A file is no directory; drive Q is not mapped.
-      {"afile", "q:\\kdat", {kDisplayDirMissing, kDataDirMissing}, "afile\\"},
+      {"afile", "q:\\kdat", {kDisplayDirMissing, kDataDirMissing}, "afile\\", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.display) + " " + c.data);
@@ -373,6 +386,7 @@ TEST_F(ConfigScreenTest, DirectoryThatIsNotThereIsSaidButStored) {
     keys_.add_text(c.data);
     keys_.add(kKeyCtrlEnter);
     if (!c.said.empty()) expect_notes(true, c.said);
+    for (const char* message : c.dos) expect_popup(message);
     edit_config();   // a window more than scripted runs out of keys
     EXPECT_TRUE(keys_.done()) << "no window of notes";
     EXPECT_EQ(path_text(stored_config()->display_path), c.stored_display);

@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "common/history_writer.h"
+#include "common/left_records_testing.h"
 #include "common/record.h"
 #include "kit/state.h"
 #include "kit/window.h"
@@ -253,7 +254,7 @@ TEST_F(FileCommandsTest, RotateFinishesACatchUpCutShortFirst) {
   EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "C2");
   EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "B2");
   EXPECT_EQ(data_bytes().at(32), '\0');  // next_index: 0 after three rotations
-  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-01-04\r\n");
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"), testing::ran_state("2027-01-04", data_bytes()));
 }
 
 TEST_F(FileCommandsTest, PackRunsTheProgramAndReopensTheDataFile) {

@@ -5,6 +5,7 @@
 
 #include "common/dos_record_limit.h"
 #include "common/error.h"
+#include "common/left_records.h"
 #include "common/record.h"
 #include "kit/error_popup.h"
 #include "kit/picklist.h"
@@ -60,11 +61,13 @@ bool store_edit(std::uint64_t index, const ScheduleRecord& before, ScheduleRecor
     kit::error_popup(kRecordChanged);
     return false;
   }
+  const ScheduleRecord found = current_record;
   current_record = merge_edit(before, edited, current_record);
   if (record_store(index) != 0) {
     kit::error_popup(kWriteFailed);
     return false;
   }
+  keep_left_record(index, &found, current_record);
   return true;
 }
 
@@ -113,6 +116,7 @@ void add_command() {
     kit::error_popup(kWriteFailed);
     return;
   }
+  keep_left_record(record_count() - 1, nullptr, added);
   // Past 1,928 records the DOS programs cannot share the schedule.
   if (const std::string warning = dos_record_limit_popup(record_count()); !warning.empty()) {
     kit::error_popup(warning);
@@ -179,9 +183,14 @@ void delete_command() {
     kit::error_popup(kRecordChanged);
     return;
   }
+  const ScheduleRecord found = current_record;
   current_record.kind = 0;
   set_name_text(current_record.display_name, "deleted");
-  if (record_store(index) != 0) kit::error_popup(kWriteFailed);
+  if (record_store(index) != 0) {
+    kit::error_popup(kWriteFailed);
+    return;
+  }
+  keep_left_record(index, &found, current_record);
 }
 
 }  // namespace kelpday

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "commit/run_state.h"
 #include "common/dos_record_limit.h"
 #include "kit/window.h"
 #include "manager/record_fixture.h"
@@ -425,6 +426,38 @@ TEST_F(DeleteCommandTest, MarksThePickedRecordOnly) {
   keys_.add(bios_char_key('Y'));
   delete_command();
   EXPECT_EQ(data_bytes(), once);
+}
+
+// Delete and Add keep KELPDAY.RUN's digests of what this side left, so a
+// catch-up takes their records for this side's own; a record another
+// program changed before stays counted as changed.
+TEST_F(DeleteCommandTest, DeleteAndAddKeepWhatThisSideLeftCurrent) {
+  const std::vector<ScheduleRecord> records = {rotate("A", "B"), rotate("WELCOME", "WELC"),
+                                               rotate("C", "D")};
+  write_data(records);
+  dir_.write("KELPDAY.RUN",
+             "2027-01-01\r\n" + format_left_line(left_records("2027-01-01", records)) + "\r\n");
+  write_data({records[0], records[1], rotate("OTHER", "D")});  // by another program
+  keys_.add(kKeyEnter);
+  keys_.add(bios_char_key('y'));
+  delete_command();
+  keys_.add(kKeyEnter);  // a Move record
+  keys_.add_text("news");
+  keys_.add(kKeyTab);
+  keys_.add_text("xmas");
+  keys_.add({kKeyTab, kKeyTab});
+  keys_.add_text("1225");
+  keys_.add(kKeyCtrlEnter);
+  add_command();
+  ASSERT_TRUE(keys_.done());
+  ASSERT_EQ(data_bytes().size(), 4 * kRecordSize);
+  const RunStateRead state = parse_run_state_file(dir_.read("KELPDAY.RUN").value_or(""));
+  ASSERT_TRUE(state.left) << state.problem;
+  EXPECT_EQ(state.left->date, "2027-01-01");
+  EXPECT_TRUE(state.left->left_as(0, stored(0)));
+  EXPECT_TRUE(state.left->left_as(1, stored(1)));
+  EXPECT_FALSE(state.left->left_as(2, stored(2)));
+  EXPECT_TRUE(state.left->left_as(3, stored(3)));
 }
 
 TEST_F(DeleteCommandTest, NothingPickedNothingChanged) {

@@ -12,6 +12,8 @@
 #include "commit/schedule_file.h"
 #include "common/change_journal.h"
 #include "common/history_writer.h"
+#include "common/left_records.h"
+#include "engine/day_stamp.h"
 #include "engine/run_summary.h"
 #include "run/caught_up_lines.h"
 #include "run/run_history.h"
@@ -79,6 +81,63 @@ class JournaledPart : public CommitWatcher {
   const RunPlan& part_;
   const std::string day_;
 };
+
+// The day this side last left the records: its left line's, else the date
+// of the last run.
+std::optional<CivilDate> last_left_on(const RunStateRead& state) {
+  if (state.left) {
+    if (const std::optional<CivilDate> day = parse_iso_date(state.left->date)) return day;
+  }
+  return state.date;
+}
+
+// The records a catch-up leaves out: those another program changed since
+// this side left them, given kind 0 while the missed days are made up (so
+// no day plans them and none is written back), then put back as they are.
+class LeftOut {
+ public:
+  LeftOut(std::vector<ScheduleRecord>& records, const RunStateRead& state)
+      : known_(state.left.has_value()) {
+    if (!known_) return;
+    for (std::uint64_t i = 0; i < records.size(); ++i) {
+      if (records[i].kind == 0 || state.left->left_as(i, records[i])) continue;
+      out_.emplace_back(i, records[i].kind);
+      records[i].kind = 0;
+    }
+  }
+  void put_back(std::vector<ScheduleRecord>& records) const {
+    for (const auto& [index, kind] : out_) records[index].kind = kind;
+  }
+  // What the catch-up says of them, once.
+  std::vector<std::string> warnings(const CivilDate& last_run) const {
+    if (!known_) {
+      return {std::string(kRunStateFileName) + " does not say what " + kDataFileName +
+              " held after the run of " + iso_date(last_run) +
+              ": the missed days of records another program changed since may be made again"};
+    }
+    if (out_.empty()) return {};
+    const std::size_t n = out_.size();
+    return {std::to_string(n) + (n == 1 ? " record was" : " records were") +
+            " changed by another program since " + iso_date(last_run) + ": " +
+            (n == 1 ? "its" : "their") + " missed days are not made up"};
+  }
+
+ private:
+  bool known_;
+  std::vector<std::pair<std::uint64_t, std::uint16_t>> out_;
+};
+
+// The records a part wrote back, into the run's copy of the schedule.
+void written_back(const RunOutcome& outcome, std::vector<ScheduleRecord>& records) {
+  for (const RecordOutcome& r : outcome.records) {
+    for (const Step& step : r.steps) {
+      if (step.kind == StepKind::write_record && step.result == StepResult::done &&
+          step.index < records.size()) {
+        records[step.index] = step.record;
+      }
+    }
+  }
+}
 
 RunEnd stopped_at(RunStop stop) {
   RunEnd end;
@@ -232,6 +291,13 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
     if (finished.recorded) state.date = finished.recorded;
     state.pending.reset();
   }
+  // When the records' stamps were written, as far as this side can tell:
+  // every plan of this run places DOS stamps by it.
+  const std::optional<CivilDate> left_on = last_left_on(state);
+  const StampKnowledge known = stamp_knowledge(
+      request.today, left_on, state.left ? state.left->digests : std::vector<std::uint32_t>());
+  RunSettings run = settings;
+  run.stamps = &known;
   if (request.catch_up) {
     const CatchUpSpan span = catch_up_span(state.date, request.today);
     for (const std::string& w : catch_up_warnings(state, span, request.today)) {
@@ -239,8 +305,13 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
     }
     if (span.days > 0) front_end.catching_up(span);
     if (span.days > 0 && data.file != nullptr) {
+      // Records another program changed since are left out of the missed
+      // days: what it did on them is not made again.
+      LeftOut left_out(records, state);
+      for (const std::string& w : left_out.warnings(*state.date)) front_end.warning(w);
       DataFileRecords store(*data.file);
-      const CatchUpResult result = catch_up_on_disk(settings, records, store, span, &days);
+      const CatchUpResult result = catch_up_on_disk(run, records, store, span, &days);
+      left_out.put_back(records);
       if (std::optional<RunEnd> stop = made_up(result, days, front_end)) return *stop;
     }
   }
@@ -265,13 +336,14 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
     std::string stop_reason;
     for (std::size_t first = 0; first < records.size() && !stopped; first += at_once) {
       const std::size_t count = std::min(at_once, records.size() - first);
-      RunPlan part = plan_run(settings, std::span(records).subspan(first, count), request.today,
+      RunPlan part = plan_run(run, std::span(records).subspan(first, count), request.today,
                               schedule_form);
       for (RecordPlan& p : part.due) p.index += first;
       front_end.planned(count);
       JournaledPart journaled(journal, part);
       const RunOutcome outcome = execute_plan_grouped(part, files, store, observer, &journaled);
       front_end.part_done(part, outcome);
+      written_back(outcome, records);
       RunTotals counted;
       lines.clear();
       add_run_changes([&lines](const HistoryEntry& e) { lines.push_back(e); }, part, outcome,
@@ -309,7 +381,15 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
       return data_file_failed("cannot close the schedule", data.file->failure().message());
     }
   }
-  if (std::string reason; !write_run_state(request.today, reason)) end.not_recorded = reason;
+  // What the run leaves, for the next catch-up to tell what another
+  // program changed since. The day stays the latest this side left the
+  // records on (a clock set back leaves stamps of later days).
+  const CivilDate left_day =
+      left_on && day_number(*left_on) > day_number(request.today) ? *left_on : request.today;
+  if (std::string reason;
+      !write_run_state(request.today, left_records(iso_date(left_day), records), reason)) {
+    end.not_recorded = reason;
+  }
   return end;
 }
 

@@ -22,6 +22,7 @@
 namespace kelpday {
 
 class HeldDirectories;
+struct StampKnowledge;
 
 // The directories a run works in, as configured (each ends with '\').
 struct RunSettings {
@@ -30,6 +31,9 @@ struct RunSettings {
   // Once the run has opened them (platform/held_directory.h), the
   // directories themselves, that its files are named from; null before.
   std::shared_ptr<const HeldDirectories> held = nullptr;
+  // What the run knows of when the records' DOS stamps were written
+  // (engine/day_stamp.h); none: each is read as written by the day planned.
+  const StampKnowledge* stamps = nullptr;
 };
 RunSettings run_settings(const ConfigRecord& config);
 // The directories that a run with these settings changes, to be locked for

@@ -24,6 +24,11 @@ TEST_F(ConfigTerminalTest, EditedValuesAreStoredNormalized) {
   t_->send("disp/s*ub\r");
   t_->send("\t");  // the data path as it was
   t_->send("n\r");
+  // Stored, with a word for DOS copies of the schedule.
+  ASSERT_TRUE(t_->wait_for_text("DOS copies cannot use it, '/' is no DOS separator"))
+      << t_->screen_text();
+  t_->settle();
+  t_->send("\r");
   ASSERT_TRUE(t_->wait_for_no_text("Spitfire Display Path")) << t_->screen_text();
   t_->settle();
   EXPECT_EQ(t_->screen_text().find("no such directory"), std::string::npos);
@@ -73,6 +78,10 @@ TEST_F(ConfigTerminalTest, PathThatDoesNotFitIsRefused) {
   t_->send(keys::kDelete);
   t_->send(keys::kCtrlEnter);
   ASSERT_TRUE(t_->wait_for_text("no such directory")) << t_->screen_text();
+  t_->settle();
+  t_->send("\r");
+  ASSERT_TRUE(t_->wait_for_text("DOS copies cannot use it, a name longer than 8.3"))
+      << t_->screen_text();
   t_->settle();
   t_->send("\r");
   ASSERT_TRUE(t_->wait_for_no_text("Spitfire Display Path"));

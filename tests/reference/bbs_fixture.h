@@ -13,6 +13,7 @@
 
 #include "commit/group_disk_files.h"
 #include "commit/schedule_file.h"
+#include "common/left_records_testing.h"
 #include "common/record.h"
 #include "engine/planner.h"
 #include "platform/scratch_dir.h"
@@ -102,6 +103,11 @@ class ScratchBbs : public ::testing::Test {
       records.push_back(decode_record(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at));
     }
     return records;
+  }
+  // KELPDAY.RUN as a run on `date` leaves it: the date and what it left in
+  // KELPDAY.DAT (the records stored now).
+  std::string ran_state(const std::string& date) const {
+    return testing::ran_state(date, dir_.read(kDataFileName).value_or(""));
   }
   // Prepared alternatives 0..count-1 of a base name, each naming itself.
   void prepare_alternatives(const std::string& base, int count) const {

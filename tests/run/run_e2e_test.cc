@@ -350,7 +350,9 @@ TEST_F(RunE2e, ManyFailuresForOneCauseAreAScreenful) {
   dir_.write("KELPDAY.RUN", local_date(-11) + "\r\n");
   const Result caught_up = run(kelpday({"--run", "--catch-up"}));
   EXPECT_EQ(caught_up.status, 2);
-  EXPECT_EQ(line_count(caught_up.err), 13u) << caught_up.err;
+  // A KELPDAY.RUN of an earlier release: one more line says the catch-up
+  // cannot tell which records another program changed.
+  EXPECT_EQ(line_count(caught_up.err), 14u) << caught_up.err;
   EXPECT_NE(caught_up.err.find("kelpday: #0 R0: cannot copy KDAT\\R0.C0 to DISP\\R0.CLR: "
                                "KDAT\\R0.C0: No such file or directory (on 11 days, " +
                                local_date(-10) + " to " + local_date(0) + ")\n"),
@@ -361,7 +363,7 @@ TEST_F(RunE2e, ManyFailuresForOneCauseAreAScreenful) {
       "KELPDAY 2.20: File I/O Error\n"
       "kelpday: 50 of 50 records failed (see KELPDAY.HIS)\n"))
       << caught_up.err;
-  EXPECT_EQ(dir_.read("KELPDAY.RUN"), local_date(0) + "\r\n");
+  EXPECT_EQ(dir_.read("KELPDAY.RUN").value_or("").rfind(local_date(0) + "\r\nleft ", 0), 0u);
 }
 
 // Where standard error is the journal (JOURNAL_STREAM names it), each line

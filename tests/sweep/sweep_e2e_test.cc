@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "common/history_line.h"
+#include "common/left_records_testing.h"
 #include "platform/scratch_dir.h"
 #include "tests/sweep/fault_sweep.h"
 #include "tests/sweep/sweep_counts.h"
@@ -68,6 +69,40 @@ std::vector<Rec> run_schedule(Today t) {
   };
 }
 
+// A day relative to today, in local time.
+struct Day {
+  std::uint16_t month, day, weekday;
+  long number;  // days since 1 January 1990: the day stamp of a rotation
+  std::string iso;
+};
+Day day_from_today(int offset) {
+  using namespace std::chrono;
+  const Today t = today();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const sys_days d = sys_days(year_month_day(year(local.tm_year + 1900), month(t.month), day(t.day))) + days(offset);
+  const year_month_day ymd(d);
+  char iso[16];
+  std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+  return {static_cast<std::uint16_t>(static_cast<unsigned>(ymd.month())),
+          static_cast<std::uint16_t>(static_cast<unsigned>(ymd.day())),
+          static_cast<std::uint16_t>(weekday(d).c_encoding()),
+          (d - sys_days(year(1990) / January / 1)).count(), iso};
+}
+
+// KELPDAY.RUN as a run on `iso` leaves it whichever records it could not
+// carry out: the date and the digests of the records it left, as many as
+// the schedule holds.
+bool left_by_a_run(const std::string& bytes, const std::string& iso, std::size_t records) {
+  const std::string date = iso + "\r\n";
+  if (bytes.rfind(date, 0) != 0 || !bytes.ends_with("\r\n")) return false;
+  const std::optional<LeftRecords> left =
+      parse_left_line(std::string_view(bytes).substr(date.size(), bytes.size() - date.size() - 2));
+  return left && left->date == iso && left->digests.size() == records;
+}
+
 Operation schedule_run() {
   Operation op;
   op.name = "kelpday --run";
@@ -93,6 +128,9 @@ Operation schedule_run() {
   };
   op.run = [](const fs::path& root, const std::vector<std::string>& env) {
     return run_in(root, env, {KELPDAY_PATH, "--run"});
+  };
+  op.whole_between = [](const std::string& path, const std::string& bytes) {
+    return path == "KELPDAY.RUN" && left_by_a_run(bytes, day_from_today(0).iso, run_schedule(today()).size());
   };
   op.check_new = [](const Tree& was, const Tree& is) {
     EXPECT_EQ(version(is, "DISP/NEWS.CLR"), "new NEWS.C0");
@@ -121,28 +159,6 @@ Operation schedule_run() {
   return op;
 }
 
-// A day relative to today, in local time.
-struct Day {
-  std::uint16_t month, day, weekday;
-  long number;  // days since 1 January 1990: the day stamp of a rotation
-  std::string iso;
-};
-Day day_from_today(int offset) {
-  using namespace std::chrono;
-  const Today t = today();
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  const sys_days d = sys_days(year_month_day(year(local.tm_year + 1900), month(t.month), day(t.day))) + days(offset);
-  const year_month_day ymd(d);
-  char iso[16];
-  std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-  return {static_cast<std::uint16_t>(static_cast<unsigned>(ymd.month())),
-          static_cast<std::uint16_t>(static_cast<unsigned>(ymd.day())),
-          static_cast<std::uint16_t>(weekday(d).c_encoding()),
-          (d - sys_days(year(1990) / January / 1)).count(), iso};
-}
 
 // Nine missed days (the last run ten days ago): rotations by weekday and
 // every seven days that come twice in them and not today, a move, a copy
@@ -159,7 +175,6 @@ Operation catch_up_run() {
     const Day d9 = day_from_today(-9), d5 = day_from_today(-5), d3 = day_from_today(-3),
               d2 = day_from_today(-2), d1 = day_from_today(-1), d0 = day_from_today(0);
     put(root, "KELPDAY.CFG", config("DISP\\", "KDAT\\"));
-    put(root, "KELPDAY.RUN", day_from_today(-10).iso + "\r\n");
     const std::vector<Rec> records = {
         {"WEEK", "WEEK", 1, 2, d1.weekday, 0, 0, 0, 3, 0},  // on yesterday's weekday: days -8 and -1
         {"deleted", "GONE", 0, 0, 0, 0, 0, 0, 0, 0},
@@ -173,6 +188,8 @@ Operation catch_up_run() {
     std::string data;
     for (const Rec& r : records) data += r.bytes();
     put(root, "KELPDAY.DAT", data);
+    // The last run left the records as they are: every missed day is made.
+    put(root, "KELPDAY.RUN", testing::ran_state(day_from_today(-10).iso, data));
     for (const char* f : {"WEEK.C0", "WEEK.B0", "WEEK.C1", "WEEK.B1", "WEEK.C2", "WEEK.B2", "SEVEN.B1",
                           "SEVEN.B2", "SEVEN.B0", "XMAS.CLR", "XMAS.BBS", "BULL2.BBS", "TODAY.CLR",
                           "TODAY.BBS"}) {
@@ -205,7 +222,8 @@ Operation catch_up_run() {
     EXPECT_EQ(version(is, "DISP/OLD.CLR"), "<absent>");
     EXPECT_EQ(version(is, "DISP/OLD.BBS"), "<absent>");
     EXPECT_EQ(version(is, "DISP/TODAY.BBS"), "new TODAY.BBS");
-    EXPECT_EQ(version(is, "KELPDAY.RUN"), day_from_today(0).iso + "\r\n");
+    EXPECT_EQ(version(is, "KELPDAY.RUN"),
+              testing::ran_state(day_from_today(0).iso, version(is, "KELPDAY.DAT")));
     // Two rotations written back: two alternatives each.
     const std::string after = version(is, "KELPDAY.DAT");
     ASSERT_EQ(after.size(), version(was, "KELPDAY.DAT").size());
@@ -251,11 +269,14 @@ Operation day_by_day_catch_up() {
     return run_in(root, env, {KELPDAY_PATH, "--run", "--catch-up"});
   };
   // KELPDAY.RUN on the way: a day before today, with the mark of the days
-  // still to be made (up to yesterday), or yesterday alone.
+  // still to be made (up to yesterday), or yesterday alone; or today with
+  // the digests of records an error left other than the run would.
   op.whole_between = [](const std::string& path, const std::string& bytes) {
     if (path != "KELPDAY.RUN") return false;
     const std::string last = day_from_today(-1).iso;
     if (bytes == last + "\r\n") return true;
+    // Today's run made, with what it left of records that failed on the way.
+    if (bytes.rfind(day_from_today(0).iso + "\r\nleft ", 0) == 0) return true;
     for (int back = 5; back >= 1; --back) {
       if (bytes.rfind(day_from_today(-back).iso + "\r\ncatch-up through " + last, 0) == 0) return true;
     }
@@ -268,7 +289,8 @@ Operation day_by_day_catch_up() {
     EXPECT_EQ(version(is, "DISP/XMAS.BBS"), "old XMASP.BBS");
     EXPECT_EQ(version(is, "DISP/XMASP.BBS"), "<absent>");
     EXPECT_EQ(version(is, "DISP/TODAY.BBS"), "old TODAYP.BBS");
-    EXPECT_EQ(version(is, "KELPDAY.RUN"), day_from_today(0).iso + "\r\n");
+    EXPECT_EQ(version(is, "KELPDAY.RUN"),
+              testing::ran_state(day_from_today(0).iso, version(is, "KELPDAY.DAT")));
   };
   return op;
 }

@@ -8,6 +8,7 @@
 
 #include "common/base_name.h"
 #include "common/change_journal.h"
+#include "common/left_records.h"
 #include "common/config.h"
 #include "common/dos_record_limit.h"
 #include "common/error.h"
@@ -181,6 +182,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   LegacyScheduleRecord legacy;
   ScheduleRecord current;
   std::vector<std::string> never_fires;
+  std::vector<std::uint32_t> digests;  // of the records written, for KELPDAY.RUN
   std::vector<std::uint8_t> block(kLegacyBlock * kLegacyRecordSize);
   std::vector<std::uint8_t> output;
   const auto flush_output = [&] {
@@ -204,6 +206,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
         convert_legacy(legacy, current, [&] {
           const auto bytes = encode_record(current);
           output.insert(output.end(), bytes.begin(), bytes.end());
+          digests.push_back(record_digest(current));
           ++written;
           // Kept as the old schedule had it, with a word: no run carries it out.
           if (const auto never = never_due_reason(current)) {
@@ -264,6 +267,12 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   if (IoResult<> written = config_write(); !written) file_error(err, written.failure());
   converting = false;
   tell({});
+  // The schedule is this side's now, record for record.
+  if (const IoResult<> kept = keep_left_records(
+          [&digests](LeftRecords& left) { left.digests = std::move(digests); });
+      !kept) {
+    warn(kept.failure().message());
+  }
 
   legacy_file.close();
   std::fputs("\nKDYCVT is Done.\n", out);

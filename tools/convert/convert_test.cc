@@ -11,6 +11,7 @@
 #include "common/config.h"
 #include "common/dos_record_limit.h"
 #include "common/error_testing.h"
+#include "common/left_records.h"
 #include "common/history_writer.h"
 #include "common/record.h"
 #include "platform/captured_output.h"
@@ -167,6 +168,16 @@ TEST_F(ConvertRun, ConvertsEachTypeInOrder) {
   EXPECT_EQ(path_text(c.display_path), "X\\");
   EXPECT_EQ(path_text(c.data_path), "D:\\KDAT\\");
   EXPECT_EQ(c.log_on, 1);
+}
+
+// The converted schedule is this side's: KELPDAY.RUN's digests, when it
+// keeps them, become those of the records written.
+TEST_F(ConvertRun, TheConvertedRecordsAreWhatThisSideLeft) {
+  dir_.write("KELPDAY.CFG", legacy(1, "NEWS", "C:\\OLD") + legacy(2, "XMAS", "E:\\SF\\DISP"));
+  dir_.write("KELPDAY.RUN", "2027-01-01\r\nleft 2027-01-03 1 01234567\r\n");
+  ASSERT_EQ(run({"-sD:\\KDAT", "-lY"}), 0) << said_;
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"),
+            "2027-01-01\r\n" + format_left_line(left_records("2027-01-03", records())) + "\r\n");
 }
 
 TEST_F(ConvertRun, EmptyLegacyFileGivesEmptyDataFile) {

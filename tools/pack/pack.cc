@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/change_journal.h"
+#include "common/left_records.h"
 #include "common/error.h"
 #include "common/history_writer.h"
 #include "platform/stop_signals.h"
@@ -141,6 +142,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
 
   std::vector<std::uint8_t> in(kBlockRecords * kRecordSize);
   std::vector<std::uint8_t> kept;
+  std::vector<bool> keeps;  // of each record read, for KELPDAY.RUN's digests
   kept.reserve(in.size());
   for (;;) {
     const std::size_t got = data_file.read(in.data(), in.size());
@@ -150,7 +152,8 @@ int run_pack(std::FILE* out, std::FILE* err) {
     const std::size_t whole = got / kRecordSize * kRecordSize;
     for (std::size_t at = 0; at < whole; at += kRecordSize) {
       ++read_count;
-      if (pack_keeps(decode_record(in.data() + at))) {
+      keeps.push_back(pack_keeps(decode_record(in.data() + at)));
+      if (keeps.back()) {
         ++kept_count;
         kept.insert(kept.end(), in.begin() + static_cast<std::ptrdiff_t>(at),
                     in.begin() + static_cast<std::ptrdiff_t>(at + kRecordSize));
@@ -201,6 +204,16 @@ int run_pack(std::FILE* out, std::FILE* err) {
   }
   packing = false;
   tell({});
+  // The digests of what this side left follow their records to their new
+  // places; one another program changed stays counted as changed.
+  const IoResult<> kept_left = keep_left_records([&keeps](LeftRecords& left) {
+    std::vector<std::uint32_t> packed;
+    for (std::size_t i = 0; i < keeps.size() && i < left.digests.size(); ++i) {
+      if (keeps[i]) packed.push_back(left.digests[i]);
+    }
+    left.digests = std::move(packed);
+  });
+  if (!kept_left) warn(kept_left.failure().message());
   if (out != nullptr) {
     const std::uint64_t removed = read_count - kept_count;
     std::fprintf(out, "Removed %llu deleted record%s; %llu kept.\n",

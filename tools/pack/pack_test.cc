@@ -11,6 +11,7 @@
 
 #include "common/error_testing.h"
 #include "common/history_writer.h"
+#include "common/left_records.h"
 #include "platform/captured_output.h"
 #include "platform/file_size_limit.h"
 #include "platform/scratch_dir.h"
@@ -30,6 +31,14 @@ std::string rec(std::uint16_t kind, char tag) {
   r.last_run_or_month = 0xabcd;
   const auto b = encode_record(r);
   return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// A record's digest as KELPDAY.RUN holds it.
+std::string hex_digest(const std::string& record) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X",
+                record_digest(decode_record(reinterpret_cast<const std::uint8_t*>(record.data()))));
+  return text;
 }
 
 class PackTest : public ::testing::Test {
@@ -87,6 +96,20 @@ TEST_F(PackTest, KeepsEveryRecordWithANonzeroKind) {
                            (removed == 1 ? " deleted record; " : " deleted records; ") +
                            std::to_string(kept) + " kept.\n");
   }
+}
+
+// The digests of what this side left move with their records; the one of a
+// record another program changed stays a mismatch.
+TEST_F(PackTest, WhatThisSideLeftFollowsItsRecords) {
+  const std::string left = "2027-01-01\r\nleft 2027-01-01 4 " +
+                           hex_digest(rec(1, 'a')) + hex_digest(rec(0, 'b')) + "00000000" +
+                           hex_digest(rec(0, 'd')) + "\r\n";
+  dir_.write("KELPDAY.RUN", left);
+  // Record 2 changed by another program, record 4 appended by it.
+  dir_.write("KELPDAY.DAT", rec(1, 'a') + rec(0, 'b') + rec(4, 'c') + rec(0, 'd') + rec(2, 'e'));
+  ASSERT_EQ(pack(), 0) << said_;
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"),
+            "2027-01-01\r\nleft 2027-01-01 2 " + hex_digest(rec(1, 'a')) + "00000000\r\n");
 }
 
 TEST_F(PackTest, LowerCaseDataFileIsReplacedUnderItsName) {

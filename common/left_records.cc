@@ -1,0 +1,158 @@
+#include "common/left_records.h"
+
+#include <cerrno>
+
+#include "platform/coding.h"
+#include "platform/dos_path.h"
+#include "platform/file.h"
+#include "platform/replacement_file.h"
+
+namespace kelpday {
+namespace {
+
+constexpr std::string_view kLeft = "left ";
+constexpr std::size_t kDigestDigits = 8;
+// The state file a writer reads to keep the line current: as large as a run
+// state may grow.
+constexpr std::size_t kMaxStateSize = std::size_t{64} << 20;
+constexpr char kHex[] = "0123456789ABCDEF";
+
+bool is_date_text(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != 4 && i != 7 && (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return true;
+}
+
+// The whole state file; nullopt when there is none, a failure when it
+// cannot be read.
+IoResult<std::optional<std::string>> read_state_text() {
+  const ResolvedPath where = resolve_dos_path(kRunStateFileName);
+  if (where.ok && !where.exists) return std::optional<std::string>();
+  File f;
+  if (!f.open(kRunStateFileName, "rb")) return f.failure();
+  std::string text;
+  char block[65536];
+  for (;;) {
+    const std::size_t got = f.read(block, sizeof block);
+    if (f.error() != 0) return IoFailure{kRunStateFileName, f.error(), {}};
+    text.append(block, got);
+    if (got < sizeof block) break;
+    if (text.size() > kMaxStateSize) return IoFailure{kRunStateFileName, EFBIG, {}};
+  }
+  return std::optional<std::string>(std::move(text));
+}
+
+}  // namespace
+
+std::uint32_t record_digest(const ScheduleRecord& record) {
+  std::uint32_t hash = 2166136261u;
+  for (const std::uint8_t b : encode_record(record)) {
+    hash ^= b;
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+void LeftRecords::wrote(std::uint64_t index, const ScheduleRecord* before,
+                        const ScheduleRecord& after) {
+  if (index < digests.size()) {
+    if (before != nullptr && digests[index] == record_digest(*before)) {
+      digests[index] = record_digest(after);
+    }
+  } else if (before == nullptr && index == digests.size()) {
+    digests.push_back(record_digest(after));
+  }
+}
+
+LeftRecords left_records(std::string date, const std::vector<ScheduleRecord>& records) {
+  LeftRecords left;
+  left.date = std::move(date);
+  left.digests.reserve(records.size());
+  for (const ScheduleRecord& r : records) left.digests.push_back(record_digest(r));
+  return left;
+}
+
+std::string format_left_line(const LeftRecords& left) {
+  std::string line;
+  line.reserve(kLeft.size() + 32 + kDigestDigits * left.digests.size());
+  line += kLeft;
+  line += left.date;
+  line += ' ';
+  line += std::to_string(left.digests.size());
+  if (!left.digests.empty()) line += ' ';
+  for (const std::uint32_t d : left.digests) {
+    for (int shift = 28; shift >= 0; shift -= 4) line += kHex[(d >> shift) & 15];
+  }
+  return line;
+}
+
+bool is_left_line(std::string_view line) { return line.substr(0, kLeft.size()) == kLeft; }
+
+std::optional<LeftRecords> parse_left_line(std::string_view line) {
+  if (!is_left_line(line)) return std::nullopt;
+  line.remove_prefix(kLeft.size());
+  LeftRecords left;
+  if (line.size() < 12 || !is_date_text(line.substr(0, 10)) || line[10] != ' ') return std::nullopt;
+  left.date = std::string(line.substr(0, 10));
+  line.remove_prefix(11);
+  const std::size_t blank = line.find(' ');
+  const std::string_view count_text = line.substr(0, blank);
+  if (count_text.empty() || count_text.size() > 12) return std::nullopt;
+  std::uint64_t count = 0;
+  for (const char c : count_text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = count * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  const std::string_view hex =
+      blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+  if (blank != std::string_view::npos && count == 0) return std::nullopt;
+  if (hex.size() != count * kDigestDigits) return std::nullopt;
+  left.digests.reserve(count);
+  for (std::size_t i = 0; i < hex.size(); i += kDigestDigits) {
+    std::uint32_t d = 0;
+    for (std::size_t j = 0; j < kDigestDigits; ++j) {
+      const int v = hex_digit(hex[i + j]);
+      if (v < 0) return std::nullopt;
+      d = (d << 4) | static_cast<std::uint32_t>(v);
+    }
+    left.digests.push_back(d);
+  }
+  return left;
+}
+
+IoResult<> keep_left_records(const std::function<void(LeftRecords&)>& change,
+                             const std::string& today) {
+  IoResult<std::optional<std::string>> read = read_state_text();
+  if (!read) return read.failure();
+  if (!*read) return {};
+  const std::string& text = **read;
+  // The line follows the date's.
+  const std::size_t first_end = text.find('\n');
+  if (first_end == std::string::npos) return {};
+  const std::size_t begin = first_end + 1;
+  std::size_t end = text.find('\n', begin);
+  if (end == std::string::npos) end = text.size();
+  std::string_view line(text.data() + begin, end - begin);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::optional<LeftRecords> left = parse_left_line(line);
+  if (!left) return {};
+  change(*left);
+  if (today > left->date) left->date = today;
+  std::string updated = text.substr(0, begin) + format_left_line(*left) + "\r\n";
+  if (end < text.size()) updated += text.substr(end + 1);
+  ReplacementFile out;
+  if (out.begin(kRunStateFileName) &&
+      out.write(updated.data(), updated.size()) == updated.size() && out.commit()) {
+    return {};
+  }
+  return out.failure();
+}
+
+IoResult<> keep_left_record(std::uint64_t index, const ScheduleRecord* before,
+                            const ScheduleRecord& after, const std::string& today) {
+  return keep_left_records([&](LeftRecords& left) { left.wrote(index, before, after); }, today);
+}
+
+}  // namespace kelpday
