@@ -2,6 +2,7 @@
 // converter take the schedule lock, wait for it or give up with 75, and a
 // run treats every fault of the data file as a fault. Several schedules on
 // one display directory: their runs take turns at it.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -155,13 +156,20 @@ TEST_F(SharingE2e, ARunWaitsForADisplayDirectoryAnotherScheduleHolds) {
 // system, not a busy schedule: exit 2, with the reason, and nothing changed.
 TEST_F(SharingE2e, ALockTheSystemCannotGiveIsAnErrorNotBusy) {
   ASSERT_TRUE(strace_works()) << "strace cannot trace here";
+  // The directories are locked in inode order.
+  const auto inode = [this](const char* d) {
+    struct stat st {};
+    EXPECT_EQ(::stat(dir_.at(d).c_str(), &st), 0) << d;
+    return st.st_ino;
+  };
+  const std::string first = inode("DISP") < inode("KDAT") ? "DISP" : "KDAT";
   struct Case {
-    const char* when;  // the flock made to fail: the schedule's, then DISP's
-    const char* message;
+    const char* when;  // the flock made to fail: the schedule's, then a directory's
+    std::string message;
   };
   const Case cases[] = {
       {"1", "kelpday: cannot lock the schedule: KELPDAY.LCK: No locks available\n"},
-      {"2", "kelpday: cannot lock the directory DISP\\: No locks available\n"},
+      {"2", "kelpday: cannot lock the directory " + first + "\\: No locks available\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
