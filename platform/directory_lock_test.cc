@@ -1,9 +1,7 @@
 #include "platform/directory_lock.h"
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,10 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include "platform/descriptor_room.h"
-
+#include "platform/permission_checks.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {
@@ -24,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ScratchDir;
+using testing::with_permission_checks;
 using Status = DirectoryLocks::Status;
 
 class DirectoryLocksTest : public ::testing::Test {
@@ -124,20 +122,9 @@ TEST_F(DirectoryLocksTest, TakenInInodeOrderWhateverOrderTheyAreNamed) {
   }
 }
 
-// Runs `body` in a thread of its own without the capabilities that pass
-// by permission checks on files (root's): capabilities are each thread's,
-// so the rest of the process keeps them.
+// The check of a directory closed to its owner, also as root.
 void without_permission_overrides(const std::function<void()>& body) {
-  std::thread([&body] {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
-    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
-      data[cap / 32].effective &= ~(1u << (cap % 32));
-    }
-    ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
-    body();
-  }).join();
+  ASSERT_TRUE(with_permission_checks(body));
 }
 
 // Runs `body` with no descriptor left to open: the soft limit of open
