@@ -549,6 +549,46 @@ TEST_F(SmallDisk, FullDiskKeepsTheOldDisplayFile) {
   EXPECT_EQ(dir_.read("result/KELPDAY.DAT"), rotation("BIG", 0, 1).bytes());
 }
 
+// One syncfs stands for the flush of each new display file of a file
+// system (tmpfs here) only on a kernel that reports write-back errors
+// through it (5.8 on); on one that says it is older (setarch's 2.6
+// personality) each temporary file is flushed by itself.
+TEST_F(SmallDisk, OneSyncfsStandsForEachFlushOnlyOnAKernelThatReportsErrors) {
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
+  struct Case {
+    const char* kernel;
+    const char* wrapper;
+    std::size_t syncfs;                 // calls made
+    std::size_t temporaries_flushed;    // fsyncs of the new display files
+  };
+  const Case cases[] = {
+      {"this kernel", "", 1, 0},
+      {"2.6", "setarch --uname-2.6 ", 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kernel);
+    std::filesystem::remove_all(dir_.at("result"));
+    dir_.write("input/KELPDAY.DAT", rotation("ONE", 0, 1).bytes() + rotation("TWO", 0, 1).bytes());
+    for (const char* name : {"ONE", "TWO"}) dir_.write(std::string("KDAT/") + name + ".B0", name);
+    const std::string trace = dir_.at("trace.txt");
+    const std::string wrapper = "strace -f -y -o " + shell_quote(trace) +
+                                " -e trace=syncfs,fsync,fdatasync -E ASAN_OPTIONS=detect_leaks=0 " +
+                                c.wrapper;
+    const Result r = run(on_small_disk(256, kelpday_words("--run", wrapper)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir_.read("result/DISP/ONE.BBS"), "ONE");
+    EXPECT_EQ(dir_.read("result/DISP/TWO.BBS"), "TWO");
+    std::size_t syncfs = 0, temporaries = 0;
+    std::istringstream lines(dir_.read("trace.txt").value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+      syncfs += line.find("syncfs(") != std::string::npos;
+      temporaries += line.find("sync(") != std::string::npos && line.find("/DISP/.kelpday-") != std::string::npos;
+    }
+    EXPECT_EQ(syncfs, c.syncfs) << dir_.read("trace.txt").value_or("");
+    EXPECT_EQ(temporaries, c.temporaries_flushed) << dir_.read("trace.txt").value_or("");
+  }
+}
+
 // The new display files are written before the old ones go: when they do
 // not all fit, the run commits those it has, goes on and says so.
 TEST_F(SmallDisk, ADiskTooSmallForAllNewFilesAtOnceStillTakesThemInTurn) {
