@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -20,6 +21,8 @@
 #include "common/left_records_testing.h"
 #include "manager/file_commands.h"
 #include "manager/manager_fixture.h"
+#include "platform/directory_lock.h"
+#include "platform/permission_checks.h"
 #include "steps/calendar.h"
 #include "tests/reference/bbs_fixture.h"
 
@@ -71,14 +74,8 @@ class FrontEnds : public ManagerTest {
     monday.rotation_arg = 1;
     ScheduleRecord missing = rotation("MISSING", "MISS", 2, 0);
     missing.rotation_mode = 3;
-    records_ = {every_run, monday, dated(3, "EVE", "EVE", 1, 2), dated(2, "XMAS", "XMAS", 1, 3),
-                missing};
-    std::string bytes;
-    for (const ScheduleRecord& r : records_) {
-      const auto b = encode_record(r);
-      bytes.append(b.begin(), b.end());
-    }
-    dir_.write(kDataFileName, bytes);
+    write_schedule({every_run, monday, dated(3, "EVE", "EVE", 1, 2),
+                    dated(2, "XMAS", "XMAS", 1, 3), missing});
     for (const char* base : {"WELC", "NEWS"}) {
       for (int i = 0; i < 3; ++i) {
         for (const char* ext : {".C", ".B"}) {
@@ -92,6 +89,16 @@ class FrontEnds : public ManagerTest {
     dir_.write("KDAT/XMAS.BBS", "xmas plain");
     dir_.write("DISP/WELCOME.CLR", "old welcome");
     dir_.write("KELPDAY.RUN", run_state);
+  }
+
+  void write_schedule(std::vector<ScheduleRecord> records) {
+    records_ = std::move(records);
+    std::string bytes;
+    for (const ScheduleRecord& r : records_) {
+      const auto b = encode_record(r);
+      bytes.append(b.begin(), b.end());
+    }
+    dir_.write(kDataFileName, bytes);
   }
 
   Seen seen(int status) const {
@@ -112,8 +119,11 @@ class FrontEnds : public ManagerTest {
     std::ostringstream out, err;
     FixedClock clock(kToday);
     int status = 0;
-    const int code = ErrorExitTrap::exit_code_of(
-        [&] { status = run_command_line(parse_options(args), clock, out, err); });
+    int code = -1000;
+    within_([&] {
+      code = ErrorExitTrap::exit_code_of(
+          [&] { status = run_command_line(parse_options(args), clock, out, err); });
+    });
     record_reset();
     Seen s = seen(code == -1000 ? status : code);
     // "kelpday: warning: SENTENCE" and "kelpday: [DAY: ]#N NAME: ..."
@@ -151,17 +161,20 @@ class FrontEnds : public ManagerTest {
     return s;
   }
 
-  Seen rotate() {
+  // `ends`: Rotate ends the manager (error 2), as it must when the
+  // schedule or its run state cannot be used.
+  Seen rotate(bool ends = false) {
     const ErrorExitTrap trap;
     // The manager as it starts: the configuration read, the log set up.
     error_init("KELPDAY 2.20", kLogFileName, nullptr, nullptr, 1, 3, kKelpdayMessages);
     EXPECT_TRUE(config_read());
     FixedClock clock(kToday);
-    RotateOutcome outcome;
-    const int code = ErrorExitTrap::exit_code_of([&] { outcome = rotate_schedule(clock); });
+    int code = -1000;
+    within_([&] { code = ErrorExitTrap::exit_code_of([&] { outcome_ = rotate_schedule(clock); }); });
+    const RotateOutcome& outcome = outcome_;
     record_reset();
     EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
-    EXPECT_EQ(code, -1000) << "Rotate ended the manager";
+    EXPECT_EQ(code != -1000, ends) << "Rotate ended the manager: " << code;
     Seen s = seen(code != -1000                                                  ? code
                   : !outcome.summary.failures.empty() || !outcome.caught_up_failures.empty() ||
                           !outcome.not_recorded.empty()
@@ -180,6 +193,11 @@ class FrontEnds : public ManagerTest {
   }
 
   std::vector<ScheduleRecord> records_;
+  // How both front ends are called: as they are, or as the files' owner
+  // without privilege.
+  std::function<void(const std::function<void()>&)> within_ =
+      [](const std::function<void()>& f) { f(); };
+  RotateOutcome outcome_;  // the last Rotate's
 };
 
 // A record as a catch-up cut short writes it back: two rotations on.
@@ -256,6 +274,13 @@ TEST_F(FrontEnds, RunAndRotateLeaveAndTellTheSame) {
   }
 }
 
+// The files of a tree but the directory locks (which a run leaves in
+// place, whatever it did).
+std::map<std::string, std::string> without_locks(std::map<std::string, std::string> files) {
+  std::erase_if(files, [](const auto& f) { return f.first.ends_with(kDirectoryLockFileName); });
+  return files;
+}
+
 // A catch-up is --run's alone (Rotate makes no missed day); the days it
 // makes are in the history as those that finish a catch-up cut short are,
 // for both front ends.
@@ -273,6 +298,111 @@ TEST_F(FrontEnds, AFinishedCatchUpIsToldAsAMadeOneIs) {
   EXPECT_EQ(caught_up.files.at("DISP/EVE.CLR"), "eve colour");
   EXPECT_EQ(caught_up.files.at("DISP/XMAS.BBS"), "xmas plain");
   EXPECT_EQ(caught_up.files.count("KDAT/XMAS.BBS"), 0u);
+}
+
+// What ends or marks a run, from the same start states through both front
+// ends: a run state that cannot be read stops the run before any file
+// changes (a catch-up's mark in it must not be written over); failures of
+// the days a catch-up finishes count as today's do; a run state that cannot
+// take today's date is said and logged.
+TEST_F(FrontEnds, BothEndOrMarkARunTheSameWay) {
+  const PendingCatchUp mark = catch_up_mark(make_date(2027, 1, 3));
+  const std::string marked = format_run_state(make_date(2027, 1, 1), mark);
+  struct Case {
+    const char* what;
+    std::function<void()> set_up;
+    bool rotate_ends;                       // Rotate ends the manager
+    std::vector<std::string> failures;      // told by both
+    std::optional<std::string> run_state;   // KELPDAY.RUN after; nullopt: not a file
+  };
+  const Case cases[] = {
+      {"a run state that cannot be read",
+       [&] {
+         lay_out(marked);
+         ASSERT_EQ(::chmod("KELPDAY.RUN", 0), 0);
+         within_ = [](const std::function<void()>& f) { ASSERT_TRUE(with_permission_checks(f)); };
+       },
+       true, {}, marked},
+      // The days made up fail on a Saturday rotation whose prepared files
+      // are gone; today, a Monday, nothing fails.
+      {"failed days of a finished catch-up",
+       [&] {
+         lay_out(marked);
+         ScheduleRecord saturday = rotation("GONE", "GONE", 2, 0);
+         saturday.rotation_mode = 2;
+         saturday.rotation_arg = 6;
+         write_schedule({records_[0], records_[1], saturday});
+       },
+       false, {"2027-01-02 #2"}, format_run_state(kToday)},
+      // A directory in its place: read as no date, not replaced.
+      {"a run state that cannot be written",
+       [&] {
+         lay_out("");
+         std::filesystem::remove("KELPDAY.RUN");
+         dir_.mkdir("KELPDAY.RUN");
+         dir_.mkdir("KELPDAY.RUN/IN");
+         write_schedule({records_[0], records_[1]});
+       },
+       false, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set_up();
+    const std::map<std::string, std::string> before = seen(0).files;
+    const Seen run = run_command_line_run({"--run"});
+    c.set_up();
+    const Seen rotated = rotate(c.rotate_ends);
+    within_ = [](const std::function<void()>& f) { f(); };
+    ::chmod("KELPDAY.RUN", 0644);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(rotated.files, run.files);
+    EXPECT_EQ(rotated.history, run.history);
+    EXPECT_EQ(run.failures, c.failures);
+    EXPECT_EQ(rotated.failures, c.failures);
+    EXPECT_EQ(run.files.at("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
+    if (c.run_state) {
+      EXPECT_EQ(dir_.read("KELPDAY.RUN"), *c.run_state);
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory("KELPDAY.RUN/IN"));
+    }
+    if (c.rotate_ends) {
+      // Nothing changed but the log.
+      std::map<std::string, std::string> without_log = without_locks(run.files);
+      without_log.erase("KELPDAY.LOG");
+      EXPECT_EQ(without_log, before);
+      continue;
+    }
+    EXPECT_EQ(rotated.status, 2);
+    const std::vector<std::string> lines = rotate_outcome_lines(outcome_);
+    const bool told_not_kept =
+        std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+          return l.starts_with("The date of the run was not kept: KELPDAY.RUN");
+        });
+    EXPECT_EQ(told_not_kept, !c.run_state.has_value());
+    EXPECT_EQ(outcome_.not_recorded.empty(), c.run_state.has_value()) << outcome_.not_recorded;
+  }
+}
+
+// A display directory that another schedule is changing: Rotate says so in
+// its pop-up, which holds at most 76 characters, and changes nothing.
+TEST_F(FrontEnds, ABusyDirectoryIsToldWithinThePopUp) {
+  lay_out(format_run_state(make_date(2027, 1, 3)));
+  const std::string long_name = "DISPLAY_FILES_OF_THE_FIRST_NODE_OF_THIS_BOARD";
+  dir_.mkdir(long_name);
+  write_config(long_name + "\\", "KDAT\\", 1);
+  DirectoryLocks other;
+  ASSERT_EQ(other.acquire({long_name}, std::chrono::milliseconds(0)), DirectoryLocks::Status::held);
+  const std::map<std::string, std::string> before = seen(0).files;
+  const ErrorExitTrap trap;
+  error_init("KELPDAY 2.20", kLogFileName, nullptr, nullptr, 1, 3, kKelpdayMessages);
+  ASSERT_TRUE(config_read());
+  FixedClock clock(kToday);
+  RotateOutcome outcome;
+  EXPECT_EQ(ErrorExitTrap::exit_code_of([&] { outcome = rotate_schedule(clock); }), -1000);
+  record_reset();
+  EXPECT_FALSE(outcome.ran);
+  EXPECT_EQ(outcome.refused, ("Busy: another schedule is changing " + long_name + "\\").substr(0, 76));
+  EXPECT_EQ(without_locks(seen(0).files), without_locks(before));
 }
 
 }  // namespace

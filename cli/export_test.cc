@@ -77,7 +77,7 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenIsAFileErrorAndStaysAsItWas) {
   EXPECT_EQ(err_.str(), "kelpday: cannot write the export: no/such/dir/out.jsonl: No such file or directory\n");
 
   std::ofstream full("/dev/full");
-  if (!full) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(full) << "no /dev/full";
   std::ostringstream err;
   full.rdbuf()->pubsetbuf(nullptr, 0);
   EXPECT_EQ(export_schedule("", full, err), 2);

@@ -1,6 +1,7 @@
 #include "platform/directory_lock.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/descriptor_room.h"
+#include "platform/permission_checks.h"
 #include "platform/scratch_dir.h"
 
 namespace kelpday {
@@ -18,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ScratchDir;
+using testing::with_permission_checks;
 using Status = DirectoryLocks::Status;
 
 class DirectoryLocksTest : public ::testing::Test {
@@ -79,9 +83,18 @@ TEST_F(DirectoryLocksTest, AWriterWaitsOnlyForTheDirectoriesItShares) {
 }
 
 TEST_F(DirectoryLocksTest, OneDirectoryUnderTwoNamesIsLockedOnce) {
-  DirectoryLocks locks;
-  ASSERT_EQ(locks.acquire({"DISP\\", "disp", "KDAT\\", "DISP/../DISP/"}, 0ms), Status::held);
-  EXPECT_EQ(locks.held(), 2u);
+  const std::size_t before = descriptor_room().value().open;
+  {
+    DirectoryLocks locks;
+    ASSERT_EQ(locks.acquire({"DISP\\", "disp", "KDAT\\", "DISP/../DISP/"}, 0ms), Status::held);
+    EXPECT_EQ(locks.held(), 2u);
+    // One descriptor for each directory, whatever its names.
+    EXPECT_EQ(descriptor_room().value().open, before + 2);
+    // Taken again, as a manager takes them at each Rotate: none is left over.
+    ASSERT_EQ(locks.acquire({"DISP\\", "disp"}, 0ms), Status::held);
+    EXPECT_EQ(descriptor_room().value().open, before + 1);
+  }
+  EXPECT_EQ(descriptor_room().value().open, before);
   DirectoryLocks none;
   ASSERT_EQ(none.acquire({"NOWHERE", "FILE"}, 0ms), Status::held);
   EXPECT_EQ(none.held(), 0u);
@@ -109,19 +122,58 @@ TEST_F(DirectoryLocksTest, TakenInInodeOrderWhateverOrderTheyAreNamed) {
   }
 }
 
-TEST_F(DirectoryLocksTest, ADirectoryThatCannotBeOpenedFailsWithTheReason) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every directory";
-  dir_.mkdir("SHUT");
-  ASSERT_EQ(::chmod("SHUT", 0300), 0);
-  DirectoryLocks locks;
-  EXPECT_EQ(locks.acquire({"DISP", "SHUT"}, 0ms), Status::failed);
-  EXPECT_EQ(locks.held(), 0u);
-  EXPECT_EQ(locks.message(), "cannot lock the directory SHUT: Permission denied");
-  DirectoryLocks disp;
-  EXPECT_EQ(disp.acquire({"DISP"}, 0ms), Status::held);
-  ::chmod("SHUT", 0700);
+// The check of a directory closed to its owner, also as root.
+void without_permission_overrides(const std::function<void()>& body) {
+  ASSERT_TRUE(with_permission_checks(body));
 }
 
+// Runs `body` with no descriptor left to open: the soft limit of open
+// files set to the lowest free descriptor, the limit restored after.
+void without_free_descriptors(const std::function<void()>& body) {
+  struct rlimit was {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+  const int lowest = ::dup(0);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  struct rlimit none = was;
+  none.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  body();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
+}
+
+// A directory that cannot be opened fails the lock, and no other is held;
+// the directories are those a run holds (held_directory.h), as a run's are.
+TEST_F(DirectoryLocksTest, ADirectoryThatCannotBeOpenedFailsWithTheReason) {
+  dir_.mkdir("SHUT");
+  ASSERT_EQ(::chmod("SHUT", 0300), 0);
+  struct Case {
+    const char* what;
+    void (*within)(const std::function<void()>&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a directory that may not be read", &without_permission_overrides,
+       "cannot lock the directory SHUT: Permission denied"},
+      {"no descriptor left", &without_free_descriptors,
+       "cannot lock the directory DISP: Too many open files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeldDirectories held;
+    ASSERT_TRUE(held.hold("DISP"));
+    ASSERT_TRUE(held.hold("SHUT"));
+    DirectoryLocks locks;
+    Status status = Status::held;
+    c.within([&] { status = locks.acquire({"DISP", "SHUT"}, 0ms, &held); });
+    EXPECT_EQ(status, Status::failed);
+    EXPECT_EQ(locks.held(), 0u);
+    EXPECT_EQ(locks.message(), c.message);
+    DirectoryLocks disp;
+    EXPECT_EQ(disp.acquire({"DISP"}, 0ms, &held), Status::held);
+  }
+  ::chmod("SHUT", 0700);
+}
 
 // The lock file is the directory owner's, of its group, open to exactly
 // those who may write the directory; a flock on the directory itself (which

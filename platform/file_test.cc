@@ -314,7 +314,7 @@ TEST_F(FileTest, MovedFileKeepsItsHandle) {
 // As root, a link is followed only when its owner is root or owns what it
 // names; each case: who owns the link (and a second one), who the file.
 TEST_F(FileTest, RootFollowsOnlyLinksOfTheFilesOwnerOrOfRoot) {
-  if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's";
+  ASSERT_EQ(::geteuid(), 0u) << "the suite runs as root: the rule is root's";
   constexpr uid_t kBbs = 65534;
   struct Case {
     const char* what;

@@ -110,7 +110,7 @@ TEST_F(ReplacementFileTest, NamesTheFileItReplacesAndTheInodeItWillHave) {
 }
 
 TEST_F(ReplacementFileTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  ASSERT_EQ(::geteuid(), 0u) << "the suite runs as root, to give a file away";
   dir_.write("news.bbs", "old");
   ASSERT_EQ(::chown(dir_.at("news.bbs").c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chmod(dir_.at("news.bbs").c_str(), 0640), 0);

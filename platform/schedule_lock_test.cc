@@ -130,7 +130,7 @@ TEST(ScheduleLock, TheHoldersIdIsWrittenOverTheStartNeverTruncating) {
 
   // A lock file of another user's locks, and keeps what it holds, also
   // when this user may write it.
-  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  ASSERT_EQ(::geteuid(), 0u) << "the suite runs as root, to give a file to another user";
   dir.write("KELPDAY.LCK", "1\n");
   ASSERT_EQ(::chown(dir.at("KELPDAY.LCK").c_str(), 65533, 65533), 0);
   ASSERT_EQ(::chmod(dir.at("KELPDAY.LCK").c_str(), 0666), 0);

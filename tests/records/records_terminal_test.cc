@@ -216,7 +216,7 @@ TEST_F(RecordsTerminalTest, FailingPrinterIsSaid) {
 }
 
 TEST_F(RecordsTerminalTest, DataFileThatCannotBeWrittenIsSaid) {
-  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
   const std::string one = Rec{name("A"), name("B"), 2, 0, 0, 1, 2, 0, 0, 0}.bytes();
   dir_.write("KELPDAY.DAT", one);
   auto t = start(dir_.at("out.prn"),

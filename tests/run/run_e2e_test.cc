@@ -110,9 +110,8 @@ class RunE2e : public ::testing::Test {
     argv.insert(argv.begin(), {"faketime", when});
     return argv;
   }
-  // faketime does not mix with the sanitizers' runtime.
-  static bool faketime_usable() {
-    return !KELPDAY_SANITIZED && run_program({"faketime", "2027-01-01 00:00:00", "true"}).status == 0;
+  static bool faketime_works() {
+    return run_program({"faketime", "2027-01-01 00:00:00", "true"}).status == 0;
   }
 
   ScratchDir dir_;
@@ -249,7 +248,10 @@ TEST_F(RunE2e, DryRunSaysWhatARunWouldDoAndChangesNothing) {
 }
 
 TEST_F(RunE2e, DatedRunsOnTheirDate) {
-  if (!faketime_usable()) GTEST_SKIP() << "no faketime in this build";
+  // faketime does not mix with the sanitizers' runtime; it is installed
+  // wherever the suite runs.
+  if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime does not mix with the sanitizers";
+  ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
   configure();
   schedule({dated(3, "XMAS", 12, 25), dated(2, "NEWS", 12, 25), dated(4, "OLD", 12, 25),
             dated(3, "NEWYEAR", 1, 1)});
@@ -281,7 +283,10 @@ TEST_F(RunE2e, DatedRunsOnTheirDate) {
 }
 
 TEST_F(RunE2e, EveryNDaysGoesOnAcrossTheYearEnd) {
-  if (!faketime_usable()) GTEST_SKIP() << "no faketime in this build";
+  // faketime does not mix with the sanitizers' runtime; it is installed
+  // wherever the suite runs.
+  if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime does not mix with the sanitizers";
+  ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
   configure();
   Rec every7 = rotation("WELCOME", 0);
   every7.mode = 1;
@@ -517,7 +522,7 @@ TEST_F(RunE2e, SourceThatEndsBeforeItsSizeEndsTheCopy) {
 class SmallDisk : public RunE2e {
  protected:
   void SetUp() override {
-    if (!small_disk_works()) GTEST_SKIP() << "no private mount namespace here";
+    ASSERT_TRUE(small_disk_works()) << "no private mount namespace here";
     dir_.mkdir("input/DISP");
     dir_.write("input/KELPDAY.CFG", field("DISP\\", 61) + field("K:\\", 61) + u16(1));
   }
@@ -546,6 +551,46 @@ TEST_F(SmallDisk, FullDiskKeepsTheOldDisplayFile) {
   EXPECT_EQ(dir_.read("result/KELPDAY.DAT"), rotation("BIG", 0, 1).bytes());
 }
 
+// One syncfs stands for the flush of each new display file of a file
+// system (tmpfs here) only on a kernel that reports write-back errors
+// through it (5.8 on); on one that says it is older (setarch's 2.6
+// personality) each temporary file is flushed by itself.
+TEST_F(SmallDisk, OneSyncfsStandsForEachFlushOnlyOnAKernelThatReportsErrors) {
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
+  struct Case {
+    const char* kernel;
+    const char* wrapper;
+    std::size_t syncfs;                 // calls made
+    std::size_t temporaries_flushed;    // fsyncs of the new display files
+  };
+  const Case cases[] = {
+      {"this kernel", "", 1, 0},
+      {"2.6", "setarch --uname-2.6 ", 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kernel);
+    std::filesystem::remove_all(dir_.at("result"));
+    dir_.write("input/KELPDAY.DAT", rotation("ONE", 0, 1).bytes() + rotation("TWO", 0, 1).bytes());
+    for (const char* name : {"ONE", "TWO"}) dir_.write(std::string("KDAT/") + name + ".B0", name);
+    const std::string trace = dir_.at("trace.txt");
+    const std::string wrapper = "strace -f -y -o " + shell_quote(trace) +
+                                " -e trace=syncfs,fsync,fdatasync -E ASAN_OPTIONS=detect_leaks=0 " +
+                                c.wrapper;
+    const Result r = run(on_small_disk(256, kelpday_words("--run", wrapper)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir_.read("result/DISP/ONE.BBS"), "ONE");
+    EXPECT_EQ(dir_.read("result/DISP/TWO.BBS"), "TWO");
+    std::size_t syncfs = 0, temporaries = 0;
+    std::istringstream lines(dir_.read("trace.txt").value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+      syncfs += line.find("syncfs(") != std::string::npos;
+      temporaries += line.find("sync(") != std::string::npos && line.find("/DISP/.kelpday-") != std::string::npos;
+    }
+    EXPECT_EQ(syncfs, c.syncfs) << dir_.read("trace.txt").value_or("");
+    EXPECT_EQ(temporaries, c.temporaries_flushed) << dir_.read("trace.txt").value_or("");
+  }
+}
+
 // The new display files are written before the old ones go: when they do
 // not all fit, the run commits those it has, goes on and says so.
 TEST_F(SmallDisk, ADiskTooSmallForAllNewFilesAtOnceStillTakesThemInTurn) {
@@ -566,7 +611,10 @@ TEST_F(SmallDisk, ADiskTooSmallForAllNewFilesAtOnceStillTakesThemInTurn) {
 }
 
 TEST_F(SmallDisk, MoveAcrossFileSystemsIsACopyAndARemoval) {
-  if (!faketime_usable()) GTEST_SKIP() << "no faketime in this build";
+  // faketime does not mix with the sanitizers' runtime; it is installed
+  // wherever the suite runs.
+  if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime does not mix with the sanitizers";
+  ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
   dir_.write("input/KELPDAY.DAT", dated(2, "NEWS", 12, 25).bytes());
   dir_.write("input/DISP/NEWS.BBS", "old news");
   dir_.write("input/DISP/NEWS.CLR", "old colour news");
@@ -936,7 +984,10 @@ TEST_F(RunE2e, PreparedFileThatIsNotAFileIsRefused) {
   };
   for (const Case& c : cases) {
     // The dated records are due on 12-25.
-    if (c.record.kind != 1 && !faketime_usable()) continue;
+    if (c.record.kind != 1) {
+      if (KELPDAY_SANITIZED) continue;  // faketime does not mix with the sanitizers
+      ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
+    }
     for (const bool fifo : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (fifo ? " from a FIFO" : " from a directory"));
       std::filesystem::remove_all(dir_.at("KDAT"));
@@ -981,7 +1032,7 @@ TEST_F(RunE2e, PreparedFileThatIsNotAFileIsRefused) {
 // Run as root (by cron), the display files keep the BBS's owner, group and
 // mode, so that the BBS can go on reading and replacing them.
 TEST_F(RunE2e, RunAsRootKeepsTheDisplayFilesOwnerAndMode) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_EQ(::geteuid(), 0u) << "the suite runs as root";
   configure();
   schedule({rotation("WELCOME", 0)});
   prepare("WELCOME", 1);
@@ -1009,7 +1060,7 @@ TEST_F(RunE2e, RunAsRootKeepsTheDisplayFilesOwnerAndMode) {
 // cases of a user other than root run as nobody (uid 65534), which needs
 // root to switch to.
 TEST_F(RunE2e, ARunKeepsModesAndGroupsAndLocksAsAnyUser) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to own files as other users and to switch to one";
+  ASSERT_EQ(::geteuid(), 0u) << "the suite runs as root, to own files as other users and to switch to one";
   constexpr uid_t kNobody = 65534;
   constexpr gid_t kShared = 4242;  // the BBS's group
   struct Case {
@@ -1066,13 +1117,13 @@ TEST_F(RunE2e, ARunKeepsModesAndGroupsAndLocksAsAnyUser) {
     EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELCOME.C0");
     EXPECT_EQ(record(0), rotation("WELCOME", 1).bytes());
   }
-  if (!nobody_problem.empty()) GTEST_SKIP() << "the cases as nobody: " << nobody_problem;
+  EXPECT_EQ(nobody_problem, "") << "the cases as nobody did not run";
 }
 
 // A BBS user's symbolic link in place of a prepared file, to a file only
 // root may read: a run as root does not copy it into a display file.
 TEST_F(RunE2e, RunAsRootDoesNotCopyThroughAUsersLinkToRootsFile) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_EQ(::geteuid(), 0u) << "the suite runs as root";
   configure();
   schedule({rotation("NEWS", 0), rotation("WELCOME", 0)});
   prepare("NEWS", 1);
@@ -1110,7 +1161,10 @@ TEST_F(RunE2e, TheNextRunRemovesWhatAKilledOneLeft) {
 // The history dates each run with the local time it ran at, and --history
 // and --preview read what the runs leave.
 TEST_F(RunE2e, TheHistoryHasTheLocalTimeOfEachRun) {
-  if (!faketime_usable()) GTEST_SKIP() << "no faketime in this build";
+  // faketime does not mix with the sanitizers' runtime; it is installed
+  // wherever the suite runs.
+  if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime does not mix with the sanitizers";
+  ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
   configure();
   schedule({rotation("WELCOME", 0)});
   prepare("WELCOME", 3);

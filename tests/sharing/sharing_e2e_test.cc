@@ -2,6 +2,7 @@
 // converter take the schedule lock, wait for it or give up with 75, and a
 // run treats every fault of the data file as a fault. Several schedules on
 // one display directory: their runs take turns at it.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,37 @@ TEST_F(SharingE2e, ARunWaitsForADisplayDirectoryAnotherScheduleHolds) {
   EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "NEWS0");
 }
 
+// A lock the system has no room for (ENOLCK) is a failure of the file
+// system, not a busy schedule: exit 2, with the reason, and nothing changed.
+TEST_F(SharingE2e, ALockTheSystemCannotGiveIsAnErrorNotBusy) {
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
+  // The directories are locked in inode order.
+  const auto inode = [this](const char* d) {
+    struct stat st {};
+    EXPECT_EQ(::stat(dir_.at(d).c_str(), &st), 0) << d;
+    return st.st_ino;
+  };
+  const std::string first = inode("DISP") < inode("KDAT") ? "DISP" : "KDAT";
+  struct Case {
+    const char* when;  // the flock made to fail: the schedule's, then a directory's
+    std::string message;
+  };
+  const Case cases[] = {
+      {"1", "kelpday: cannot lock the schedule: KELPDAY.LCK: No locks available\n"},
+      {"2", "kelpday: cannot lock the directory " + first + "\\: No locks available\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    dir_.write("KELPDAY.DAT", each_run("NEWS", 0));
+    const Result r = run(under_strace("flock", "ENOLCK", c.when, "", {KELPDAY_PATH, "--run"}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(data(), each_run("NEWS", 0));
+    EXPECT_FALSE(dir_.exists("DISP/NEWS.BBS"));
+    EXPECT_FALSE(dir_.exists("KELPDAY.RUN"));
+  }
+}
+
 // Runs and packs of two nodes that share a display directory start at once,
 // round after round (see two_nodes.h): nothing mixed, nothing lost.
 TEST_F(SharingE2e, TwoSchedulesOnOneDisplayDirectoryNeverMixTheirFiles) {
@@ -186,7 +218,7 @@ struct Injected {
 };
 
 TEST_F(SharingE2e, EveryFaultOfTheDataFileEndsTheRunWithTwo) {
-  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
   const std::string schedule = each_run("NEWS", 0) + deleted("X") + each_run("MENU", 1);
   const std::string data_path = std::filesystem::canonical(dir_.path()).string() + "/KELPDAY.DAT";
   int points = 0;
@@ -219,7 +251,7 @@ TEST_F(SharingE2e, EveryFaultOfTheDataFileEndsTheRunWithTwo) {
 }
 
 TEST_F(SharingE2e, TheWriteBacksAreFlushedOnceBeforeTheRunEnds) {
-  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
   dir_.write("KELPDAY.DAT", each_run("NEWS", 0) + each_run("MENU", 0));
   const std::string data_path = std::filesystem::canonical(dir_.path()).string() + "/KELPDAY.DAT";
   const Result r = run({"strace", "-f", "-o", dir_.at("strace.log"), "-E",

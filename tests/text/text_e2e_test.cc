@@ -174,7 +174,7 @@ TEST_F(TextE2e, ImportGivesUpOnABusySchedule) {
 // --export FILE on a file system that fills up: status 2, the reason, and
 // FILE as it was (or still not there), with no temporary file left.
 TEST_F(TextE2e, AnExportOntoAFullDiskLeavesTheFileAsItWas) {
-  if (!small_disk_works()) GTEST_SKIP() << "no private mount namespace here";
+  ASSERT_TRUE(small_disk_works()) << "no private mount namespace here";
   RecordGenerator records(7);
   std::string bytes;
   for (int i = 0; i < 3000; ++i) bytes += records.next();
@@ -207,7 +207,7 @@ TEST_F(TextE2e, AnExportOntoAFullDiskLeavesTheFileAsItWas) {
 }
 
 TEST_F(TextE2e, AFailedFlushLeavesTheOldScheduleInPlace) {
-  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
   const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
   dir_.write("KELPDAY.DAT", old);
   ASSERT_EQ(::chmod(dir_.at("KELPDAY.DAT").c_str(), 0600), 0);
@@ -286,7 +286,7 @@ TEST_F(TextE2e, AStandardInputThatCannotBeReadChangesNothing) {
     EXPECT_EQ(dir_.read("KELPDAY.BAK"), "older") << c.what;
   }
   // A read that fails part way.
-  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  ASSERT_TRUE(strace_works()) << "strace cannot trace here";
   std::string text;
   for (int i = 0; i < 3000; ++i) text += R"({"kind":"deleted"})" "\n";
   dir_.write("in.jsonl", text);

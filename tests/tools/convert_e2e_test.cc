@@ -303,7 +303,7 @@ TEST(Kdycvt, ReadsPastTheOldLegacyLimit) {
 }
 
 TEST(Kdycvt, FullDiskKeepsTheLegacySchedule) {
-  if (!small_disk_works()) GTEST_SKIP() << "no private mount namespace here";
+  ASSERT_TRUE(small_disk_works()) << "no private mount namespace here";
   ScratchDir dir;
   // 7,000 bytes of legacy records fill an 8 KiB disk: the data file has no room.
   std::string legacy_file;

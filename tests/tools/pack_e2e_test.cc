@@ -268,7 +268,7 @@ TEST(Kdypack, PlantedLinkIsNotFollowed) {
 }
 
 TEST(Kdypack, RunAsRootKeepsTheDataFilesOwnerAndMode) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_EQ(::geteuid(), 0u) << "the suite runs as root";
   ScratchDir dir;
   data_file(dir);
   ASSERT_EQ(::chown(dir.at("KELPDAY.DAT").c_str(), 65534, 65534), 0);
@@ -299,7 +299,7 @@ TEST(Kdypack, ReadsPastTheOldRecordLimit) {
 }
 
 TEST(Kdypack, FullDiskLeavesTheDataFile) {
-  if (!small_disk_works()) GTEST_SKIP() << "no private mount namespace here";
+  ASSERT_TRUE(small_disk_works()) << "no private mount namespace here";
   ScratchDir dir;
   // 40 KiB of records on a 64 KiB disk: the packed copy does not fit.
   std::string data;
