@@ -40,15 +40,6 @@ int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err) {
   return take_schedule_lock(lock, "kelpday", wait_seconds, kExitFileError, err);
 }
 
-int lock_directories(DirectoryLocks& locks, const std::vector<std::string>& directories,
-                     int wait_seconds, std::ostream& err) {
-  const DirectoryLocks::Status status =
-      locks.acquire(directories, std::chrono::seconds(wait_seconds));
-  if (status == DirectoryLocks::Status::held) return 0;
-  err << "kelpday: " << printable(locks.report(wait_seconds)) << "\n";
-  return status == DirectoryLocks::Status::busy ? kExitBusy : kExitFileError;
-}
-
 namespace {
 
 // The directory a mode works in, for the message that refuses it.

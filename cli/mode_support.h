@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/planner.h"
-#include "platform/directory_lock.h"
 #include "platform/schedule_lock.h"
 
 namespace kelpday {
@@ -29,12 +28,6 @@ int enter_system_directory(const std::vector<std::string>& directories, bool ver
 // why and returns the exit status: kExitBusy when another program holds the
 // lock, 2 when the lock file cannot be used; 0 when the lock is held.
 int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err);
-
-// Then locks the directories a change makes files in, in the same way:
-// kExitBusy when another schedule's writer holds one, 2 when one cannot be
-// locked; 0 when all are held.
-int lock_directories(DirectoryLocks& locks, const std::vector<std::string>& directories,
-                     int wait_seconds, std::ostream& err);
 
 // Whether the current directory holds KELPDAY.CFG (in any case of letters):
 // false, told on err, when it does not. Every mode asks it before it takes

@@ -198,13 +198,4 @@ std::vector<HistoryEntry> file_history_lines(std::string_view action, std::strin
   return {std::move(change), std::move(total)};
 }
 
-void add_file_history(HistoryWriter& history, std::string_view action, std::string_view from,
-                      std::string_view to, std::uint64_t records, std::uint64_t changed,
-                      std::uint64_t failed, const std::string& failure) {
-  for (const HistoryEntry& e : file_history_lines(action, from, to, records, changed, failed, failure)) {
-    history.add(e);
-  }
-  history.flush();
-}
-
 }  // namespace kelpday

@@ -1,8 +1,6 @@
 #include "kit/window.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 #include "kit/state.h"
 #include "kit/status.h"
@@ -311,15 +309,6 @@ int window_puts(std::string_view text) {
   for (char ch : text) output(*w, ch);
   place_cursor(*w);
   return kOk;
-}
-
-int window_printf(const char* fmt, ...) {
-  char buf[256];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return window_puts(buf);
 }
 
 int window_write_at(int row, int col, std::string_view text, std::uint8_t attr) {

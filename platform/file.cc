@@ -102,7 +102,6 @@ File::File(File&& other) noexcept
       st_(other.st_),
       at_(std::exchange(other.at_, std::nullopt)),
       appends_(other.appends_),
-      links_checked_(other.links_checked_),
       name_(std::move(other.name_)),
       host_(std::move(other.host_)),
       place_(std::move(other.place_)) {}
@@ -114,7 +113,6 @@ File& File::operator=(File&& other) noexcept {
     err_ = other.err_;
     detail_ = std::move(other.detail_);
     st_ = other.st_;
-    links_checked_ = other.links_checked_;
     at_ = std::exchange(other.at_, std::nullopt);
     appends_ = other.appends_;
     name_ = std::move(other.name_);
@@ -261,7 +259,6 @@ bool File::open_checked(int flags, Links links) {
   fd_ = fd;
   at_.reset();
   appends_ = (flags & O_APPEND) != 0;
-  links_checked_ = links == Links::trusted || links == Links::own || links == Links::own_read;
   if (through_link && !links_trusted()) {
     ::close(std::exchange(fd_, -1));  // the rule's failure is the one kept
     return false;
@@ -272,11 +269,6 @@ bool File::open_checked(int flags, Links links) {
     return false;
   }
   return true;
-}
-
-bool File::opened_through_trusted_links() {
-  if (fd_ < 0 || effective_uid() != 0 || links_checked_) return true;
-  return links_trusted();
 }
 
 bool File::links_trusted() {

@@ -77,20 +77,6 @@ IoResult<> delete_file(std::string_view dos_name) {
   return {};
 }
 
-IoResult<> rename_file(std::string_view from, std::string_view to) {
-  ResolvedPath src, dst;
-  if (IoResult<> r = resolve_rename(from, to, src, dst); !r) return r;
-  if (dst.exists) return failure(to, EEXIST);
-  if (::renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str(), RENAME_NOREPLACE) == 0) {
-    return {};
-  }
-  if (errno == EINVAL || errno == ENOSYS) {
-    // A file system without RENAME_NOREPLACE: the target was checked above.
-    if (::renameat(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str()) == 0) return {};
-  }
-  return failure(errno == EEXIST ? to : from, errno);
-}
-
 IoResult<> replace_file(std::string_view from, std::string_view to) {
   ResolvedPath src, dst;
   if (IoResult<> r = resolve_rename(from, to, src, dst); !r) return r;
