@@ -17,6 +17,7 @@
 #include "common/config.h"
 #include "common/record.h"
 #include "engine/agenda.h"
+#include "platform/printable_text.h"
 #include "steps/calendar.h"
 
 namespace kelpday {
@@ -77,16 +78,6 @@ void append_date(std::string& text, const CivilDate& date) {
   append_digits(text, date.month, 2);
   text += '-';
   append_digits(text, date.day, 2);
-}
-
-// printable()'s text: anything but printable ASCII becomes '?'.
-void append_printable(std::string& text, std::string_view s) {
-  const std::size_t at = text.size();
-  text.append(s);
-  for (std::size_t i = at; i < text.size(); ++i) {
-    const auto u = static_cast<unsigned char>(text[i]);
-    if (u < 0x20 || u > 0x7e) text[i] = '?';
-  }
 }
 
 // What the lines of one plan share, made from its first entry, the tail

@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "engine/planner.h"
+#include "platform/printable_text.h"
 #include "platform/schedule_lock.h"
 
 namespace kelpday {
 
-// A text for the terminal: bytes outside printable ASCII become '?'.
-std::string printable(std::string text);
 std::string two_digits(unsigned v);
 
 // Changes to each -C directory in turn, then, as root in a directory another
