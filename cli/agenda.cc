@@ -124,6 +124,7 @@ class PlanLines {
 
  private:
   // A plan's parts, in place or at `at` in long_.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): only `size` bytes of text are read
   struct alignas(64) Place {
     std::uint32_t at = 0, capacity = 0;  // in long_
     std::uint32_t files = 0, tail = 0, size = 0;  // offsets of the parts; size 0: not made yet

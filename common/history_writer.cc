@@ -86,7 +86,7 @@ namespace {
 void give_history_the_schedules_owner(File& history) {
   if (effective_uid() != 0) return;
   const ResolvedPath data = resolve_dos_path(kDataFileName);
-  struct stat st;
+  struct stat st {};
   if (!data.ok || !data.exists || ::lstat(data.host.c_str(), &st) != 0) return;
   if (S_ISREG(st.st_mode) && st.st_nlink == 1) (void)history.take_owner(st.st_uid, st.st_gid);
 }

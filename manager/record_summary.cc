@@ -16,9 +16,11 @@ constexpr std::string_view kPickerLabel = "  File: ";
 // Numbers are shown as the 16-bit signed integers they are on DOS.
 int as_int(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
-std::string format(const char* fmt, int a, int b = 0) {
+// printf's formatting, with just the arguments that the format takes.
+template <typename... Args>
+std::string format(const char* fmt, Args... args) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, a, b);
+  std::snprintf(buf, sizeof buf, fmt, args...);
   return buf;
 }
 

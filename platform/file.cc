@@ -77,7 +77,7 @@ OwnerGiven give_owner_and_group(int fd, uid_t uid, gid_t gid) {
 }
 
 bool File::take_owner_and_mode(int fd, const struct stat& original, struct stat* made) {
-  struct stat now;
+  struct stat now {};
   const bool seen = ::fstat(fd, &now) == 0;
   if (made != nullptr) {
     *made = now;
@@ -153,7 +153,7 @@ bool File::open(std::string_view dos_name, const char* mode, Links links) {
   // some devices does something); the check after the open closes the gap.
   // With Links::none the name itself is looked at, so that a link to a
   // FIFO is refused as a link.
-  struct stat st;
+  struct stat st {};
   const bool own_name = links == Links::none;
   if (r.exists && (m->flags & O_EXCL) == 0 &&
       (own_name ? ::lstat(host_.c_str(), &st) : ::stat(host_.c_str(), &st)) == 0) {
@@ -187,7 +187,7 @@ bool File::open_at(std::string_view dos_name, const AtName& place, const std::st
     fail(EINVAL);
     return false;
   }
-  struct stat st;
+  struct stat st {};
   if (seen == nullptr && (m->flags & O_EXCL) == 0 &&
       ::fstatat(place_.dir, place_.name.c_str(), &st, 0) == 0) {
     seen = &st;
@@ -277,7 +277,7 @@ bool File::links_trusted() {
   // the file from (an absolute link text leaves it).
   std::string path = place_.name;
   for (int hops = 0; hops <= 40; ++hops) {
-    struct stat st;
+    struct stat st {};
     if (::fstatat(place_.dir, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       fail(errno);
       return false;
@@ -318,7 +318,7 @@ bool File::is_file_at(const std::string& host_path) const {
 }
 
 bool File::take_owner_and_mode_of(const File& original) {
-  struct stat st;
+  struct stat st {};
   if (fd_ < 0 || original.fd_ < 0) {
     fail(EBADF);
     return false;
@@ -442,7 +442,7 @@ bool File::seek(std::uint64_t offset) {
 }
 
 std::optional<std::uint64_t> File::size() const {
-  struct stat st;
+  struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
