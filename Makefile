@@ -36,7 +36,7 @@ else
 CMAKE_FLAGS += -DKELPDAY_WERROR=OFF
 endif
 
-.PHONY: all deps configure build test demo install package bench clean
+.PHONY: all deps configure build test check demo install package bench clean
 
 all: build
 
@@ -52,6 +52,12 @@ build: configure
 test: deps
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The inner loop: every test but the fault sweeps, the package's test and
+# the browser's, for a change under way; make test before it is done.
+check: deps
+	@$(MAKE) --no-print-directory build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE '^(sweep|package|browser)$$'
 
 demo: deps
 	@$(MAKE) --no-print-directory build

@@ -361,7 +361,9 @@ TEST_F(FrontEnds, BothEndOrMarkARunTheSameWay) {
     EXPECT_EQ(rotated.failures, c.failures);
     EXPECT_EQ(run.files.at("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
     if (c.run_state) {
-      EXPECT_EQ(dir_.read("KELPDAY.RUN"), *c.run_state);
+      // The date line (or the mark), before what the run left of the records.
+      const std::string state = dir_.read("KELPDAY.RUN").value_or("");
+      EXPECT_EQ(state.substr(0, state.find("left ")), *c.run_state) << state;
     } else {
       EXPECT_TRUE(std::filesystem::is_directory("KELPDAY.RUN/IN"));
     }

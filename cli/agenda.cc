@@ -17,6 +17,7 @@
 #include "common/config.h"
 #include "common/record.h"
 #include "engine/agenda.h"
+#include "platform/printable_text.h"
 #include "steps/calendar.h"
 
 namespace kelpday {
@@ -79,16 +80,6 @@ void append_date(std::string& text, const CivilDate& date) {
   append_digits(text, date.day, 2);
 }
 
-// printable()'s text: anything but printable ASCII becomes '?'.
-void append_printable(std::string& text, std::string_view s) {
-  const std::size_t at = text.size();
-  text.append(s);
-  for (std::size_t i = at; i < text.size(); ++i) {
-    const auto u = static_cast<unsigned char>(text[i]);
-    if (u < 0x20 || u > 0x7e) text[i] = '?';
-  }
-}
-
 // What the lines of one plan share, made from its first entry, the tail
 // again when its outcome changes: the head (up to where the date of the last
 // rotation goes), the files (after it, up to the fails) and the tail (the
@@ -133,6 +124,7 @@ class PlanLines {
 
  private:
   // A plan's parts, in place or at `at` in long_.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): only `size` bytes of text are read
   struct alignas(64) Place {
     std::uint32_t at = 0, capacity = 0;  // in long_
     std::uint32_t files = 0, tail = 0, size = 0;  // offsets of the parts; size 0: not made yet

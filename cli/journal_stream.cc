@@ -18,7 +18,7 @@ bool journal_stream_matches(const char* journal_stream, int fd) {
   if (std::sscanf(journal_stream, "%" SCNuMAX ":%" SCNuMAX "%c", &dev, &ino, &end) != 2) {
     return false;
   }
-  struct stat st;
+  struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   return static_cast<std::uintmax_t>(st.st_dev) == dev &&
          static_cast<std::uintmax_t>(st.st_ino) == ino;

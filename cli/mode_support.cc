@@ -17,13 +17,6 @@
 
 namespace kelpday {
 
-std::string printable(std::string text) {
-  for (char& c : text) {
-    if (c < 0x20 || c > 0x7e) c = '?';
-  }
-  return text;
-}
-
 std::string two_digits(unsigned v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02u", v);
@@ -38,15 +31,6 @@ int enter_system_directory(const std::vector<std::string>& directories, bool ver
 
 int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err) {
   return take_schedule_lock(lock, "kelpday", wait_seconds, kExitFileError, err);
-}
-
-int lock_directories(DirectoryLocks& locks, const std::vector<std::string>& directories,
-                     int wait_seconds, std::ostream& err) {
-  const DirectoryLocks::Status status =
-      locks.acquire(directories, std::chrono::seconds(wait_seconds));
-  if (status == DirectoryLocks::Status::held) return 0;
-  err << "kelpday: " << printable(locks.report(wait_seconds)) << "\n";
-  return status == DirectoryLocks::Status::busy ? kExitBusy : kExitFileError;
 }
 
 namespace {

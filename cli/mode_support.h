@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "engine/planner.h"
-#include "platform/directory_lock.h"
+#include "platform/printable_text.h"
 #include "platform/schedule_lock.h"
 
 namespace kelpday {
 
-// A text for the terminal: bytes outside printable ASCII become '?'.
-std::string printable(std::string text);
 std::string two_digits(unsigned v);
 
 // Changes to each -C directory in turn, then, as root in a directory another
@@ -29,12 +27,6 @@ int enter_system_directory(const std::vector<std::string>& directories, bool ver
 // why and returns the exit status: kExitBusy when another program holds the
 // lock, 2 when the lock file cannot be used; 0 when the lock is held.
 int lock_schedule(ScheduleLock& lock, int wait_seconds, std::ostream& err);
-
-// Then locks the directories a change makes files in, in the same way:
-// kExitBusy when another schedule's writer holds one, 2 when one cannot be
-// locked; 0 when all are held.
-int lock_directories(DirectoryLocks& locks, const std::vector<std::string>& directories,
-                     int wait_seconds, std::ostream& err);
 
 // Whether the current directory holds KELPDAY.CFG (in any case of letters):
 // false, told on err, when it does not. Every mode asks it before it takes

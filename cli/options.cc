@@ -2,10 +2,13 @@
 
 #include <getopt.h>
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/mode_support.h"
-#include "common/tool_options.h"
+#include "common/shared_options.h"
 #include "steps/calendar.h"
 
 namespace kelpday {
@@ -17,7 +20,8 @@ enum LongOnly {
   kHistory, kSince, kUntil, kPreview, kPlain, kRaw, kWhich, kForce, kHtml
 };
 
-const option kLongOptions[] = {
+// The modes' long options, then the shared ones (-C, -w, -h, -V).
+const std::vector<option> kLongOptions = with_shared_long_options({
     {"run", no_argument, nullptr, kRun},
     {"dry-run", no_argument, nullptr, kDryRun},
     {"date", required_argument, nullptr, kDate},
@@ -39,13 +43,8 @@ const option kLongOptions[] = {
     {"which", no_argument, nullptr, kWhich},
     {"force", no_argument, nullptr, kForce},
     {"html", no_argument, nullptr, kHtml},
-    {"directory", required_argument, nullptr, 'C'},
-    {"wait", required_argument, nullptr, 'w'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
-constexpr const char* kShortOptions = ":C:w:vhV";
+});
+const std::string kShortOptions = ":v" + std::string(kSharedShortOptions);
 
 const char* mode_option(Mode mode) {
   switch (mode) {
@@ -90,7 +89,7 @@ std::string long_option_problem(const std::string& word) {
   const std::string name = word.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
   if (name.empty()) return {};
   std::vector<const option*> matches;
-  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+  for (const option* o = kLongOptions.data(); o->name != nullptr; ++o) {
     if (name == o->name) {
       matches.assign(1, o);
       break;
@@ -116,10 +115,8 @@ std::string long_option_problem(const std::string& word) {
 Options parse_options(int argc, char** argv) {
   Options o;
   bool any_mode = false;
-  bool help = false;
-  bool version = false;
+  SharedOptions shared;
   bool days_given = false;
-  bool wait_given = false;
   // A refused option is reported even when help is asked for: the line the
   // user typed is not the one the help describes.
   std::string refused;
@@ -143,8 +140,12 @@ Options parse_options(int argc, char** argv) {
   ::opterr = 0;  // messages are ours, on the caller's stream
   ::optind = 0;  // a full reset of getopt's state for every parse
   for (;;) {
-    const int opt = ::getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    const int opt = ::getopt_long(argc, argv, kShortOptions.c_str(), kLongOptions.data(), nullptr);
     if (opt == -1) break;
+    if (std::string refusal; take_shared_option(opt, ::optarg, shared, refusal)) {
+      if (!refusal.empty()) fail(refusal);
+      continue;
+    }
     switch (opt) {
       case kRun:
         set_mode(Mode::run);
@@ -220,40 +221,14 @@ Options parse_options(int argc, char** argv) {
         }
         break;
       }
-      case 'C':
-        if (*::optarg == '\0') fail("option '-C' needs a directory, not ''");
-        o.directories.emplace_back(::optarg);
-        break;
-      case 'w': {
-        wait_given = true;
-        const std::optional<int> seconds = parse_wait_seconds(::optarg);
-        if (seconds) {
-          o.wait_seconds = *seconds;
-        } else {
-          fail("invalid wait '" + printable(::optarg) + "' (give whole seconds, 0 to 86400)");
-        }
-        break;
-      }
-      case 'h':
-        help = true;
-        break;
-      case 'V':
-        version = true;
-        break;
       case ':':
-        if (refused.empty()) {
-          refused = "option '" + printable(refused_option(argv, ':')) + "' needs an argument";
-        }
+        if (refused.empty()) refused = option_refusal(argv, ':');
         break;
       default: {
         const std::string word = argv[::optind - 1];
         const std::string problem =
             word.starts_with("--") ? long_option_problem(word) : std::string();
-        if (refused.empty()) {
-          refused = !problem.empty()
-                        ? problem
-                        : "unknown option '" + printable(refused_option(argv, '?')) + "'";
-        }
+        if (refused.empty()) refused = !problem.empty() ? problem : option_refusal(argv, '?');
         break;
       }
     }
@@ -262,9 +237,11 @@ Options parse_options(int argc, char** argv) {
     o.error = refused;
     return o;
   }
-  if (help || version) {
+  o.directories = std::move(shared.directories);
+  o.wait_seconds = shared.wait_seconds;
+  if (shared.help || shared.version) {
     // Asked for help, a user gets it whatever else the line holds.
-    o.mode = help ? Mode::help : Mode::version;
+    o.mode = shared.help ? Mode::help : Mode::version;
     o.error.clear();
     return o;
   }
@@ -298,7 +275,7 @@ Options parse_options(int argc, char** argv) {
   } else if (o.verbose && o.mode != Mode::run && o.mode != Mode::import_text) {
     // A dry run tells every step already.
     fail("--verbose goes with --run or --import only");
-  } else if (wait_given && o.mode != Mode::run && o.mode != Mode::import_text) {
+  } else if (shared.wait_given && o.mode != Mode::run && o.mode != Mode::import_text) {
     // The other modes take no lock, so there is nothing to wait for.
     fail("--wait goes with --run or --import only");
   } else if (o.catch_up && o.mode != Mode::run && o.mode != Mode::dry_run) {

@@ -336,6 +336,7 @@ TEST_F(Preview, OnlyWhatAScreenShowsReachesTheTerminal) {
 TEST_F(Preview, AFileOfManyBlocksIsFilteredWhole) {
   std::string art;
   for (int block = 1; block <= 3; ++block) {
+    // cppcheck-suppress invalidFunctionArg ; the byte 0xB0 is a char of -80 where char is signed
     art.resize(static_cast<std::size_t>(block) * 65536 - 3, '\xB0');
     art += block == 2 ? "\x1B]0;title\x07" : "\x1B[1;33m";
   }

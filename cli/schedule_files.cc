@@ -36,20 +36,20 @@ bool is_schedule_file_name(std::string_view base_name) {
 }
 
 bool is_schedule_file(const std::string& host_path) {
-  struct stat here;
-  struct stat dir;
+  struct stat here {};
+  struct stat dir {};
   if (::stat(".", &here) != 0) return false;
   if (::stat(host_parent_dir(host_path).c_str(), &dir) == 0 && same_file(dir, here) &&
       is_schedule_file_name(base_name_of(host_path))) {
     return true;
   }
-  struct stat target;
+  struct stat target {};
   if (::stat(host_path.c_str(), &target) != 0) return false;
   DIR* d = ::opendir(".");
   if (d == nullptr) return false;
   bool found = false;
   while (const dirent* e = ::readdir(d)) {
-    struct stat st;
+    struct stat st {};
     if (is_schedule_file_name(e->d_name) && ::stat(e->d_name, &st) == 0 && same_file(st, target)) {
       found = true;
       break;

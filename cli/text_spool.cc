@@ -3,7 +3,8 @@
 namespace kelpday {
 
 TextSpool::Buffer::~Buffer() {
-  if (file_ != nullptr) std::fclose(file_);
+  // A temporary file: nothing of it is kept, so its close has nothing to fail.
+  if (file_ != nullptr) (void)std::fclose(file_);
 }
 
 bool TextSpool::Buffer::to_file() {
@@ -32,8 +33,9 @@ void TextSpool::Buffer::tell(std::ostream& out) {
   out << memory_;
   if (file_ != nullptr) {
     // The text ends where the writes are: the file is written again from
-    // its start after each tell or drop, and never made shorter.
-    std::fflush(file_);
+    // its start after each tell or drop, and never made shorter. Text that
+    // could not be written to it is lost: `out` is told so.
+    if (std::fflush(file_) != 0) out.setstate(std::ios::badbit);
     long left = std::ftell(file_);
     std::rewind(file_);
     char block[65536];
@@ -52,7 +54,8 @@ void TextSpool::Buffer::tell(std::ostream& out) {
 void TextSpool::Buffer::drop() {
   memory_.clear();
   if (file_ == nullptr) return;
-  std::fflush(file_);
+  // What is dropped is not read again: a failed write of it loses nothing.
+  (void)std::fflush(file_);
   std::rewind(file_);
 }
 

@@ -13,7 +13,7 @@ namespace {
 // The mount a directory is on, where the kernel tells it; 0 when not.
 std::uint64_t mount_of(int dir) {
 #ifdef STATX_MNT_ID
-  struct statx stx;
+  struct statx stx {};
   if (::statx(dir, "", AT_EMPTY_PATH, STATX_MNT_ID, &stx) == 0 &&
       (stx.stx_mask & STATX_MNT_ID) != 0) {
     return stx.stx_mnt_id;
@@ -155,7 +155,7 @@ DirectoryListing::Found DirectoryListing::find(std::string_view leaf) const {
     if (changed != changed_.end()) {
       there = changed->second;
     } else if (exists_) {
-      struct stat st;
+      struct stat st {};
       there = ::fstatat(fd(), f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
     if (there) f.what = Found::What::found;

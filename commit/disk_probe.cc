@@ -25,7 +25,7 @@ ProbedFile DiskProbe::probe(const std::string& dos_name) {
   if (found.what == DirectoryListing::Found::What::missing) return f;
   // Spellings that differ only in case are different files when both are there.
   if (found.several) f.key = d.key() + "/\n" + found.name;
-  struct stat st;
+  struct stat st {};
   if (::fstatat(d.fd(), found.name.c_str(), &st, 0) != 0) return f;
   f.is_directory = S_ISDIR(st.st_mode);
   f.exists = !f.is_directory;

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <optional>
 
-#include "common/error.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
 #include "platform/replacement_file.h"
@@ -53,12 +52,6 @@ IoResult<> copy_into(File& in, ReplacementFile& out, CopyReport* report) {
     if (got < want) break;
   }
   return {};
-}
-
-void copy_file(std::string_view source, std::string_view destination) {
-  if (IoResult<> copied = try_copy_file(source, destination); !copied) {
-    error_exit(2, copied.failure());
-  }
 }
 
 IoResult<MoveResult> move_file(std::string_view source, std::string_view destination) {

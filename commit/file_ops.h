@@ -40,9 +40,6 @@ IoResult<> try_copy_file(std::string_view source, std::string_view destination,
 // replacement is left to commit. Fails on a read or write failure.
 IoResult<> copy_into(File& in, ReplacementFile& out, CopyReport* report = nullptr);
 
-// try_copy_file, and on failure the end of the program with code 2.
-void copy_file(std::string_view source, std::string_view destination);
-
 enum class MoveResult {
   moved,           // the destination is now the source's file
   source_missing,  // nothing done: the destination stays as it was

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/error_testing.h"
 #include "platform/file.h"
 #include "platform/scratch_dir.h"
 
@@ -104,16 +103,6 @@ TEST(CopyFile, FailuresLeaveTheDestinationAsItWasAndSayWhichFile) {
     EXPECT_EQ(entries(dir.at("DISP")), (std::vector<std::string>{"OUT.CLR", "RO.CLR", "SUB"}))
         << c.what;
   }
-}
-
-TEST(CopyFile, EndsTheProgramWithCodeTwoOnFailure) {
-  ScratchDir dir;
-  testing::ErrorExitTrap trap;
-  EXPECT_EQ(testing::ErrorExitTrap::exit_code_of([] { copy_file("MISSING", "OUT"); }), 2);
-  EXPECT_EQ(error_state().exit_reason.rfind("MISSING: ", 0), 0u) << error_state().exit_reason;
-  dir.write("SRC", "x");
-  EXPECT_EQ(testing::ErrorExitTrap::exit_code_of([] { copy_file("SRC", "OUT"); }), -1000);
-  EXPECT_EQ(dir.read("OUT"), "x");
 }
 
 TEST(MoveFile, ReplacesTheDestinationOnlyWhenTheSourceIsThere) {

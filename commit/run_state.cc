@@ -1,11 +1,14 @@
 #include "commit/run_state.h"
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "platform/coding.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
+#include "platform/hex_digits.h"
 #include "platform/replacement_file.h"
 #include "steps/calendar.h"
 
@@ -30,22 +33,14 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 
 bool parse_hex_record(std::string_view hex, ScheduleRecord& out) {
   if (hex.size() != 2 * kRecordSize) return false;
-  std::uint8_t bytes[kRecordSize];
-  for (std::size_t i = 0; i < kRecordSize; ++i) {
-    const int hi = hex_digit(hex[2 * i]);
-    const int lo = hex_digit(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
-  }
-  out = decode_record(bytes);
+  const std::optional<std::string> bytes = bytes_from_hex(hex);
+  if (!bytes) return false;
+  out = decode_record(reinterpret_cast<const std::uint8_t*>(bytes->data()));
   return true;
 }
 
 void append_hex_record(std::string& text, const ScheduleRecord& record) {
-  for (std::uint8_t b : encode_record(record)) {
-    text += kHex[b >> 4];
-    text += kHex[b & 15];
-  }
+  append_hex(text, encode_record(record), HexCase::upper);
 }
 
 // "INDEX OLD NEW" of a record line.

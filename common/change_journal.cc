@@ -13,6 +13,7 @@
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
+#include "platform/hex_digits.h"
 #include "platform/host_path.h"
 #include "platform/replacement_file.h"
 
@@ -43,29 +44,8 @@ std::string hex16(std::uint64_t v) {
 }
 
 std::string hex_text(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
-  out.reserve(text.size() * 2);
-  for (const unsigned char c : text) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
-std::optional<std::string> unhex_text(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    int v = 0;
-    for (const char c : hex.substr(i, 2)) {
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= c - '0';
-      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-      else return std::nullopt;
-    }
-    out += static_cast<char>(v);
-  }
+  append_hex(out, text, HexCase::lower);
   return out;
 }
 
@@ -122,7 +102,7 @@ std::optional<ChangeWitness> parse_witness_line(std::string_view line) {
   else return std::nullopt;
   const auto dev = number(f[2]);
   const auto ino = number(f[3]);
-  std::optional<std::string> path = unhex_text(f[4]);
+  std::optional<std::string> path = bytes_from_hex(f[4]);
   if (!dev || !ino || !path) return std::nullopt;
   w.dev = *dev;
   w.ino = *ino;
@@ -478,7 +458,7 @@ JournalFinish plan_journal_finish(std::string_view journal, std::string_view his
   if (blocks.empty()) return finish;
   const std::vector<std::string_view> head = split(blocks[0].lines[0], '\t');
   if (head.size() != 6 || head[0] != "part") return finish;
-  const std::optional<std::string> program = unhex_text(head[1]);
+  const std::optional<std::string> program = bytes_from_hex(head[1]);
   std::optional<JournalTotals> totals = parse_totals(head, 3);
   if (!program || !totals) return finish;
   const std::string day(head[2]);

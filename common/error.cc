@@ -104,7 +104,7 @@ void error_exit(std::int16_t code, std::string reason) {
     }
   }
   if (s.terminate) s.terminate(code);
-  std::fflush(nullptr);
+  (void)std::fflush(nullptr);
   std::exit(code);
 }
 

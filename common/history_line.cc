@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/coding.h"
+#include "platform/hex_digits.h"
 
 namespace kelpday {
 namespace {
@@ -54,9 +55,9 @@ std::optional<std::string> unescaped(std::string_view field) {
     } else if (i + 1 < field.size() && field[i + 1] == '\\') {
       text += '\\';
       ++i;
-    } else if (i + 3 < field.size() && field[i + 1] == 'x' && hex_digit(field[i + 2]) >= 0 &&
-               hex_digit(field[i + 3]) >= 0) {
-      text += static_cast<char>(hex_digit(field[i + 2]) * 16 + hex_digit(field[i + 3]));
+    } else if (i + 3 < field.size() && field[i + 1] == 'x' && hex_value(field[i + 2]) >= 0 &&
+               hex_value(field[i + 3]) >= 0) {
+      text += static_cast<char>(hex_value(field[i + 2]) * 16 + hex_value(field[i + 3]));
       i += 3;
     } else {
       return std::nullopt;
@@ -89,7 +90,6 @@ std::optional<HistoryTime> parse_time(std::string_view t) {
 // kHistoryFieldMaxBytes of it, cut before the stored form of a byte that
 // would pass that.
 void append_field(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::size_t room = kHistoryFieldMaxBytes;
   std::size_t run = 0;  // start of the printable run not yet appended
   std::size_t i = 0;
@@ -103,7 +103,8 @@ void append_field(std::string& out, std::string_view text) {
     if (c == '\\') {
       out += "\\\\";
     } else {
-      const char escape[] = {'\\', 'x', kHex[c >> 4], kHex[c & 0x0F]};
+      const char escape[] = {'\\', 'x', hex_digit(c >> 4, HexCase::upper),
+                             hex_digit(c & 0x0Fu, HexCase::upper)};
       out.append(escape, sizeof escape);
     }
     run = i + 1;

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "common/history_line.h"
+#include "platform/hex_digits.h"
+#include "platform/printable_text.h"
 
 namespace kelpday {
 namespace {
@@ -28,13 +30,6 @@ bool split(std::string_view line, Fields& f) {
   }
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Whether a stored field is one that a writer makes: no longer than a
 // field, its backslashes escapes.
 bool well_formed(std::string_view field) {
@@ -42,8 +37,8 @@ bool well_formed(std::string_view field) {
   for (std::size_t i = field.find('\\'); i != std::string_view::npos; i = field.find('\\', i)) {
     if (i + 1 < field.size() && field[i + 1] == '\\') {
       i += 2;
-    } else if (i + 3 < field.size() && field[i + 1] == 'x' && hex_digit(field[i + 2]) >= 0 &&
-               hex_digit(field[i + 3]) >= 0) {
+    } else if (i + 3 < field.size() && field[i + 1] == 'x' && hex_value(field[i + 2]) >= 0 &&
+               hex_value(field[i + 3]) >= 0) {
       i += 4;
     } else {
       return false;
@@ -62,7 +57,7 @@ std::string unescaped(std::string_view field) {
       text += '\\';
       ++i;
     } else {
-      text += static_cast<char>(hex_digit(field[i + 2]) * 16 + hex_digit(field[i + 3]));
+      text += static_cast<char>(hex_value(field[i + 2]) * 16 + hex_value(field[i + 3]));
       i += 3;
     }
   }
@@ -73,8 +68,6 @@ std::string unescaped(std::string_view field) {
 bool stands_for(std::string_view field, std::string_view text) {
   return field.find('\\') == std::string_view::npos ? field == text : unescaped(field) == text;
 }
-
-char shown(unsigned char c) { return c >= 0x20 && c <= 0x7e ? static_cast<char>(c) : '?'; }
 
 // The text of a well-formed field, shown printable (printable()).
 void append_shown(std::string& out, std::string_view field) {
@@ -89,7 +82,8 @@ void append_shown(std::string& out, std::string_view field) {
       out += '\\';
       ++i;
     } else {
-      out += shown(static_cast<unsigned char>(hex_digit(field[i + 2]) * 16 + hex_digit(field[i + 3])));
+      out += printable_char(
+          static_cast<unsigned char>(hex_value(field[i + 2]) * 16 + hex_value(field[i + 3])));
       i += 3;
     }
     run = i + 1;

@@ -86,7 +86,7 @@ namespace {
 void give_history_the_schedules_owner(File& history) {
   if (effective_uid() != 0) return;
   const ResolvedPath data = resolve_dos_path(kDataFileName);
-  struct stat st;
+  struct stat st {};
   if (!data.ok || !data.exists || ::lstat(data.host.c_str(), &st) != 0) return;
   if (S_ISREG(st.st_mode) && st.st_nlink == 1) (void)history.take_owner(st.st_uid, st.st_gid);
 }
@@ -196,15 +196,6 @@ std::vector<HistoryEntry> file_history_lines(std::string_view action, std::strin
   total.result = failure.empty() && failed == 0 ? "ok" : "failed";
   if (stood) total.reason = failure;
   return {std::move(change), std::move(total)};
-}
-
-void add_file_history(HistoryWriter& history, std::string_view action, std::string_view from,
-                      std::string_view to, std::uint64_t records, std::uint64_t changed,
-                      std::uint64_t failed, const std::string& failure) {
-  for (const HistoryEntry& e : file_history_lines(action, from, to, records, changed, failed, failure)) {
-    history.add(e);
-  }
-  history.flush();
 }
 
 }  // namespace kelpday

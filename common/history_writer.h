@@ -76,10 +76,4 @@ std::vector<HistoryEntry> file_history_lines(std::string_view action, std::strin
                                              std::uint64_t changed, std::uint64_t failed,
                                              const std::string& failure, bool stood = false);
 
-// Those lines for a change that did not stand when it failed, written at
-// once.
-void add_file_history(HistoryWriter& history, std::string_view action, std::string_view from,
-                      std::string_view to, std::uint64_t records, std::uint64_t changed,
-                      std::uint64_t failed, const std::string& failure);
-
 }  // namespace kelpday

@@ -32,7 +32,11 @@ TEST(HistoryWriter, AppendsWholeLinesAndReadsThemBack) {
     h.add(failed);
   }  // the rest is written when the writer ends
   HistoryWriter second("kdypack", nullptr, [] { return at(2027, 12, 26); });
-  add_file_history(second, "pack", "KDYTEMP.220", "KELPDAY.DAT", 10, 3, 0, {});
+  for (const HistoryEntry& line :
+       file_history_lines("pack", "KDYTEMP.220", "KELPDAY.DAT", 10, 3, 0, {})) {
+    second.add(line);
+  }
+  second.flush();
   const std::vector<HistoryEntry> e = read_all();
   ASSERT_EQ(e.size(), 4u);
   EXPECT_EQ(e[0].program, "run");

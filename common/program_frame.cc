@@ -31,7 +31,7 @@ std::function<void(const std::string& reason)> tell_log_failure_once(std::FILE* 
   return [err, program = std::move(program), told = false](const std::string& reason) mutable {
     if (std::exchange(told, true)) return;
     std::fprintf(err, "%s: cannot write the log: %s\n", program.c_str(), reason.c_str());
-    std::fflush(err);
+    (void)std::fflush(err);
   };
 }
 

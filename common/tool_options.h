@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/owner_identity.h"
+#include "platform/printable_text.h"
 #include "platform/schedule_lock.h"
 
 namespace kelpday {
@@ -40,11 +41,7 @@ inline bool enter_directories(const std::vector<std::string>& directories,
                               std::string_view program, std::ostream& err) {
   for (const std::string& dir : directories) {
     if (::chdir(dir.c_str()) != 0) {
-      std::string shown = dir;
-      for (char& c : shown) {
-        if (c < 0x20 || c > 0x7e) c = '?';
-      }
-      err << program << ": -C '" << shown << "': " << std::strerror(errno) << "\n";
+      err << program << ": -C '" << printable(dir) << "': " << std::strerror(errno) << "\n";
       return false;
     }
   }

@@ -59,8 +59,4 @@ ScheduleRecord stamp_rotation(ScheduleRecord r, const CivilDate& date, StampForm
   return r;
 }
 
-bool can_ever_fire(const ScheduleRecord& r) {
-  return r.kind >= 1 && r.kind <= 4 && !never_due_reason(r);
-}
-
 }  // namespace kelpday

@@ -46,8 +46,4 @@ bool record_due(const ScheduleRecord& record, const CivilDate& date, std::uint16
 ScheduleRecord stamp_rotation(ScheduleRecord record, const CivilDate& date,
                               StampForm schedule_form = StampForm::dos);
 
-// never_due_reason (common/never_due.h): why a record can never be due.
-// Kinds 1 to 4 that some date makes due.
-bool can_ever_fire(const ScheduleRecord& record);
-
 }  // namespace kelpday

@@ -175,16 +175,17 @@ TEST(DueRules, RecordsThatCanNeverFire) {
   for (const Case& c : cases) {
     const std::optional<std::string> reason = never_due_reason(c.record);
     EXPECT_EQ(reason.value_or("(fires)"), c.reason ? c.reason : "(fires)");
-    EXPECT_EQ(can_ever_fire(c.record), c.reason == nullptr) << reason.value_or("");
   }
-  // Passed-over kinds have no date to miss, and never fire.
+  // Passed-over kinds have no date to miss, and are never due, not even on
+  // the date they hold.
   EXPECT_FALSE(never_due_reason(dated(0, 13, 1)));
-  EXPECT_FALSE(can_ever_fire(dated(0, 12, 25)));
-  EXPECT_FALSE(can_ever_fire(dated(9, 12, 25)));
+  EXPECT_FALSE(record_due(dated(0, 12, 25), make_date(2027, 12, 25)));
+  EXPECT_FALSE(record_due(dated(9, 12, 25), make_date(2027, 12, 25)));
+  EXPECT_TRUE(record_due(dated(2, 12, 25), make_date(2027, 12, 25)));
 }
 
 TEST(DueRules, EveryDateThatCanFireFiresInAFourYearSpan) {
-  // can_ever_fire agrees with the rules on every month/day pair.
+  // never_due_reason agrees with the rules on every month/day pair.
   for (std::uint16_t month = 0; month <= 13; ++month) {
     for (std::uint16_t day = 0; day <= 32; ++day) {
       const ScheduleRecord r = dated(3, month, day);
@@ -192,7 +193,7 @@ TEST(DueRules, EveryDateThatCanFireFiresInAFourYearSpan) {
       for (CivilDate d = make_date(2027, 1, 1); d.year < 2031 && !fired; d = add_days(d, 1)) {
         fired = record_due(r, d);
       }
-      EXPECT_EQ(fired, can_ever_fire(r)) << month << "/" << day;
+      EXPECT_EQ(fired, !never_due_reason(r)) << month << "/" << day;
     }
   }
 }

@@ -19,7 +19,8 @@ constexpr const char* kScrollHint = "[ Up/Down, PgUp/PgDn scroll; Esc closes ]";
 void draw(const std::vector<std::string>& rows, int first, int height) {
   window_clear(kAttr);
   for (int r = 0; r < height && first + r < static_cast<int>(rows.size()); ++r) {
-    window_write_at(r, 1, rows[static_cast<std::size_t>(first + r)], kAttr);
+    window_write_at(r, 1, rows[static_cast<std::size_t>(first) + static_cast<std::size_t>(r)],
+                    kAttr);
   }
 }
 

@@ -50,6 +50,7 @@ void add_restore(const char* s) {
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
   std::size_t n = std::strlen(s);
   if (g_restore_len + n >= sizeof g_restore) return;
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): written by length, no end mark
   std::memcpy(g_restore + g_restore_len, s, n);
   g_restore_len += n;
 }

@@ -1,8 +1,6 @@
 #include "kit/window.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 #include "kit/state.h"
 #include "kit/status.h"
@@ -27,7 +25,8 @@ Window* find(WindowHandle h) {
 }
 
 Cell& cell_of(Window& w, int row, int col) {   // window-relative, border included
-  return w.cells[static_cast<std::size_t>(row * w.width() + col)];
+  return w.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(w.width()) +
+                 static_cast<std::size_t>(col)];
 }
 
 // Puts a cell of the window, and on the screen when the window is in front.
@@ -194,7 +193,8 @@ WindowHandle window_open(int top, int left, int bottom, int right, int border,
   w->border_attr = border_attr;
   w->attr = attr;
   w->text_attr = attr;
-  w->cells.assign(static_cast<std::size_t>(w->height() * w->width()), Cell{' ', attr});
+  w->cells.assign(static_cast<std::size_t>(w->height()) * static_cast<std::size_t>(w->width()),
+                  Cell{' ', attr});
   Window& ref = *w;
   s.windows.push_back(std::move(w));
   draw_border(ref);
@@ -291,7 +291,8 @@ int window_resize(int bottom, int right) {
   Window old = *w;
   w->bottom = bottom;
   w->right = right;
-  w->cells.assign(static_cast<std::size_t>(w->height() * w->width()), Cell{' ', w->attr});
+  w->cells.assign(static_cast<std::size_t>(w->height()) * static_cast<std::size_t>(w->width()),
+                  Cell{' ', w->attr});
   int in = w->inset();
   for (int r = 0; r < std::min(old.inner_height(), w->inner_height()); ++r)
     for (int c = 0; c < std::min(old.inner_width(), w->inner_width()); ++c)
@@ -311,15 +312,6 @@ int window_puts(std::string_view text) {
   for (char ch : text) output(*w, ch);
   place_cursor(*w);
   return kOk;
-}
-
-int window_printf(const char* fmt, ...) {
-  char buf[256];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return window_puts(buf);
 }
 
 int window_write_at(int row, int col, std::string_view text, std::uint8_t attr) {

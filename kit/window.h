@@ -116,8 +116,6 @@ int window_resize(int bottom, int right);
 // past the right edge goes on at the next row, and past the last row the
 // interior scrolls up.
 int window_puts(std::string_view text);
-// printf-style, at most 255 characters are written.
-int window_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Text at (row, col) of the interior in attr, cut at the right edge; the
 // output position and the text attribute stay as they were.
 int window_write_at(int row, int col, std::string_view text, std::uint8_t attr);

@@ -157,18 +157,12 @@ TEST_F(WindowTest, TextOutputWrapsAndScrolls) {
   EXPECT_EQ(text(2, 1, 4), "ef  ");
 }
 
-TEST_F(WindowTest, AttributesFillAndPrintf) {
+TEST_F(WindowTest, AttributesAndFill) {
   ASSERT_NE(window_open(6, 18, 14, 60, 2, 0x74, 0x71), 0);
   window_set_attr(0x1e);
-  window_printf("Contains %d files\n", 12);
+  window_puts("Contains 12 files\n");
   EXPECT_TRUE(screen().has(7, 19, "Contains 12 files", 0x1e));
-  std::string longer(300, 'x');
   window_clear(0x71);
-  window_printf("%s", longer.c_str());
-  int written = 0;
-  for (int r = 7; r <= 13; ++r)
-    for (int c = 19; c <= 59; ++c) written += screen().at(r, c).ch == 'x';
-  EXPECT_EQ(written, 255);
   window_fill(0, 0, 1, 2, '#', 0x4f);
   EXPECT_TRUE(screen().has(8, 19, "###", 0x4f));
   window_paint(0, 0, 2, 0x07);

@@ -160,7 +160,7 @@ const char* const kConfigKept = "Kept until the program ends. Make the directori
 
 bool directory_exists(const std::string& path) {
   const ResolvedPath where = resolve_dos_path(path);
-  struct stat st;
+  struct stat st {};
   return where.ok && where.exists && ::stat(where.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 const char* const kConfigReadFailed = "Error reading KELPDAY.CFG";
@@ -183,7 +183,8 @@ int path_field_check(const std::string& text) {
   // still has to be added.
   std::string trimmed = text;
   while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
-  const bool ends_with_separator = trimmed.back() == '\\' || trimmed.back() == '/';
+  const bool ends_with_separator =
+      !trimmed.empty() && (trimmed.back() == '\\' || trimmed.back() == '/');
   return static_cast<int>(ends_with_separator ? kConfigPathMax + 1 : kConfigPathMax);
 }
 

@@ -116,7 +116,7 @@ RotateOutcome rotate_schedule(const Clock& clock) {
     // The end of the program, the terminal given back first.
     kit::terminal_end();
     std::fprintf(stderr, "kelpday: stopped by %s\n", signal_name(sig).c_str());
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr);
     std::exit(stop_status(sig));
   }
   switch (end.stop) {

@@ -49,6 +49,7 @@ std::string fill_paragraphs(const std::vector<std::string_view>& paragraphs) {
 std::string license_text() {
   return fill_paragraphs({
       "",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one paragraph in two literals
       "KELPDAY 2.20 is free software under the MIT License. Copyright (c) The KELPDAY "
       "developers.",
       "",
@@ -74,6 +75,7 @@ std::string license_text() {
 std::string program_text() {
   return fill_paragraphs({
       "",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one paragraph in two literals
       "KELPDAY maintains the display files of a Spitfire BBS, for its sysop. The BBS shows "
       "its callers text screens, its display files, each as a plain \".BBS\" file and a "
       "colour \".CLR\" file. You keep prepared versions of them in a data directory of "
@@ -101,6 +103,7 @@ std::string version_text() {
       "",
       "KELPDAY version 2.20a. This is a test version.",
       "",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one paragraph in two literals
       "When it is released, version 2.20 will be the sixth release of KELPDAY. The "
       "documentation lists the changes made since version 1.00.",
       "",

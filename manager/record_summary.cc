@@ -1,6 +1,7 @@
 #include "manager/record_summary.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <string_view>
 
@@ -16,9 +17,15 @@ constexpr std::string_view kPickerLabel = "  File: ";
 // Numbers are shown as the 16-bit signed integers they are on DOS.
 int as_int(std::uint16_t v) { return static_cast<std::int16_t>(v); }
 
-std::string format(const char* fmt, int a, int b = 0) {
+// printf's formatting; the compiler checks each format against its
+// arguments.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, a, b);
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
   return buf;
 }
 

@@ -7,18 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 #include <tuple>
 
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/lock_holder.h"
-#include "platform/stop_signals.h"
+#include "platform/lock_wait.h"
 
 namespace kelpday {
 namespace {
-
-constexpr auto kRetryInterval = std::chrono::milliseconds(50);
 
 // open_lock_file's answer for a directory this process may not change.
 constexpr int kNotWritable = -2;
@@ -153,25 +150,17 @@ DirectoryLocks::Status DirectoryLocks::acquire(const std::vector<std::string>& d
   for (const Directory& d : open) fds.push_back(d.fd);
   // In (device, inode) order: a writer waits only for directories after
   // every one it holds, so no two writers can wait for each other.
-  for (std::size_t i = 0; i < open.size();) {
-    if (::flock(open[i].fd, LOCK_EX | LOCK_NB) == 0) {
-      ++i;
-      continue;
+  for (const Directory& d : open) {
+    int err = 0;
+    last_ = wait_for_flock(d.fd, deadline, err);
+    if (last_ == Status::held) continue;
+    if (last_ == Status::failed) failure_ = IoFailure{d.name, err, {}};
+    if (last_ == Status::busy) {
+      busy_ = d.name;
+      holder_ = lock_holder(d.fd);
     }
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) {
-      failure_ = IoFailure{open[i].name, errno, {}};
-      close_all(fds);
-      return last_ = Status::failed;
-    }
-    // A stop asked (stop_signals.h) ends the wait as its end would.
-    if (std::chrono::steady_clock::now() >= deadline || stop_requested() != 0) {
-      busy_ = open[i].name;
-      holder_ = lock_holder(open[i].fd);
-      close_all(fds);
-      return last_ = Status::busy;
-    }
-    std::this_thread::sleep_for(kRetryInterval);
+    close_all(fds);
+    return last_;
   }
   for (const Directory& d : open) record_lock_holder(d.fd);
   held_ = std::move(open);
@@ -197,11 +186,7 @@ std::string DirectoryLocks::message() const {
 }
 
 std::string DirectoryLocks::report(int waited_seconds) const {
-  std::string text = message();
-  if (last_ != Status::busy) return text;
-  text += "; nothing was changed";
-  if (waited_seconds > 0) text += " (waited " + std::to_string(waited_seconds) + " s)";
-  return text;
+  return lock_report(last_, message(), waited_seconds);
 }
 
 }  // namespace kelpday

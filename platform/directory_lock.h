@@ -31,6 +31,7 @@
 
 #include "platform/file.h"
 #include "platform/held_directory.h"
+#include "platform/lock_wait.h"
 
 namespace kelpday {
 
@@ -39,7 +40,7 @@ constexpr const char* kDirectoryLockFileName = ".KELPDAY.LCK";
 
 class DirectoryLocks {
  public:
-  enum class Status { held, busy, failed };
+  using Status = LockStatus;
 
   DirectoryLocks() = default;
   ~DirectoryLocks();  // releases

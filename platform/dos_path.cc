@@ -32,7 +32,7 @@ std::string join(const std::string& dir, std::string_view name) {
 }
 
 bool entry_exists(const std::string& host) {
-  struct stat st;
+  struct stat st {};
   return ::lstat(host.c_str(), &st) == 0;
 }
 

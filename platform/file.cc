@@ -77,7 +77,7 @@ OwnerGiven give_owner_and_group(int fd, uid_t uid, gid_t gid) {
 }
 
 bool File::take_owner_and_mode(int fd, const struct stat& original, struct stat* made) {
-  struct stat now;
+  struct stat now {};
   const bool seen = ::fstat(fd, &now) == 0;
   if (made != nullptr) {
     *made = now;
@@ -102,7 +102,6 @@ File::File(File&& other) noexcept
       st_(other.st_),
       at_(std::exchange(other.at_, std::nullopt)),
       appends_(other.appends_),
-      links_checked_(other.links_checked_),
       name_(std::move(other.name_)),
       host_(std::move(other.host_)),
       place_(std::move(other.place_)) {}
@@ -114,7 +113,6 @@ File& File::operator=(File&& other) noexcept {
     err_ = other.err_;
     detail_ = std::move(other.detail_);
     st_ = other.st_;
-    links_checked_ = other.links_checked_;
     at_ = std::exchange(other.at_, std::nullopt);
     appends_ = other.appends_;
     name_ = std::move(other.name_);
@@ -155,7 +153,7 @@ bool File::open(std::string_view dos_name, const char* mode, Links links) {
   // some devices does something); the check after the open closes the gap.
   // With Links::none the name itself is looked at, so that a link to a
   // FIFO is refused as a link.
-  struct stat st;
+  struct stat st {};
   const bool own_name = links == Links::none;
   if (r.exists && (m->flags & O_EXCL) == 0 &&
       (own_name ? ::lstat(host_.c_str(), &st) : ::stat(host_.c_str(), &st)) == 0) {
@@ -189,7 +187,7 @@ bool File::open_at(std::string_view dos_name, const AtName& place, const std::st
     fail(EINVAL);
     return false;
   }
-  struct stat st;
+  struct stat st {};
   if (seen == nullptr && (m->flags & O_EXCL) == 0 &&
       ::fstatat(place_.dir, place_.name.c_str(), &st, 0) == 0) {
     seen = &st;
@@ -261,7 +259,6 @@ bool File::open_checked(int flags, Links links) {
   fd_ = fd;
   at_.reset();
   appends_ = (flags & O_APPEND) != 0;
-  links_checked_ = links == Links::trusted || links == Links::own || links == Links::own_read;
   if (through_link && !links_trusted()) {
     ::close(std::exchange(fd_, -1));  // the rule's failure is the one kept
     return false;
@@ -274,18 +271,13 @@ bool File::open_checked(int flags, Links links) {
   return true;
 }
 
-bool File::opened_through_trusted_links() {
-  if (fd_ < 0 || effective_uid() != 0 || links_checked_) return true;
-  return links_trusted();
-}
-
 bool File::links_trusted() {
   const struct stat& opened = st_;
   // Each link of the chain is looked at from the directory the open named
   // the file from (an absolute link text leaves it).
   std::string path = place_.name;
   for (int hops = 0; hops <= 40; ++hops) {
-    struct stat st;
+    struct stat st {};
     if (::fstatat(place_.dir, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       fail(errno);
       return false;
@@ -326,7 +318,7 @@ bool File::is_file_at(const std::string& host_path) const {
 }
 
 bool File::take_owner_and_mode_of(const File& original) {
-  struct stat st;
+  struct stat st {};
   if (fd_ < 0 || original.fd_ < 0) {
     fail(EBADF);
     return false;
@@ -450,7 +442,7 @@ bool File::seek(std::uint64_t offset) {
 }
 
 std::optional<std::uint64_t> File::size() const {
-  struct stat st;
+  struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }

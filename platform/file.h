@@ -122,12 +122,6 @@ class File {
   // a no-op that returns true.
   bool close();
 
-  // The rule of Links::trusted for a file opened with Links::any: false
-  // (failure() says why) when this process is root and the name led
-  // through a link that rule does not follow. A file opened with
-  // Links::trusted has passed it already.
-  bool opened_through_trusted_links();
-
   // What fstat showed of the open file when it was opened: its kind, size,
   // owner and mode then.
   const struct stat& opened_status() const { return st_; }
@@ -156,8 +150,8 @@ class File {
   void fail(int err, std::string detail = {});
   // The open itself, once the name is a host path and the checks are made.
   bool open_checked(int flags, Links links);
-  // The walk of opened_through_trusted_links: each link from host_ on, to
-  // the file opened.
+  // The walk of Links::trusted: each link from host_ on, to the file
+  // opened; false (failure() says why) at a link the rule does not follow.
   bool links_trusted();
   // Whether the file is open and `offset` fits a file offset; records why not.
   bool open_at_offset(std::uint64_t offset);
@@ -167,7 +161,6 @@ class File {
   struct stat st_ {};
   std::optional<std::uint64_t> at_;  // the position since a seek
   bool appends_ = false;             // opened in an append mode
-  bool links_checked_ = false;  // the open followed only links the rule allows
   std::string name_;
   std::string host_;
   // What the open named: a directory's descriptor (not owned, AT_FDCWD for

@@ -56,7 +56,7 @@ IoResult<> resolve_rename(std::string_view from, std::string_view to, ResolvedPa
   if (!s->exists) return failure(from, ENOENT);
   // Only a file is moved: a FIFO or device put in a prepared file's place
   // must not take a display file's name. A link to a file is moved as it is.
-  struct stat st;
+  struct stat st {};
   if (::stat(s->host.c_str(), &st) != 0) return failure(from, errno);
   if (!S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) return failure(from, EISDIR);
@@ -77,20 +77,6 @@ IoResult<> delete_file(std::string_view dos_name) {
   return {};
 }
 
-IoResult<> rename_file(std::string_view from, std::string_view to) {
-  ResolvedPath src, dst;
-  if (IoResult<> r = resolve_rename(from, to, src, dst); !r) return r;
-  if (dst.exists) return failure(to, EEXIST);
-  if (::renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str(), RENAME_NOREPLACE) == 0) {
-    return {};
-  }
-  if (errno == EINVAL || errno == ENOSYS) {
-    // A file system without RENAME_NOREPLACE: the target was checked above.
-    if (::renameat(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str()) == 0) return {};
-  }
-  return failure(errno == EEXIST ? to : from, errno);
-}
-
 IoResult<> replace_file(std::string_view from, std::string_view to) {
   ResolvedPath src, dst;
   if (IoResult<> r = resolve_rename(from, to, src, dst); !r) return r;
@@ -104,7 +90,7 @@ IoResult<> replace_file(std::string_view from, std::string_view to) {
 std::optional<std::uint64_t> file_size(std::string_view dos_name) {
   ResolvedPath r = resolve_dos_path(dos_name);
   if (!r.ok || !r.exists) return std::nullopt;
-  struct stat st;
+  struct stat st {};
   if (::stat(r.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
@@ -140,7 +126,7 @@ IoResult<> replace_with_copy(std::string_view from, std::string_view to) {
 IoResult<> keep_backup(std::string_view dos_name, std::string_view dos_backup) {
   ResolvedPath src, dst;
   if (IoResult<> r = resolve_rename(dos_name, dos_backup, src, dst); !r) return r;
-  struct stat st;
+  struct stat st {};
   if (dst.exists && ::lstat(dst.host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return failure(dos_backup, EISDIR);
     if (has_read_only_attribute(dst.host)) return failure(dos_backup, EACCES);

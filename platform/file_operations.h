@@ -15,11 +15,8 @@ namespace kelpday {
 
 // DOS delete.
 IoResult<> delete_file(std::string_view dos_name);
-// DOS rename: fails when the new name exists.
-// Only a regular file (or a link to one) is renamed, by rename_file and
-// replace_file alike.
-IoResult<> rename_file(std::string_view from, std::string_view to);
-// Rename that replaces an existing target atomically (POSIX rename).
+// Rename that replaces an existing target atomically (POSIX rename). Only a
+// regular file (or a link to one) is renamed.
 IoResult<> replace_file(std::string_view from, std::string_view to);
 // Replaces (or creates) `to` with a copy of the file `from`, through a
 // ReplacementFile; on failure `to` is as it was.

@@ -36,19 +36,6 @@ TEST_F(FileTest, DeleteAndSize) {
   EXPECT_FALSE(dir_.exists("news.bbs"));
 }
 
-TEST_F(FileTest, RenameRefusesAnExistingTarget) {
-  dir_.write("A.TXT", "a");
-  dir_.write("b.txt", "b");
-  const IoResult<> onto_existing = rename_file("A.TXT", "B.TXT");
-  ASSERT_FALSE(onto_existing.ok());
-  EXPECT_EQ(onto_existing.failure().err, EEXIST);
-  EXPECT_EQ(dir_.read("b.txt"), "b");
-  EXPECT_FALSE(rename_file("NONE.TXT", "C.TXT").ok());
-  EXPECT_TRUE(rename_file("a.txt", "C.TXT").ok());
-  EXPECT_FALSE(dir_.exists("A.TXT"));
-  EXPECT_EQ(dir_.read("C.TXT"), "a");
-}
-
 TEST_F(FileTest, OnlyFilesAreMovedOntoAName) {
   ASSERT_EQ(::mkfifo(dir_.at("PIPE.BBS").c_str(), 0644), 0);
   dir_.mkdir("SUB");
@@ -68,12 +55,8 @@ TEST_F(FileTest, OnlyFilesAreMovedOntoAName) {
     const IoResult<> replaced = replace_file(c.from, "NEWS.BBS");
     ASSERT_FALSE(replaced.ok());
     EXPECT_EQ(replaced.failure().message(), c.reason);
-    const IoResult<> renamed = rename_file(c.from, "OTHER.BBS");
-    ASSERT_FALSE(renamed.ok());
-    EXPECT_EQ(renamed.failure().message(), c.reason);
   }
   EXPECT_EQ(dir_.read("NEWS.BBS"), "news");
-  EXPECT_FALSE(dir_.exists("OTHER.BBS"));
   // A link to a file is moved as it stands.
   EXPECT_TRUE(replace_file("LINK.BBS", "NEWS.BBS").ok());
   EXPECT_EQ(dir_.read("NEWS.BBS"), "real");
@@ -159,8 +142,7 @@ TEST_F(FileTest, EachFailureNamesTheFileItConcerns) {
     int err;
   };
   const Case cases[] = {
-      {"rename onto a name in use", rename_file("A.TXT", "B.TXT"), "B.TXT", EEXIST},
-      {"rename of a missing file", rename_file("NONE.TXT", "C.TXT"), "NONE.TXT", ENOENT},
+      {"replace of a missing file", replace_file("NONE.TXT", "C.TXT"), "NONE.TXT", ENOENT},
       {"replace of a read-only file", replace_file("A.TXT", "B.TXT"), "B.TXT", EACCES},
       {"copy of a missing file", replace_with_copy("NONE.TXT", "C.TXT"), "NONE.TXT", ENOENT},
       {"copy onto a directory", replace_with_copy("A.TXT", "SUB"), "SUB", EISDIR},

@@ -344,15 +344,13 @@ TEST_F(FileTest, RootFollowsOnlyLinksOfTheFilesOwnerOrOfRoot) {
     }
     ASSERT_EQ(::symlink(first_target, dir.at("NEWS.C0").c_str()), 0);
     ASSERT_EQ(::lchown(dir.at("NEWS.C0").c_str(), c.link_owner, c.link_owner), 0);
-    // Checked after an open that follows any link, and by the open itself.
+    // An open that follows any link opens it; Links::trusted follows the rule.
     File f;
-    ASSERT_TRUE(f.open("NEWS.C0", "rb")) << c.what;
-    EXPECT_EQ(f.opened_through_trusted_links(), c.followed) << c.what;
+    EXPECT_TRUE(f.open("NEWS.C0", "rb")) << c.what;
     File g;
     EXPECT_EQ(g.open("NEWS.C0", "rb", File::Links::trusted), c.followed) << c.what;
     EXPECT_EQ(g.is_open(), c.followed) << c.what;
     if (c.followed) {
-      EXPECT_TRUE(g.opened_through_trusted_links()) << c.what;
       char got[16] = {};
       EXPECT_EQ(g.read(got, sizeof got), 9u) << c.what;
       EXPECT_STREQ(got, "root only") << c.what;
@@ -365,9 +363,6 @@ TEST_F(FileTest, RootFollowsOnlyLinksOfTheFilesOwnerOrOfRoot) {
   }
   // A plain file is no link at all.
   dir_.write("PLAIN.C0", "x");
-  File plain;
-  ASSERT_TRUE(plain.open("PLAIN.C0", "rb"));
-  EXPECT_TRUE(plain.opened_through_trusted_links());
   File direct;
   ASSERT_TRUE(direct.open("PLAIN.C0", "rb", File::Links::trusted));
   EXPECT_EQ(direct.opened_status().st_size, 1);

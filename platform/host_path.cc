@@ -32,7 +32,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 std::optional<std::string> follow_links(const std::string& host_path) {
   std::string path = host_path;
   for (int hops = 0; hops <= 40; ++hops) {
-    struct stat st;
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
       if (errno == ENOENT) return path;
       return std::nullopt;
@@ -67,7 +67,7 @@ bool has_read_only_attribute(const struct stat& st) {
 }
 
 bool has_read_only_attribute(const std::string& host_path) {
-  struct stat st;
+  struct stat st {};
   return ::stat(host_path.c_str(), &st) == 0 && has_read_only_attribute(st);
 }
 

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
+
+#include "platform/printable_text.h"
 
 namespace kelpday {
 namespace {
@@ -18,10 +21,7 @@ std::string process_name(long pid) {
   std::getline(comm, name);
   // Another user's program names itself: only printable text reaches a
   // message.
-  for (char& c : name) {
-    if (c < 0x20 || c > 0x7e) c = '?';
-  }
-  return name;
+  return printable(std::move(name));
 }
 
 // The process that holds the flock on the file (dev, ino), from the kernel's

@@ -28,7 +28,7 @@ std::string current_directory() {
 bool passwd_entry(uid_t uid, std::string& name, gid_t& gid) {
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  struct passwd entry;
+  struct passwd entry {};
   struct passwd* found = nullptr;
   int rc;
   while ((rc = ::getpwuid_r(uid, &entry, buf.data(), buf.size(), &found)) == ERANGE &&
@@ -82,7 +82,7 @@ std::string OwnerIdentity::message() const {
 OwnerIdentity act_as_directory_owner() {
   OwnerIdentity who;
   if (::geteuid() != 0) return who;
-  struct stat st;
+  struct stat st {};
   if (::stat(".", &st) != 0) {
     who.directory = current_directory();
     failed(who, "stat");

@@ -50,7 +50,7 @@ bool write_to_printer(int fd, std::string_view bytes) {
 }
 
 // A file or device, opened for appending.
-class PathPort : public PrinterPort {
+class PathPort final : public PrinterPort {
  public:
   explicit PathPort(const std::string& path) : path_(path) {
     // O_NONBLOCK only for the open: a FIFO without a reader fails at once
@@ -139,7 +139,7 @@ void reap_busy_commands() {
 }
 
 // A command run through /bin/sh, the output on its standard input.
-class CommandPort : public PrinterPort {
+class CommandPort final : public PrinterPort {
  public:
   CommandPort(const std::string& command, int wait_ms) : command_(command), wait_ms_(wait_ms) {
     reap_busy_commands();

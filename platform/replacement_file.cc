@@ -100,7 +100,7 @@ bool ReplacementFile::begin(std::string_view dos_dest, Links links) {
     }
     dest_host_ = std::move(*target);
   }
-  struct stat st;
+  struct stat st {};
   const bool replaces = ::stat(dest_host_.c_str(), &st) == 0;
   if (replaces) {
     if (S_ISDIR(st.st_mode)) {
@@ -137,7 +137,7 @@ bool ReplacementFile::begin_in(std::string_view dos_dest, const AtName& dest,
 }
 
 bool ReplacementFile::create_temp(const struct stat* replaced, MadeHere* made_here) {
-  struct stat st;
+  struct stat st {};
   if (replaced != nullptr) {
     st = *replaced;
   } else {

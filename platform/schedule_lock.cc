@@ -10,20 +10,14 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/host_path.h"
 #include "platform/lock_holder.h"
-#include "platform/stop_signals.h"
+#include "platform/lock_wait.h"
 
 namespace kelpday {
-namespace {
-
-constexpr auto kRetryInterval = std::chrono::milliseconds(50);
-
-}  // namespace
 
 ScheduleLock::~ScheduleLock() { release(); }
 
@@ -111,21 +105,11 @@ ScheduleLock::Status ScheduleLock::acquire(std::chrono::milliseconds wait) {
   failure_ = IoFailure{};
   refused_.clear();
   if (!open_file()) return last_ = Status::failed;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) {
-      failure_ = IoFailure{kLockFileName, errno, {}};
-      return last_ = Status::failed;
-    }
-    // A stop asked (stop_signals.h) ends the wait as its end would.
-    if (std::chrono::steady_clock::now() >= deadline || stop_requested() != 0) {
-      holder_ = lock_holder(fd_);
-      return last_ = Status::busy;
-    }
-    std::this_thread::sleep_for(kRetryInterval);
-  }
+  int err = 0;
+  last_ = wait_for_flock(fd_, std::chrono::steady_clock::now() + wait, err);
+  if (last_ == Status::failed) failure_ = IoFailure{kLockFileName, err, {}};
+  if (last_ == Status::busy) holder_ = lock_holder(fd_);
+  if (last_ != Status::held) return last_;
   held_ = true;
   // The holder's id, for the busy message of others.
   if (writable_) record_lock_holder(fd_);
@@ -152,11 +136,7 @@ std::string ScheduleLock::message() const {
 }
 
 std::string ScheduleLock::report(int waited_seconds) const {
-  std::string text = message();
-  if (last_ != Status::busy) return text;
-  text += "; nothing was changed";
-  if (waited_seconds > 0) text += " (waited " + std::to_string(waited_seconds) + " s)";
-  return text;
+  return lock_report(last_, message(), waited_seconds);
 }
 
 std::optional<int> parse_wait_seconds(const std::string& text) {

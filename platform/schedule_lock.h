@@ -22,6 +22,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/lock_wait.h"
 
 namespace kelpday {
 
@@ -34,7 +35,7 @@ constexpr int kDefaultLockWaitSeconds = 60;
 
 class ScheduleLock {
  public:
-  enum class Status { held, busy, failed };
+  using Status = LockStatus;
 
   ScheduleLock() = default;
   ~ScheduleLock();  // releases

@@ -53,7 +53,7 @@ std::optional<std::string> ScratchDir::read(std::string_view name) const {
 }
 
 bool ScratchDir::exists(std::string_view name) const {
-  struct stat st;
+  struct stat st {};
   return ::lstat(at(name).c_str(), &st) == 0;
 }
 

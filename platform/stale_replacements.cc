@@ -46,7 +46,7 @@ IoResult<std::size_t> remove_stale_replacements(const HeldDirectory& held) {
     if (!is_replacement_temp_name(e->d_name)) continue;
     // Only regular files: the temporary files are made so, and an entry of
     // another kind under such a name is somebody else's.
-    struct stat st;
+    struct stat st {};
     if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     // A replacement under way holds a lock on its temporary file (also one
     // of another schedule that shares the directory): that one stays.

@@ -6,6 +6,7 @@
 //   help_demo CATEGORY
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "help/help_window.h"
 #include "kit/help.h"
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
   kit::window_fill(0, 0, 24, 79, 0xB2, 0x71);
   if (kit::window_open(8, 10, 14, 69, 1, 0x1e, 0x17) == 0) return 3;
   kit::window_title("[ Help demo ]", 0x1e);
-  kit::window_printf(" Category %d. F1 or Ctrl-\\ for help, q to quit.\n", category);
+  kit::window_puts(" Category " + std::to_string(category) +
+                   ". F1 or Ctrl-\\ for help, q to quit.\n");
 
   define_help({"KELPDAY.HLP", kit::kKeyF1, 0x1b, 0x1b, 0x1f, 0x71, [] {
                  kit::window_move(1, 0);
@@ -35,7 +37,9 @@ int main(int argc, char** argv) {
   for (;;) {
     kit::Key k = kit::read_key();
     if (kit::key_char(k) == 'q') break;
-    kit::window_printf(" key %04x\n", static_cast<unsigned>(k));
+    char line[16];
+    std::snprintf(line, sizeof line, " key %04x\n", static_cast<unsigned>(k));
+    kit::window_puts(line);
   }
   kit::terminal_end();
   return 0;

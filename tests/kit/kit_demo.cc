@@ -91,7 +91,9 @@ void keys_action() {
   for (;;) {
     Key k = read_key();
     if (k == bios_char_key('Q')) break;
-    window_printf("\rKey %04X ", k);
+    char line[16];
+    std::snprintf(line, sizeof line, "\rKey %04X ", static_cast<unsigned>(k));
+    window_puts(line);
   }
   window_close();
 }
@@ -113,7 +115,7 @@ void help_display() {
   WindowHandle w = window_open(3, 8, 21, 71, 0, 0x1b, 0x1b);
   if (w == 0) return;
   window_title("[ Help ]", 0x1b);
-  window_printf("Help category %d", help_category_to_show());
+  window_puts("Help category " + std::to_string(help_category_to_show()));
   cursor_hide();
   wait_key();
   window_close();

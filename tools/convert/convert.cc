@@ -111,7 +111,7 @@ std::optional<std::string> legacy_name_problem(const LegacyScheduleRecord& legac
 // log line and exit status 2.
 [[noreturn]] void file_error(std::FILE* err, const IoFailure& failure) {
   std::fprintf(err, "kdycvt: %s\n", failure.message().c_str());
-  std::fflush(err);
+  (void)std::fflush(err);
   error_exit(2, failure);
 }
 
@@ -149,9 +149,9 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   error_state().log_failure_hook = tell_log_failure_once(err, "KDYCVT");
   const ErrorHooksScope hooks_scope;
   if (!args.ok) {
-    std::fputs(kConvertBanner, out);
-    std::fputs(kConvertUsage, out);
-    std::fflush(out);
+    (void)std::fputs(kConvertBanner, out);
+    (void)std::fputs(kConvertUsage, out);
+    (void)std::fflush(out);
     error_exit(0);
   }
   // The history of a writer cut short first, while its files are as it
@@ -166,7 +166,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
                  "kdycvt: --force replaces it, keeping the old one as %s.\n",
                  kDataFileName, static_cast<unsigned long long>(*old_size / kRecordSize),
                  *old_size / kRecordSize == 1 ? "" : "s", kBackupFileName);
-    std::fflush(err);
+    (void)std::fflush(err);
     return kConvertRefused;
   }
   // What a killed conversion or import left here; a replacement under way
@@ -177,7 +177,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   if (!converted.begin(kDataFileName, ReplacementFile::Links::follow)) {
     file_error(err, converted.failure());
   }
-  std::fputs(kConvertBanner, out);
+  (void)std::fputs(kConvertBanner, out);
 
   LegacyScheduleRecord legacy;
   ScheduleRecord current;
@@ -222,7 +222,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
     if (got < block.size()) break;
   }
   flush_output();
-  std::fflush(out);
+  (void)std::fflush(out);
 
   // The legacy file is about to be replaced: only a complete conversion,
   // on disk, may take its place. A schedule it replaces is kept.
@@ -240,7 +240,7 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
     converted.abort();
     legacy_file.close();
     std::fprintf(err, "kdycvt: %s\n", stopped.c_str());
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr);
     return stop_status(sig);
   }
   // The conversion's lines stand by the new data file's inode at its name;
@@ -275,8 +275,8 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   }
 
   legacy_file.close();
-  std::fputs("\nKDYCVT is Done.\n", out);
-  std::fflush(out);
+  (void)std::fputs("\nKDYCVT is Done.\n", out);
+  (void)std::fflush(out);
   for (const std::string& line : never_fires) std::fprintf(err, "%s\n", line.c_str());
   for (const std::string& line : left_out) std::fprintf(err, "%s\n", line.c_str());
   if (const std::string warning = dos_record_limit_warning(written); !warning.empty()) {
@@ -284,10 +284,10 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   }
   if (const int sig = stop_requested()) {
     std::fprintf(err, "kdycvt: stopped by %s\n", signal_name(sig).c_str());
-    std::fflush(err);
+    (void)std::fflush(err);
     return stop_status(sig);
   }
-  std::fflush(err);
+  (void)std::fflush(err);
   return left_out.empty() ? 0 : kConvertIncomplete;
 }
 

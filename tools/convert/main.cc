@@ -15,8 +15,8 @@
 
 #include "common/config.h"
 #include "common/program_frame.h"
+#include "common/shared_options.h"
 #include "common/tool_options.h"
-#include "common/version_text.h"
 #include "platform/file_operations.h"
 #include "platform/schedule_lock.h"
 #include "platform/stop_signals.h"
@@ -58,21 +58,27 @@ int usage_error(const std::string& message) {
 }  // namespace
 
 static int cvt_main(int argc, char** argv) {
-  static const option kLongOptions[] = {
-      {"force", no_argument, nullptr, 'f'},
-      {"directory", required_argument, nullptr, 'C'},
-      {"wait", required_argument, nullptr, 'w'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
-  };
-  int wait_seconds = kelpday::kDefaultLockWaitSeconds;
-  std::vector<std::string> directories;
+  const std::vector<option> long_options =
+      kelpday::with_shared_long_options({{"force", no_argument, nullptr, 'f'}});
+  const std::string short_options = ":s::l::" + std::string(kelpday::kSharedShortOptions);
+  kelpday::SharedOptions shared;
   bool force = false;
   // The historic switches as they were written, for their own parser.
   std::vector<std::string> historic;
   ::opterr = 0;
-  for (int opt; (opt = ::getopt_long(argc, argv, ":s::l::C:w:hV", kLongOptions, nullptr)) != -1;) {
+  for (int opt; (opt = ::getopt_long(argc, argv, short_options.c_str(), long_options.data(),
+                                     nullptr)) != -1;) {
+    std::string refusal;
+    if (kelpday::take_shared_option(opt, ::optarg, shared, refusal)) {
+      if (!refusal.empty()) return usage_error(refusal);
+      const std::string help =
+          std::string(kelpday::kConvertBanner) + kelpday::kConvertUsage + kOptions;
+      if (const auto answered =
+              kelpday::answer_help_or_version(shared, help, "kdycvt", std::cout)) {
+        return *answered;
+      }
+      continue;
+    }
     switch (opt) {
       case 's':
       case 'l':
@@ -81,27 +87,8 @@ static int cvt_main(int argc, char** argv) {
       case 'f':
         force = true;
         break;
-      case 'C':
-        if (*::optarg == '\0') return usage_error("option '-C' needs a directory, not ''");
-        directories.emplace_back(::optarg);
-        break;
-      case 'w': {
-        const std::optional<int> seconds = kelpday::parse_wait_seconds(::optarg);
-        if (!seconds) return usage_error(std::string("invalid wait '") + ::optarg + "'");
-        wait_seconds = *seconds;
-        break;
-      }
-      case 'h':
-        std::cout << kelpday::kConvertBanner << kelpday::kConvertUsage << kOptions;
-        return 0;
-      case 'V':
-        std::cout << kelpday::version_text("kdycvt");
-        return 0;
-      case ':':
-        return usage_error("option '" + kelpday::refused_option(argv, ':') +
-                           "' needs an argument");
       default:
-        return usage_error("unknown option '" + kelpday::refused_option(argv, '?') + "'");
+        return usage_error(kelpday::option_refusal(argv, opt));
     }
   }
   for (int i = ::optind; i < argc; ++i) historic.emplace_back(argv[i]);
@@ -111,7 +98,7 @@ static int cvt_main(int argc, char** argv) {
   kelpday::ConvertArgs args = kelpday::parse_convert_args(static_cast<int>(words.size()), words.data());
   if (!args.ok) return usage_error("");
   args.force = force;
-  if (!kelpday::enter_directories(directories, "kdycvt", std::cerr)) return 2;
+  if (!kelpday::enter_directories(shared.directories, "kdycvt", std::cerr)) return 2;
   if (const int owner = kelpday::act_as_owner("kdycvt", false, std::cerr); owner != 0) return owner;
 
   // Where there is no old schedule there is nothing to convert: said, and
@@ -125,7 +112,7 @@ static int cvt_main(int argc, char** argv) {
   // after it once the history has its line.
   const kelpday::StopSignals stop_signals;
   kelpday::ScheduleLock lock;
-  const int locked = kelpday::take_schedule_lock(lock, "kdycvt", wait_seconds, 2);
+  const int locked = kelpday::take_schedule_lock(lock, "kdycvt", shared.wait_seconds, 2);
   if (locked != 0) return locked;
   // The lock is held until the process ends, also through error_exit.
   return kelpday::run_convert(args, stdout);

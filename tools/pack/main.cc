@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "common/program_frame.h"
-#include "common/tool_options.h"
-#include "common/version_text.h"
 #include "common/record.h"
+#include "common/shared_options.h"
+#include "common/tool_options.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
 #include "platform/schedule_lock.h"
@@ -50,48 +50,29 @@ int usage_error(const std::string& message) {
 }  // namespace
 
 static int pack_main(int argc, char** argv) {
-  static const option kLongOptions[] = {
-      {"directory", required_argument, nullptr, 'C'},
-      {"wait", required_argument, nullptr, 'w'},
-      {"verbose", no_argument, nullptr, 'v'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
-  };
-  int wait_seconds = kelpday::kDefaultLockWaitSeconds;
-  std::vector<std::string> directories;
+  const std::vector<option> long_options =
+      kelpday::with_shared_long_options({{"verbose", no_argument, nullptr, 'v'}});
+  const std::string short_options = ":v" + std::string(kelpday::kSharedShortOptions);
+  kelpday::SharedOptions shared;
   bool verbose = false;
   ::opterr = 0;
-  for (int opt; (opt = ::getopt_long(argc, argv, ":C:w:vhV", kLongOptions, nullptr)) != -1;) {
-    switch (opt) {
-      case 'C':
-        if (*::optarg == '\0') return usage_error("option '-C' needs a directory, not ''");
-        directories.emplace_back(::optarg);
-        break;
-      case 'w': {
-        const std::optional<int> seconds = kelpday::parse_wait_seconds(::optarg);
-        if (!seconds) return usage_error(std::string("invalid wait '") + ::optarg + "'");
-        wait_seconds = *seconds;
-        break;
+  for (int opt; (opt = ::getopt_long(argc, argv, short_options.c_str(), long_options.data(),
+                                     nullptr)) != -1;) {
+    std::string refusal;
+    if (kelpday::take_shared_option(opt, ::optarg, shared, refusal)) {
+      if (!refusal.empty()) return usage_error(refusal);
+      if (const auto answered =
+              kelpday::answer_help_or_version(shared, kHelp, "kdypack", std::cout)) {
+        return *answered;
       }
-      case 'v':
-        verbose = true;
-        break;
-      case 'h':
-        std::cout << kHelp;
-        return 0;
-      case 'V':
-        std::cout << kelpday::version_text("kdypack");
-        return 0;
-      case ':':
-        return usage_error("option '" + kelpday::refused_option(argv, ':') +
-                           "' needs an argument");
-      default:
-        return usage_error("unknown option '" + kelpday::refused_option(argv, '?') + "'");
+    } else if (opt == 'v') {
+      verbose = true;
+    } else {
+      return usage_error(kelpday::option_refusal(argv, opt));
     }
   }
   if (::optind < argc) return usage_error(std::string("unexpected argument '") + argv[::optind] + "'");
-  if (!kelpday::enter_directories(directories, "kdypack", std::cerr)) return 1;
+  if (!kelpday::enter_directories(shared.directories, "kdypack", std::cerr)) return 1;
   if (const int owner = kelpday::act_as_owner("kdypack", verbose, std::cerr); owner != 0) {
     return owner;
   }
@@ -105,7 +86,7 @@ static int pack_main(int argc, char** argv) {
   // once the history has its line.
   const kelpday::StopSignals stop_signals;
   kelpday::ScheduleLock lock;
-  const int locked = kelpday::take_schedule_lock(lock, "kdypack", wait_seconds, 1);
+  const int locked = kelpday::take_schedule_lock(lock, "kdypack", shared.wait_seconds, 1);
   if (locked != 0) return locked;
   // The lock is held until the process ends, also through error_exit.
   return kelpday::run_pack(banner);

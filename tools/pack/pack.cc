@@ -39,7 +39,7 @@ void say(std::FILE* err, std::string line, const std::string& failure) {
   } else {
     std::fprintf(err, "%s: %s\n", line.c_str(), failure.c_str());
   }
-  std::fflush(err);
+  (void)std::fflush(err);
 }
 
 // Removes a KDYTEMP.220 left by an earlier run, as a name: a symbolic link
@@ -63,7 +63,7 @@ std::string failure_text(const std::string& failure) {
 // shared). Fails when the link cannot be followed.
 IoResult<std::string> packed_file() {
   const ResolvedPath r = resolve_dos_path(kDataFileName);
-  struct stat st;
+  struct stat st {};
   if (!r.ok || ::lstat(r.host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
     return std::string(kDataFileName);
   }
@@ -105,8 +105,8 @@ int run_pack(std::FILE* out, std::FILE* err) {
   // Memory that runs out (an exception) removes KDYTEMP.220 as error_exit does.
   const ErrorHooksScope hooks_scope;
   if (out != nullptr) {
-    std::fputs(kPackBanner, out);
-    std::fflush(out);
+    (void)std::fputs(kPackBanner, out);
+    (void)std::fflush(out);
   }
 
   if (!data_file.open(kDataFileName, "rb", File::Links::own_read)) {
@@ -219,7 +219,7 @@ int run_pack(std::FILE* out, std::FILE* err) {
     std::fprintf(out, "Removed %llu deleted record%s; %llu kept.\n",
                  static_cast<unsigned long long>(removed), removed == 1 ? "" : "s",
                  static_cast<unsigned long long>(kept_count));
-    std::fflush(out);
+    (void)std::fflush(out);
   }
   if (const int sig = stop_requested()) {
     std::fprintf(err, "kdypack: stopped by %s\n", signal_name(sig).c_str());
