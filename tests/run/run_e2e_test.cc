@@ -1546,6 +1546,9 @@ TEST_F(RunE2e, TemporaryFilesGetTheirModeInTheSafeOrder) {
 // failure of it, told, as a failed write is.
 TEST_F(RunE2e, AFailedCloseOfStandardOutputIsAFailure) {
   if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  // The sanitizers' runtime closes and writes on its own at exit, where the
+  // injected close would land; the plain build runs it.
+  if (KELPDAY_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime takes the injected close";
   struct Case {
     const char* program;
     int status;

@@ -270,6 +270,9 @@ TEST(Kdycvt, FileErrorsKeepTheLegacySchedule) {
       ADD_FAILURE() << "strace cannot trace here";
       continue;
     }
+    // The first write of the run is the sanitizers' own in their build;
+    // the plain build runs these cases.
+    if (c.needs == Needs::kStrace && KELPDAY_SANITIZED) continue;
     ScratchDir dir;
     c.setup(dir);
     Outcome o = run_program(c.command());
