@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/coding.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
@@ -25,7 +24,6 @@ constexpr std::string_view kCommit = "commit";
 constexpr std::string_view kStep = "step ";
 constexpr std::string_view kRecord = "record ";
 constexpr std::string_view kRemove = "remove ";
-constexpr char kHex[] = "0123456789ABCDEF";
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/coding.h"
 #include "platform/hex_digits.h"
 
 namespace kelpday {

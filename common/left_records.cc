@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/coding.h"
+#include "platform/hex_digits.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/replacement_file.h"
@@ -15,7 +15,6 @@ constexpr std::size_t kDigestDigits = 8;
 // The state file a writer reads to keep the line current: as large as a run
 // state may grow.
 constexpr std::size_t kMaxStateSize = std::size_t{64} << 20;
-constexpr char kHex[] = "0123456789ABCDEF";
 
 bool is_date_text(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
@@ -83,7 +82,7 @@ std::string format_left_line(const LeftRecords& left) {
   line += std::to_string(left.digests.size());
   if (!left.digests.empty()) line += ' ';
   for (const std::uint32_t d : left.digests) {
-    for (int shift = 28; shift >= 0; shift -= 4) line += kHex[(d >> shift) & 15];
+    for (int shift = 28; shift >= 0; shift -= 4) line += hex_digit((d >> shift) & 15, HexCase::upper);
   }
   return line;
 }
@@ -113,7 +112,7 @@ std::optional<LeftRecords> parse_left_line(std::string_view line) {
   for (std::size_t i = 0; i < hex.size(); i += kDigestDigits) {
     std::uint32_t d = 0;
     for (std::size_t j = 0; j < kDigestDigits; ++j) {
-      const int v = hex_digit(hex[i + j]);
+      const int v = hex_value(hex[i + j]);
       if (v < 0) return std::nullopt;
       d = (d << 4) | static_cast<std::uint32_t>(v);
     }

@@ -5,13 +5,11 @@
 #include <string_view>
 
 #include "commit/disk_probe.h"
-#include "commit/file_ops.h"
 #include "commit/group_disk_files.h"
 #include "commit/group_executor.h"
 #include "commit/run_removals.h"
 #include "commit/schedule_file.h"
 #include "engine/day_runs.h"
-#include "platform/file_operations.h"
 #include "platform/stop_signals.h"
 #include "steps/calendar.h"
 
