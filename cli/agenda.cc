@@ -1,6 +1,5 @@
 #include "cli/agenda.h"
 
-#include <charconv>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,6 +16,7 @@
 #include "common/config.h"
 #include "common/record.h"
 #include "engine/agenda.h"
+#include "platform/decimal_text.h"
 #include "platform/printable_text.h"
 #include "steps/calendar.h"
 
@@ -50,12 +50,6 @@ class Output {
   CheckedOutput out_;
   std::string text_;
 };
-
-void append_number(std::string& text, std::uint64_t n) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  text.append(digits, end);
-}
 
 void append_digits(std::string& text, int v, int width) {
   char digits[4];
@@ -199,7 +193,7 @@ class TextAgenda {
  private:
   static void append_label(std::string& line, const AgendaEntry& e) {
     line += '#';
-    append_number(line, e.record);
+    append_decimal(line, e.record);
     line += ' ';
     append_printable(line, e.display);
   }
@@ -314,7 +308,7 @@ class JsonAgenda {
  private:
   static void append_label(std::string& line, const AgendaEntry& e) {
     line += "\"record\":";
-    append_number(line, e.record);
+    append_decimal(line, e.record);
     line += ",\"display\":";
     append_json_text(line, e.display);
     line += ",\"action\":\"";
@@ -333,7 +327,7 @@ class JsonAgenda {
       append_label(plan.head, e);
       if (e.alternative >= 0) {
         plan.head += ",\"alternative\":";
-        append_number(plan.head, static_cast<std::uint64_t>(e.alternative));
+        append_decimal(plan.head, static_cast<std::uint64_t>(e.alternative));
       }
       plan.files = ",\"files\":[";
       for (std::size_t i = 0; i < e.files.size(); ++i) {

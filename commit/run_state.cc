@@ -1,9 +1,11 @@
 #include "commit/run_state.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
 
+#include "platform/decimal_text.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
@@ -44,14 +46,11 @@ void append_hex_record(std::string& text, const ScheduleRecord& record) {
 // "INDEX OLD NEW" of a record line.
 bool parse_record(std::string_view text, PendingRecord& out) {
   const std::size_t blank = text.find(' ');
-  if (blank == 0 || blank == std::string_view::npos || blank > 19) return false;
-  std::uint64_t index = 0;
-  for (char c : text.substr(0, blank)) {
-    if (c < '0' || c > '9') return false;
-    index = index * 10 + static_cast<std::uint64_t>(c - '0');
-  }
+  if (blank == std::string_view::npos) return false;
+  const std::optional<std::uint64_t> index = decimal_value(text.substr(0, blank));
+  if (!index) return false;
   const std::string_view records = text.substr(blank + 1);
-  out.index = index;
+  out.index = *index;
   return records.size() == 4 * kRecordSize + 1 && records[2 * kRecordSize] == ' ' &&
          parse_hex_record(records.substr(0, 2 * kRecordSize), out.was) &&
          parse_hex_record(records.substr(2 * kRecordSize + 1), out.now);
@@ -59,24 +58,15 @@ bool parse_record(std::string_view text, PendingRecord& out) {
 
 // "INDEX OP" of a step line; the rest of the text after it in `rest`.
 bool parse_place(std::string_view text, StepPlace& out, std::string_view& rest) {
-  std::uint64_t numbers[2] = {0, 0};
-  for (std::uint64_t& n : numbers) {
-    std::size_t digits = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
-      if (digits == 19) return false;
-      n = n * 10 + static_cast<std::uint64_t>(text[digits] - '0');
-      ++digits;
-    }
-    if (digits == 0) return false;
-    text.remove_prefix(digits);
-    if (&n == &numbers[0]) {
-      if (text.empty() || text.front() != ' ') return false;
-      text.remove_prefix(1);
-    }
-  }
-  out.record = numbers[0];
-  out.op = static_cast<std::size_t>(numbers[1]);
-  rest = text;
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return false;
+  const std::size_t end = std::min(text.find_first_not_of("0123456789", blank + 1), text.size());
+  const std::optional<std::uint64_t> record = decimal_value(text.substr(0, blank));
+  const std::optional<std::uint64_t> op = decimal_value(text.substr(blank + 1, end - blank - 1));
+  if (!record || !op) return false;
+  out.record = *record;
+  out.op = static_cast<std::size_t>(*op);
+  rest = text.substr(end);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "platform/decimal_text.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
@@ -47,18 +48,6 @@ std::string hex_text(std::string_view text) {
   std::string out;
   append_hex(out, text, HexCase::lower);
   return out;
-}
-
-std::optional<std::uint64_t> number(std::string_view text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  std::uint64_t v = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t next = v * 10 + static_cast<std::uint64_t>(c - '0');
-    if (next / 10 != v) return std::nullopt;
-    v = next;
-  }
-  return v;
 }
 
 std::vector<std::string_view> split(std::string_view line, char sep) {
@@ -100,8 +89,8 @@ std::optional<ChangeWitness> parse_witness_line(std::string_view line) {
   else if (f[1] == "replaced") w.kind = ChangeWitness::Kind::replaced;
   else if (f[1] == "present") w.kind = ChangeWitness::Kind::present;
   else return std::nullopt;
-  const auto dev = number(f[2]);
-  const auto ino = number(f[3]);
+  const auto dev = decimal_value(f[2]);
+  const auto ino = decimal_value(f[3]);
   std::optional<std::string> path = bytes_from_hex(f[4]);
   if (!dev || !ino || !path) return std::nullopt;
   w.dev = *dev;
@@ -117,7 +106,7 @@ std::string totals_fields(const JournalTotals& t) {
 
 std::optional<JournalTotals> parse_totals(const std::vector<std::string_view>& f, std::size_t at) {
   if (f.size() != at + 3) return std::nullopt;
-  const auto r = number(f[at]), c = number(f[at + 1]), x = number(f[at + 2]);
+  const auto r = decimal_value(f[at]), c = decimal_value(f[at + 1]), x = decimal_value(f[at + 2]);
   if (!r || !c || !x) return std::nullopt;
   return JournalTotals{*r, *c, *x};
 }

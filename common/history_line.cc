@@ -1,10 +1,10 @@
 #include "common/history_line.h"
 
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
+#include "platform/decimal_text.h"
 #include "platform/hex_digits.h"
 
 namespace kelpday {
@@ -29,16 +29,6 @@ std::optional<int> digits(std::string_view text) {
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-std::optional<std::uint64_t> number(std::string_view text) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return value;
 }
@@ -111,12 +101,6 @@ void append_field(std::string& out, std::string_view text) {
   out.append(text.substr(run, i - run));
 }
 
-void append_number(std::string& out, std::uint64_t n) {
-  char digits[24];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-  out.append(digits, static_cast<std::size_t>(end - digits));
-}
-
 }  // namespace
 
 void append_history_line(std::string& out, const HistoryEntry& e, std::string_view program,
@@ -128,7 +112,7 @@ void append_history_line(std::string& out, const HistoryEntry& e, std::string_vi
   };
   const auto number = [&out](std::uint64_t n) {
     out += '\t';
-    append_number(out, n);
+    append_decimal(out, n);
   };
   field(program);
   field(e.day);
@@ -213,7 +197,7 @@ std::optional<HistoryEntry> parse_history_line(std::string_view line) {
   if (f[3] == "change" && f.size() == 11) {
     e.type = HistoryType::change;
     if (!f[4].empty()) {
-      e.record = number(f[4]);
+      e.record = decimal_value(f[4]);
       if (!e.record) return std::nullopt;
     }
     e.name = text[5];
@@ -222,7 +206,7 @@ std::optional<HistoryEntry> parse_history_line(std::string_view line) {
     e.to = text[8];
   } else if (f[3] == "total" && f.size() == 9) {
     e.type = HistoryType::total;
-    const auto records = number(f[4]), changed = number(f[5]), failed = number(f[6]);
+    const auto records = decimal_value(f[4]), changed = decimal_value(f[5]), failed = decimal_value(f[6]);
     if (!records || !changed || !failed) return std::nullopt;
     e.records = *records;
     e.changed = *changed;

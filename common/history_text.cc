@@ -1,11 +1,11 @@
 #include "common/history_text.h"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 
 #include "common/history_line.h"
+#include "platform/decimal_text.h"
 #include "platform/hex_digits.h"
 #include "platform/printable_text.h"
 
@@ -106,22 +106,6 @@ bool valid_time(std::string_view t) {
   return mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && two(11) <= 23 && two(14) <= 59 && two(17) <= 60;
 }
 
-std::optional<std::uint64_t> number(std::string_view text) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (!digit(c)) return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return value;
-}
-
-void append_number(std::string& out, std::uint64_t n) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  out.append(digits, end);
-}
-
 }  // namespace
 
 bool append_history_text(std::string& out, std::string_view line) {
@@ -136,11 +120,11 @@ bool append_history_text(std::string& out, std::string_view line) {
   if (!change && !(f.at[3] == "total" && f.count == 9)) return false;
   std::optional<std::uint64_t> record, records, changed, failed;
   if (change) {
-    if (!f.at[4].empty() && !(record = number(f.at[4]))) return false;
+    if (!f.at[4].empty() && !(record = decimal_value(f.at[4]))) return false;
   } else {
-    records = number(f.at[4]);
-    changed = number(f.at[5]);
-    failed = number(f.at[6]);
+    records = decimal_value(f.at[4]);
+    changed = decimal_value(f.at[5]);
+    failed = decimal_value(f.at[6]);
     if (!records || !changed || !failed) return false;
   }
   const std::string_view result = f.at[f.count - 2], reason = f.at[f.count - 1];
@@ -158,7 +142,7 @@ bool append_history_text(std::string& out, std::string_view line) {
   if (change) {
     if (record) {
       out += " #";
-      append_number(out, *record);
+      append_decimal(out, *record);
       out += ' ';
       append_shown(out, f.at[5]);
     }
@@ -180,11 +164,11 @@ bool append_history_text(std::string& out, std::string_view line) {
     }
   } else {
     out += ": totals: ";
-    append_number(out, *records);
+    append_decimal(out, *records);
     out += *records == 1 ? " record, " : " records, ";
-    append_number(out, *changed);
+    append_decimal(out, *changed);
     out += " changed, ";
-    append_number(out, *failed);
+    append_decimal(out, *failed);
     out += " failed";
   }
   if (!reason.empty()) {

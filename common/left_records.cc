@@ -2,9 +2,10 @@
 
 #include <cerrno>
 
-#include "platform/hex_digits.h"
+#include "platform/decimal_text.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
+#include "platform/hex_digits.h"
 #include "platform/replacement_file.h"
 
 namespace kelpday {
@@ -98,12 +99,10 @@ std::optional<LeftRecords> parse_left_line(std::string_view line) {
   line.remove_prefix(11);
   const std::size_t blank = line.find(' ');
   const std::string_view count_text = line.substr(0, blank);
-  if (count_text.empty() || count_text.size() > 12) return std::nullopt;
-  std::uint64_t count = 0;
-  for (const char c : count_text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    count = count * 10 + static_cast<std::uint64_t>(c - '0');
-  }
+  if (count_text.size() > 12) return std::nullopt;
+  const std::optional<std::uint64_t> parsed = decimal_value(count_text);
+  if (!parsed) return std::nullopt;
+  const std::uint64_t count = *parsed;
   const std::string_view hex =
       blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
   if (blank != std::string_view::npos && count == 0) return std::nullopt;
