@@ -12,7 +12,8 @@
 // catch-up made first: a file with a new inode is a copy (from a file that
 // held its bytes at the start) or, when the inode is one that left another
 // name, a move; a name gone is a removal; a record whose bytes changed is
-// written back. The programs are timed in turns on copies made and flushed
+// written back; the lines the history gained are appended to it, and
+// KELPDAY.RUN gets the bytes the catch-up left in it. The programs are timed in turns on copies made and flushed
 // before each timing; the report gives each median and the medians of the
 // paired ratios.
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "bench/mixed_schedule.h"
 #include "common/record.h"
 #include "platform/child_process.h"
+#include "platform/directory_lock.h"
 #include "platform/scratch_dir.h"
 
 namespace {
@@ -60,15 +62,15 @@ struct FileSeen {
   std::string bytes;
 };
 
-// The files of a schedule's tree but its own KELPDAY.* files, by path
-// relative to the tree.
+// The files of a schedule's tree but its own KELPDAY.* files and the
+// directories' lock files, by path relative to the tree.
 std::map<std::string, FileSeen> files_of(const std::string& tree) {
   namespace fs = std::filesystem;
   std::map<std::string, FileSeen> seen;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree)) {
     if (!e.is_regular_file()) continue;
     const std::string rel = fs::relative(e.path(), tree).string();
-    if (rel.rfind("KELPDAY.", 0) == 0) continue;
+    if (rel.rfind("KELPDAY.", 0) == 0 || e.path().filename() == kelpday::kDirectoryLockFileName) continue;
     struct stat st {};
     if (::stat(e.path().c_str(), &st) != 0) continue;
     std::ifstream in(e.path(), std::ios::binary);
@@ -91,6 +93,7 @@ std::string bytes_of(const std::string& path) {
 //                    file instead, and the removal goes.
 struct ChangeCounts {
   std::size_t copies = 0, moves = 0, removals = 0, records = 0;
+  std::size_t history_bytes = 0;  // appended to KELPDAY.HIS
 };
 
 struct NetChange {
@@ -102,6 +105,7 @@ NetChange read_off_changes(const std::string& kelpday, const std::string& state)
   kelpday::bench::shell_ok("printf '%s' '" + state + "' > probe/KELPDAY.RUN");
   const std::map<std::string, FileSeen> before = files_of("probe");
   const std::string data_before = bytes_of("probe/KELPDAY.DAT");
+  const std::string history_before = bytes_of("probe/KELPDAY.HIS");
   const kelpday::ChildRun run = kelpday::run_child(
       {"/bin/sh", "-c", "cd probe && exec \"$0\" --run --catch-up >/dev/null 2>&1", kelpday});
   if (!run.started || (run.status != 0 && run.status != 2)) {
@@ -110,6 +114,11 @@ NetChange read_off_changes(const std::string& kelpday, const std::string& state)
   }
   const std::map<std::string, FileSeen> after = files_of("probe");
   const std::string data_after = bytes_of("probe/KELPDAY.DAT");
+  const std::string history_after = bytes_of("probe/KELPDAY.HIS");
+  if (history_after.compare(0, history_before.size(), history_before) != 0) {
+    std::fprintf(stderr, "catch_up_bench: the catch-up did not append to the history\n");
+    std::exit(1);
+  }
   std::map<ino_t, std::string> name_of_inode;
   std::map<std::string, std::string> holder_of_bytes;
   for (const auto& [name, f] : before) {
@@ -139,8 +148,15 @@ NetChange read_off_changes(const std::string& kelpday, const std::string& state)
   for (const auto& [name, f] : before) {
     if (after.find(name) == after.end() && !moved_away.count(name)) removals.push_back(name);
   }
-  std::string records;
+  // The history's new lines and the run state as the catch-up left them,
+  // from files outside the tree.
+  const std::string here = std::filesystem::current_path().string();
+  kelpday::bench::put_file("history_added.txt", history_after.substr(history_before.size()));
+  kelpday::bench::put_file("run_after.txt", bytes_of("probe/KELPDAY.RUN"));
+  std::string records = "append " + here + "/history_added.txt KELPDAY.HIS\n" + "copy " + here +
+                        "/run_after.txt KELPDAY.RUN\n";
   NetChange counts;
+  counts.made.history_bytes = history_after.size() - history_before.size();
   const std::size_t record_size = kelpday::kRecordSize;
   for (std::size_t at = 0; at + record_size <= data_before.size() && at + record_size <= data_after.size();
        at += record_size) {
@@ -150,6 +166,7 @@ NetChange read_off_changes(const std::string& kelpday, const std::string& state)
     }
   }
   counts.least.records = counts.made.records;
+  counts.least.history_bytes = counts.made.history_bytes;
 
   const auto list = [&](const std::vector<Pair>& c, const std::vector<Pair>& m,
                         const std::vector<std::string>& r, ChangeCounts& n) {
@@ -245,8 +262,9 @@ int main(int argc, char** argv) {
     std::printf("  least-work floor   %8.3f s (it over the plain run: %.2fx)\n", kelpday::bench::median(least),
                 kelpday::bench::median(least_ratios));
     const auto told = [](const char* what, const ChangeCounts& c) {
-      std::printf("  %s: %zu copies, %zu renames, %zu removals, %zu records, one syncfs\n", what, c.copies,
-                  c.moves, c.removals, c.records);
+      std::printf("  %s: %zu copies, %zu renames, %zu removals, %zu records, %zu bytes of history, "
+                  "KELPDAY.RUN, one syncfs\n",
+                  what, c.copies, c.moves, c.removals, c.records, c.history_bytes);
     };
     told("floor's net change     ", changes.made);
     told("least-work net change  ", changes.least);

@@ -1,6 +1,6 @@
-// The floor of a catch-up: its net change to the files, made as one group
-// commit with one syncfs, and nothing else (no planning of days, no
-// history, no report).
+// The floor of a catch-up: its net change to the files, the history's new
+// lines and the run state included, made as one group commit with one
+// syncfs, and nothing else (no planning of days, no report).
 //
 //   catch_up_floor CHANGES DATA_AFTER     (run in the schedule's directory)
 //
@@ -8,16 +8,18 @@
 //   copy FROM TO     TO gets FROM's bytes (a file that holds them at the start)
 //   move FROM TO     FROM is renamed onto TO
 //   remove PATH      PATH goes away
+//   append FROM TO   FROM's bytes appended to TO (made when missing)
 //   record INDEX     record INDEX of KELPDAY.DAT becomes what DATA_AFTER holds
 //
-// Steps: every copy written to a temporary file beside its target; one
-// syncfs; the temporaries renamed over their targets and the moves made;
+// Steps: every copy written to a temporary file beside its target, every
+// append written 1 MB at a time; one syncfs; the temporaries renamed over their targets and the moves made;
 // the records written back and KELPDAY.DAT flushed; the removals; one flush
 // of each directory that changed. The files stay open from their write to
 // the syncfs while the limit of open descriptors allows.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: catch_up_floor CHANGES DATA_AFTER\n");
     return 64;
   }
-  std::vector<Copy> copies, moves;
+  std::vector<Copy> copies, moves, appends;
   std::vector<std::string> removals;
   std::vector<std::size_t> records;
   {
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
         copies.push_back(c);
       } else if (kind == "move" && in >> c.from >> c.to) {
         moves.push_back(c);
+      } else if (kind == "append" && in >> c.from >> c.to) {
+        appends.push_back(c);
       } else if (kind == "remove" && in >> c.to) {
         removals.push_back(c.to);
       } else if (std::size_t index = 0; kind == "record" && in >> index) {
@@ -80,11 +84,25 @@ int main(int argc, char** argv) {
   for (const Copy& c : copies) dirs.insert(parent_of(c.to));
   for (const Copy& m : moves) dirs.insert(parent_of(m.from)), dirs.insert(parent_of(m.to));
   for (const std::string& r : removals) dirs.insert(parent_of(r));
+  for (const Copy& a : appends) dirs.insert(parent_of(a.to));
   const int sync_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (sync_fd < 0) fail("open", ".");
 
   const std::vector<int> fds = write_temps(copies);
+  std::vector<int> appended;
+  for (const Copy& a : appends) {
+    const std::string bytes = read_source(a.from);
+    const int fd = ::open(a.to.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) fail("open", a.to);
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+      const std::size_t n = std::min(kBlock, bytes.size() - at);
+      if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) fail("write", a.to);
+    }
+    appended.push_back(fd);
+  }
   if (::syncfs(sync_fd) != 0) fail("syncfs", ".");
+  for (std::size_t i = 0; i < appended.size(); ++i) close_fd(appended[i], appends[i].to);
   for (std::size_t i = 0; i < fds.size(); ++i) close_fd(fds[i], temp_of(copies[i].to));
   for (const Copy& c : copies) rename_over(temp_of(c.to), c.to);
   for (const Copy& m : moves) rename_over(m.from, m.to);

@@ -25,6 +25,7 @@ constexpr std::string_view kInPlaceStep = "in place ";
 constexpr std::string_view kCommit = "commit";
 constexpr std::string_view kStep = "step ";
 constexpr std::string_view kRecord = "record ";
+constexpr std::string_view kMove = "move ";
 constexpr std::string_view kRemove = "remove ";
 
 bool starts_with(std::string_view text, std::string_view prefix) {
@@ -152,6 +153,13 @@ std::string format_run_state(const CivilDate& date, const PendingCatchUp& pendin
     append_hex_record(text, r.now);
     text += "\r\n";
   }
+  for (const auto& [from, onto] : pending.moves) {
+    text += kMove;
+    text += from;
+    text += '\t';
+    text += onto;
+    text += "\r\n";
+  }
   for (const std::string& name : pending.removals) {
     text += kRemove;
     text += name;
@@ -236,10 +244,15 @@ RunStateRead parse_run_state_file(std::string_view text) {
       continue;
     }
     if (!pending.files_in_place) return malformed();
-    if (starts_with(line, kRecord) && pending.removals.empty()) {
+    if (starts_with(line, kRecord) && pending.moves.empty() && pending.removals.empty()) {
       if (!parse_record(line.substr(kRecord.size()), pending.records.emplace_back())) {
         return malformed();
       }
+    } else if (starts_with(line, kMove) && pending.removals.empty()) {
+      const std::string_view names = line.substr(kMove.size());
+      const std::size_t tab = names.find('\t');
+      if (tab == 0 || tab == std::string_view::npos || tab + 1 == names.size()) return malformed();
+      pending.moves.emplace_back(names.substr(0, tab), names.substr(tab + 1));
     } else if (starts_with(line, kRemove) && line.size() > kRemove.size()) {
       pending.removals.emplace_back(line.substr(kRemove.size()));
     } else {

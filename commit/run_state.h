@@ -12,10 +12,11 @@
 //       files may already be in place, the records are those of the date
 //       on the first line;
 //   catch-up through YYYY-MM-DD, files in place through YYYY-MM-DD
-//       every display file of the days up to the second date is in place;
-//       the records below are to be written back, then the files below
-//       removed, then the date replaced by the second one (with the first
-//       line of the mark kept while it is before the first):
+//       every display file of the days up to the second date is in place
+//       but those the moves below make; the records below are to be
+//       written back, then the files below moved and removed, then the
+//       date replaced by the second one (with the first line of the mark
+//       kept while it is before the first):
 //   catch-up through YYYY-MM-DD, making YYYY-MM-DD
 //       a catch-up that goes day by day is putting the files of the second
 //       date in place (the records are those of the date on the first
@@ -32,6 +33,10 @@
 //                          written, 34 bytes each in hexadecimal; one that
 //                          is neither any more (the schedule was packed or
 //                          replaced since) is not written
+//   move DOS-NAME TAB DOS-NAME
+//                          a file renamed onto the second name, whose
+//                          content it is at the end of the days; one that
+//                          is not there any more is moved already
 //   remove DOS-NAME        a prepared file that the days moved away
 // A mark is written without the digests: what the next run finds then
 // cannot tell which records another program changed.
@@ -44,6 +49,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/change_journal.h"
@@ -84,6 +90,7 @@ struct PendingCatchUp {
   // do, in this order.
   CivilDate in_place_through;
   std::vector<PendingRecord> records;
+  std::vector<std::pair<std::string, std::string>> moves;  // from, onto
   std::vector<std::string> removals;
   // Not files_in_place: the day whose files a day-by-day catch-up is
   // putting in place, and what it has done of them so far.

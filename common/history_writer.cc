@@ -52,7 +52,7 @@ void HistoryWriter::add(const HistoryEntry& entry) noexcept {
   } catch (const std::exception& e) {
     return fail(std::string(kHistoryFileName) + ": " + e.what());
   }
-  if (pending_.size() >= kPendingBytes) flush();
+  if (pending_.size() >= kPendingBytes) write_ahead();
 }
 
 void HistoryWriter::add_lines(std::string_view lines) noexcept {
@@ -62,13 +62,19 @@ void HistoryWriter::add_lines(std::string_view lines) noexcept {
   } catch (const std::bad_alloc&) {
     return fail(IoFailure{kHistoryFileName, ENOMEM, {}}.message());
   }
-  if (pending_.size() >= kPendingBytes) flush();
+  if (pending_.size() >= kPendingBytes) write_ahead();
 }
 
+void HistoryWriter::write_ahead() noexcept { write_caught(false); }
+
 void HistoryWriter::flush() noexcept {
-  if (failed_ || pending_.empty()) return;
+  if (failed_ || (pending_.empty() && !unsynced_)) return;
+  write_caught(true);
+}
+
+void HistoryWriter::write_caught(bool durable) noexcept {
   try {
-    write_pending();
+    write_pending(durable);
   } catch (const std::bad_alloc&) {
     fail(IoFailure{kHistoryFileName, ENOMEM, {}}.message());
   } catch (const std::exception& e) {
@@ -93,7 +99,7 @@ void give_history_the_schedules_owner(File& history) {
 
 }  // namespace
 
-void HistoryWriter::write_pending() {
+void HistoryWriter::write_pending(bool durable) {
   // Opened for each flush, so that no history is left open across a lock.
   File file;
   bool created = false;
@@ -117,7 +123,10 @@ void HistoryWriter::write_pending() {
          "the new lines start on a line of their own");
   }
   const CivilDate today = now_().date;
-  bool unsynced = false;
+  // Blocks written ahead of a flush since the last one, and a file made by
+  // them: the flush makes them durable with its own.
+  bool unsynced = unsynced_;
+  created = created || created_unsynced_;
   for (std::string_view rest = pending_; !rest.empty();) {
     const std::string_view block = next_block(rest);
     rest.remove_prefix(block.size());
@@ -149,11 +158,19 @@ void HistoryWriter::write_pending() {
     end += block.size();
     unsynced = true;
   }
+  if (!durable) {
+    unsynced_ = unsynced;
+    created_unsynced_ = created;
+    if (!file.close()) return fail(file.failure().message());
+    pending_.clear();
+    return;
+  }
   if (unsynced && !file.sync()) return fail(file.failure().message());
   if (created && !sync_host_dir(host_parent_dir(file.host_path()))) {
     return fail(IoFailure{kHistoryFileName, errno, {}}.message());
   }
   if (!file.close()) return fail(file.failure().message());
+  unsynced_ = created_unsynced_ = false;
   pending_.clear();
 }
 

@@ -43,7 +43,8 @@ class HistoryWriter {
   void add_lines(std::string_view lines) noexcept;
   // Writes what is waiting and flushes it to the disk: once it returns,
   // the lines are durable (one fsync of the file per flush that wrote
-  // something). A failure is told once ("cannot write the history: NAME:
+  // something; lines written ahead of it, when many were waiting, are
+  // flushed by it too). A failure is told once ("cannot write the history: NAME:
   // reason") and later entries are dropped.
   void flush() noexcept;
   bool failed() const { return failed_; }
@@ -51,7 +52,14 @@ class HistoryWriter {
   void set_program(std::string program) { program_ = std::move(program); }
 
  private:
-  void write_pending();
+  // Writes what is waiting; durable: and flushes it, with the blocks
+  // written ahead since the last flush.
+  void write_pending(bool durable);
+  // Many entries waiting: written without a flush, which the next flush()
+  // makes, so that a long run of lines costs one.
+  void write_ahead() noexcept;
+  // write_pending, what it throws a failure.
+  void write_caught(bool durable) noexcept;
   void fail(const std::string& reason) noexcept;
   void tell(const std::string& message) noexcept;
 
@@ -62,6 +70,8 @@ class HistoryWriter {
   std::string time_text_;  // and its text
   std::string pending_;
   bool failed_ = false;
+  bool unsynced_ = false;          // blocks written ahead, not yet flushed
+  bool created_unsynced_ = false;  // and the file they made
   bool told_tail_ = false;  // the warning of a foreign tail has been given
 };
 

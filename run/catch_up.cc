@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "commit/disk_probe.h"
+#include "commit/file_ops.h"
 #include "commit/group_disk_files.h"
 #include "commit/group_executor.h"
 #include "commit/run_removals.h"
@@ -80,25 +84,43 @@ bool finish_pending(const RunSettings& settings, std::vector<ScheduleRecord>& re
     stop(result, reason, CatchUpStop::data_file);
     return false;
   }
-  // A name of each directory that loses a file: its flush makes the
-  // removals durable before the date says they are made.
+  // A name of each directory that gains or loses a file: its flush makes
+  // the moves and removals durable before the date says they are made.
   std::vector<std::string_view> flushed_through;
   const auto directory_of = [](std::string_view name) {
     const std::size_t slash = name.find_last_of("\\/");
     return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
   };
+  const auto flush_later = [&](std::string_view name) {
+    const std::string_view dir = directory_of(name);
+    if (std::none_of(flushed_through.begin(), flushed_through.end(),
+                     [&](std::string_view n) { return directory_of(n) == dir; })) {
+      flushed_through.push_back(name);
+    }
+  };
   DirectoryListings listings(settings.held);
+  for (const auto& [from, onto] : pending.moves) {
+    IoResult<> moved = rename_listed_file(listings, from, onto);
+    // A file gone is moved already; across file systems, copied and removed.
+    if (!moved && moved.failure().err == EXDEV) {
+      const IoResult<MoveResult> across = move_file(from, onto);
+      moved = across ? IoResult<>() : IoResult<>(across.failure());
+      listings.clear();
+    }
+    if (!moved && moved.failure().err != ENOENT) {
+      stop(result, moved.failure().message(), CatchUpStop::move);
+      return false;
+    }
+    flush_later(from);
+    flush_later(onto);
+  }
   for (const std::string& name : pending.removals) {
     const IoResult<> removed = remove_listed_file(listings, name);
     if (!removed && removed.failure().err != ENOENT) {
       stop(result, removed.failure().message(), CatchUpStop::removal);
       return false;
     }
-    const std::string_view dir = directory_of(name);
-    if (std::none_of(flushed_through.begin(), flushed_through.end(),
-                     [&](std::string_view n) { return directory_of(n) == dir; })) {
-      flushed_through.push_back(name);
-    }
+    flush_later(name);
   }
   for (const std::string_view name : flushed_through) {
     if (const IoResult<> flushed = sync_listed_directory(listings, std::string(name)); !flushed) {
@@ -280,13 +302,37 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
   out.pass();
 }
 
-// Step 2: the copies of the net result in one group commit. false, with
-// reason, when one of them failed (those before it are in place).
-bool copy_all(const RunSettings& settings, const std::vector<SimulatedFiles::Change>& changes,
-              CatchUpResult& result, std::string& reason) {
-  RunPlan plan;
+// The changes of the net result that a rename makes: a file that ends
+// with the first content of a file that goes away and holds no other's,
+// when the rename gives it what a copy would. By index in `changes`, with
+// the move's names.
+std::vector<std::pair<std::size_t, std::pair<std::string, std::string>>> renamed_changes(
+    const RunSettings& settings, const std::vector<SimulatedFiles::Change>& changes) {
+  std::unordered_map<std::string_view, std::size_t> gone, holders;
   for (const SimulatedFiles::Change& c : changes) {
-    if (!c.content) continue;
+    if (!c.content && c.existed) gone.emplace(c.target, 0);
+    if (c.content) ++holders[*c.content];
+  }
+  std::vector<std::pair<std::size_t, std::pair<std::string, std::string>>> renamed;
+  DirectoryListings listings(settings.held);
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const SimulatedFiles::Change& c = changes[i];
+    if (!c.content || !gone.count(*c.content) || holders[*c.content] != 1) continue;
+    if (!renames_as_copied(listings, *c.content, c.target)) continue;
+    renamed.push_back({i, {*c.content, c.target}});
+  }
+  return renamed;
+}
+
+// Step 2: the copies of the net result in one group commit, but those that
+// `renamed` makes. false, with reason, when one of them failed (those
+// before it are in place).
+bool copy_all(const RunSettings& settings, const std::vector<SimulatedFiles::Change>& changes,
+              const std::vector<bool>& renamed, CatchUpResult& result, std::string& reason) {
+  RunPlan plan;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const SimulatedFiles::Change& c = changes[i];
+    if (!c.content || renamed[i]) continue;
     RecordPlan& record = plan.due.emplace_back();
     record.index = plan.due.size() - 1;
     record.action = Action::copy;
@@ -379,9 +425,17 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
     out.discard();
     return result;
   }
-  // 2. The copies.
+  // 2. The copies; the moves wait for the mark, so that every file the
+  // copies and the days made again read is still there.
+  const auto moves = renamed_changes(settings, changes);
+  std::vector<bool> renamed(changes.size(), false);
+  std::unordered_set<std::string_view> moved_away;
+  for (const auto& [i, names] : moves) {
+    renamed[i] = true;
+    moved_away.insert(*changes[i].content);
+  }
   std::string reason;
-  if (!copy_all(settings, changes, result, reason)) {
+  if (!copy_all(settings, changes, renamed, result, reason)) {
     if (result.signal != 0) {  // the mark stays for the next run
       out.discard();
       return result;
@@ -393,8 +447,9 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
   }
   // 3. What is left to do, on the mark.
   PendingCatchUp pending = files_in_place_mark(through, through, changed_records(records, modelled));
+  for (const auto& [i, names] : moves) pending.moves.push_back(names);
   for (const SimulatedFiles::Change& c : changes) {
-    if (!c.content && c.existed) pending.removals.push_back(c.target);
+    if (!c.content && c.existed && !moved_away.count(c.target)) pending.removals.push_back(c.target);
   }
   out.before_commit();
   if (!write_run_state(before, pending, reason)) {

@@ -11,9 +11,15 @@
 //      the file that held it at the start, all in one group commit
 //      (group_disk_files.h); nothing is removed yet, so every file the
 //      copies read is still there when they are made again;
-//   3. the mark lists the records to write back and the files to remove;
+//   3. the mark lists the records to write back, the files to rename and
+//      those to remove;
 //   4. the records are written back and the data file flushed, the files
-//      that went away are removed, and the date becomes the last missed day.
+//      renamed and those that went away removed, and the date becomes the
+//      last missed day.
+// A file that ends with the content of a file that goes away (as a move
+// leaves it) is not copied in step 2 but renamed in step 4: before the
+// mark of step 3 the file it is renamed from is needed where it is, since
+// a run that finds the first mark makes the days again from it.
 // The days' history lines wait on the disk (caught_up_lines.h): flushed
 // before the mark of step 3, which is their commit point too, and copied
 // into the history right after it.
@@ -77,6 +83,7 @@ enum class CatchUpStop {
   data_file,  // a record could not be written back, or the data file flushed
   run_state,  // KELPDAY.RUN could not be written
   removal,    // a file that the missed days take away could not be removed
+  move,       // a file that the missed days move could not be renamed
   signal,     // a signal asked to stop (stop_signals.h)
 };
 

@@ -80,6 +80,7 @@ TEST(RunState, MarksOfACatchUpReadBack) {
   r.last_run_or_month = 0x0201;
   in_place.records = {{0, rotation("NEWS", "N", 3, 1), r},
                       {12345678901, rotation("MENU", "M", 2, 0), rotation("MENU", "M", 2, 1)}};
+  in_place.moves = {{"KDAT\\NEWS.BBS", "DISP\\NEWS.BBS"}, {"KDAT\\A B.CLR", "DISP\\A B.CLR"}};
   in_place.removals = {"KDAT\\XMAS.BBS", "DISP\\OLD NAME.CLR"};
   const CivilDate date = make_date(2027, 12, 21);
   EXPECT_EQ(format_run_state(date, files_coming), "2027-12-21\r\ncatch-up through 2027-12-24\r\n");
@@ -119,8 +120,11 @@ TEST(RunState, MarksOfACatchUpReadBack) {
       EXPECT_EQ(encode_record(read.pending->records[i].was), encode_record(p.records[i].was));
       EXPECT_EQ(encode_record(read.pending->records[i].now), encode_record(p.records[i].now));
     }
+    EXPECT_EQ(read.pending->moves, p.moves);
     EXPECT_EQ(read.pending->removals, p.removals);
   }
+  EXPECT_NE(text.find("\r\nmove KDAT\\A B.CLR\tDISP\\A B.CLR\r\nremove KDAT\\XMAS.BBS\r\n"),
+            std::string::npos);
   EXPECT_EQ(iso_date(parse_run_state_file(text).pending->in_place_through), "2027-12-23");
   // Anything else is not a state a run can go on from.
   const std::string in_place_mark =
@@ -132,6 +136,10 @@ TEST(RunState, MarksOfACatchUpReadBack) {
            in_place_mark + "record 0 " + std::string(68, '0') + "\r\n",  // one record, not two
            "2027-12-21\r\ncatch-up through 2027-12-24, files in place\r\n",
            in_place_mark + "record x 00\r\n", in_place_mark + "remove \r\n", in_place_mark + "hello\r\n",
+           // A move without both names, one after a remove line.
+           in_place_mark + "move KDAT\\X.BBS\r\n", in_place_mark + "move \tDISP\\X.BBS\r\n",
+           in_place_mark + "move KDAT\\X.BBS\t\r\n",
+           in_place_mark + "remove KDAT\\Y.BBS\r\nmove KDAT\\X.BBS\tDISP\\X.BBS\r\n",
            // The day being made is not the day after the records' date, a
            // step outside a commit, a step known done after a commit, a
            // witness that is not one.
@@ -376,10 +384,13 @@ TEST_F(CutShort, ACatchUpStoppedAfterItsFilesIsFinishedByTheNextRun) {
   EXPECT_EQ(iso_date(state.date.value()), "2026-12-31");
   EXPECT_TRUE(state.pending->files_in_place);
   EXPECT_EQ(state.pending->records.size(), 1u);
-  EXPECT_EQ(state.pending->removals,
-            (std::vector<std::string>{"KDAT\\XMAS.CLR", "KDAT\\XMAS.BBS", "DISP\\OLD.CLR",
-                                      "DISP\\OLD.BBS"}));
+  // The move is a rename, made once the mark stands.
+  EXPECT_EQ(state.pending->moves,
+            (std::vector<std::pair<std::string, std::string>>{{"KDAT\\XMAS.CLR", "DISP\\XMAS.CLR"},
+                                                              {"KDAT\\XMAS.BBS", "DISP\\XMAS.BBS"}}));
+  EXPECT_EQ(state.pending->removals, (std::vector<std::string>{"DISP\\OLD.CLR", "DISP\\OLD.BBS"}));
   EXPECT_TRUE(dir_.exists("DISP/OLD.BBS"));
+  EXPECT_FALSE(dir_.exists("DISP/XMAS.BBS"));
 
   // The next run finishes it first, then runs its own day.
   File data;
@@ -393,6 +404,57 @@ TEST_F(CutShort, ACatchUpStoppedAfterItsFilesIsFinishedByTheNextRun) {
   data.close();
   run_grouped_on(add_days(kFirst, 4));
   EXPECT_EQ(files(), daily);
+}
+
+// A file the missed days move is renamed into place, as a daily run
+// renames it, when the rename gives what the copy would: not a file of
+// two names, whose other name keeps the bytes, nor a link, which would be
+// moved itself.
+TEST_F(CutShort, AFileMovedIsRenamedWhenTheRenameGivesWhatACopyWould) {
+  struct Case {
+    const char* what;
+    const char* other_name;  // a second name of KDAT/XMAS.BBS
+    bool link;               // KDAT/XMAS.BBS a symbolic link to it
+    bool renamed;
+  };
+  const Case cases[] = {{"a file of one name", nullptr, false, true},
+                        {"a file of two names", "KDAT/SAME.TXT", false, false},
+                        {"a link", "KDAT/TARGET.TXT", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lay_out();
+    if (c.other_name != nullptr) {
+      const std::string xmas = dir_.at("KDAT/XMAS.BBS"), other = dir_.at(c.other_name);
+      if (c.link) {
+        std::filesystem::rename(xmas, other);
+        std::filesystem::create_symlink(other, xmas);
+      } else {
+        std::filesystem::create_hard_link(xmas, other);
+      }
+    }
+    struct stat was {};
+    ASSERT_EQ(::lstat(dir_.at("KDAT/XMAS.BBS").c_str(), &was), 0);
+    File data;
+    ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+    std::vector<ScheduleRecord> records = read_schedule(data).records;
+    DataFileRecords store(data);
+    CatchUpSpan span;
+    span.first = kFirst;
+    span.days = 4;
+    const CatchUpResult result = catch_up_on_disk(settings_, records, store, span);
+    ASSERT_FALSE(result.stopped) << result.reason;
+    EXPECT_TRUE(result.on_model);
+    data.close();
+    EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "xmas bbs");
+    EXPECT_FALSE(dir_.exists("KDAT/XMAS.BBS"));
+    if (c.other_name != nullptr) {
+      EXPECT_EQ(dir_.read(c.other_name), "xmas bbs");
+    }
+    struct stat is {};
+    ASSERT_EQ(::lstat(dir_.at("DISP/XMAS.BBS").c_str(), &is), 0);
+    EXPECT_TRUE(S_ISREG(is.st_mode));
+    EXPECT_EQ(is.st_ino == was.st_ino, c.renamed);
+  }
 }
 
 TEST_F(CutShort, ARecordChangedSinceTheCutIsLeftAsItIs) {

@@ -173,6 +173,8 @@ std::optional<RunEnd> made_up(const CatchUpResult& result, CaughtUpDays& days,
       return data_file_failed("cannot record the run", result.reason);
     case CatchUpStop::removal:
       return data_file_failed("cannot remove a file of the missed days", result.reason);
+    case CatchUpStop::move:
+      return data_file_failed("cannot move a file of the missed days", result.reason);
     case CatchUpStop::signal: {
       RunEnd end = stopped_at(RunStop::signal);
       end.signal = result.signal;

@@ -878,6 +878,43 @@ TEST_F(RunE2e, ACatchUpFlushesItsRecordsBeforeEachDateItRecords) {
   }
 }
 
+// The lines of a long catch-up go into the history with one flush of it,
+// not one for each mebibyte of them: each is a journal commit of its own.
+TEST_F(RunE2e, ACatchUpFlushesItsManyHistoryLinesOnce) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  configure();
+  std::vector<Rec> records;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "R" + std::to_string(i);
+    records.push_back(rotation(name, 0));
+    prepare(name, 3);
+  }
+  schedule(records);
+  const std::time_t then = std::time(nullptr) - 367 * 86400;
+  std::tm last{};
+  ::localtime_r(&then, &last);
+  char state[32];
+  std::strftime(state, sizeof state, "%Y-%m-%d\r\n", &last);
+  dir_.write("KELPDAY.RUN", state);
+  const std::string trace = dir_.at("trace.txt");
+  const Result r = run({"strace", "-f", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,unlink,unlinkat",
+                        "-E", "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run", "--catch-up"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // 366 days of 80 copies: mebibytes of lines.
+  ASSERT_GT(dir_.read("KELPDAY.HIS").value_or("").size(), std::size_t{2} << 20);
+  std::istringstream lines(dir_.read("trace.txt").value_or(""));
+  std::string line;
+  int flushes = 0;
+  bool spool_removed = false;
+  while (std::getline(lines, line) && !spool_removed) {
+    if (line.find("sync(") != std::string::npos && line.find("/KELPDAY.HIS>") != std::string::npos) ++flushes;
+    spool_removed = line.find("unlink") != std::string::npos && line.find("KELPDAY.HIC\"") != std::string::npos;
+  }
+  EXPECT_TRUE(spool_removed);
+  EXPECT_EQ(flushes, 1);
+  std::filesystem::remove(trace);
+}
+
 TEST_F(RunE2e, UsageErrorsAndTheManagerBranchTouchNothing) {
   configure();
   schedule({rotation("WELCOME", 0)});
