@@ -45,13 +45,11 @@ void SimulatedFiles::tell(Step& step, const Effect& effect, std::size_t source_i
 }
 
 std::size_t SimulatedFiles::entry(const std::string& dos_name) {
-  if (const auto it = by_name_.find(std::string_view(dos_name)); it != by_name_.end()) return it->second;
+  if (const std::size_t known = by_name_.find(dos_name); known != NameTable::npos) return known;
   ProbedFile probed = probe_.probe(dos_name);
-  std::size_t index = entries_.size();
-  const auto known = probed.unusable.empty() ? by_key_.find(std::string_view(probed.key)) : by_key_.end();
-  if (known != by_key_.end()) {
-    index = known->second;
-  } else {
+  std::size_t index = probed.unusable.empty() ? by_key_.find(probed.key) : NameTable::npos;
+  if (index == NameTable::npos) {
+    index = entries_.size();
     State& st = states_.emplace_back();
     st.usable = probed.unusable.empty();
     st.existed = probed.exists;
@@ -62,9 +60,9 @@ std::size_t SimulatedFiles::entry(const std::string& dos_name) {
     st.size = probed.size;
     st.content = probed.exists ? static_cast<long>(index) : -1;
     entries_.push_back(Entry{dos_name, std::move(probed.unusable)});
-    if (st.usable) by_key_.emplace(probed.key, index);
+    if (st.usable) by_key_.insert(probed.key, index);
   }
-  by_name_.emplace(dos_name, index);
+  by_name_.insert(dos_name, index);
   return index;
 }
 

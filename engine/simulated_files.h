@@ -18,15 +18,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "engine/name_table.h"
 #include "steps/executor.h"
 #include "steps/file_probe.h"
 #include "steps/step_rules.h"
@@ -104,23 +102,10 @@ class SimulatedFiles : public FileActions {
   static Effect effect_of(const Ruling& ruling);
   const std::string& error_text(int err);
 
-  // Names looked up by their text, without a copy.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-  struct NameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
-  };
-  using NameMap = std::pmr::unordered_map<std::pmr::string, std::size_t, NameHash, NameEqual>;
-
   FileProbe& probe_;
-  // The maps' nodes, made one after another and given back at once: a model
-  // of many files makes and frees them quickly.
-  std::pmr::monotonic_buffer_resource names_memory_;
-  NameMap by_name_{&names_memory_};
-  NameMap by_key_{&names_memory_};
+  // The entries by the names met and by the probe's keys.
+  NameTable by_name_;
+  NameTable by_key_;
   std::vector<State> states_;
   std::vector<Entry> entries_;
   std::vector<std::pair<int, std::string>> errors_;  // strerror's texts met so far
