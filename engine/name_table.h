@@ -24,20 +24,23 @@ class NameTable {
 
   // The number kept under the name; npos when there is none.
   std::size_t find(std::string_view name) const;
-  // Keeps `number` (not npos) under the name, in place of the number it had.
+  // Keeps `number` (below 2^32 - 1) under the name, in place of the number
+  // it had.
   void insert(std::string_view name, std::size_t number);
   std::size_t size() const { return count_; }
 
  private:
+  // Four to a cache line.
+  static constexpr std::uint32_t kFree = 0xffffffffu;
   struct Slot {
-    std::uint64_t hash = 0;
-    std::uint32_t at = 0;    // the name's place in text_
-    std::uint32_t size = 0;  // its length
-    std::size_t number = npos;  // npos: the slot is free
+    std::uint32_t hash = 0;
+    std::uint32_t at = 0;      // the name's place in text_
+    std::uint32_t size = 0;    // its length
+    std::uint32_t number = kFree;
   };
-  static std::uint64_t hash_of(std::string_view name);
+  static std::uint32_t hash_of(std::string_view name);
   // The slot that holds the name, or the free one where it goes.
-  std::size_t slot_of(std::string_view name, std::uint64_t hash) const;
+  std::size_t slot_of(std::string_view name, std::uint32_t hash) const;
   void grow();
 
   std::vector<Slot> slots_;  // a power of two of them, at most half used
