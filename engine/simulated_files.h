@@ -33,7 +33,12 @@ namespace kelpday {
 
 class SimulatedFiles : public FileActions {
  public:
-  explicit SimulatedFiles(FileProbe& probe) : probe_(probe) {}
+  // Whether planned copies tell the bytes they carry. Untold, a copy tells
+  // 0 bytes, and the model looks at a file the probe knows is there
+  // (FileProbe::glance) only when a step needs its read-only attribute: a
+  // file it replaces or removes, a file it moves.
+  enum class Sizes { told, untold };
+  explicit SimulatedFiles(FileProbe& probe, Sizes sizes = Sizes::told) : probe_(probe), sizes_(sizes) {}
   void carry_out(Step& step) override;
 
   // Whether the model holds a file under the name now.
@@ -89,12 +94,15 @@ class SimulatedFiles : public FileActions {
     int dir_error = 0;
     std::uint64_t size = 0;
     long content = -1;          // the entry whose first content it holds; -1 none
+    bool pending = false;       // read_only and size not looked at yet
   };
   struct Entry {
     std::string name;           // the first DOS name it was met under
     std::string unusable;       // the probe's reason when not usable
   };
   std::size_t entry(const std::string& dos_name);
+  // Looks at a file the probe left not looked at.
+  void settle(std::size_t f);
   Effect copy(std::size_t s, std::size_t t);
   Effect move(std::size_t s, std::size_t t);
   Effect remove(std::size_t t);
@@ -103,6 +111,7 @@ class SimulatedFiles : public FileActions {
   const std::string& error_text(int err);
 
   FileProbe& probe_;
+  Sizes sizes_;
   // The entries by the names met and by the probe's keys.
   NameTable by_name_;
   NameTable by_key_;
