@@ -4,9 +4,9 @@
 //   agenda_bench KELPDAY_BINARY [repetitions [AGENDA_FLOOR]]   (default 5)
 //
 // The floor (agenda_floor.cc) is a plain loop doing the same date
-// arithmetic and writing the same JSON lines without looking at a file;
-// its lines are checked against the agenda's but for the "problem" field,
-// and the agenda's time is given over the floor's as a median of paired
+// arithmetic and writing the same JSON lines after one listing of each
+// directory; its output is checked to be the agenda's, byte for byte, and
+// the agenda's time is given over the floor's as a median of paired
 // ratios.
 //
 // The schedule is mixed_schedule.h's, in a scratch directory. It reports
@@ -28,26 +28,6 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 constexpr int kRecords = 10000;
-
-// The lines without their "problem" field (the last one), as the floor
-// writes them.
-std::vector<std::string> comparable_lines(const char* path) {
-  std::vector<std::string> lines;
-  std::FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return lines;
-  std::string line;
-  for (int c; (c = std::fgetc(f)) != EOF;) {
-    if (c != '\n') {
-      line += static_cast<char>(c);
-      continue;
-    }
-    const std::size_t problem = line.find(",\"problem\":");
-    lines.push_back(problem == std::string::npos ? line : line.substr(0, problem) + "}");
-    line.clear();
-  }
-  std::fclose(f);
-  return lines;
-}
 
 double timed(const std::string& kelpday, const std::string& args) {
   const Steady::time_point start = Steady::now();
@@ -93,12 +73,9 @@ int main(int argc, char** argv) {
   }
   if (floor.empty()) return 0;
   const std::string floor_args = "2028-01-01 365";
-  kelpday::run_child({"/bin/sh", "-c", "\"$0\" " + agenda + " --json | grep -v '\"never\"' > agenda.jsonl", kelpday});
+  kelpday::run_child({"/bin/sh", "-c", "\"$0\" " + agenda + " --json > agenda.jsonl", kelpday});
   kelpday::run_child({"/bin/sh", "-c", "\"$0\" " + floor_args + " > floor.jsonl", floor});
-  if (comparable_lines("agenda.jsonl") != comparable_lines("floor.jsonl")) {
-    std::fprintf(stderr, "agenda_bench: the floor's lines differ from the agenda's\n");
-    return 1;
-  }
+  kelpday::bench::shell_ok("cmp agenda.jsonl floor.jsonl >&2");
   std::vector<double> floors, ratios;
   for (int r = 0; r < repetitions; ++r) {
     const double f = timed(floor, floor_args);

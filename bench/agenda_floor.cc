@@ -6,11 +6,14 @@
 // rules day after day on the records in memory (a rotation's next
 // alternative and stamp carried into the next day) and writes one JSON line
 // per action to standard output, formatted by hand into a buffer written
-// out 1 MB at a time. It tells no "problem", the one field where its lines
-// differ from the agenda's; it assumes every display file may be replaced
-// and that each prepared file serves one record.
+// out 1 MB at a time, with the problem each action meets: a prepared file
+// that is not there, a display file that may not be replaced (each present
+// display file looked at once, for its write bit). It assumes names of one
+// spelling, that each prepared and display file serves one record and that
+// no record can never fire (its output would lack their lines).
 //
 //   agenda_floor FROM-YYYY-MM-DD DAYS > lines
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bench/floor_schedule.h"
@@ -41,6 +46,21 @@ std::unordered_set<std::string> listing(const std::string& dir) {
   }
   ::closedir(d);
   return names;
+}
+
+// The DOS spelling of a configured directory with its backslashes doubled,
+// as a JSON string holds it ("KDAT/": KDAT and two backslashes).
+std::string json_directory(const std::string& host) {
+  std::string dos;
+  if (host == "./") return dos;
+  for (const char c : host) dos += c == '/' ? std::string("\\\\") : std::string(1, c);
+  return dos;
+}
+
+// Whether a file there has no write bit (the DOS read-only attribute).
+bool read_only(int dir, const std::string& name) {
+  struct stat st;
+  return ::fstatat(dir, name.c_str(), &st, 0) == 0 && (st.st_mode & 0222) == 0;
 }
 
 // The output, formatted by hand and written out 1 MB at a time.
@@ -99,16 +119,20 @@ int main(int argc, char** argv) {
   }
   const long days = std::atol(argv[2]);
   std::vector<kelpday::bench::FloorRecord> recs = kelpday::bench::read_floor_records();
-  std::vector<std::string> display(recs.size()), source(recs.size());
   const std::string data_dir = kelpday::bench::configured_directory(61);
+  const std::string display_dir = kelpday::bench::configured_directory(0);
+  const std::string data_json = json_directory(data_dir), display_json = json_directory(display_dir);
   const std::unordered_set<std::string> prepared = listing(data_dir);
+  const std::unordered_set<std::string> shown = listing(display_dir);
+  const int display_fd = ::open(display_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string no_file = std::strerror(ENOENT), denied = std::strerror(EACCES);
   // Per record: bit 2a (.Ca) and 2a+1 (.Ba) of the alternatives, 8 and 9
-  // .CLR and .BBS.
+  // .CLR and .BBS; bits 10 and 11 its display files .CLR and .BBS there,
+  // 12 and 13 those read-only.
   std::vector<unsigned> there(recs.size());
   for (std::size_t i = 0; i < recs.size(); ++i) {
-    display[i] = recs[i].display;
-    source[i] = recs[i].source;
-    std::string up = source[i];
+    const kelpday::bench::FloorRecord& r = recs[i];
+    std::string up = r.source;
     for (char& c : up) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     for (unsigned a = 0; a < 3; ++a) {
       if (prepared.count(up + ".C" + std::to_string(a))) there[i] |= 1u << (2 * a);
@@ -116,11 +140,20 @@ int main(int argc, char** argv) {
     }
     if (prepared.count(up + ".CLR")) there[i] |= 1u << 8;
     if (prepared.count(up + ".BBS")) there[i] |= 1u << 9;
+    std::string shown_up = r.display;
+    for (char& c : shown_up) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (unsigned v = 0; v < 2; ++v) {
+      const char* ext = v == 0 ? ".CLR" : ".BBS";
+      if (r.kind < 1 || r.kind > 4 || (v == 0 && r.bbs != 0) || !shown.count(shown_up + ext)) continue;
+      there[i] |= 1u << (10 + v);
+      if (read_only(display_fd, r.display + ext)) there[i] |= 1u << (12 + v);
+    }
   }
   const long first = days_from_civil(y, m, d);
   const long epoch1990 = days_from_civil(1990, 1, 1);
   Out out;
   static const char* const kActions[] = {"", "rotate", "move", "copy", "delete"};
+  static const char* const kDisplayExt[] = {".CLR", ".BBS"};
   for (long n = first; n < first + days; ++n) {
     long yy = 0;
     unsigned mm = 0, dd = 0;
@@ -147,13 +180,12 @@ int main(int argc, char** argv) {
       out.put("\",\"record\":");
       out.number(i);
       out.put(",\"display\":\"");
-      out.put(display[i]);
+      out.put(r.display);
       out.put("\",\"action\":\"");
       out.put(kActions[r.kind]);
       out.put('"');
-      bool fails = false;
+      const unsigned alt = r.next;
       if (r.kind == 1) {
-        const unsigned alt = r.next;
         out.put(",\"alternative\":");
         out.number(alt);
         // The date an every-N-days stamp stands for (the schedule holds day
@@ -166,44 +198,89 @@ int main(int argc, char** argv) {
           out.date(ly, lm, ld);
           out.put('"');
         }
-        out.put(",\"files\":[");
-        if (r.bbs == 0) {
-          out.put('"');
-          out.put(source[i]);
-          out.put(".C");
-          out.number(alt);
-          out.put("\",");
-        }
-        out.put('"');
-        out.put(source[i]);
-        out.put(".B");
-        out.number(alt);
-        out.put("\"]");
-        const unsigned need = (r.bbs == 0 ? 1u << (2 * alt) : 0u) | 1u << (2 * alt + 1);
-        fails = alt > 2 || (there[i] & need) != need;
-        if (!fails) {
-          unsigned next = alt + 1u;
-          if (next > 2 || next > static_cast<std::uint16_t>(r.count - 1)) next = 0;
-          r.next = static_cast<std::uint16_t>(next);
-          if (r.mode == 1) r.last = stamp;
-        }
-      } else {
-        const std::string& base = r.kind == 4 ? display[i] : source[i];
-        out.put(",\"files\":[");
-        if (r.bbs == 0) {
-          out.put('"');
-          out.put(base);
-          out.put(".CLR\",");
-        }
+      }
+      // The files, then each operation in order until one fails: a copy or
+      // a move from the data directory (a delete has none) to the display
+      // file of its variant.
+      const std::string& base = r.kind == 4 ? r.display : r.source;
+      const char suffix[2] = {static_cast<char>('0' + alt % 10), 0};
+      const std::size_t suffix_size = r.kind == 1 ? 1 : 0;
+      const unsigned first_variant = r.bbs == 0 ? 0 : 1;
+      const auto extension = [&](unsigned v) { return r.kind == 1 ? (v == 0 ? ".C" : ".B") : kDisplayExt[v]; };
+      out.put(",\"files\":[");
+      for (unsigned v = first_variant; v < 2; ++v) {
+        if (v == 1 && r.bbs == 0) out.put(',');
         out.put('"');
         out.put(base);
-        out.put(".BBS\"]");
-        const unsigned need = (r.bbs == 0 ? 1u << 8 : 0u) | 1u << 9;
-        if (r.kind == 3) fails = (there[i] & need) != need;
-        // A move takes its prepared files away: they are not there next year.
-        if (r.kind == 2) there[i] &= ~need;
+        out.put(extension(v));
+        out.put(suffix, suffix_size);
+        out.put('"');
       }
-      out.put(fails ? ",\"fails\":true}\n" : ",\"fails\":false}\n");
+      out.put(']');
+      int failed = -1;          // the variant whose operation failed
+      bool denied_at = false;   // ... on its display file, else its prepared file
+      unsigned not_there = 0;   // a move's variants without their prepared file
+      for (unsigned v = first_variant; v < 2 && failed < 0; ++v) {
+        const unsigned source_bit = r.kind == 1 ? (alt <= 2 ? 1u << (2 * alt + v) : 0u) : 1u << (8 + v);
+        const bool source_there = r.kind == 4 || (there[i] & source_bit) != 0;
+        if (!source_there && r.kind == 2) {
+          not_there |= 1u << v;
+        } else if (!source_there) {
+          failed = static_cast<int>(v);
+        } else if (r.kind == 4 && (there[i] & 1u << (10 + v)) == 0) {
+          // nothing to delete
+        } else if ((there[i] & 1u << (12 + v)) != 0) {
+          failed = static_cast<int>(v);
+          denied_at = true;
+        } else if (r.kind == 2) {
+          there[i] &= ~source_bit;  // a move takes its prepared file away
+        } else if (r.kind == 4) {
+          there[i] &= ~(1u << (10 + v));
+        }
+      }
+      if (r.kind == 1 && failed < 0) {
+        unsigned next = alt + 1u;
+        if (next > 2 || next > static_cast<std::uint16_t>(r.count - 1)) next = 0;
+        r.next = static_cast<std::uint16_t>(next);
+        if (r.mode == 1) r.last = stamp;
+      }
+      out.put(failed >= 0 ? ",\"fails\":true" : ",\"fails\":false");
+      // The problem: the failure's, else the moves that had nothing to move.
+      // The directories' backslashes come escaped; the names need none.
+      const auto source = [&](unsigned v) {
+        out.put(data_json);
+        out.put(base);
+        out.put(extension(v));
+        out.put(suffix, suffix_size);
+      };
+      const auto target = [&](unsigned v) {
+        out.put(display_json);
+        out.put(r.display);
+        out.put(kDisplayExt[v]);
+      };
+      if (failed >= 0) {
+        out.put(",\"problem\":\"");
+        if (denied_at) {
+          target(static_cast<unsigned>(failed));
+        } else {
+          source(static_cast<unsigned>(failed));
+        }
+        out.put(": ");
+        out.put(denied_at ? denied : no_file);
+        out.put('"');
+      } else if (not_there != 0) {
+        out.put(",\"problem\":\"");
+        for (unsigned v = first_variant; v < 2; ++v) {
+          if ((not_there & 1u << v) == 0) continue;
+          if (v == 1 && (not_there & 1u) != 0) out.put("; ");
+          source(v);
+          out.put(" is not there: ");
+          target(v);
+          out.put(" stays as it is");
+        }
+        out.put('"');
+      }
+      out.put("}\n");
       if (!out.line_done()) return 2;
     }
   }

@@ -7,7 +7,11 @@
 
 namespace kelpday {
 
-ProbedFile DiskProbe::probe(const std::string& dos_name) {
+ProbedFile DiskProbe::probe(const std::string& dos_name) { return probe(dos_name, true); }
+
+ProbedFile DiskProbe::glance(const std::string& dos_name) { return probe(dos_name, false); }
+
+ProbedFile DiskProbe::probe(const std::string& dos_name, bool look) {
   ProbedFile f;
   const auto [dir_name, leaf] = split_dos_name(dos_name);
   const DirectoryListing& d = listings_.of(dir_name);
@@ -25,6 +29,12 @@ ProbedFile DiskProbe::probe(const std::string& dos_name) {
   if (found.what == DirectoryListing::Found::What::missing) return f;
   // Spellings that differ only in case are different files when both are there.
   if (found.several) f.key = d.key() + "/\n" + found.name;
+  // The listing's word that it is a regular file is enough to go on.
+  if (!look && found.regular) {
+    f.exists = true;
+    f.looked_at = false;
+    return f;
+  }
   struct stat st {};
   if (::fstatat(d.fd(), found.name.c_str(), &st, 0) != 0) return f;
   f.is_directory = S_ISDIR(st.st_mode);

@@ -21,8 +21,11 @@ class DiskProbe : public FileProbe {
   explicit DiskProbe(std::shared_ptr<const HeldDirectories> held = nullptr)
       : listings_(std::move(held)) {}
   ProbedFile probe(const std::string& dos_name) override;
+  // A file the directory lists as a regular file is left not looked at.
+  ProbedFile glance(const std::string& dos_name) override;
 
  private:
+  ProbedFile probe(const std::string& dos_name, bool look);
   DirectoryListings listings_;
 };
 

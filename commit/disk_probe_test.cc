@@ -52,5 +52,37 @@ TEST(DiskProbe, AgreesWithTheFileServices) {
   EXPECT_NE(probe.probe("Q:\\X.CLR").unusable.find("KELPDAY_DRIVE_Q"), std::string::npos);
 }
 
+// A glance tells what a probe tells, but leaves a regular file's read-only
+// attribute and size to a look at it.
+TEST(DiskProbe, AGlanceLeavesRegularFilesToALookAtThem) {
+  testing::ScratchDir dir;
+  dir.mkdir("DISP");
+  dir.write("DISP/welcome.clr", "12345");
+  dir.write("DISP/RO.BBS", "r");
+  ::chmod(dir.at("DISP/RO.BBS").c_str(), 0444);
+  dir.mkdir("DISP/SUB.CLR");
+  DiskProbe probe;
+  struct Case {
+    const char* name;
+    bool looked_at;  // by the glance
+  } cases[] = {{"DISP\\WELCOME.CLR", false}, {"DISP\\RO.BBS", false}, {"DISP\\SUB.CLR", true},
+               {"DISP\\GONE.CLR", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProbedFile full = probe.probe(c.name);
+    ProbedFile f = probe.glance(c.name);
+    EXPECT_EQ(f.looked_at, c.looked_at);
+    EXPECT_EQ(f.key, full.key);
+    EXPECT_EQ(f.exists, full.exists);
+    EXPECT_EQ(f.is_directory, full.is_directory);
+    if (!f.looked_at) probe.look_at(c.name, f);
+    EXPECT_TRUE(f.looked_at);
+    EXPECT_EQ(f.read_only, full.read_only);
+    EXPECT_EQ(f.size, full.size);
+  }
+  EXPECT_TRUE(probe.probe("DISP\\RO.BBS").read_only);
+  EXPECT_EQ(probe.probe("DISP\\WELCOME.CLR").size, 5u);
+}
+
 }  // namespace
 }  // namespace kelpday

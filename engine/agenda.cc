@@ -71,7 +71,9 @@ void make_agenda(const RunSettings& settings, std::vector<ScheduleRecord> record
   static_assert(sizeof(Seen) == 64);
   std::vector<Seen> seen;
   std::deque<Names> names;  // a deque: the names stay where they are
-  SimulatedFiles files(probe);
+  // The agenda tells no sizes: the model looks at a file only for its
+  // read-only attribute.
+  SimulatedFiles files(probe, SimulatedFiles::Sizes::untold);
   AgendaEntry e;
   model_days(settings, records, from, days, files, [&](const DayRecord& d) {
     if (seen.size() < d.plans) seen.resize(d.plans);

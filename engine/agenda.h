@@ -36,7 +36,8 @@ struct AgendaEntry {
   std::span<const std::string_view> files;  // what it installs (prepared files) or deletes
   std::string_view problem;            // a file it needs is missing, or why it fails
   bool fails = false;                  // the run would fail this record
-  const RecordOutcome* outcome = nullptr;  // the steps foreseen (dated entries)
+  const RecordOutcome* outcome = nullptr;  // the steps foreseen (dated entries), without
+                                           // the bytes of copies (0)
   // Dated entries: the number of the record's plan for its alternative.
   // Entries with one number have the same record, display, action,
   // alternative and files; with same_outcome, also the fails and problem of

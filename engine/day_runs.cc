@@ -107,6 +107,8 @@ class Plans {
   }
   Told& told(const PlanState& state) { return told_[state.told - 1]; }
   std::size_t count() const { return states_.size(); }
+  // Asks for a plan's state ahead of its use: a day's plans lie far apart.
+  void prefetch(std::size_t n) const { __builtin_prefetch(&states_[n]); }
 
  private:
   std::vector<std::uint32_t> first_;  // each record's first plan
@@ -197,6 +199,8 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
       on_day[r.last_run_or_month * 32u + r.day].push_back(i);
     }
   }
+  // How many rotations ahead a day asks for their plans' states.
+  constexpr std::size_t kAhead = 8;
   for (long d = 0; d < days; ++d) {
     const CivilDate date = add_days(first, d);
     const std::uint16_t stamp = day_stamp(date);
@@ -206,6 +210,10 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
       const bool take_rotation = next_dated == dated.size() ||
                                  (next_rotation < rotations.size() && rotations[next_rotation] < dated[next_dated]);
       const std::uint64_t i = take_rotation ? rotations[next_rotation++] : dated[next_dated++];
+      if (take_rotation && next_rotation + kAhead < rotations.size()) {
+        const std::uint64_t ahead = rotations[next_rotation + kAhead];
+        plans.prefetch(plans.number(ahead, records[ahead]));
+      }
       ScheduleRecord& r = records[i];
       if (!record_due(r, date, stamp, settings.stamps)) continue;
       const std::uint64_t position = positions.empty() ? i : positions[i];

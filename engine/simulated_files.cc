@@ -45,13 +45,11 @@ void SimulatedFiles::tell(Step& step, const Effect& effect, std::size_t source_i
 }
 
 std::size_t SimulatedFiles::entry(const std::string& dos_name) {
-  if (const auto it = by_name_.find(std::string_view(dos_name)); it != by_name_.end()) return it->second;
-  ProbedFile probed = probe_.probe(dos_name);
-  std::size_t index = entries_.size();
-  const auto known = probed.unusable.empty() ? by_key_.find(std::string_view(probed.key)) : by_key_.end();
-  if (known != by_key_.end()) {
-    index = known->second;
-  } else {
+  if (const std::size_t known = by_name_.find(dos_name); known != NameTable::npos) return known;
+  ProbedFile probed = sizes_ == Sizes::told ? probe_.probe(dos_name) : probe_.glance(dos_name);
+  std::size_t index = probed.unusable.empty() ? by_key_.find(probed.key) : NameTable::npos;
+  if (index == NameTable::npos) {
+    index = entries_.size();
     State& st = states_.emplace_back();
     st.usable = probed.unusable.empty();
     st.existed = probed.exists;
@@ -61,11 +59,22 @@ std::size_t SimulatedFiles::entry(const std::string& dos_name) {
     st.dir_error = probed.dir_error;
     st.size = probed.size;
     st.content = probed.exists ? static_cast<long>(index) : -1;
+    st.pending = !probed.looked_at;
     entries_.push_back(Entry{dos_name, std::move(probed.unusable)});
-    if (st.usable) by_key_.emplace(probed.key, index);
+    if (st.usable) by_key_.insert(probed.key, index);
   }
-  by_name_.emplace(dos_name, index);
+  by_name_.insert(dos_name, index);
   return index;
+}
+
+void SimulatedFiles::settle(std::size_t f) {
+  State& st = states_[f];
+  if (!st.pending) return;
+  ProbedFile probed;
+  probe_.look_at(entries_[f].name, probed);
+  st.read_only = probed.read_only;
+  st.size = probed.size;
+  st.pending = false;
 }
 
 bool SimulatedFiles::exists(const std::string& dos_name) {
@@ -103,11 +112,13 @@ SimulatedFiles::Effect SimulatedFiles::effect_of(const Ruling& ruling) {
 }
 
 SimulatedFiles::Effect SimulatedFiles::copy(std::size_t s, std::size_t t) {
+  if (sizes_ == Sizes::told) settle(s);
+  settle(t);
   const Effect e = effect_of(copy_rule(view(s), view(t)));
   if (e.result != StepResult::planned) return e;
   const State& src = states_[s];
   Effect planned;
-  planned.bytes = src.size;
+  if (sizes_ == Sizes::told) planned.bytes = src.size;
   if (s == t) return planned;
   State& dst = states_[t];
   dst.exists = true;
@@ -118,10 +129,13 @@ SimulatedFiles::Effect SimulatedFiles::copy(std::size_t s, std::size_t t) {
 
 // One file system: a move is a rename.
 SimulatedFiles::Effect SimulatedFiles::move(std::size_t s, std::size_t t) {
+  settle(t);
   const Effect e = effect_of(move_rule(view(s), view(t), s == t, true));
   if (e.result != StepResult::planned || s == t) return e;
+  settle(s);  // the target takes its read-only attribute
   State& from = states_[s];
   State& dst = states_[t];
+  dst.pending = false;
   dst.exists = true;
   dst.size = from.size;
   dst.read_only = from.read_only;
@@ -132,6 +146,7 @@ SimulatedFiles::Effect SimulatedFiles::move(std::size_t s, std::size_t t) {
 }
 
 SimulatedFiles::Effect SimulatedFiles::remove(std::size_t t) {
+  settle(t);
   const Effect e = effect_of(remove_rule(view(t)));
   if (e.result != StepResult::planned) return e;
   State& dst = states_[t];

@@ -18,15 +18,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "engine/name_table.h"
 #include "steps/executor.h"
 #include "steps/file_probe.h"
 #include "steps/step_rules.h"
@@ -35,7 +33,12 @@ namespace kelpday {
 
 class SimulatedFiles : public FileActions {
  public:
-  explicit SimulatedFiles(FileProbe& probe) : probe_(probe) {}
+  // Whether planned copies tell the bytes they carry. Untold, a copy tells
+  // 0 bytes, and the model looks at a file the probe knows is there
+  // (FileProbe::glance) only when a step needs its read-only attribute: a
+  // file it replaces or removes, a file it moves.
+  enum class Sizes { told, untold };
+  explicit SimulatedFiles(FileProbe& probe, Sizes sizes = Sizes::told) : probe_(probe), sizes_(sizes) {}
   void carry_out(Step& step) override;
 
   // Whether the model holds a file under the name now.
@@ -91,12 +94,15 @@ class SimulatedFiles : public FileActions {
     int dir_error = 0;
     std::uint64_t size = 0;
     long content = -1;          // the entry whose first content it holds; -1 none
+    bool pending = false;       // read_only and size not looked at yet
   };
   struct Entry {
     std::string name;           // the first DOS name it was met under
     std::string unusable;       // the probe's reason when not usable
   };
   std::size_t entry(const std::string& dos_name);
+  // Looks at a file the probe left not looked at.
+  void settle(std::size_t f);
   Effect copy(std::size_t s, std::size_t t);
   Effect move(std::size_t s, std::size_t t);
   Effect remove(std::size_t t);
@@ -104,23 +110,11 @@ class SimulatedFiles : public FileActions {
   static Effect effect_of(const Ruling& ruling);
   const std::string& error_text(int err);
 
-  // Names looked up by their text, without a copy.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-  struct NameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
-  };
-  using NameMap = std::pmr::unordered_map<std::pmr::string, std::size_t, NameHash, NameEqual>;
-
   FileProbe& probe_;
-  // The maps' nodes, made one after another and given back at once: a model
-  // of many files makes and frees them quickly.
-  std::pmr::monotonic_buffer_resource names_memory_;
-  NameMap by_name_{&names_memory_};
-  NameMap by_key_{&names_memory_};
+  Sizes sizes_;
+  // The entries by the names met and by the probe's keys.
+  NameTable by_name_;
+  NameTable by_key_;
   std::vector<State> states_;
   std::vector<Entry> entries_;
   std::vector<std::pair<int, std::string>> errors_;  // strerror's texts met so far

@@ -20,12 +20,27 @@ struct ProbedFile {
   bool read_only = false;   // the DOS read-only attribute (no write bit)
   std::uint64_t size = 0;
   int dir_error = 0;        // errno that creating a file in its directory meets; 0 none
+  // false: a regular file known to be there but not looked at yet, its
+  // read_only and size unknown (FileProbe::glance, FileProbe::look_at).
+  bool looked_at = true;
 };
 
 class FileProbe {
  public:
   virtual ~FileProbe() = default;
   virtual ProbedFile probe(const std::string& dos_name) = 0;
+  // The same, but a probe that knows a regular file is there without
+  // looking at it may leave it not looked at: for models that need the
+  // read-only attribute of few of their files and the size of none.
+  virtual ProbedFile glance(const std::string& dos_name) { return probe(dos_name); }
+  // Looks at a file glance left not looked at: its read-only attribute and
+  // size as probe tells them.
+  virtual void look_at(const std::string& dos_name, ProbedFile& file) {
+    const ProbedFile f = probe(dos_name);
+    file.read_only = f.read_only;
+    file.size = f.size;
+    file.looked_at = true;
+  }
 };
 
 }  // namespace kelpday
