@@ -5,19 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "common/run_state_file.h"
 #include "platform/decimal_text.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
 #include "platform/hex_digits.h"
-#include "platform/replacement_file.h"
 #include "steps/calendar.h"
 
 namespace kelpday {
 namespace {
 
-// A schedule of 100,000 records pending takes under 16 MB.
-constexpr std::size_t kMaxStateSize = std::size_t{64} << 20;
 constexpr std::string_view kThrough = "catch-up through ";
 constexpr std::string_view kInPlace = ", files in place through ";
 constexpr std::string_view kMaking = ", making ";
@@ -84,13 +82,11 @@ std::string_view next_line(std::string_view& text) {
 }
 
 bool commit_text(const std::string& text, std::string& reason) {
-  ReplacementFile out;
-  if (out.begin(kRunStateFileName) && out.write(text.data(), text.size()) == text.size() &&
-      out.commit()) {
-    return true;
+  if (const IoResult<> replaced = replace_run_state_text(text); !replaced) {
+    reason = replaced.failure().message();
+    return false;
   }
-  reason = out.failure().message();
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -265,43 +261,22 @@ RunStateRead parse_run_state_file(std::string_view text) {
 
 RunStateRead read_run_state() {
   RunStateRead state;
-  const ResolvedPath where = resolve_dos_path(kRunStateFileName);
-  if (!where.ok) {
-    // A name that cannot be used (ambiguous) is told: a run cannot record
-    // its date under it.
-    state.present = true;
-    state.problem = IoFailure{kRunStateFileName, where.err, where.error}.message();
-    return state;
-  }
-  if (!where.exists) return state;
+  const IoResult<std::optional<std::string>> read = read_run_state_text();
+  if (read && !*read) return state;
   state.present = true;
-  File f;
-  // A file of the system's own: of one name, through no link of another
-  // user's to a file not theirs; a refusal is a warning, as a bad date is.
-  if (!f.open(kRunStateFileName, "rb", File::Links::own)) {
-    const IoFailure failure = f.failure();
-    state.problem = failure.message();
-    // A directory or a device is not a state file; anything else may be one.
-    state.unreadable = failure.err != EISDIR && failure.detail.empty();
+  if (read) return parse_run_state_file(**read);
+  const IoFailure& failure = read.failure();
+  // Larger than any state grows: not one.
+  if (failure.err == EFBIG) {
+    state.problem = std::string(kRunStateFileName) + ": not a date as YYYY-MM-DD";
     return state;
   }
-  std::string text;
-  char block[65536];
-  for (;;) {
-    const std::size_t got = f.read(block, sizeof block);
-    if (f.error() != 0) {
-      state.problem = IoFailure{kRunStateFileName, f.error(), {}}.message();
-      state.unreadable = true;
-      return state;
-    }
-    text.append(block, got);
-    if (got < sizeof block) break;
-    if (text.size() > kMaxStateSize) {
-      state.problem = std::string(kRunStateFileName) + ": not a date as YYYY-MM-DD";
-      return state;
-    }
-  }
-  return parse_run_state_file(text);
+  // A name that cannot be used (ambiguous) is told: a run cannot record its
+  // date under it. A refused link is a warning, as a bad date is; a
+  // directory or a device is not a state file; anything else may be one.
+  state.problem = failure.message();
+  state.unreadable = failure.err != EISDIR && failure.detail.empty();
+  return state;
 }
 
 bool write_run_state(const CivilDate& date, std::string& reason) {

@@ -40,8 +40,7 @@
 //   remove DOS-NAME        a prepared file that the days moved away
 // A mark is written without the digests: what the next run finds then
 // cannot tell which records another program changed.
-// The file is replaced through a temporary file and flushed to disk, so it
-// is always one whole version; its writers hold the schedule lock. Blanks
+// The file is read and replaced as common/run_state_file.h says. Blanks
 // and line ends around the date are allowed on reading.
 #pragma once
 
@@ -55,6 +54,7 @@
 #include "common/change_journal.h"
 #include "common/left_records.h"
 #include "common/record.h"
+#include "common/run_state_file.h"
 #include "platform/clock.h"
 
 namespace kelpday {

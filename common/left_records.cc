@@ -1,21 +1,14 @@
 #include "common/left_records.h"
 
-#include <cerrno>
-
+#include "common/run_state_file.h"
 #include "platform/decimal_text.h"
-#include "platform/dos_path.h"
-#include "platform/file.h"
 #include "platform/hex_digits.h"
-#include "platform/replacement_file.h"
 
 namespace kelpday {
 namespace {
 
 constexpr std::string_view kLeft = "left ";
 constexpr std::size_t kDigestDigits = 8;
-// The state file a writer reads to keep the line current: as large as a run
-// state may grow.
-constexpr std::size_t kMaxStateSize = std::size_t{64} << 20;
 
 bool is_date_text(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
@@ -23,25 +16,6 @@ bool is_date_text(std::string_view text) {
     if (i != 4 && i != 7 && (text[i] < '0' || text[i] > '9')) return false;
   }
   return true;
-}
-
-// The whole state file; nullopt when there is none, a failure when it
-// cannot be read.
-IoResult<std::optional<std::string>> read_state_text() {
-  const ResolvedPath where = resolve_dos_path(kRunStateFileName);
-  if (where.ok && !where.exists) return std::optional<std::string>();
-  File f;
-  if (!f.open(kRunStateFileName, "rb")) return f.failure();
-  std::string text;
-  char block[65536];
-  for (;;) {
-    const std::size_t got = f.read(block, sizeof block);
-    if (f.error() != 0) return IoFailure{kRunStateFileName, f.error(), {}};
-    text.append(block, got);
-    if (got < sizeof block) break;
-    if (text.size() > kMaxStateSize) return IoFailure{kRunStateFileName, EFBIG, {}};
-  }
-  return std::optional<std::string>(std::move(text));
 }
 
 }  // namespace
@@ -122,7 +96,7 @@ std::optional<LeftRecords> parse_left_line(std::string_view line) {
 
 IoResult<> keep_left_records(const std::function<void(LeftRecords&)>& change,
                              const std::string& today) {
-  IoResult<std::optional<std::string>> read = read_state_text();
+  IoResult<std::optional<std::string>> read = read_run_state_text();
   if (!read) return read.failure();
   if (!*read) return {};
   const std::string& text = **read;
@@ -140,12 +114,7 @@ IoResult<> keep_left_records(const std::function<void(LeftRecords&)>& change,
   if (today > left->date) left->date = today;
   std::string updated = text.substr(0, begin) + format_left_line(*left) + "\r\n";
   if (end < text.size()) updated += text.substr(end + 1);
-  ReplacementFile out;
-  if (out.begin(kRunStateFileName) &&
-      out.write(updated.data(), updated.size()) == updated.size() && out.commit()) {
-    return {};
-  }
-  return out.failure();
+  return replace_run_state_text(updated);
 }
 
 IoResult<> keep_left_record(std::uint64_t index, const ScheduleRecord* before,

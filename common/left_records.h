@@ -26,11 +26,10 @@
 #include <vector>
 
 #include "common/record.h"
+#include "common/run_state_file.h"
 #include "platform/io_failure.h"
 
 namespace kelpday {
-
-constexpr const char* kRunStateFileName = "KELPDAY.RUN";
 
 std::uint32_t record_digest(const ScheduleRecord& record);
 

@@ -1,5 +1,7 @@
 #include "common/left_records.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -91,6 +93,20 @@ TEST(LeftRecords, WritersKeepTheLineOfTheRunStateCurrent) {
   ASSERT_TRUE(keep_left_record(1, nullptr, a));
   EXPECT_EQ(dir.read(kRunStateFileName),
             "2027-01-01\r\n" + format_left_line(left_records("2027-01-05", {b, a})) + "\r\n");
+}
+
+TEST(LeftRecords, AStateFileOfTwoNamesIsNeitherReadNorReplaced) {
+  testing::ScratchDir dir;
+  const ScheduleRecord a = rotation(0), b = rotation(1);
+  const std::string state =
+      "2027-01-01\r\n" + format_left_line(left_records("2027-01-01", {a})) + "\r\n";
+  dir.write("OTHER", state);
+  ASSERT_EQ(::link(dir.at("OTHER").c_str(), dir.at(kRunStateFileName).c_str()), 0);
+  const IoResult<> kept = keep_left_record(0, &a, b, "2027-01-05");
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.failure().message(), "KELPDAY.RUN: has 2 links");
+  EXPECT_EQ(dir.read(kRunStateFileName), state);
+  EXPECT_EQ(dir.read("OTHER"), state);
 }
 
 }  // namespace
