@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commit/first_run_day.h"
 #include "common/config.h"
 #include "kit/keys.h"
 #include "kit/window.h"
@@ -86,9 +87,9 @@ TEST_F(PreviewTest, TellsTheFileAndWhyForEachDay) {
 }
 
 TEST_F(PreviewTest, StartsTomorrowOnceTodaysRunIsMade) {
-  EXPECT_EQ(day_number(first_run_day(clock_)), day_number(kToday));
+  EXPECT_EQ(day_number(first_run_day(clock_.today())), day_number(kToday));
   dir_.write("KELPDAY.RUN", "2027-12-25\r\n");
-  EXPECT_EQ(day_number(first_run_day(clock_)), day_number(kToday) + 1);
+  EXPECT_EQ(day_number(first_run_day(clock_.today())), day_number(kToday) + 1);
 }
 
 TEST_F(PreviewTest, TheCommandShowsTheScreenAndStepsTheDays) {
