@@ -2,6 +2,8 @@
 // the keys that step the date and switch the form, and View's prepared file.
 #include "manager/display_preview.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "commit/first_run_day.h"
@@ -155,6 +157,19 @@ TEST_F(PreviewTest, LongFilesPageAndViewShowsThePreparedFile) {
   keys_.then([&] { EXPECT_EQ(screen_row(1).substr(0, 6), "line 0"); });
   keys_.add('P');
   keys_.then([&] { EXPECT_EQ(title(), "WELC.B1: prepared file of #0 WELCOME"); });
+  keys_.add({kKeyEsc, kKeyEsc});
+  view_command();
+  EXPECT_TRUE(keys_.done());
+}
+
+// A file that cannot be read: the title says why, from the first look.
+TEST_F(PreviewTest, TheTitleSaysWhyAFileCannotBeRead) {
+  ASSERT_EQ(::unlink(dir_.at("KDAT/WELC.C1").c_str()), 0);
+  keys_.add('s');
+  keys_.then([&] {
+    EXPECT_EQ(title(), "WELC.C1: prepared file of #0 WELCOME (KDAT\\WELC.C1: No such file or "
+                       "directory)");
+  });
   keys_.add({kKeyEsc, kKeyEsc});
   view_command();
   EXPECT_TRUE(keys_.done());
