@@ -9,14 +9,15 @@
 #include "cli/calendar_page.h"
 #include "cli/checked_output.h"
 #include "cli/exit_status.h"
-#include "cli/first_run_day.h"
 #include "cli/mode_support.h"
 #include "commit/disk_probe.h"
+#include "commit/first_run_day.h"
 #include "commit/schedule_file.h"
 #include "common/config.h"
 #include "common/record.h"
 #include "engine/agenda.h"
 #include "platform/decimal_text.h"
+#include "platform/hex_digits.h"
 #include "platform/printable_text.h"
 #include "steps/calendar.h"
 
@@ -260,10 +261,9 @@ void append_json_text(std::string& line, std::string_view text) {
     if (escaped != nullptr) {
       line += escaped;
     } else {
-      static constexpr char kHex[] = "0123456789abcdef";
       line += "\\u00";
-      line += kHex[(c >> 4) & 15];
-      line += kHex[c & 15];
+      line += hex_digit(static_cast<unsigned char>(c) >> 4, HexCase::lower);
+      line += hex_digit(static_cast<unsigned char>(c), HexCase::lower);
     }
   }
   line.append(text.substr(run));

@@ -1,8 +1,9 @@
 // kelpday --agenda [--from YYYY-MM-DD] [--days N] [--json | --html]: what daily runs
 // will do, day by day, from --from for N days (default 14); by default from
-// the next run's day, as --preview (first_run_day.h): today, or tomorrow once
-// KELPDAY.RUN says today's run is made. It is foreseen from the schedule and the files as they are (engine/agenda.h). It
-// changes no file and reads without the schedule lock.
+// the next run's day, as --preview (commit/first_run_day.h): today, or
+// tomorrow once KELPDAY.RUN says today's run is made. It is foreseen from
+// the schedule and the files as they are (engine/agenda.h). It changes no
+// file and reads without the schedule lock.
 //
 // Text: records that never fire first, then by date (with its weekday) one
 // line per action: number, display name, action, the files it installs or

@@ -4,10 +4,10 @@
 
 #include "cli/checked_output.h"
 #include "cli/exit_status.h"
-#include "cli/first_run_day.h"
 #include "cli/mode_support.h"
 #include "cli/preview_page.h"
 #include "commit/disk_probe.h"
+#include "commit/first_run_day.h"
 #include "commit/schedule_file.h"
 #include "common/base_name.h"
 #include "common/config.h"

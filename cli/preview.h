@@ -3,7 +3,7 @@
 // DATE (default today), after the daily runs up to that day, foreseen on the
 // model of the files that the agenda uses (engine/preview.h). The runs start
 // today, or tomorrow when KELPDAY.RUN says today's run was made, as the
-// agenda's (first_run_day.h). It changes
+// agenda's (commit/first_run_day.h). It changes
 // no file and reads without the schedule lock.
 //
 // It prints the content of the file that will be the display file, read

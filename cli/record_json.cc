@@ -6,6 +6,7 @@
 #include "cli/mode_support.h"
 #include "common/base_name.h"
 #include "engine/day_stamp.h"
+#include "platform/hex_digits.h"
 #include "steps/calendar.h"
 
 namespace kelpday {
@@ -67,32 +68,9 @@ std::optional<std::string> name_problem(std::string_view text, bool used) {
 }
 
 std::string to_hex(const char* begin, const char* end) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
-  for (const char* p = begin; p != end; ++p) {
-    const auto b = static_cast<unsigned char>(*p);
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 0xf];
-  }
+  append_hex(hex, std::string_view(begin, static_cast<std::size_t>(end - begin)), HexCase::lower);
   return hex;
-}
-
-std::optional<std::string> from_hex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string bytes;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int hi = digit(hex[i]);
-    const int lo = digit(hex[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    bytes += static_cast<char>(hi << 4 | lo);
-  }
-  return bytes;
 }
 
 void put_name(Json& j, const std::string& key, const NameField& field, bool used) {
@@ -191,7 +169,7 @@ class Reader {
       fail(in_quotes(key + "_tail") + " goes with " + in_quotes(key));
     } else if (hex != nullptr) {
       const std::optional<std::string> bytes =
-          hex->is_string() ? from_hex(hex->get_ref<const std::string&>()) : std::nullopt;
+          hex->is_string() ? bytes_from_hex(hex->get_ref<const std::string&>()) : std::nullopt;
       if (!bytes || bytes->size() != kNameField) {
         fail(in_quotes(key + "_hex") + " must be 18 hex digits (the 9 bytes of the field)");
         return;
@@ -215,7 +193,7 @@ class Reader {
  private:
   void name_tail(const std::string& key, const Json& tail, std::size_t length, NameField& field) {
     const std::optional<std::string> bytes =
-        tail.is_string() ? from_hex(tail.get_ref<const std::string&>()) : std::nullopt;
+        tail.is_string() ? bytes_from_hex(tail.get_ref<const std::string&>()) : std::nullopt;
     if (!bytes) {
       fail(in_quotes(key) + " must be a string of hex digits, two for each byte");
       return;

@@ -1,9 +1,5 @@
 #include "kit/cp437.h"
 
-#include <algorithm>
-#include <array>
-#include <utility>
-
 #include "platform/code_page_437.h"
 
 namespace kelpday::kit {
@@ -21,30 +17,11 @@ constexpr const char* kHighAscii =
     "aBgpSsutPTOdoPEn"
     "=+><||/=o..Vn2# ";
 
-// Sorted (code point, byte) pairs for the reverse map.
-struct Reverse {
-  std::array<std::pair<char32_t, std::uint8_t>, 256> entries;
-  Reverse() {
-    for (int b = 0; b < 256; ++b)
-      entries[b] = {cp437_to_unicode(static_cast<std::uint8_t>(b)), static_cast<std::uint8_t>(b)};
-    // 0x00 is shown as a blank but the blank is 0x20.
-    entries[0].first = 0xFFFFFFFF;
-    std::sort(entries.begin(), entries.end());
-  }
-};
-
 }  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t byte) { return cp437_glyph(byte); }
 
-std::optional<std::uint8_t> unicode_to_cp437(char32_t cp) {
-  if (cp >= 0x20 && cp < 0x7F) return static_cast<std::uint8_t>(cp);
-  static const Reverse reverse;
-  auto it = std::lower_bound(reverse.entries.begin(), reverse.entries.end(),
-                             std::pair<char32_t, std::uint8_t>{cp, 0});
-  if (it != reverse.entries.end() && it->first == cp) return it->second;
-  return std::nullopt;
-}
+std::optional<std::uint8_t> unicode_to_cp437(char32_t cp) { return cp437_byte(cp); }
 
 void append_utf8(std::string& out, char32_t cp) { kelpday::append_utf8(out, cp); }
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "commit/disk_probe.h"
-#include "commit/run_state.h"
+#include "commit/first_run_day.h"
 #include "commit/schedule_file.h"
 #include "common/base_name.h"
 #include "common/config.h"
@@ -32,13 +32,6 @@ std::string who(const DisplayPreview& p) {
 }
 
 }  // namespace
-
-CivilDate first_run_day(const Clock& clock) {
-  const CivilDate today = clock.today();
-  const RunStateRead state = read_run_state();
-  if (state.date && day_number(*state.date) >= day_number(today)) return add_days(today, 1);
-  return today;
-}
 
 void PreviewScreens::foresee() {
   if (foreseen_) return;
@@ -93,7 +86,7 @@ bool PreviewScreens::step_day(int delta) {
 }
 
 void preview_command(const Clock& clock) {
-  const CivilDate first = first_run_day(clock);
+  const CivilDate first = first_run_day(clock.today());
   kit::help_push();
   kit::help_set_category(kPreviewHelp);
   if (kit::window_open(9, 18, 13, 61, 2, 0x74, 0x71) == 0) error_exit(3);

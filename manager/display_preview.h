@@ -2,7 +2,8 @@
 // viewer (screen_viewer.h). The sysop picks a record, or types a display
 // name, and a date; the days up to it are foreseen as --preview foresees
 // them (engine/preview.h), starting today, or tomorrow once today's run is
-// made. + and - step the date, P switches to the .BBS form.
+// made (commit/first_run_day.h). + and - step the date, P switches to the
+// .BBS form.
 //
 //   preview_command(clock);             // the Data menu's Preview
 //   PreviewScreens p("WELCOME", date, first_day);
@@ -48,10 +49,6 @@ class PreviewScreens : public ScreenSource {
 };
 
 inline constexpr long kMaxPreviewDays = 3660;
-
-// The first day whose run is still to come: today, or tomorrow when
-// KELPDAY.RUN says today's run is made.
-CivilDate first_run_day(const Clock& clock);
 
 void preview_command(const Clock& clock);
 

@@ -2,8 +2,11 @@
 // the keys that step the date and switch the form, and View's prepared file.
 #include "manager/display_preview.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "commit/first_run_day.h"
 #include "common/config.h"
 #include "kit/keys.h"
 #include "kit/window.h"
@@ -86,9 +89,9 @@ TEST_F(PreviewTest, TellsTheFileAndWhyForEachDay) {
 }
 
 TEST_F(PreviewTest, StartsTomorrowOnceTodaysRunIsMade) {
-  EXPECT_EQ(day_number(first_run_day(clock_)), day_number(kToday));
+  EXPECT_EQ(day_number(first_run_day(clock_.today())), day_number(kToday));
   dir_.write("KELPDAY.RUN", "2027-12-25\r\n");
-  EXPECT_EQ(day_number(first_run_day(clock_)), day_number(kToday) + 1);
+  EXPECT_EQ(day_number(first_run_day(clock_.today())), day_number(kToday) + 1);
 }
 
 TEST_F(PreviewTest, TheCommandShowsTheScreenAndStepsTheDays) {
@@ -154,6 +157,19 @@ TEST_F(PreviewTest, LongFilesPageAndViewShowsThePreparedFile) {
   keys_.then([&] { EXPECT_EQ(screen_row(1).substr(0, 6), "line 0"); });
   keys_.add('P');
   keys_.then([&] { EXPECT_EQ(title(), "WELC.B1: prepared file of #0 WELCOME"); });
+  keys_.add({kKeyEsc, kKeyEsc});
+  view_command();
+  EXPECT_TRUE(keys_.done());
+}
+
+// A file that cannot be read: the title says why, from the first look.
+TEST_F(PreviewTest, TheTitleSaysWhyAFileCannotBeRead) {
+  ASSERT_EQ(::unlink(dir_.at("KDAT/WELC.C1").c_str()), 0);
+  keys_.add('s');
+  keys_.then([&] {
+    EXPECT_EQ(title(), "WELC.C1: prepared file of #0 WELCOME (KDAT\\WELC.C1: No such file or "
+                       "directory)");
+  });
   keys_.add({kKeyEsc, kKeyEsc});
   view_command();
   EXPECT_TRUE(keys_.done());

@@ -36,8 +36,9 @@ void view_screen(ScreenSource& source) {
   int top = 0;
   for (;;) {
     if (load) {
-      title = source.title();
+      // The bytes first: a file that cannot be read puts why in the title.
       screen = render_ansi(source.bytes());
+      title = source.title();
       top = std::min(top, std::max(0, screen.used_rows - kScreenRows));
       load = false;
     }

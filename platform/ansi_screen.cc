@@ -22,20 +22,6 @@ int rows_needed(std::string_view bytes) {
   return static_cast<int>(std::clamp<long>(lines + 1, kAnsiRows, kMaxAnsiRows));
 }
 
-// The CP437 byte of a glyph: the reverse of cp437_glyph, '?' for others.
-std::uint8_t cp437_of(char32_t cp) {
-  static const std::vector<std::pair<char32_t, std::uint8_t>> table = [] {
-    std::vector<std::pair<char32_t, std::uint8_t>> t;
-    for (int b = 1; b < 256; ++b) t.emplace_back(cp437_glyph(static_cast<std::uint8_t>(b)), b);
-    // 0x00 shows as a blank, which is 0x20.
-    std::stable_sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return t;
-  }();
-  const auto it = std::lower_bound(table.begin(), table.end(), cp,
-                                   [](const auto& e, char32_t c) { return e.first < c; });
-  return it != table.end() && it->first == cp ? it->second : '?';
-}
-
 struct VTermFree {
   void operator()(VTerm* vt) const { vterm_free(vt); }
 };
@@ -98,7 +84,7 @@ AnsiScreen render_ansi(std::string_view bytes) {
       AnsiCell& cell = s.cells[static_cast<std::size_t>(r) * kAnsiColumns + c];
       const char32_t cp = vc.chars[0];
       if (cp != 0) {
-        cell.ch = cp437_of(cp);
+        cell.ch = cp437_byte(cp).value_or('?');
         s.used_rows = r + 1;
       }
       const int fg = VTERM_COLOR_IS_INDEXED(&vc.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&vc.fg) ? vc.fg.indexed.idx & 15 : 7;

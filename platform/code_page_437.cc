@@ -1,6 +1,8 @@
 #include "platform/code_page_437.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace kelpday {
 namespace {
@@ -36,6 +38,24 @@ char32_t cp437_glyph(std::uint8_t byte) {
   if (byte == 0x7F) return 0x2302;
   if (byte < 0x80) return byte;
   return kHigh[byte - 0x80];
+}
+
+std::optional<std::uint8_t> cp437_byte(char32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return static_cast<std::uint8_t>(cp);
+  // (glyph, byte) pairs sorted by glyph; 0x00 shows as a blank, but the
+  // blank is 0x20, so 0x00 is left out.
+  static const std::array<std::pair<char32_t, std::uint8_t>, 255> reverse = [] {
+    std::array<std::pair<char32_t, std::uint8_t>, 255> entries;
+    for (int b = 1; b < 256; ++b) {
+      entries[b - 1] = {cp437_glyph(static_cast<std::uint8_t>(b)), static_cast<std::uint8_t>(b)};
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }();
+  const auto it = std::lower_bound(reverse.begin(), reverse.end(),
+                                   std::pair<char32_t, std::uint8_t>{cp, 0});
+  if (it != reverse.end() && it->first == cp) return it->second;
+  return std::nullopt;
 }
 
 void append_utf8(std::string& out, char32_t cp) {

@@ -42,6 +42,14 @@ TEST(Cp437TextToUtf8, EveryByte) {
   }
 }
 
+TEST(Cp437Byte, IsTheByteOfEachGlyph) {
+  for (int b = 1; b < 256; ++b) {
+    EXPECT_EQ(cp437_byte(cp437_glyph(static_cast<std::uint8_t>(b))), b) << b;
+  }
+  EXPECT_EQ(cp437_byte(U' '), 0x20);  // not 0x00, which also shows as a blank
+  EXPECT_EQ(cp437_byte(U'\u20AC'), std::nullopt);  // the euro sign is not in CP437
+}
+
 TEST(Cp437TextToUtf8, AnsiColourSequencesPassThrough) {
   EXPECT_EQ(cp437_text_to_utf8("\x1B[1;33m\xC9\xCD\xBB Hi \x01\x1B[0m\r\n"),
             "\x1B[1;33m╔═╗ Hi ☺\x1B[0m\r\n");

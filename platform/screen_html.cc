@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/hex_digits.h"
 #include "platform/html_text.h"
 
 namespace kelpday {
@@ -12,17 +13,16 @@ constexpr std::array<std::string_view, 16> kColours = {
     "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
     "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
 
-constexpr char kHex[] = "0123456789abcdef";
 constexpr std::uint8_t kPlain = 0x07;  // light grey on black, the <pre>'s own
 
 // The opening tag of a run of cells in `attr`: foreground class f0-ff,
 // background b0-b7 (none for black), k for blink.
 void open_span(std::string& out, std::uint8_t attr) {
   out += "<span class=\"f";
-  out += kHex[attr & 15];
+  out += hex_digit(attr, HexCase::lower);
   if ((attr >> 4 & 7) != 0) {
     out += " b";
-    out += kHex[attr >> 4 & 7];
+    out += hex_digit(attr >> 4 & 7, HexCase::lower);
   }
   if ((attr & 0x80) != 0) out += " k";
   out += "\">";
@@ -45,7 +45,7 @@ const std::string& screen_style() {
     const auto rule = [&s](char kind, const char* property, int c) {
       s += ".screen .";
       s += kind;
-      s += kHex[c];
+      s += hex_digit(static_cast<unsigned>(c), HexCase::lower);
       s += '{';
       s += property;
       s += kColours[static_cast<std::size_t>(c)];

@@ -1,6 +1,7 @@
 #include "platform/terminal_filter.h"
 
 #include "platform/code_page_437.h"
+#include "platform/hex_digits.h"
 
 namespace kelpday {
 namespace {
@@ -41,10 +42,9 @@ void TerminalFilter::ordinary(unsigned char b, std::string& out) const {
   } else if (b < 0x20 || b == 0x7F) {
     append_caret(b, out);
   } else if (b < 0xA0) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     out += '<';
-    out += kHex[b >> 4];
-    out += kHex[b & 0x0F];
+    out += hex_digit(b >> 4, HexCase::upper);
+    out += hex_digit(b, HexCase::upper);
     out += '>';
   } else {
     out += static_cast<char>(b);

@@ -15,12 +15,6 @@
 
 namespace kelpday::testing {
 
-// KELPDAY.CFG: two paths in 61-byte fields and the log switch.
-inline std::string config_bytes(const std::string& display, const std::string& data,
-                                std::uint16_t log_on) {
-  return field(display, 61) + field(data, 61) + u16(log_on);
-}
-
 class ManagerSession : public ::testing::Test {
  protected:
   // A configured BBS with an empty schedule, the log on.

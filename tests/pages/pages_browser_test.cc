@@ -160,21 +160,16 @@ class PagesInBrowser : public ::testing::Test {
   PagesInBrowser() {
     dir_.mkdir("DISP");
     dir_.mkdir("KDAT");
-    dir_.write("KELPDAY.CFG", field("DISP\\", 61) + field("KDAT\\", 61) + u16(1));
+    dir_.write("KELPDAY.CFG", config_bytes("DISP\\", "KDAT\\", 1));
     const CivilDate soon = add_days(SystemClock().today(), 7);
     const CivilDate later = add_days(SystemClock().today(), 12);
-    const auto record = [](const std::string& display, const std::string& source, int kind,
-                           int mode, int arg, int month, int day, int bbs_only, int files) {
-      return field(display, 9) + field(source, 9) + u16(kind) + u16(mode) + u16(arg) + u16(month) +
-             u16(day) + u16(bbs_only) + u16(files) + u16(0);
-    };
     dir_.write("KELPDAY.DAT",
-               record("WELCOME", "WELC", 1, 0, 0, 0, 0, 0, 2) +
-               record("NEWS", "NEWS", 1, 2, 1, 0, 0, 0, 2) +
-               record("XMAS", "XMAS", 3, 0, 0, soon.month, soon.day, 0, 0) +
-               record("OLDNEWS", "", 4, 0, 0, later.month, later.day, 0, 0) +
-               record("LOGON", "LOGON", 1, 0, 0, 0, 0, 1, 1) +
-               record("FEB", "FEB", 2, 0, 0, 2, 30, 0, 0));
+               record_bytes("WELCOME", "WELC", 1, 0, 0, 0, 0, 0, 2, 0) +
+               record_bytes("NEWS", "NEWS", 1, 2, 1, 0, 0, 0, 2, 0) +
+               record_bytes("XMAS", "XMAS", 3, 0, 0, soon.month, soon.day, 0, 0, 0) +
+               record_bytes("OLDNEWS", "", 4, 0, 0, later.month, later.day, 0, 0, 0) +
+               record_bytes("LOGON", "LOGON", 1, 0, 0, 0, 0, 1, 1, 0) +
+               record_bytes("FEB", "FEB", 2, 0, 0, 2, 30, 0, 0, 0));
     dir_.write("KDAT/WELC.C0", check_screen());
     dir_.write("KDAT/WELC.C1", "\x1B[1;36mWelcome back!\x1B[0m\r\n\xB0\xB1\xB2\xDB");
     dir_.write("KDAT/WELC.B0", "Welcome");

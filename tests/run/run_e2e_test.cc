@@ -29,8 +29,8 @@ struct Rec {
   std::uint16_t kind = 1, mode = 0, arg = 0, last_or_month = 0, day = 0, bbs_only = 0,
                 file_count = 3, next_index = 0;
   std::string bytes() const {
-    return field(display, 9) + field(source, 9) + u16(kind) + u16(mode) + u16(arg) +
-           u16(last_or_month) + u16(day) + u16(bbs_only) + u16(file_count) + u16(next_index);
+    return record_bytes(display, source, kind, mode, arg, last_or_month, day, bbs_only,
+                        file_count, next_index);
   }
 };
 
@@ -65,7 +65,7 @@ class RunE2e : public ::testing::Test {
 
   void configure(const std::string& display = "DISP\\", const std::string& data = "KDAT\\",
                  std::uint16_t log_on = 1) {
-    dir_.write("KELPDAY.CFG", field(display, 61) + field(data, 61) + u16(log_on));
+    dir_.write("KELPDAY.CFG", config_bytes(display, data, log_on));
   }
   void schedule(const std::vector<Rec>& records) {
     std::string bytes;

@@ -34,10 +34,6 @@ std::vector<std::string> kdycvt(std::vector<std::string> args) {
   return args;
 }
 
-std::string config_bytes(const std::string& display, const std::string& data, std::uint16_t log_on) {
-  return field(display, 61) + field(data, 61) + u16(log_on);
-}
-
 std::string progress(const std::string& name) { return "\rConverting record for " + name + "         "; }
 
 // A rotated file, a type that is not converted, and a period.

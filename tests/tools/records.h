@@ -18,6 +18,24 @@ inline std::string field(const std::string& text, std::size_t size) {
   return f;
 }
 
+// KELPDAY.CFG: the display and data directories in 61-byte fields, then
+// the log switch.
+inline std::string config_bytes(const std::string& display, const std::string& data,
+                                std::uint16_t log_on) {
+  return field(display, 61) + field(data, 61) + u16(log_on);
+}
+
+// A 34-byte schedule record from its fields, in the order they are stored:
+// the names in 9 bytes each, then eight 16-bit numbers.
+inline std::string record_bytes(const std::string& display, const std::string& source,
+                                std::uint16_t kind, std::uint16_t mode, std::uint16_t arg,
+                                std::uint16_t last_or_month, std::uint16_t day,
+                                std::uint16_t bbs_only, std::uint16_t file_count,
+                                std::uint16_t next_index) {
+  return field(display, 9) + field(source, 9) + u16(kind) + u16(mode) + u16(arg) +
+         u16(last_or_month) + u16(day) + u16(bbs_only) + u16(file_count) + u16(next_index);
+}
+
 // A 34-byte schedule record; the tag makes every record's bytes different.
 inline std::string data_record(std::uint16_t kind, char tag) {
   return field(std::string(8, tag), 9) + field(std::string(1, tag), 9) + u16(kind) +

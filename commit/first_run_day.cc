@@ -1,4 +1,4 @@
-#include "cli/first_run_day.h"
+#include "commit/first_run_day.h"
 
 namespace kelpday {
 

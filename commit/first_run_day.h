@@ -1,6 +1,7 @@
-// The first day whose run --agenda and --preview foresee: today, or
-// tomorrow once KELPDAY.RUN says today's run is made (a timer's run at
-// 00:05 has made it). Both start there, so they agree about every day.
+// The first day whose run is still to come, where --agenda, --preview and
+// the manager's Preview start foreseeing: today, or tomorrow once
+// KELPDAY.RUN says today's run is made (a timer's run at 00:05 has made
+// it). All start there, so they agree about every day.
 #pragma once
 
 #include "commit/run_state.h"
