@@ -10,6 +10,7 @@
 #include "common/config.h"
 #include "common/error_testing.h"
 #include "common/record.h"
+#include "platform/schedule_lock.h"
 #include "platform/scratch_dir.h"
 #include "steps/calendar.h"
 
@@ -240,6 +241,18 @@ TEST_F(Cli, MissingOrShortConfigurationIsAClearError) {
       EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
     }
   }
+}
+
+// The check is made once, before any mode: an import too makes no schedule
+// where there is none.
+TEST_F(Cli, ImportsOnlyIntoTheDirectoryOfASchedule) {
+  dir_.write("in.jsonl", "{\"kind\":\"deleted\"}\n");
+  EXPECT_EQ(run({"--import", dir_.at("in.jsonl")}), 2);
+  EXPECT_EQ(err_.str(),
+            "kelpday: " + dir_.path() +
+                " holds no KELPDAY.CFG: not a schedule's directory; nothing was changed\n");
+  EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
+  EXPECT_FALSE(dir_.exists(kLockFileName));
 }
 
 TEST_F(Cli, MissingDataFileIsARunOverNoRecords) {

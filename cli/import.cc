@@ -260,8 +260,6 @@ int replace_schedule(const std::vector<RecordBytes>& records, const ImportReques
 }  // namespace
 
 int import_schedule(const ImportRequest& request, std::ostream& out, std::ostream& err) {
-  // A mistyped -C must not make a schedule where there is none.
-  if (!schedule_directory_found(err)) return kExitFileError;
   const Parsed parsed = read_input(request, err);
   if (parsed.status != 0) return parsed.status;
   // From here on SIGTERM, SIGHUP and SIGINT stop the import before its

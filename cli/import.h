@@ -2,8 +2,9 @@
 // JSON Lines file (see record_json.h), as --export writes it or as written
 // by hand. FILE "-" is standard input.
 //
-// Only a directory that holds KELPDAY.CFG takes an import. Every line is
-// checked before anything is changed; blank lines are passed over. A bad
+// Only a directory that holds KELPDAY.CFG takes an import (the command line
+// asks schedule_directory_found, mode_support.h, before any mode). Every
+// line is checked before anything is changed; blank lines are passed over. A bad
 // line is told as "FILE:LINE: reason" (the first 20 of them, then how many
 // more), and the import ends with exit status 65 without touching a file; a
 // line longer than kMaxImportLine (import_input.h) ends the reading there. A

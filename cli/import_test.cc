@@ -378,15 +378,6 @@ TEST_F(ImportTest, TheRecordsImportedAreWhatThisSideLeft) {
   EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-01-01\r\n" + testing::ran_state("2027-01-05", bytes).substr(12));
 }
 
-TEST_F(ImportTest, OnlyIntoTheDirectoryOfASchedule) {
-  ASSERT_EQ(::unlink(dir_.at("KELPDAY.CFG").c_str()), 0);
-  EXPECT_EQ(import_text(R"({"kind":"deleted"})"), 2);
-  EXPECT_EQ(err_.str(), "kelpday: " + dir_.path() +
-                            " holds no KELPDAY.CFG: not a schedule's directory; nothing was changed\n");
-  EXPECT_FALSE(dir_.exists("KELPDAY.DAT"));
-  EXPECT_FALSE(dir_.exists(kLockFileName));
-}
-
 TEST_F(ImportTest, ASymbolicLinkToTheScheduleStaysOneAndItsFileIsReplaced) {
   dir_.mkdir("shared");
   dir_.write("shared/sched.dat", "old");
