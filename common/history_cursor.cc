@@ -1,8 +1,6 @@
 #include "common/history_cursor.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "common/history_file.h"
 
@@ -22,18 +20,13 @@ bool HistoryCursor::open() {
     return false;
   }
   end_ = end->whole;
-  block_.resize(kBlock);
+  blocks_.emplace(file_, end_);
   return true;
 }
 
-std::size_t HistoryCursor::read_at(std::uint64_t pos, std::size_t want) {
-  want = static_cast<std::size_t>(std::min<std::uint64_t>(want, end_ - pos));
-  const std::size_t got = file_.seek(pos) ? file_.read(block_.data(), want) : 0;
-  if (got == 0 && problem_.empty()) {
-    problem_ = file_.error() != 0 ? file_.failure().message()
-                                  : std::string(kHistoryFileName) + ": cut short while it was read";
-  }
-  return got;
+std::nullopt_t HistoryCursor::read_failed() {
+  if (problem_.empty()) problem_ = history_read_failure(file_).message();
+  return std::nullopt;
 }
 
 std::optional<HistoryLineAt> HistoryCursor::line_from(std::uint64_t start) {
@@ -41,17 +34,17 @@ std::optional<HistoryLineAt> HistoryCursor::line_from(std::uint64_t start) {
   HistoryLineAt line{start, end_, {}};
   bool too_long = false;
   for (std::uint64_t at = start; at < end_;) {
-    const std::size_t got = read_at(at, kBlock);
-    if (got == 0) return std::nullopt;
-    const auto* lf = static_cast<const char*>(std::memchr(block_.data(), '\n', got));
-    const std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - block_.data()) : got;
-    too_long = too_long || line.text.size() + take > kHistoryLineMaxBytes;
-    if (!too_long) line.text.append(block_.data(), take);
-    if (lf != nullptr) {
-      line.next = at + take + 1;
+    const std::string_view bytes = blocks_->from(at);
+    if (bytes.empty()) return read_failed();
+    const std::size_t lf = bytes.find('\n');
+    const std::string_view part = bytes.substr(0, lf);
+    too_long = too_long || line.text.size() + part.size() > kHistoryLineMaxBytes;
+    if (!too_long) line.text.append(part);
+    if (lf != std::string_view::npos) {
+      line.next = at + lf + 1;
       break;
     }
-    at += got;
+    at += bytes.size();
   }
   if (too_long) line.text.clear();
   if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
@@ -60,21 +53,17 @@ std::optional<HistoryLineAt> HistoryCursor::line_from(std::uint64_t start) {
 
 std::optional<HistoryLineAt> HistoryCursor::line_before(std::uint64_t next) {
   if (next == 0 || next > end_) return std::nullopt;
-  // The line takes the byte before `next` (its line end); it starts after
-  // the line end before that, or at 0.
-  std::uint64_t start = 0;
-  for (std::uint64_t to = next - 1; to > 0;) {
-    const std::uint64_t from = to > kBlock ? to - kBlock : 0;
-    const std::size_t got = read_at(from, static_cast<std::size_t>(to - from));
-    if (got == 0) return std::nullopt;
-    const void* lf = ::memrchr(block_.data(), '\n', got);
-    if (lf != nullptr) {
-      start = from + static_cast<std::uint64_t>(static_cast<const char*>(lf) - block_.data()) + 1;
-      break;
-    }
-    to = from;
+  // The line ends with the byte before `next`; it starts after the line end
+  // before that one, or at 0. The bytes are read in blocks that end at
+  // `next`, so that the line is then taken from the block it was found in.
+  for (std::uint64_t to = next, own_end = 1; to > 0; own_end = 0) {
+    const std::string_view bytes = blocks_->before(to);
+    if (bytes.empty()) return read_failed();
+    const std::size_t lf = bytes.substr(0, bytes.size() - own_end).rfind('\n');
+    if (lf != std::string_view::npos) return line_from(to - bytes.size() + lf + 1);
+    to -= bytes.size();
   }
-  return line_from(start);
+  return line_from(0);
 }
 
 }  // namespace kelpday

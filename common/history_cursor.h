@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "common/history_blocks.h"
 #include "platform/file.h"
 
 namespace kelpday {
@@ -51,18 +51,17 @@ class HistoryCursor {
   std::optional<HistoryLineAt> line_before(std::uint64_t next);
 
   // The size of the blocks the file is read in.
-  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  static constexpr std::size_t kBlock = HistoryBlocks::kBlock;
 
  private:
-  // Reads the file's bytes from `pos` (before end_) into the block; how
-  // many, 0 on a read error (problem_ set).
-  std::size_t read_at(std::uint64_t pos, std::size_t want);
+  // nullopt, with problem_ said when it is the first.
+  std::nullopt_t read_failed();
 
   File file_;
   bool present_ = false;
   std::string problem_;
   std::uint64_t end_ = 0;
-  std::vector<char> block_;
+  std::optional<HistoryBlocks> blocks_;  // the file's whole lines
 };
 
 }  // namespace kelpday

@@ -2,16 +2,13 @@
 
 #include <cerrno>
 #include <ctime>
-#include <vector>
 
+#include "common/history_blocks.h"
 #include "common/history_lines.h"
 #include "platform/replacement_file.h"
 
 namespace kelpday {
 namespace {
-
-// The history is read, searched and copied in blocks of this size.
-constexpr std::size_t kBlock = 1 << 16;
 
 CivilDate days_before(const CivilDate& date, int days) {
   std::tm t{};
@@ -23,51 +20,6 @@ CivilDate days_before(const CivilDate& date, int days) {
   return make_date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
 }
 
-// Reads an open file's first `end` bytes through one block-sized buffer.
-class BlockReader {
- public:
-  BlockReader(File& file, std::uint64_t end) : file_(file), end_(end), block_(kBlock) {}
-
-  // The bytes from `pos` on that the buffer holds: at least `want` of them
-  // (fewer only at the end); empty at the end or on a read error (failed()).
-  std::string_view from(std::uint64_t pos, std::size_t want = 1) {
-    if (pos >= end_) return {};
-    const std::uint64_t left = end_ - pos;
-    const std::size_t need = static_cast<std::size_t>(std::min<std::uint64_t>(want, left));
-    if (pos < start_ || pos + need > start_ + held_) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, left));
-      held_ = file_.seek(pos) ? file_.read(block_.data(), n) : 0;
-      start_ = pos;
-      // A file that ends early (cut by someone else) is a failure too.
-      if (held_ < need) {
-        failed_ = true;
-        return {};
-      }
-    }
-    return {block_.data() + (pos - start_), static_cast<std::size_t>(start_ + held_ - pos)};
-  }
-  // The offset after the first line end at or after `pos`; end when none.
-  std::optional<std::uint64_t> next_line(std::uint64_t pos) {
-    while (pos < end_) {
-      const std::string_view bytes = from(pos);
-      if (bytes.empty()) return std::nullopt;
-      const std::size_t lf = bytes.find('\n');
-      if (lf != std::string_view::npos) return pos + lf + 1;
-      pos += bytes.size();
-    }
-    return end_;
-  }
-  bool failed() const { return failed_; }
-
- private:
-  File& file_;
-  std::uint64_t end_;
-  std::vector<char> block_;
-  std::uint64_t start_ = 0;
-  std::size_t held_ = 0;
-  bool failed_ = false;
-};
-
 // Whether bytes after the last line end can be the start of a writer's
 // line: the bytes of a line (history_line.h), a CR only at their end.
 bool cut_line_bytes(std::string_view tail) {
@@ -78,13 +30,6 @@ bool cut_line_bytes(std::string_view tail) {
     return false;
   }
   return true;
-}
-
-// Why a read of the history stopped: the file's failure, or its end before
-// the size it had.
-IoFailure read_failure(const File& file) {
-  if (file.error() != 0) return file.failure();
-  return IoFailure{kHistoryFileName, 0, "cut short while it was read"};
 }
 
 }  // namespace
@@ -122,7 +67,7 @@ bool history_prune_due(File& file, std::uint64_t whole, std::uint64_t adding,
 
 std::optional<std::uint64_t> history_prune_start(File& file, std::uint64_t end,
                                                  const CivilDate& today) {
-  BlockReader in(file, end);
+  HistoryBlocks in(file, end);
   // The first line start from which no more than kHistoryPrunedBytes are
   // left, then the first line there of the last kHistoryKeepDays days.
   std::uint64_t at = 0;
@@ -148,7 +93,7 @@ bool prune_history(File& file, std::uint64_t end, const CivilDate& today, std::s
                    IoFailure& failure) {
   const std::optional<std::uint64_t> start = history_prune_start(file, end, today);
   if (!start) {
-    failure = read_failure(file);
+    failure = history_read_failure(file);
     return false;
   }
   ReplacementFile pruned;
@@ -156,12 +101,12 @@ bool prune_history(File& file, std::uint64_t end, const CivilDate& today, std::s
     failure = pruned.failure();
     return false;
   }
-  BlockReader in(file, end);
+  HistoryBlocks in(file, end);
   char last = '\n';
   for (std::uint64_t at = *start; at < end;) {
     const std::string_view bytes = in.from(at);
     if (bytes.empty()) {
-      failure = read_failure(file);
+      failure = history_read_failure(file);
       return false;
     }
     if (pruned.write(bytes.data(), bytes.size()) != bytes.size()) {

@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/history_blocks.h"
+
 namespace kelpday {
 namespace {
 
-// A binary search stops when the part left is this short, and reads the
-// file this much at a time looking for a line's start.
+// A binary search stops when the part left is this short.
 constexpr std::uint64_t kSeekWindow = 1 << 16;
-constexpr std::size_t kProbe = 4096;
 
 }  // namespace
 
@@ -44,50 +44,25 @@ bool HistoryLines::open() {
   return true;
 }
 
-// The date key of the first line that starts at or after `pos` and before
-// `end` (its start in line_start); -1 for a line without a date, nullopt
-// when no line starts there or the file cannot be read (problem set).
-std::optional<int> HistoryLines::key_at(std::uint64_t pos, std::uint64_t end, std::uint64_t& line_start) {
-  char* bytes = block_.data();
-  // A line starts at 0, or after a line end: look from the byte before.
-  std::uint64_t at = pos == 0 ? 0 : pos - 1;
-  bool found = pos == 0;
-  while (!found && at < end) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kProbe, end - at));
-    const std::size_t got = file_.seek(at) ? file_.read(bytes, want) : 0;
-    if (got == 0) {
-      if (file_.error() != 0) read_.problem = file_.failure().message();
-      return std::nullopt;
-    }
-    const void* lf = std::memchr(bytes, '\n', got);
-    if (lf == nullptr) {
-      at += got;
-      continue;
-    }
-    at += static_cast<std::uint64_t>(static_cast<const char*>(lf) - bytes) + 1;
-    found = true;
-  }
-  if (!found || at >= end) return std::nullopt;
-  line_start = at;
-  const std::size_t got = file_.seek(at) ? file_.read(bytes, 10) : 0;
-  if (got == 0 && file_.error() != 0) {
-    read_.problem = file_.failure().message();
-    return std::nullopt;
-  }
-  return history_line_date_key(std::string_view(bytes, got));
-}
-
 // A line start before which every dated line is before `since` (in a
-// history in date order), found by a binary search.
+// history in date order), found by a binary search: each step looks at the
+// first line that starts in the second half of the part left.
 std::uint64_t HistoryLines::seek_since(std::uint64_t size) {
+  HistoryBlocks in(file_, size);
   std::uint64_t lo = 0, hi = size;
   while (hi - lo > kSeekWindow) {
     const std::uint64_t mid = lo + (hi - lo) / 2;
-    std::uint64_t start = 0;
-    const std::optional<int> key = key_at(mid, hi, start);
-    if (!read_.problem.empty()) return 0;
-    if (key && *key >= 0 && *key < from_) {
-      lo = start;
+    // A line starts after a line end: look from the byte before mid.
+    const std::optional<std::uint64_t> start = in.next_line(mid - 1);
+    const std::string_view head = start && *start < hi ? in.from(*start, 10) : std::string_view();
+    if (in.failed()) {
+      // A file cut short since its size was taken is read from `lo`.
+      if (file_.error() != 0) read_.problem = file_.failure().message();
+      return lo;
+    }
+    const int key = history_line_date_key(head);
+    if (key >= 0 && key < from_) {
+      lo = *start;
     } else {
       hi = mid;
     }

@@ -47,7 +47,6 @@ class HistoryLines {
   bool open();
   bool fill();
   std::uint64_t seek_since(std::uint64_t size);
-  std::optional<int> key_at(std::uint64_t pos, std::uint64_t end, std::uint64_t& line_start);
 
   int from_ = 0;
   int to_ = 0;
