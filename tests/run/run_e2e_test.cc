@@ -787,9 +787,8 @@ TEST_F(RunE2e, ACatchUpFlushesTheDirectoryOfItsRemovalsBeforeItRecordsTheDays) {
   std::strftime(state, sizeof state, "%Y-%m-%d\r\n", &last);
   dir_.write("KELPDAY.RUN", state);
   const std::string trace = dir_.at("trace.txt");
-  const Result r = run({"strace", "-f", "-y", "-o", trace, "-e",
-                        "trace=unlink,unlinkat,fsync,rename,renameat,renameat2", "-E",
-                        "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run", "--catch-up"});
+  const Result r = run(traced("unlink,unlinkat,fsync,rename,renameat,renameat2", trace,
+                              kelpday({"--run", "--catch-up"})));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(dir_.exists("DISP/OLD.BBS"));
   const std::string display = std::filesystem::canonical(dir_.at("DISP")).string();
@@ -850,9 +849,8 @@ TEST_F(RunE2e, ACatchUpFlushesItsRecordsBeforeEachDateItRecords) {
     std::strftime(state, sizeof state, "%Y-%m-%d\r\n", &last);
     dir_.write("KELPDAY.RUN", state);
     const std::string trace = dir_.at("trace.txt");
-    const Result r = run({"strace", "-f", "-y", "-o", trace, "-e",
-                          "trace=write,pwrite64,fsync,fdatasync,rename,renameat,renameat2", "-E",
-                          "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run", "--catch-up"});
+    const Result r = run(traced("write,pwrite64,fsync,fdatasync,rename,renameat,renameat2", trace,
+                                kelpday({"--run", "--catch-up"})));
     ASSERT_EQ(r.status, 0) << r.err;
     if (day_by_day) {
       EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "NEWS.BBS");
@@ -1362,8 +1360,7 @@ TEST_F(RunE2e, APartIsWholeAndOneThatStoppedEndsTheRun) {
   for (int k = 0; k < 2; ++k) {
     lay_out(2048 + static_cast<std::size_t>(k));
     const std::string trace = dir_.at("trace.txt");
-    const Result r = run({"strace", "-f", "-o", trace, "-e", "trace=syncfs", "-E",
-                          "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run"});
+    const Result r = run(traced("syncfs", trace, kelpday({"--run"})));
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(dir_.read("trace.txt").value_or(""));
     for (std::string line; std::getline(lines, line);) syncs[k] += line.find("syncfs(") != std::string::npos;
@@ -1474,10 +1471,9 @@ TEST_F(RunE2e, TemporaryFilesGetTheirModeInTheSafeOrder) {
     ASSERT_EQ(::chmod(dir_.at(file).c_str(), 02770), 0);
   }
   const std::string trace = dir_.at("trace.txt");
-  const Result r = run({"strace", "-f", "-y", "-o", trace, "-e",
-                        "trace=openat,open,creat,fchmod,fchown,write,pwrite64,sendfile,"
-                        "copy_file_range,splice,syncfs,fsync,fdatasync",
-                        "-E", "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run"});
+  const Result r = run(traced("openat,open,creat,fchmod,fchown,write,pwrite64,sendfile,"
+                              "copy_file_range,splice,syncfs,fsync,fdatasync",
+                              trace, kelpday({"--run"})));
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* file : {"DISP/WELCOME.CLR", "DISP/WELCOME.BBS"}) {
     struct stat st;
