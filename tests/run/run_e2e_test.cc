@@ -314,14 +314,25 @@ TEST_F(RunE2e, EveryNDaysGoesOnAcrossTheYearEnd) {
   EXPECT_EQ(record(0), after.bytes());
 }
 
-// Today's date as the programs see it, YYYY-MM-DD, `days` from now.
-std::string local_date(int days) {
-  std::time_t now = std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60;
+// The local day `days` from now, as the programs see it: real days, as
+// the sanitizers' builds cannot fake the clock.
+std::tm local_day(int days) {
+  const std::time_t then = std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60;
   std::tm tm{};
-  ::localtime_r(&now, &tm);
+  ::localtime_r(&then, &tm);
+  return tm;
+}
+// Its date, YYYY-MM-DD.
+std::string local_date(int days) {
+  const std::tm tm = local_day(days);
   char text[16];
   std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
   return text;
+}
+// A record of `kind` due on that day.
+Rec dated_on(int days, std::uint16_t kind, const std::string& name) {
+  const std::tm tm = local_day(days);
+  return dated(kind, name, static_cast<std::uint16_t>(tm.tm_mon + 1), static_cast<std::uint16_t>(tm.tm_mday));
 }
 
 std::size_t line_count(const std::string& text) {
@@ -735,13 +746,8 @@ TEST_F(RunE2e, AFailedWriteBackEndsTheRun) {
 TEST_F(RunE2e, AMoveWhoseTwoDirectoriesFailTheirFlushIsToldOnce) {
   if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
   configure();
-  // Due today, so that no faked clock is needed (the sanitizers' builds
-  // cannot have one).
-  const std::time_t now = std::time(nullptr);
-  std::tm today{};
-  ::localtime_r(&now, &today);
-  Rec xmas = dated(2, "XMAS", static_cast<std::uint16_t>(today.tm_mon + 1),
-                   static_cast<std::uint16_t>(today.tm_mday));
+  // Due today, so that no faked clock is needed.
+  Rec xmas = dated_on(0, 2, "XMAS");
   xmas.bbs_only = 1;
   schedule({xmas});
   dir_.write("KDAT/XMAS.BBS", "xmas");
@@ -771,21 +777,12 @@ TEST_F(RunE2e, AMoveWhoseTwoDirectoriesFailTheirFlushIsToldOnce) {
 TEST_F(RunE2e, ACatchUpFlushesTheDirectoryOfItsRemovalsBeforeItRecordsTheDays) {
   if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
   configure();
-  // Real days, as the sanitizers' builds cannot fake the clock: the last
-  // run three days ago, the delete due the day before yesterday.
-  const std::time_t now = std::time(nullptr);
-  std::tm last{}, due{};
-  const std::time_t three_ago = now - 3 * 86400, two_ago = now - 2 * 86400;
-  ::localtime_r(&three_ago, &last);
-  ::localtime_r(&two_ago, &due);
-  Rec old = dated(4, "OLD", static_cast<std::uint16_t>(due.tm_mon + 1),
-                  static_cast<std::uint16_t>(due.tm_mday));
+  // The last run three days ago, the delete due the day before yesterday.
+  Rec old = dated_on(-2, 4, "OLD");
   old.bbs_only = 1;
   schedule({old});
   dir_.write("DISP/OLD.BBS", "old");
-  char state[32];
-  std::strftime(state, sizeof state, "%Y-%m-%d\r\n", &last);
-  dir_.write("KELPDAY.RUN", state);
+  dir_.write("KELPDAY.RUN", local_date(-3) + "\r\n");
   const std::string trace = dir_.at("trace.txt");
   const Result r = run(traced("unlink,unlinkat,fsync,rename,renameat,renameat2", trace,
                               kelpday({"--run", "--catch-up"})));
@@ -821,17 +818,12 @@ TEST_F(RunE2e, ACatchUpFlushesTheDirectoryOfItsRemovalsBeforeItRecordsTheDays) {
 // copy of the same day overwrites).
 TEST_F(RunE2e, ACatchUpFlushesItsRecordsBeforeEachDateItRecords) {
   if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
-  const std::time_t now = std::time(nullptr);
-  std::tm last{}, due{};
-  const std::time_t four_ago = now - 4 * 86400, two_ago = now - 2 * 86400;
-  ::localtime_r(&four_ago, &last);
-  ::localtime_r(&two_ago, &due);
-  const auto month = static_cast<std::uint16_t>(due.tm_mon + 1), day = static_cast<std::uint16_t>(due.tm_mday);
+  // The last run four days ago, the copies due two days ago.
   for (const bool day_by_day : {false, true}) {
     SCOPED_TRACE(day_by_day ? "day by day" : "on the model");
     if (day_by_day) {
       configure("DISP\\", "DISP\\");
-      Rec welcome = dated(3, "WELCOME", month, day), news = dated(3, "NEWS", month, day);
+      Rec welcome = dated_on(-2, 3, "WELCOME"), news = dated_on(-2, 3, "NEWS");
       welcome.source = "NEWS";
       news.source = "FRESH";
       welcome.bbs_only = news.bbs_only = 1;
@@ -845,9 +837,7 @@ TEST_F(RunE2e, ACatchUpFlushesItsRecordsBeforeEachDateItRecords) {
       prepare("WELCOME", 3);
       prepare("MENU", 3);
     }
-    char state[32];
-    std::strftime(state, sizeof state, "%Y-%m-%d\r\n", &last);
-    dir_.write("KELPDAY.RUN", state);
+    dir_.write("KELPDAY.RUN", local_date(-4) + "\r\n");
     const std::string trace = dir_.at("trace.txt");
     const Result r = run(traced("write,pwrite64,fsync,fdatasync,rename,renameat,renameat2", trace,
                                 kelpday({"--run", "--catch-up"})));
