@@ -110,8 +110,15 @@ class RunE2e : public ::testing::Test {
     argv.insert(argv.begin(), {"faketime", when});
     return argv;
   }
-  static bool faketime_works() {
-    return run_program({"faketime", "2027-01-01 00:00:00", "true"}).status == 0;
+  // Whether faketime sets the programs' clock here: never in the
+  // sanitizers' builds, whose runtime it does not mix with; elsewhere it is
+  // installed wherever the suite runs, and one that cannot run fails the
+  // test.
+  static bool faketime_usable() {
+    if (KELPDAY_SANITIZED) return false;
+    static const bool works = run_program({"faketime", "2027-01-01 00:00:00", "true"}).status == 0;
+    EXPECT_TRUE(works) << "faketime cannot run here";
+    return works;
   }
 
   ScratchDir dir_;
@@ -248,10 +255,7 @@ TEST_F(RunE2e, DryRunSaysWhatARunWouldDoAndChangesNothing) {
 }
 
 TEST_F(RunE2e, DatedRunsOnTheirDate) {
-  // faketime does not mix with the sanitizers' runtime; it is installed
-  // wherever the suite runs.
-  if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime does not mix with the sanitizers";
-  ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
+  if (!faketime_usable()) GTEST_SKIP() << "faketime does not mix with the sanitizers";
   configure();
   schedule({dated(3, "XMAS", 12, 25), dated(2, "NEWS", 12, 25), dated(4, "OLD", 12, 25),
             dated(3, "NEWYEAR", 1, 1)});
@@ -283,10 +287,7 @@ TEST_F(RunE2e, DatedRunsOnTheirDate) {
 }
 
 TEST_F(RunE2e, EveryNDaysGoesOnAcrossTheYearEnd) {
-  // faketime does not mix with the sanitizers' runtime; it is installed
-  // wherever the suite runs.
-  if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime does not mix with the sanitizers";
-  ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
+  if (!faketime_usable()) GTEST_SKIP() << "faketime does not mix with the sanitizers";
   configure();
   Rec every7 = rotation("WELCOME", 0);
   every7.mode = 1;
@@ -622,10 +623,7 @@ TEST_F(SmallDisk, ADiskTooSmallForAllNewFilesAtOnceStillTakesThemInTurn) {
 }
 
 TEST_F(SmallDisk, MoveAcrossFileSystemsIsACopyAndARemoval) {
-  // faketime does not mix with the sanitizers' runtime; it is installed
-  // wherever the suite runs.
-  if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime does not mix with the sanitizers";
-  ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
+  if (!faketime_usable()) GTEST_SKIP() << "faketime does not mix with the sanitizers";
   dir_.write("input/KELPDAY.DAT", dated(2, "NEWS", 12, 25).bytes());
   dir_.write("input/DISP/NEWS.BBS", "old news");
   dir_.write("input/DISP/NEWS.CLR", "old colour news");
@@ -972,10 +970,7 @@ TEST_F(RunE2e, PreparedFileThatIsNotAFileIsRefused) {
   };
   for (const Case& c : cases) {
     // The dated records are due on 12-25.
-    if (c.record.kind != 1) {
-      if (KELPDAY_SANITIZED) continue;  // faketime does not mix with the sanitizers
-      ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
-    }
+    if (c.record.kind != 1 && !faketime_usable()) continue;
     for (const bool fifo : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (fifo ? " from a FIFO" : " from a directory"));
       std::filesystem::remove_all(dir_.at("KDAT"));
@@ -1149,10 +1144,7 @@ TEST_F(RunE2e, TheNextRunRemovesWhatAKilledOneLeft) {
 // The history dates each run with the local time it ran at, and --history
 // and --preview read what the runs leave.
 TEST_F(RunE2e, TheHistoryHasTheLocalTimeOfEachRun) {
-  // faketime does not mix with the sanitizers' runtime; it is installed
-  // wherever the suite runs.
-  if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime does not mix with the sanitizers";
-  ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
+  if (!faketime_usable()) GTEST_SKIP() << "faketime does not mix with the sanitizers";
   configure();
   schedule({rotation("WELCOME", 0)});
   prepare("WELCOME", 3);
