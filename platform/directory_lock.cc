@@ -26,17 +26,13 @@ constexpr int kNotWritable = -2;
 // writer there would change nothing either), or -1 with `failure` set.
 // Never a link's target, never a FIFO's wait; only the lock file alone (one
 // link), so that the holder's id is written into nothing else. A new one is
-// the directory owner's, of the directory's group, and readable and
-// writable by those who may write the directory (0600, with the group's
-// and others' bits when they may), so that a user who may only read the
-// directory can never open it to hold it.
+// the directory owner's, of the directory's group, with the mode of a lock
+// file there (lock_wait.h).
 int open_lock_file(int dir, const struct stat& st, const std::string& name, IoFailure& failure) {
   const std::string shown = name + (name.empty() || name.ends_with('\\') || name.ends_with('/')
                                         ? ""
                                         : "\\") + kDirectoryLockFileName;
-  // Read and write for each class of users that may write the directory.
-  const mode_t mode = 0600 | ((st.st_mode & S_IWGRP) != 0 ? 060 : 0) |
-                      ((st.st_mode & S_IWOTH) != 0 ? 06 : 0);
+  const mode_t mode = lock_file_mode(st);
   const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
   bool made = true;
   int fd = ::openat(dir, kDirectoryLockFileName, flags | O_CREAT | O_EXCL, mode);

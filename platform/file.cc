@@ -169,11 +169,6 @@ bool File::open(std::string_view dos_name, const char* mode, Links links) {
   return open_checked(m->flags, links);
 }
 
-bool File::open_host(std::string_view dos_name, const std::string& host_path, const char* mode,
-                     const struct stat* seen, Links links) {
-  return open_at(dos_name, AtName{AT_FDCWD, host_path}, host_path, mode, seen, links);
-}
-
 bool File::open_at(std::string_view dos_name, const AtName& place, const std::string& host_path,
                    const char* mode, const struct stat* seen, Links links) {
   close();

@@ -77,15 +77,13 @@ class File {
   // with a reason that says what it is, without waiting for a FIFO's other
   // end. Returns false (failure() says why) when the file cannot be opened.
   bool open(std::string_view dos_name, const char* mode, Links links = Links::any);
-  // open() of a file whose host path is known already (a directory listing
-  // has found it), without looking the name up again. `seen` is what a stat
-  // of the path showed, when the caller has it: a read-only file or one that
-  // is not regular is then refused without a look at the disk; else as
-  // open(). Failures are reported under dos_name.
-  bool open_host(std::string_view dos_name, const std::string& host_path, const char* mode,
-                 const struct stat* seen = nullptr, Links links = Links::any);
-  // open_host() of a name relative to a directory's descriptor (see
-  // held_directory.h); host_path is the file's host name, for host_path().
+  // open() of a file that a directory listing has found already, named
+  // relative to a directory's descriptor (see held_directory.h; AT_FDCWD
+  // with a host path names it as the path does), without looking the name
+  // up again. host_path is the file's host name, for host_path(). `seen` is
+  // what a stat of the file showed, when the caller has it: a read-only
+  // file or one that is not regular is then refused without a look at the
+  // disk; else as open(). Failures are reported under dos_name.
   bool open_at(std::string_view dos_name, const AtName& place, const std::string& host_path,
                const char* mode, const struct stat* seen = nullptr, Links links = Links::any);
   bool is_open() const { return fd_ >= 0; }

@@ -485,14 +485,17 @@ TEST_F(FileTest, GivesOwnerAndGroupAsFarAsItMay) {
   EXPECT_EQ(give_owner_and_group(-1, ::geteuid(), ::getegid()), OwnerGiven::neither);
 }
 
-// open_host opens a file by a host path found before, as open() would by
-// its name, and reports failures under the DOS name.
-TEST_F(FileTest, OpenHostIsOpenWithoutTheLookUp) {
-  dir_.write("welcome.c0", "w");
-  dir_.write("RO.BBS", "r");
-  make_read_only("RO.BBS");
-  dir_.mkdir("SUB");
-  ASSERT_EQ(::mkfifo(dir_.at("PIPE").c_str(), 0644), 0);
+// open_at opens a file named from its directory's descriptor (here not
+// the current directory's), as open() would by its name, and reports
+// failures under the DOS name.
+TEST_F(FileTest, OpenAtIsOpenWithoutTheLookUp) {
+  dir_.mkdir("IN/SUB");
+  dir_.write("IN/welcome.c0", "w");
+  dir_.write("IN/RO.BBS", "r");
+  make_read_only("IN/RO.BBS");
+  ASSERT_EQ(::mkfifo(dir_.at("IN/PIPE").c_str(), 0644), 0);
+  const int dir = ::open(dir_.at("IN").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
   struct Case {
     const char* host;
     const char* mode;
@@ -507,21 +510,24 @@ TEST_F(FileTest, OpenHostIsOpenWithoutTheLookUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.host) + (c.with_stat ? " with its stat" : ""));
+    const std::string host = dir_.at(std::string("IN/") + c.host);
     struct stat st;
-    const bool seen = c.with_stat && ::stat(dir_.at(c.host).c_str(), &st) == 0;
+    const bool seen = c.with_stat && ::stat(host.c_str(), &st) == 0;
     File f;
-    EXPECT_EQ(f.open_host("K:\\NAME", dir_.at(c.host), c.mode, seen ? &st : nullptr), c.err == 0);
+    EXPECT_EQ(f.open_at("K:\\NAME", AtName{dir, c.host}, host, c.mode, seen ? &st : nullptr), c.err == 0);
     if (c.err == 0) {
       char byte = 0;
       EXPECT_EQ(f.read(&byte, 1), 1u);
+      EXPECT_EQ(f.host_path(), host);
       continue;
     }
     EXPECT_EQ(f.error(), c.err);
     EXPECT_EQ(f.failure().name, "K:\\NAME");
   }
   File pipe;
-  ASSERT_FALSE(pipe.open_host("P", dir_.at("PIPE"), "rb"));
+  ASSERT_FALSE(pipe.open_at("P", AtName{AT_FDCWD, dir_.at("IN/PIPE")}, dir_.at("IN/PIPE"), "rb"));
   EXPECT_EQ(pipe.failure().message(), "P: not a regular file (a FIFO)");
+  ::close(dir);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ namespace {
 constexpr auto kRetryInterval = std::chrono::milliseconds(50);
 }  // namespace
 
+mode_t lock_file_mode(const struct stat& dir) {
+  return 0600 | ((dir.st_mode & S_IWGRP) != 0 ? 060 : 0) | ((dir.st_mode & S_IWOTH) != 0 ? 06 : 0);
+}
+
 LockStatus wait_for_flock(int fd, std::chrono::steady_clock::time_point deadline, int& err) {
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockStatus::held;

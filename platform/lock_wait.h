@@ -1,7 +1,9 @@
 // What the schedule lock and the directory locks share: how an attempt to
-// lock ended, the wait for one flock, and the line that tells the user of a
-// busy or failed attempt.
+// lock ended, the mode of a new lock file, the wait for one flock, and the
+// line that tells the user of a busy or failed attempt.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -9,6 +11,12 @@
 namespace kelpday {
 
 enum class LockStatus { held, busy, failed };
+
+// The mode of a new lock file in a directory whose status is `dir`: read
+// and write for each class of users that may write the directory (0600,
+// with the group's and others' bits when they may), so that a user who may
+// only read the directory can never open it to hold it.
+mode_t lock_file_mode(const struct stat& dir);
 
 // Takes flock(LOCK_EX) on the open file `fd`, trying again every 50 ms
 // until `deadline` has passed or a stop is asked (stop_signals.h): held;

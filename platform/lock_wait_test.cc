@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <ios>
 
 #include "platform/scratch_dir.h"
 
@@ -49,6 +51,20 @@ TEST(LockWait, TheReportSaysWhatWasDoneAfterBusyOnly) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lock_report(c.last, "X is held", c.waited), c.report) << c.waited;
+  }
+}
+
+// Read and write for the owner, and for the group and others when they may
+// write the directory; reading or searching it gives nothing.
+TEST(LockFileMode, ReadAndWriteForEachClassThatMayWriteTheDirectory) {
+  const struct {
+    mode_t dir;
+    mode_t lock;
+  } cases[] = {{0755, 0600}, {0555, 0600}, {02775, 0660}, {0757, 0606}, {01777, 0666}};
+  for (const auto& c : cases) {
+    struct stat dir {};
+    dir.st_mode = S_IFDIR | c.dir;
+    EXPECT_EQ(lock_file_mode(dir), c.lock) << std::oct << c.dir;
   }
 }
 

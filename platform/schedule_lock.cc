@@ -37,16 +37,12 @@ bool ScheduleLock::open_file() {
     return false;
   };
   // Read and write, to record the holder. Never a link's target, never
-  // waiting on a FIFO. A
-  // new one is made readable and writable only by the classes of users who
-  // may write the system directory (0600, with the group's and others' bits
-  // when they may), as the directory owner's, of its group: a user who may
-  // only read the directory cannot open it to hold it.
+  // waiting on a FIFO. A new one gets the mode of a lock file of the system
+  // directory (lock_wait.h), as the directory owner's, of its group.
   const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
   struct stat dir {};
   const bool dir_seen = ::stat(host_parent_dir(host_path_).c_str(), &dir) == 0;
-  const mode_t mode = 0600 | (dir_seen && (dir.st_mode & S_IWGRP) != 0 ? 060 : 0) |
-                      (dir_seen && (dir.st_mode & S_IWOTH) != 0 ? 06 : 0);
+  const mode_t mode = dir_seen ? lock_file_mode(dir) : 0600;
   bool made = true;
   fd_ = ::open(host_path_.c_str(), flags | O_CREAT | O_EXCL, mode);
   if (fd_ < 0 && errno == EEXIST) {

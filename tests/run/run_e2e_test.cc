@@ -110,8 +110,15 @@ class RunE2e : public ::testing::Test {
     argv.insert(argv.begin(), {"faketime", when});
     return argv;
   }
-  static bool faketime_works() {
-    return run_program({"faketime", "2027-01-01 00:00:00", "true"}).status == 0;
+  // Whether faketime sets the programs' clock here: never in the
+  // sanitizers' builds, whose runtime it does not mix with; elsewhere it is
+  // installed wherever the suite runs, and one that cannot run fails the
+  // test.
+  static bool faketime_usable() {
+    if (KELPDAY_SANITIZED) return false;
+    static const bool works = run_program({"faketime", "2027-01-01 00:00:00", "true"}).status == 0;
+    EXPECT_TRUE(works) << "faketime cannot run here";
+    return works;
   }
 
   ScratchDir dir_;
@@ -248,10 +255,7 @@ TEST_F(RunE2e, DryRunSaysWhatARunWouldDoAndChangesNothing) {
 }
 
 TEST_F(RunE2e, DatedRunsOnTheirDate) {
-  // faketime does not mix with the sanitizers' runtime; it is installed
-  // wherever the suite runs.
-  if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime does not mix with the sanitizers";
-  ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
+  if (!faketime_usable()) GTEST_SKIP() << "faketime does not mix with the sanitizers";
   configure();
   schedule({dated(3, "XMAS", 12, 25), dated(2, "NEWS", 12, 25), dated(4, "OLD", 12, 25),
             dated(3, "NEWYEAR", 1, 1)});
@@ -283,10 +287,7 @@ TEST_F(RunE2e, DatedRunsOnTheirDate) {
 }
 
 TEST_F(RunE2e, EveryNDaysGoesOnAcrossTheYearEnd) {
-  // faketime does not mix with the sanitizers' runtime; it is installed
-  // wherever the suite runs.
-  if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime does not mix with the sanitizers";
-  ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
+  if (!faketime_usable()) GTEST_SKIP() << "faketime does not mix with the sanitizers";
   configure();
   Rec every7 = rotation("WELCOME", 0);
   every7.mode = 1;
@@ -314,14 +315,25 @@ TEST_F(RunE2e, EveryNDaysGoesOnAcrossTheYearEnd) {
   EXPECT_EQ(record(0), after.bytes());
 }
 
-// Today's date as the programs see it, YYYY-MM-DD, `days` from now.
-std::string local_date(int days) {
-  std::time_t now = std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60;
+// The local day `days` from now, as the programs see it: real days, as
+// the sanitizers' builds cannot fake the clock.
+std::tm local_day(int days) {
+  const std::time_t then = std::time(nullptr) + static_cast<std::time_t>(days) * 24 * 60 * 60;
   std::tm tm{};
-  ::localtime_r(&now, &tm);
+  ::localtime_r(&then, &tm);
+  return tm;
+}
+// Its date, YYYY-MM-DD.
+std::string local_date(int days) {
+  const std::tm tm = local_day(days);
   char text[16];
   std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
   return text;
+}
+// A record of `kind` due on that day.
+Rec dated_on(int days, std::uint16_t kind, const std::string& name) {
+  const std::tm tm = local_day(days);
+  return dated(kind, name, static_cast<std::uint16_t>(tm.tm_mon + 1), static_cast<std::uint16_t>(tm.tm_mday));
 }
 
 std::size_t line_count(const std::string& text) {
@@ -611,10 +623,7 @@ TEST_F(SmallDisk, ADiskTooSmallForAllNewFilesAtOnceStillTakesThemInTurn) {
 }
 
 TEST_F(SmallDisk, MoveAcrossFileSystemsIsACopyAndARemoval) {
-  // faketime does not mix with the sanitizers' runtime; it is installed
-  // wherever the suite runs.
-  if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime does not mix with the sanitizers";
-  ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
+  if (!faketime_usable()) GTEST_SKIP() << "faketime does not mix with the sanitizers";
   dir_.write("input/KELPDAY.DAT", dated(2, "NEWS", 12, 25).bytes());
   dir_.write("input/DISP/NEWS.BBS", "old news");
   dir_.write("input/DISP/NEWS.CLR", "old colour news");
@@ -735,13 +744,8 @@ TEST_F(RunE2e, AFailedWriteBackEndsTheRun) {
 TEST_F(RunE2e, AMoveWhoseTwoDirectoriesFailTheirFlushIsToldOnce) {
   if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
   configure();
-  // Due today, so that no faked clock is needed (the sanitizers' builds
-  // cannot have one).
-  const std::time_t now = std::time(nullptr);
-  std::tm today{};
-  ::localtime_r(&now, &today);
-  Rec xmas = dated(2, "XMAS", static_cast<std::uint16_t>(today.tm_mon + 1),
-                   static_cast<std::uint16_t>(today.tm_mday));
+  // Due today, so that no faked clock is needed.
+  Rec xmas = dated_on(0, 2, "XMAS");
   xmas.bbs_only = 1;
   schedule({xmas});
   dir_.write("KDAT/XMAS.BBS", "xmas");
@@ -771,25 +775,15 @@ TEST_F(RunE2e, AMoveWhoseTwoDirectoriesFailTheirFlushIsToldOnce) {
 TEST_F(RunE2e, ACatchUpFlushesTheDirectoryOfItsRemovalsBeforeItRecordsTheDays) {
   if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
   configure();
-  // Real days, as the sanitizers' builds cannot fake the clock: the last
-  // run three days ago, the delete due the day before yesterday.
-  const std::time_t now = std::time(nullptr);
-  std::tm last{}, due{};
-  const std::time_t three_ago = now - 3 * 86400, two_ago = now - 2 * 86400;
-  ::localtime_r(&three_ago, &last);
-  ::localtime_r(&two_ago, &due);
-  Rec old = dated(4, "OLD", static_cast<std::uint16_t>(due.tm_mon + 1),
-                  static_cast<std::uint16_t>(due.tm_mday));
+  // The last run three days ago, the delete due the day before yesterday.
+  Rec old = dated_on(-2, 4, "OLD");
   old.bbs_only = 1;
   schedule({old});
   dir_.write("DISP/OLD.BBS", "old");
-  char state[32];
-  std::strftime(state, sizeof state, "%Y-%m-%d\r\n", &last);
-  dir_.write("KELPDAY.RUN", state);
+  dir_.write("KELPDAY.RUN", local_date(-3) + "\r\n");
   const std::string trace = dir_.at("trace.txt");
-  const Result r = run({"strace", "-f", "-y", "-o", trace, "-e",
-                        "trace=unlink,unlinkat,fsync,rename,renameat,renameat2", "-E",
-                        "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run", "--catch-up"});
+  const Result r = run(traced("unlink,unlinkat,fsync,rename,renameat,renameat2", trace,
+                              kelpday({"--run", "--catch-up"})));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(dir_.exists("DISP/OLD.BBS"));
   const std::string display = std::filesystem::canonical(dir_.at("DISP")).string();
@@ -822,17 +816,12 @@ TEST_F(RunE2e, ACatchUpFlushesTheDirectoryOfItsRemovalsBeforeItRecordsTheDays) {
 // copy of the same day overwrites).
 TEST_F(RunE2e, ACatchUpFlushesItsRecordsBeforeEachDateItRecords) {
   if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
-  const std::time_t now = std::time(nullptr);
-  std::tm last{}, due{};
-  const std::time_t four_ago = now - 4 * 86400, two_ago = now - 2 * 86400;
-  ::localtime_r(&four_ago, &last);
-  ::localtime_r(&two_ago, &due);
-  const auto month = static_cast<std::uint16_t>(due.tm_mon + 1), day = static_cast<std::uint16_t>(due.tm_mday);
+  // The last run four days ago, the copies due two days ago.
   for (const bool day_by_day : {false, true}) {
     SCOPED_TRACE(day_by_day ? "day by day" : "on the model");
     if (day_by_day) {
       configure("DISP\\", "DISP\\");
-      Rec welcome = dated(3, "WELCOME", month, day), news = dated(3, "NEWS", month, day);
+      Rec welcome = dated_on(-2, 3, "WELCOME"), news = dated_on(-2, 3, "NEWS");
       welcome.source = "NEWS";
       news.source = "FRESH";
       welcome.bbs_only = news.bbs_only = 1;
@@ -846,13 +835,10 @@ TEST_F(RunE2e, ACatchUpFlushesItsRecordsBeforeEachDateItRecords) {
       prepare("WELCOME", 3);
       prepare("MENU", 3);
     }
-    char state[32];
-    std::strftime(state, sizeof state, "%Y-%m-%d\r\n", &last);
-    dir_.write("KELPDAY.RUN", state);
+    dir_.write("KELPDAY.RUN", local_date(-4) + "\r\n");
     const std::string trace = dir_.at("trace.txt");
-    const Result r = run({"strace", "-f", "-y", "-o", trace, "-e",
-                          "trace=write,pwrite64,fsync,fdatasync,rename,renameat,renameat2", "-E",
-                          "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run", "--catch-up"});
+    const Result r = run(traced("write,pwrite64,fsync,fdatasync,rename,renameat,renameat2", trace,
+                                kelpday({"--run", "--catch-up"})));
     ASSERT_EQ(r.status, 0) << r.err;
     if (day_by_day) {
       EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "NEWS.BBS");
@@ -1021,10 +1007,7 @@ TEST_F(RunE2e, PreparedFileThatIsNotAFileIsRefused) {
   };
   for (const Case& c : cases) {
     // The dated records are due on 12-25.
-    if (c.record.kind != 1) {
-      if (KELPDAY_SANITIZED) continue;  // faketime does not mix with the sanitizers
-      ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
-    }
+    if (c.record.kind != 1 && !faketime_usable()) continue;
     for (const bool fifo : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (fifo ? " from a FIFO" : " from a directory"));
       std::filesystem::remove_all(dir_.at("KDAT"));
@@ -1198,10 +1181,7 @@ TEST_F(RunE2e, TheNextRunRemovesWhatAKilledOneLeft) {
 // The history dates each run with the local time it ran at, and --history
 // and --preview read what the runs leave.
 TEST_F(RunE2e, TheHistoryHasTheLocalTimeOfEachRun) {
-  // faketime does not mix with the sanitizers' runtime; it is installed
-  // wherever the suite runs.
-  if (KELPDAY_SANITIZED) GTEST_SKIP() << "faketime does not mix with the sanitizers";
-  ASSERT_TRUE(faketime_works()) << "faketime cannot run here";
+  if (!faketime_usable()) GTEST_SKIP() << "faketime does not mix with the sanitizers";
   configure();
   schedule({rotation("WELCOME", 0)});
   prepare("WELCOME", 3);
@@ -1399,8 +1379,7 @@ TEST_F(RunE2e, APartIsWholeAndOneThatStoppedEndsTheRun) {
   for (int k = 0; k < 2; ++k) {
     lay_out(2048 + static_cast<std::size_t>(k));
     const std::string trace = dir_.at("trace.txt");
-    const Result r = run({"strace", "-f", "-o", trace, "-e", "trace=syncfs", "-E",
-                          "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run"});
+    const Result r = run(traced("syncfs", trace, kelpday({"--run"})));
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(dir_.read("trace.txt").value_or(""));
     for (std::string line; std::getline(lines, line);) syncs[k] += line.find("syncfs(") != std::string::npos;
@@ -1511,10 +1490,9 @@ TEST_F(RunE2e, TemporaryFilesGetTheirModeInTheSafeOrder) {
     ASSERT_EQ(::chmod(dir_.at(file).c_str(), 02770), 0);
   }
   const std::string trace = dir_.at("trace.txt");
-  const Result r = run({"strace", "-f", "-y", "-o", trace, "-e",
-                        "trace=openat,open,creat,fchmod,fchown,write,pwrite64,sendfile,"
-                        "copy_file_range,splice,syncfs,fsync,fdatasync",
-                        "-E", "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run"});
+  const Result r = run(traced("openat,open,creat,fchmod,fchown,write,pwrite64,sendfile,"
+                              "copy_file_range,splice,syncfs,fsync,fdatasync",
+                              trace, kelpday({"--run"})));
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* file : {"DISP/WELCOME.CLR", "DISP/WELCOME.BBS"}) {
     struct stat st;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/scratch_dir.h"
@@ -54,25 +53,14 @@ long first_call(const std::string& log, const std::string& call_class, const std
   return 0;
 }
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class FaultPoint : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FaultPoint, IsSaidAndTheFilesStayWhole) {
   const Case& c = GetParam();
   const Operation op = c.make();
   ScratchDir scratch;
-  const fs::path root = fs::path(scratch.path()) / "root";
-  const fs::path log = fs::path(scratch.path()) / "calls.log";
-  fs::create_directories(root);
-  op.prepare(root);
-  const Tree old_tree = snapshot(root);
-  ASSERT_EQ(op.run(root, fault_env(root, {}, log, op.from_first_key)).status, 0);
+  const auto [root, log, old_tree, clean] = counted_run(op, scratch.path());
+  ASSERT_EQ(clean.status, 0) << clean.report;
   const long at = first_call(read_all(log), c.call_class, c.file);
   ASSERT_GT(at, 0) << "no " << c.call_class << " of " << c.file << ":\n" << read_all(log);
 

@@ -19,19 +19,19 @@ namespace fs = std::filesystem;
 
 const char* const kDirectoryEntry = "<directory>";
 
-namespace {
-
-constexpr std::size_t kRecord = 34;
-constexpr const char* kDataFile = "KELPDAY.DAT";
-constexpr const char* kLockFile = "KELPDAY.LCK";
-constexpr int kKilled = 128 + 9;
-
 std::string read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
+
+namespace {
+
+constexpr std::size_t kRecord = 34;
+constexpr const char* kDataFile = "KELPDAY.DAT";
+constexpr const char* kLockFile = "KELPDAY.LCK";
+constexpr int kKilled = 128 + 9;
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -384,17 +384,20 @@ std::vector<std::string> data_file_history_violations(bool stood, const std::str
   return out;
 }
 
+CountedRun counted_run(const Operation& op, const fs::path& scratch) {
+  CountedRun counted{scratch / "root", scratch / "calls.log", {}, {}};
+  fs::create_directories(counted.root);
+  op.prepare(counted.root);
+  counted.old_tree = snapshot(counted.root);
+  fs::remove(counted.log);
+  counted.clean = op.run(counted.root, fault_env(counted.root, {}, counted.log, op.from_first_key));
+  return counted;
+}
+
 SweepResult sweep(const Operation& op, const fs::path& scratch) {
   SweepResult result;
-  const fs::path root = scratch / "root";
-  const fs::path log = scratch / "calls.log";
-  fs::create_directories(root);
-  op.prepare(root);
-  const Tree old_tree = snapshot(root);
-
   // The run without faults gives the new versions.
-  fs::remove(log);
-  const RunResult clean = op.run(root, fault_env(root, {}, log, op.from_first_key));
+  const auto [root, log, old_tree, clean] = counted_run(op, scratch);
   EXPECT_EQ(clean.status, 0) << op.name << ": " << clean.report;
   const Tree new_tree = snapshot(root);
   op.check_new(old_tree, new_tree);

@@ -32,6 +32,9 @@ Tree snapshot(const std::filesystem::path& root);
 // Makes the directory hold exactly the tree.
 void restore(const std::filesystem::path& root, const Tree& tree);
 
+// The bytes of a file; "" when it cannot be read.
+std::string read_all(const std::filesystem::path& p);
+
 // The call classes of the shim, in sweep order.
 const std::vector<std::string>& fault_classes();
 
@@ -101,6 +104,16 @@ struct Operation {
   // part of the operation).
   bool from_first_key = false;
 };
+
+// An operation laid out in `root` and run there once without faults, the
+// shim counting its calls into `log`: where a fault point is chosen from.
+struct CountedRun {
+  std::filesystem::path root;  // scratch/root
+  std::filesystem::path log;   // scratch/calls.log
+  Tree old_tree;               // what the operation starts from
+  RunResult clean;             // the run without faults
+};
+CountedRun counted_run(const Operation& op, const std::filesystem::path& scratch);
 
 struct SweepResult {
   int points = 0;                       // fault points reached, both actions

@@ -395,22 +395,15 @@ INSTANTIATE_TEST_SUITE_P(Operations, SweepE2e, ::testing::ValuesIn(kOperations),
                            return std::string(info.param.test_name);
                          });
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The number of the first call of a class on a file in the shim's log; 0
-// when there is none.
-long first_call(const std::string& log, const std::string& call_class, const std::string& file) {
+// The number of the n-th call of a class on a file in the shim's log; 0
+// when there are fewer.
+long nth_call(const std::string& log, const std::string& call_class, const std::string& file, int n) {
   std::istringstream in(log);
   std::string c, path;
-  long n = 0;
-  while (in >> c >> n >> path) {
+  long at = 0;
+  while (in >> c >> at >> path) {
     in.ignore(1000, '\n');
-    if (c == call_class && path == file) return n;
+    if (c == call_class && path == file && --n == 0) return at;
   }
   return 0;
 }
@@ -433,40 +426,23 @@ TEST(HistoryAfterAKill, TheNextRunTellsWhatStoodOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call_class) + " " + c.file);
     ScratchDir scratch;
-    const fs::path root = fs::path(scratch.path()) / "root";
-    const fs::path log = fs::path(scratch.path()) / "calls.log";
-    fs::create_directories(root);
-    op.prepare(root);
-    const Tree old_tree = snapshot(root);
-    ASSERT_EQ(op.run(root, fault_env(root, {}, log, false)).status, 0);
-    const long at = first_call(read_file(log), c.call_class, c.file);
-    ASSERT_GT(at, 0) << read_file(log);
+    const auto [root, log, old_tree, clean] = counted_run(op, scratch.path());
+    ASSERT_EQ(clean.status, 0) << clean.report;
+    const long at = nth_call(read_all(log), c.call_class, c.file, 1);
+    ASSERT_GT(at, 0) << read_all(log);
     restore(root, old_tree);
     fs::remove(log);
     EXPECT_EQ(op.run(root, fault_env(root, {c.call_class, at, "kill"}, log, false)).status, 128 + 9);
     EXPECT_TRUE(fs::exists(root / "KELPDAY.HIJ"));
     const RunResult again = op.run(root, {});
     EXPECT_EQ(again.status, 0) << again.report;
-    EXPECT_EQ(history_violations(old_tree, snapshot(root), read_file(root / "KELPDAY.HIS")),
+    EXPECT_EQ(history_violations(old_tree, snapshot(root), read_all(root / "KELPDAY.HIS")),
               std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(root / "KELPDAY.HIJ"));
     // The run cut short has its totals line, written by the next one when
     // it had not written it itself.
-    EXPECT_EQ(read_file(root / "KELPDAY.HIS").find("\tcut short;") != std::string::npos, c.cut_short);
+    EXPECT_EQ(read_all(root / "KELPDAY.HIS").find("\tcut short;") != std::string::npos, c.cut_short);
   }
-}
-
-// The number of the n-th call of a class on a file in the shim's log; 0
-// when there are fewer.
-long nth_call(const std::string& log, const std::string& call_class, const std::string& file, int n) {
-  std::istringstream in(log);
-  std::string c, path;
-  long at = 0;
-  while (in >> c >> at >> path) {
-    in.ignore(1000, '\n');
-    if (c == call_class && path == file && --n == 0) return at;
-  }
-  return 0;
 }
 
 // A program that replaces KELPDAY.DAT killed between its rename and its
@@ -487,15 +463,11 @@ TEST(HistoryAfterAKill, TheNextRunTellsTheDataFileOnce) {
     for (const Point& p : points) {
       SCOPED_TRACE(op.name + ": " + p.call_class + " " + p.file + " #" + std::to_string(p.nth));
       ScratchDir scratch;
-      const fs::path root = fs::path(scratch.path()) / "root";
-      const fs::path log = fs::path(scratch.path()) / "calls.log";
-      fs::create_directories(root);
-      op.prepare(root);
-      const Tree old_tree = snapshot(root);
-      ASSERT_EQ(op.run(root, fault_env(root, {}, log, false)).status, 0);
+      const auto [root, log, old_tree, clean] = counted_run(op, scratch.path());
+      ASSERT_EQ(clean.status, 0) << clean.report;
       const std::string new_data = snapshot(root).at("KELPDAY.DAT");
-      const long at = nth_call(read_file(log), p.call_class, p.file, p.nth);
-      ASSERT_GT(at, 0) << read_file(log);
+      const long at = nth_call(read_all(log), p.call_class, p.file, p.nth);
+      ASSERT_GT(at, 0) << read_all(log);
       restore(root, old_tree);
       fs::remove(log);
       EXPECT_EQ(op.run(root, fault_env(root, {p.call_class, at, "kill"}, log, false)).status, 128 + 9);
@@ -504,7 +476,7 @@ TEST(HistoryAfterAKill, TheNextRunTellsTheDataFileOnce) {
       EXPECT_TRUE(fs::exists(root / "KELPDAY.HIJ"));
       const RunResult again = op.next_run ? op.next_run(root) : op.run(root, {});
       EXPECT_EQ(again.status, 0) << again.report;
-      const std::string history = read_file(root / "KELPDAY.HIS");
+      const std::string history = read_all(root / "KELPDAY.HIS");
       EXPECT_EQ(data_file_history_violations(true, history), std::vector<std::string>{}) << history;
       EXPECT_FALSE(fs::exists(root / "KELPDAY.HIJ"));
       EXPECT_EQ(history.find("\tcut short;") != std::string::npos, p.cut_short) << history;
@@ -543,16 +515,12 @@ TEST(CatchUpDurableOrder, AKillAtAnyRenameOfItsFilesIsFinishedByAPlainRun) {
   for (Operation (*make)() : {&catch_up_run, &day_by_day_catch_up}) {
     const Operation op = make();
     ScratchDir scratch;
-    const fs::path root = fs::path(scratch.path()) / "root";
-    const fs::path log = fs::path(scratch.path()) / "calls.log";
-    fs::create_directories(root);
-    op.prepare(root);
-    const Tree old_tree = snapshot(root);
-    ASSERT_EQ(op.run(root, fault_env(root, {}, log, false)).status, 0);
+    const auto [root, log, old_tree, clean] = counted_run(op, scratch.path());
+    ASSERT_EQ(clean.status, 0) << clean.report;
     const Tree uninterrupted = schedule_files(snapshot(root));
-    std::vector<long> renames = calls_under(read_file(log), "rename", "DISP/");
-    for (long at : calls_under(read_file(log), "rename", "KDAT/")) renames.push_back(at);
-    ASSERT_GE(renames.size(), 3u) << read_file(log);
+    std::vector<long> renames = calls_under(read_all(log), "rename", "DISP/");
+    for (long at : calls_under(read_all(log), "rename", "KDAT/")) renames.push_back(at);
+    ASSERT_GE(renames.size(), 3u) << read_all(log);
     for (const long at : renames) {
       SCOPED_TRACE(op.name + ": rename #" + std::to_string(at));
       restore(root, old_tree);

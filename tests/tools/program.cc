@@ -52,17 +52,23 @@ bool strace_works() {
 
 namespace {
 
-// strace with `inject=CALLS:ACTION:when=WHEN` on the calls on `path`.
-std::vector<std::string> strace_injecting(const std::string& calls, const std::string& action,
-                                          const std::string& when, const std::string& path,
-                                          const std::vector<std::string>& argv) {
-  std::vector<std::string> cmd = {"strace", "-f", "-o", "/dev/null"};
+// strace writing what it traces to `log`, with the program's environment.
+std::vector<std::string> strace_to(const std::string& log) {
+  std::vector<std::string> cmd = {"strace", "-f", "-o", log};
   // LeakSanitizer cannot run under ptrace and would end a sanitized program
   // with status 1.
   const char* asan = std::getenv("ASAN_OPTIONS");
   cmd.push_back("-E");
   cmd.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
                 "detect_leaks=0");
+  return cmd;
+}
+
+// strace with `inject=CALLS:ACTION:when=WHEN` on the calls on `path`.
+std::vector<std::string> strace_injecting(const std::string& calls, const std::string& action,
+                                          const std::string& when, const std::string& path,
+                                          const std::vector<std::string>& argv) {
+  std::vector<std::string> cmd = strace_to("/dev/null");
   if (!path.empty()) {
     // strace names a file by its resolved path.
     std::error_code ec;
@@ -85,6 +91,14 @@ std::vector<std::string> under_strace(const std::string& calls, const std::strin
                                       const std::string& when, const std::string& path,
                                       const std::vector<std::string>& argv) {
   return strace_injecting(calls, "error=" + error, when, path, argv);
+}
+
+std::vector<std::string> traced(const std::string& calls, const std::string& log,
+                                const std::vector<std::string>& argv) {
+  std::vector<std::string> cmd = strace_to(log);
+  cmd.insert(cmd.end(), {"-y", "-e", "trace=" + calls});
+  cmd.insert(cmd.end(), argv.begin(), argv.end());
+  return cmd;
 }
 
 std::vector<std::string> under_strace_signal(const std::string& calls, const std::string& signal,

@@ -26,6 +26,12 @@ std::vector<std::string> under_strace(const std::string& calls, const std::strin
                                       const std::string& when, const std::string& path,
                                       const std::vector<std::string>& argv);
 
+// strace that writes the chosen system calls (`calls` as under_strace
+// takes them) into the file `log`, each descriptor with the file it is
+// (-y), the calls themselves made.
+std::vector<std::string> traced(const std::string& calls, const std::string& log,
+                                const std::vector<std::string>& argv);
+
 // strace that sends the program `signal` ("TERM") at the chosen system
 // calls on `path` (any path when empty), the calls themselves made.
 std::vector<std::string> under_strace_signal(const std::string& calls, const std::string& signal,
