@@ -104,10 +104,4 @@ void add_run_totals(HistoryWriter& history, const CivilDate& date, const RunTota
   history.flush();
 }
 
-void add_run_history(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome) {
-  RunTotals totals;
-  add_run_changes(history, plan, outcome, totals);
-  add_run_totals(history, plan.date, totals);
-}
-
 }  // namespace kelpday

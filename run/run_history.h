@@ -39,7 +39,5 @@ void add_run_changes(HistoryWriter& history, const RunPlan& plan, const RunOutco
 HistoryEntry run_totals_entry(const CivilDate& date, const RunTotals& totals);
 // The run's line of totals, and everything waiting written.
 void add_run_totals(HistoryWriter& history, const CivilDate& date, const RunTotals& totals);
-// Both, for a run made in one part.
-void add_run_history(HistoryWriter& history, const RunPlan& plan, const RunOutcome& outcome);
 
 }  // namespace kelpday
