@@ -107,11 +107,11 @@ IoResult<> append_text(std::string_view dos_name, std::string_view text, File::L
   return {};
 }
 
-IoResult<> replace_with_copy(std::string_view from, std::string_view to) {
-  File in;
-  ReplacementFile out;
-  if (!in.open(from, "rb")) return in.failure();
-  if (!out.begin(to)) return out.failure();
+namespace {
+
+// Copies the open file `in` into a replacement begun by the caller, then
+// puts it in place.
+IoResult<> copy_into(File& in, ReplacementFile& out) {
   std::vector<unsigned char> buffer(std::size_t{1} << 16);
   for (;;) {
     const std::size_t got = in.read(buffer.data(), buffer.size());
@@ -123,6 +123,16 @@ IoResult<> replace_with_copy(std::string_view from, std::string_view to) {
   return {};
 }
 
+}  // namespace
+
+IoResult<> replace_with_copy(std::string_view from, std::string_view to) {
+  File in;
+  ReplacementFile out;
+  if (!in.open(from, "rb")) return in.failure();
+  if (!out.begin(to)) return out.failure();
+  return copy_into(in, out);
+}
+
 IoResult<> keep_backup(std::string_view dos_name, std::string_view dos_backup) {
   ResolvedPath src, dst;
   if (IoResult<> r = resolve_rename(dos_name, dos_backup, src, dst); !r) return r;
@@ -130,19 +140,17 @@ IoResult<> keep_backup(std::string_view dos_name, std::string_view dos_backup) {
   if (dst.exists && ::lstat(dst.host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return failure(dos_backup, EISDIR);
     if (has_read_only_attribute(dst.host)) return failure(dos_backup, EACCES);
-    if (::unlink(dst.host.c_str()) != 0) return failure(dos_backup, errno);
   }
-  // A second name of the same file: its bytes, owner and mode as they are.
-  // Of the file a symbolic link names, not of the link, which would show
-  // the new schedule once the file it names is replaced.
-  if (::linkat(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    return {};
-  }
-  if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK) {
-    return failure(dos_backup, errno);
-  }
-  // A file system without hard links (FAT): a copy.
-  return replace_with_copy(dos_name, dos_backup);
+  // A copy, not a second name: the run refuses a data file of two names
+  // (its records are written in place, which would change the backup too),
+  // and a writer killed between keeping the backup and putting the new file
+  // in place left it so. The copy takes the owner, group and mode of the
+  // file it keeps (of the file a symbolic link names).
+  File in;
+  if (!in.open(dos_name, "rb")) return in.failure();
+  ReplacementFile out;
+  if (!out.begin_at(dos_backup, dst.host, &in.opened_status())) return out.failure();
+  return copy_into(in, out);
 }
 
 bool sync_host_dir(const std::string& host_dir) { return sync_dir(host_dir); }

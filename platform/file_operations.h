@@ -21,10 +21,9 @@ IoResult<> replace_file(std::string_view from, std::string_view to);
 // Replaces (or creates) `to` with a copy of the file `from`, through a
 // ReplacementFile; on failure `to` is as it was.
 IoResult<> replace_with_copy(std::string_view from, std::string_view to);
-// Keeps a file also under a backup name, replacing an existing backup: a
-// second name of the same file (a hard link), or a copy where the file
-// system has no links. A later replacement of the file leaves the backup
-// as it was.
+// Keeps a copy of a file under a backup name, with the file's owner, group
+// and mode, replacing an existing backup in one rename (a backup cut short
+// leaves the old one). The file itself keeps its one name.
 IoResult<> keep_backup(std::string_view dos_name, std::string_view dos_backup);
 // Size of a file by name (the find-first stand-in); nullopt when not found.
 std::optional<std::uint64_t> file_size(std::string_view dos_name);

@@ -62,7 +62,7 @@ TEST_F(FileTest, OnlyFilesAreMovedOntoAName) {
   EXPECT_EQ(dir_.read("NEWS.BBS"), "real");
 }
 
-TEST_F(FileTest, BackupIsTheOldFileUnderASecondName) {
+TEST_F(FileTest, BackupIsACopyOfTheOldFile) {
   dir_.write("kelpday.dat", "old schedule");
   ASSERT_EQ(::chmod(dir_.at("kelpday.dat").c_str(), 0640), 0);
   dir_.write("KELPDAY.BAK", "older backup");
@@ -71,6 +71,9 @@ TEST_F(FileTest, BackupIsTheOldFileUnderASecondName) {
   struct stat st;
   ASSERT_EQ(::stat(dir_.at("KELPDAY.BAK").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // The file keeps its one name: the run refuses a data file of two.
+  ASSERT_EQ(::stat(dir_.at("kelpday.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
   // Replacing the file leaves the backup as it was.
   ReplacementFile r;
   ASSERT_TRUE(r.begin("KELPDAY.DAT"));

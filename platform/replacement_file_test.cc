@@ -58,15 +58,16 @@ TEST_F(ReplacementFileTest, ALinkIsReplacedOrFollowedAsAsked) {
   ASSERT_EQ(::stat(dir_.at("shared/sched.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-  // A backup through the link is the file it names, which a replacement
-  // then leaves as it was.
+  // A backup through the link is a copy of the file it names (its mode
+  // too), which neither a write in place nor a replacement changes.
   EXPECT_TRUE(keep_backup("KELPDAY.DAT", "KELPDAY.BAK").ok());
   ASSERT_EQ(::lstat(dir_.at("KELPDAY.BAK").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
   dir_.write("shared/sched.dat", "newer");
-  EXPECT_EQ(dir_.read("KELPDAY.BAK"), "newer");  // the same file until replaced
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), "new");
   ASSERT_TRUE(replace("KELPDAY.DAT", ReplacementFile::Links::follow));
-  EXPECT_EQ(dir_.read("KELPDAY.BAK"), "newer");
+  EXPECT_EQ(dir_.read("KELPDAY.BAK"), "new");
 
   // Replaced, a link to a device becomes a file with a new file's mode,
   // never the device's 0666.

@@ -204,10 +204,13 @@ TEST_F(StopE2e, AWriterOfOneFileStopsBeforeItsRenameOrFinishesIt) {
     std::vector<std::string> args;
     const char* calls;       // the call the signal comes at,
     const char* call_path;   // on this file (any when empty)
+    const char* nth;         // at this one of them
     bool changes;            // whether the rename is made
     std::function<void()> before;
     std::function<std::string()> after;  // KELPDAY.DAT then
   };
+  // An import's first rename puts the backup's copy in place, its second
+  // the new schedule.
   auto import_input = [&] {
     dir_.write("KELPDAY.DAT", imported);
     ASSERT_EQ(run(program(KELPDAY_PATH, {"--export", "in.jsonl"})).status, 0);
@@ -218,16 +221,16 @@ TEST_F(StopE2e, AWriterOfOneFileStopsBeforeItsRenameOrFinishesIt) {
     fs::remove(dir_.at("KELPDAY.DAT"));
   };
   const Case cases[] = {
-      {"import, before", KELPDAY_PATH, "kelpday", {"--import", "in.jsonl"}, "fsync", "", false,
+      {"import, before", KELPDAY_PATH, "kelpday", {"--import", "in.jsonl"}, "fsync", "", "1", false,
        import_input, [&] { return old_schedule; }},
       {"import, at the rename", KELPDAY_PATH, "kelpday", {"--import", "in.jsonl"}, kRenames, "",
-       true, import_input, [&] { return imported; }},
-      {"pack, before", KDYPACK_PATH, "kdypack", {}, "fsync", "KDYTEMP.220", false,
+       "2", true, import_input, [&] { return imported; }},
+      {"pack, before", KDYPACK_PATH, "kdypack", {}, "fsync", "KDYTEMP.220", "1", false,
        [&] { dir_.write("KELPDAY.DAT", old_schedule); },
        [&] { return old_schedule; }},
-      {"pack, at the rename", KDYPACK_PATH, "kdypack", {}, kRenames, "", true,
+      {"pack, at the rename", KDYPACK_PATH, "kdypack", {}, kRenames, "", "1", true,
        [&] { dir_.write("KELPDAY.DAT", old_schedule); }, [&] { return packed; }},
-      {"convert, before", KDYCVT_PATH, "kdycvt", {"-sD:\\KDAT", "-lY"}, "fsync", "", false,
+      {"convert, before", KDYCVT_PATH, "kdycvt", {"-sD:\\KDAT", "-lY"}, "fsync", "", "1", false,
        old_legacy, [] { return std::string("<none>"); }},
   };
   for (const Case& c : cases) {
@@ -237,7 +240,7 @@ TEST_F(StopE2e, AWriterOfOneFileStopsBeforeItsRenameOrFinishesIt) {
       fs::remove(dir_.at("KELPDAY.BAK"));
       c.before();
       const Result r =
-          run(under_strace_signal(c.calls, sig.strace_name, "1", *c.call_path != '\0' ? dir_.at(c.call_path) : "",
+          run(under_strace_signal(c.calls, sig.strace_name, c.nth, *c.call_path != '\0' ? dir_.at(c.call_path) : "",
                                   program(c.path, c.args)));
       EXPECT_EQ(r.status, 128 + sig.number) << r.err;
       EXPECT_NE(r.err.find(std::string(c.tool) + ": stopped by " + sig.name + "\n"),
@@ -245,6 +248,11 @@ TEST_F(StopE2e, AWriterOfOneFileStopsBeforeItsRenameOrFinishesIt) {
           << r.err;
       EXPECT_EQ(temporaries(), std::vector<std::string>{});
       EXPECT_EQ(dir_.read("KELPDAY.DAT").value_or("<none>"), c.after());
+      // One name: the run refuses a data file that has two.
+      struct stat st{};
+      if (::stat(dir_.at("KELPDAY.DAT").c_str(), &st) == 0) {
+        EXPECT_EQ(st.st_nlink, 1u);
+      }
       // The history: the change when it stands, else the stop as a failure.
       const auto lines = history();
       ASSERT_EQ(lines.size(), 2u);

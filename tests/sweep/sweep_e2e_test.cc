@@ -449,18 +449,23 @@ TEST(HistoryAfterAKill, TheNextRunTellsWhatStoodOnce) {
 // history: the next run tells its change once, then its own.
 TEST(HistoryAfterAKill, TheNextRunTellsTheDataFileOnce) {
   struct Point {
+    Operation (*make)();
     const char* call_class;
     const char* file;
     int nth;
     bool cut_short;  // the next run writes the lines from the journal's witness
   };
+  // The flush of the directory after the data file's rename (after the
+  // backup's, where the program keeps one), and the history about to take
+  // the lines.
   const Point points[] = {
-      {"sync", ".", 2, true},            // the flush of the directory after the rename
-      {"open", "KELPDAY.HIS", 1, false},  // the history, about to take the lines
+      {&import, "sync", ".", 3, true},       {&import, "open", "KELPDAY.HIS", 1, false},
+      {&pack, "sync", ".", 2, true},         {&pack, "open", "KELPDAY.HIS", 1, false},
+      {&convert, "sync", ".", 3, true},      {&convert, "open", "KELPDAY.HIS", 1, false},
   };
-  for (Operation (*make)() : {&import, &pack, &convert}) {
-    const Operation op = make();
-    for (const Point& p : points) {
+  for (const Point& p : points) {
+    const Operation op = p.make();
+    {
       SCOPED_TRACE(op.name + ": " + p.call_class + " " + p.file + " #" + std::to_string(p.nth));
       ScratchDir scratch;
       const auto [root, log, old_tree, clean] = counted_run(op, scratch.path());

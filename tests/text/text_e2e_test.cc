@@ -209,20 +209,37 @@ TEST_F(TextE2e, AnExportOntoAFullDiskLeavesTheFileAsItWas) {
 TEST_F(TextE2e, AFailedFlushLeavesTheOldScheduleInPlace) {
   ASSERT_TRUE(strace_works()) << "strace cannot trace here";
   const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
-  dir_.write("KELPDAY.DAT", old);
-  ASSERT_EQ(::chmod(dir_.at("KELPDAY.DAT").c_str(), 0600), 0);
-  dir_.write("in.jsonl", R"({"kind":"deleted"})");
-  // The backup is a second name of the old file; the first flush is the
-  // new schedule's.
-  const Result r = kelpday({"--import", "in.jsonl"}, "/dev/null",
-                           under_strace("fsync", "EIO", "1", "", {}));
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "kelpday: cannot write the schedule: KELPDAY.DAT: Input/output error\n");
-  EXPECT_EQ(dir_.read("KELPDAY.DAT"), old);
-  EXPECT_EQ(dir_.read("KELPDAY.BAK"), old);
-  struct stat st{};
-  ASSERT_EQ(::stat(dir_.at("KELPDAY.BAK").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // The flushes: the backup copy's, its directory's, then the new schedule's.
+  const struct {
+    const char* nth;
+    const char* err;
+    bool backed_up;
+  } cases[] = {
+      {"1", "kelpday: cannot keep the schedule in KELPDAY.BAK: KELPDAY.BAK: Input/output error; "
+            "nothing was changed\n",
+       false},
+      {"3", "kelpday: cannot write the schedule: KELPDAY.DAT: Input/output error\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nth);
+    dir_.write("KELPDAY.DAT", old);
+    ASSERT_EQ(::chmod(dir_.at("KELPDAY.DAT").c_str(), 0600), 0);
+    dir_.write("KELPDAY.BAK", "older");
+    dir_.write("in.jsonl", R"({"kind":"deleted"})");
+    const Result r = kelpday({"--import", "in.jsonl"}, "/dev/null",
+                             under_strace("fsync", "EIO", c.nth, "", {}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(dir_.read("KELPDAY.DAT"), old);
+    EXPECT_EQ(dir_.read("KELPDAY.BAK"), c.backed_up ? old : "older");
+    struct stat st{};
+    ASSERT_EQ(::stat(dir_.at("KELPDAY.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    if (c.backed_up) {
+      ASSERT_EQ(::stat(dir_.at("KELPDAY.BAK").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+  }
 }
 
 TEST_F(TextE2e, AnExportThatCannotBeWrittenIsAFileError) {
