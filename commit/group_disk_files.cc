@@ -399,12 +399,14 @@ void GroupDiskFiles::move(Step& step) {
   }
   if (ruling.is == Ruling::Is::copied) {
     // Across file systems: a copy, and once it is in place the prepared
-    // file removed, as far as it can be.
+    // file removed, as far as it can be: a read-only one, which a removal
+    // refuses (delete_file), or one in a directory that takes no removal
+    // stays.
     const bool stays = has_read_only_attribute(from->st) || source.dir->create_error() != 0;
     stage_copy(step, source, target);
-    if (step.result != StepResult::done) return;
+    if (step.result != StepResult::done || stays) return;
     note(Action::Kind::remove_quietly, step.source, source);
-    if (!stays) forget(source);
+    forget(source);
     return;
   }
   Action& a = note(Action::Kind::rename, step.source, target);
