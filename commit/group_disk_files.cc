@@ -322,10 +322,12 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
     }
   }
   CopyReport copied;
-  const IoResult<> ok = copy_into(in, *temp, &copied);
+  const int refused_write = options_.fault ? options_.fault(CommitCall::write, step.target) : 0;
+  const IoResult<> ok = refused_write != 0 ? IoResult<>(IoFailure{step.target, refused_write, {}})
+                                           : copy_into(in, *temp, &copied);
   step.bytes = copied.bytes;
   if (!ok) {
-    const int err = temp->error();
+    const int err = refused_write != 0 ? refused_write : temp->error();
     if ((err == ENOSPC || err == EDQUOT) && !actions_.empty()) {
       // Committing what is staged gives back the space of the files it replaces.
       wants_commit_ = true;
