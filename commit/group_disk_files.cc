@@ -322,10 +322,12 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
     }
   }
   CopyReport copied;
-  const IoResult<> ok = copy_into(in, *temp, &copied);
+  const int refused_write = options_.fault ? options_.fault(CommitCall::write, step.target) : 0;
+  const IoResult<> ok = refused_write != 0 ? IoResult<>(IoFailure{step.target, refused_write, {}})
+                                           : copy_into(in, *temp, &copied);
   step.bytes = copied.bytes;
   if (!ok) {
-    const int err = temp->error();
+    const int err = refused_write != 0 ? refused_write : temp->error();
     if ((err == ENOSPC || err == EDQUOT) && !actions_.empty()) {
       // Committing what is staged gives back the space of the files it replaces.
       wants_commit_ = true;
@@ -399,12 +401,14 @@ void GroupDiskFiles::move(Step& step) {
   }
   if (ruling.is == Ruling::Is::copied) {
     // Across file systems: a copy, and once it is in place the prepared
-    // file removed, as far as it can be.
+    // file removed, as far as it can be: a read-only one, which a removal
+    // refuses (delete_file), or one in a directory that takes no removal
+    // stays.
     const bool stays = has_read_only_attribute(from->st) || source.dir->create_error() != 0;
     stage_copy(step, source, target);
-    if (step.result != StepResult::done) return;
+    if (step.result != StepResult::done || stays) return;
     note(Action::Kind::remove_quietly, step.source, source);
-    if (!stays) forget(source);
+    forget(source);
     return;
   }
   Action& a = note(Action::Kind::rename, step.source, target);

@@ -59,12 +59,14 @@ namespace kelpday {
 
 // The calls a commit makes, for CommitFault.
 // flush_file_system is asked with the DOS name of the directory whose
-// descriptor the syncfs is made on; flush, for a temporary file's own fsync.
-enum class CommitCall { flush, install, rename, remove, flush_directory, flush_file_system };
+// descriptor the syncfs is made on; flush, for a temporary file's own fsync;
+// write, when a copy is staged, before its bytes go into its temporary file.
+enum class CommitCall { flush, install, rename, remove, flush_directory, flush_file_system, write };
 
-// Asked before each call of a commit, with the DOS name of the file (or
-// directory, as configured) it is for; a nonzero errno makes the call fail
-// with it, without being made. The seam that tests fail a commit through.
+// Asked before each call of a commit (and before a staged copy's writes),
+// with the DOS name of the file (or directory, as configured) it is for; a
+// nonzero errno makes the call fail with it, without being made. The seam
+// that tests fail a commit through.
 using CommitFault = std::function<int(CommitCall call, const std::string& dos_name)>;
 
 struct GroupOptions {
