@@ -1,0 +1,147 @@
+#include "platform/sgr_screen.h"
+
+#include <array>
+#include <cstdint>
+
+#include "platform/code_page_437.h"
+
+namespace kelpday {
+namespace {
+
+constexpr unsigned char kEsc = 0x1B;
+
+// The character a byte shows in a cell, as the filter's glyph comes back
+// from the emulator; 0 for the bytes that need the emulator (the controls
+// it acts on, and those the filter shows as two characters).
+const std::array<std::uint8_t, 256>& cell_chars() {
+  static const std::array<std::uint8_t, 256> table = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      if (b == '\r' || b == '\n' || b == '\t' || b == '\b' || b == 0x07 || b == 0x0C || b == kEsc) {
+        continue;
+      }
+      t[static_cast<std::size_t>(b)] = cp437_byte(cp437_glyph(byte)).value_or('?');
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The pen of SGR: ANSI colour numbers 0-15, -1 the default.
+struct Pen {
+  int fg = -1, bg = -1;
+  bool bold = false, blink = false, reverse = false;
+
+  std::uint8_t attribute() const {
+    return pc_attribute(fg < 0 ? 7 : fg, bg < 0 ? 0 : bg, bold, blink, reverse);
+  }
+  // Applies one parameter; false for one the emulator must judge.
+  bool apply(int p) {
+    if (p == 0) {
+      *this = Pen{};
+    } else if (p == 1 || p == 22) {
+      bold = p == 1;
+    } else if (p == 5 || p == 25) {
+      blink = p == 5;
+    } else if (p == 7 || p == 27) {
+      reverse = p == 7;
+    } else if (p >= 30 && p <= 37) {
+      fg = p - 30;
+    } else if (p == 39) {
+      fg = -1;
+    } else if (p >= 40 && p <= 47) {
+      bg = p - 40;
+    } else if (p == 49) {
+      bg = -1;
+    } else if (p >= 90 && p <= 97) {
+      fg = p - 90 + 8;
+    } else if (p >= 100 && p <= 107) {
+      bg = p - 100 + 8;
+    } else {
+      return false;
+    }
+    return true;
+  }
+};
+
+// Reads "ESC [ P m" at bytes[i] into the pen, i left on the 'm'; false for
+// any other sequence, an empty parameter among others, or a long one.
+bool read_sgr(std::string_view bytes, std::size_t& i, Pen& pen) {
+  constexpr std::size_t kLongest = 24;  // well inside what the filter passes
+  std::size_t j = i + 1;
+  if (j >= bytes.size() || bytes[j] != '[') return false;
+  ++j;
+  if (j < bytes.size() && bytes[j] == 'm') {
+    pen = Pen{};
+    i = j;
+    return true;
+  }
+  int value = 0, digits = 0;
+  for (; j < bytes.size() && j - i < kLongest; ++j) {
+    const char c = bytes[j];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+      value = value * 10 + (c - '0');
+      if (value > 999) return false;
+    } else if (c == ';' || c == 'm') {
+      if (digits == 0 || !pen.apply(value)) return false;
+      if (c == 'm') {
+        i = j;
+        return true;
+      }
+      value = digits = 0;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool lay_out_sgr_screen(std::string_view bytes, AnsiScreen& s) {
+  const auto& chars = cell_chars();
+  s.rows = ansi_rows_needed(bytes);
+  s.used_rows = 0;
+  s.cells.assign(static_cast<std::size_t>(s.rows) * kAnsiColumns, AnsiCell{});
+  Pen pen;
+  std::uint8_t attr = pen.attribute();
+  int row = 0, col = 0;
+  bool at_edge = false;  // the last column written: the next character wraps
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const std::uint8_t ch = chars[b];
+    if (ch != 0) {
+      if (at_edge) {
+        if (++row >= s.rows) return false;
+        col = 0;
+        at_edge = false;
+      }
+      s.cells[static_cast<std::size_t>(row) * kAnsiColumns + static_cast<std::size_t>(col)] =
+          AnsiCell{ch, attr};
+      s.used_rows = row + 1;
+      if (col == kAnsiColumns - 1) {
+        at_edge = true;
+      } else {
+        ++col;
+      }
+    } else if (b == '\r') {
+      col = 0;
+      at_edge = false;
+    } else if (b == '\n') {
+      if (++row >= s.rows) return false;
+      col = 0;
+      at_edge = false;
+    } else if (b == kEsc) {
+      if (!read_sgr(bytes, i, pen)) return false;
+      attr = pen.attribute();
+    } else {
+      return false;
+    }
+  }
+  s.used_rows = std::max(s.used_rows, 1);
+  return true;
+}
+
+}  // namespace kelpday
