@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,13 @@ int damaged_rows(VTermRect rect, void* rows_end) {
 }  // namespace
 
 int ansi_rows_needed(std::string_view bytes) {
-  const auto lines = std::count(bytes.begin(), bytes.end(), '\n');
+  long lines = 0;
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (lines < kMaxAnsiRows && (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr) {
+    ++lines;
+    ++at;
+  }
   return static_cast<int>(std::clamp<long>(lines + 1, kAnsiRows, kMaxAnsiRows));
 }
 

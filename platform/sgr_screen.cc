@@ -1,5 +1,6 @@
 #include "platform/sgr_screen.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -103,34 +104,40 @@ bool read_sgr(std::string_view bytes, std::size_t& i, Pen& pen) {
 bool lay_out_sgr_screen(std::string_view bytes, AnsiScreen& s) {
   const auto& chars = cell_chars();
   s.rows = ansi_rows_needed(bytes);
-  s.used_rows = 0;
   s.cells.assign(static_cast<std::size_t>(s.rows) * kAnsiColumns, AnsiCell{});
   Pen pen;
   std::uint8_t attr = pen.attribute();
-  int row = 0, col = 0;
+  int row = 0, col = 0, last_written = 0;
+  AnsiCell* line = s.cells.data();  // the cursor's row
   bool at_edge = false;  // the last column written: the next character wraps
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
-    const std::uint8_t ch = chars[b];
-    if (ch != 0) {
+    if (chars[b] != 0) {
       if (at_edge) {
         if (++row >= s.rows) return false;
+        line += kAnsiColumns;
         col = 0;
         at_edge = false;
       }
-      s.cells[static_cast<std::size_t>(row) * kAnsiColumns + static_cast<std::size_t>(col)] =
-          AnsiCell{ch, attr};
-      s.used_rows = row + 1;
-      if (col == kAnsiColumns - 1) {
+      // The run of characters up to the row's end, or the next control.
+      const std::size_t room = std::min<std::size_t>(kAnsiColumns - col, bytes.size() - i);
+      std::size_t n = 0;
+      for (std::uint8_t ch; n < room && (ch = chars[static_cast<unsigned char>(bytes[i + n])]) != 0; ++n) {
+        line[col + static_cast<int>(n)] = AnsiCell{ch, attr};
+      }
+      i += n - 1;
+      col += static_cast<int>(n);
+      last_written = row;
+      if (col == kAnsiColumns) {
+        col = kAnsiColumns - 1;
         at_edge = true;
-      } else {
-        ++col;
       }
     } else if (b == '\r') {
       col = 0;
       at_edge = false;
     } else if (b == '\n') {
       if (++row >= s.rows) return false;
+      line += kAnsiColumns;
       col = 0;
       at_edge = false;
     } else if (b == kEsc) {
@@ -140,7 +147,7 @@ bool lay_out_sgr_screen(std::string_view bytes, AnsiScreen& s) {
       return false;
     }
   }
-  s.used_rows = std::max(s.used_rows, 1);
+  s.used_rows = last_written + 1;
   return true;
 }
 
