@@ -66,35 +66,50 @@ struct Pen {
   }
 };
 
-// Reads "ESC [ P m" at bytes[i] into the pen, i left on the 'm'; false for
-// any other sequence, an empty parameter among others, or a long one.
-bool read_sgr(std::string_view bytes, std::size_t& i, Pen& pen) {
+// The sequences laid out here: SGR, and CUF with one parameter at most.
+struct Sequence {
+  char final_byte = 0;  // 'm' or 'C'
+  int count = 0;        // CUF's columns
+};
+
+// Reads "ESC [ P m" into the pen, or "ESC [ n C", at bytes[i], i left on
+// the final byte; false for any other sequence, an empty parameter among
+// others, or a long one.
+bool read_sequence(std::string_view bytes, std::size_t& i, Pen& pen, Sequence& seq) {
   constexpr std::size_t kLongest = 24;  // well inside what the filter passes
   std::size_t j = i + 1;
   if (j >= bytes.size() || bytes[j] != '[') return false;
   ++j;
-  if (j < bytes.size() && bytes[j] == 'm') {
-    pen = Pen{};
-    i = j;
-    return true;
-  }
-  int value = 0, digits = 0;
+  int value = 0, digits = 0, parameters = 0;
+  Pen next = pen;
   for (; j < bytes.size() && j - i < kLongest; ++j) {
     const char c = bytes[j];
     if (c >= '0' && c <= '9') {
       ++digits;
       value = value * 10 + (c - '0');
       if (value > 999) return false;
-    } else if (c == ';' || c == 'm') {
-      if (digits == 0 || !pen.apply(value)) return false;
-      if (c == 'm') {
-        i = j;
-        return true;
-      }
-      value = digits = 0;
-    } else {
+      continue;
+    }
+    if (c == 'C' && parameters == 0) {
+      // CUF: a missing or zero count moves one column.
+      seq = Sequence{'C', std::max(value, 1)};
+      i = j;
+      return true;
+    }
+    if (c != ';' && c != 'm') return false;
+    if (c == 'm' && digits == 0 && parameters == 0) {
+      next = Pen{};  // ESC [ m: a reset
+    } else if (digits == 0 || !next.apply(value)) {
       return false;
     }
+    ++parameters;
+    if (c == 'm') {
+      pen = next;
+      seq = Sequence{'m', 0};
+      i = j;
+      return true;
+    }
+    value = digits = 0;
   }
   return false;
 }
@@ -141,8 +156,16 @@ bool lay_out_sgr_screen(std::string_view bytes, AnsiScreen& s) {
       col = 0;
       at_edge = false;
     } else if (b == kEsc) {
-      if (!read_sgr(bytes, i, pen)) return false;
-      attr = pen.attribute();
+      Sequence seq;
+      if (!read_sequence(bytes, i, pen, seq)) return false;
+      if (seq.final_byte == 'm') {
+        attr = pen.attribute();
+      } else {
+        // The cursor moves right, held at the last column, and no longer
+        // waits to wrap there.
+        col = std::min(col + seq.count, kAnsiColumns - 1);
+        at_edge = false;
+      }
     } else {
       return false;
     }

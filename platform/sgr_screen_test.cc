@@ -60,7 +60,12 @@ TEST(SgrScreen, LaysOutTextAndColoursAsTheEmulatorDoes) {
       {"the screen's last row filled", std::string(24, '\n') + full_row, true},
       {"a wrap past the last row scrolls", std::string(24, '\n') + full_row + "z", false},
       {"cursor position", "\x1B[3;10HZ", false},
-      {"cursor forward", "A\x1B[5CB", false},
+      {"cursor forward", "A\x1B[5CB\x1B[CC\x1B[0CD", true},
+      {"cursor forward held at the last column", "A\x1B[200CB", true},
+      {"cursor forward from the edge: no wrap", full_row + "\x1B[1Cz", true},
+      {"cursor forward with colour across it", "\x1B[44mA\x1B[3C\x1B[0mB", true},
+      {"cursor forward with two parameters", "A\x1B[1;5CB", false},
+      {"cursor back", "AB\x1B[1DC", false},
       {"erase the screen", "\x1B[44m\x1B[2J", false},
       {"save the cursor", "\x1B[sA", false},
       {"ESC 7", "\x1B" "7A", false},
@@ -97,8 +102,9 @@ TEST(SgrScreen, GivesTheCellsOfTheText) {
   EXPECT_EQ(s.rows, kAnsiRows);
 }
 
-// Files of text and colours in many mixtures, with lines of every length
-// about the right edge: each laid out alike with and without the emulator.
+// Files of text, colours and cursor-forward steps in many mixtures, with
+// lines of every length about the right edge: each laid out alike with and
+// without the emulator.
 TEST(SgrScreen, AgreesWithTheEmulatorOnVariedFiles) {
   std::mt19937 rng(437);
   auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -108,7 +114,7 @@ TEST(SgrScreen, AgreesWithTheEmulatorOnVariedFiles) {
     std::string bytes;
     const int pieces = 1 + pick(60);
     for (int p = 0; p < pieces; ++p) {
-      switch (pick(6)) {
+      switch (pick(7)) {
         case 0: {
           bytes += "\x1B[";
           for (int n = 1 + pick(4); n > 0; --n) {
@@ -124,6 +130,9 @@ TEST(SgrScreen, AgreesWithTheEmulatorOnVariedFiles) {
           break;
         }
         case 1: bytes += pick(3) == 0 ? "\n" : pick(2) == 0 ? "\r" : "\r\n"; break;
+        case 4:
+          bytes += "\x1B[" + (pick(4) == 0 ? std::string() : std::to_string(pick(90))) + "C";
+          break;
         case 2: bytes += std::string(static_cast<std::size_t>(75 + pick(12)), 'w'); break;
         default:
           for (int n = pick(30); n > 0; --n) {
