@@ -68,8 +68,8 @@ std::string ansi_screen(const std::string& name, std::mt19937& rng) {
   for (int row = 3; row < 23; ++row) {
     s += sgr(frame, back, true) + "\xBA";
     if (row % 5 == 0) {
-      s += sgr(text, 0, false) + repeated('\xB0', 20) + repeated('\xB1', 19) + repeated('\xB2', 19) +
-           repeated('\xDB', 20);
+      s += sgr(text, 0, false) + repeated('\xB0', 20) + repeated('\xB1', 19) +
+           repeated('\xB2', 19) + repeated('\xDB', 20);
     } else {
       std::string line = "  Line " + std::to_string(row) + " of " + name +
                          ": files, doors, messages and the news of the week";
@@ -86,7 +86,8 @@ std::string ansi_screen(const std::string& name, std::mt19937& rng) {
 void draw_prepared_files() {
   std::mt19937 rng(20280101);
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator("KDAT")) files.push_back(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator("KDAT"))
+    files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
     kelpday::bench::put_file(file.string(), ansi_screen(file.stem().string(), rng));
@@ -98,8 +99,8 @@ void measure_form(const std::string& kelpday, const char* form, int repetitions)
   const long screens = count_of(kAgenda + " --html | grep -c '<div class=\"shot\"'", kelpday);
   const long bytes = count_of(kAgenda + " --html | wc -c", kelpday);
   const long json_bytes = count_of(kAgenda + " --json | wc -c", kelpday);
-  std::printf("%s: %ld actions, %ld screens laid out, page %.1f MB (JSON %.1f MB)\n", form,
-              actions, screens, bytes / 1e6, json_bytes / 1e6);
+  std::printf("%s: %ld actions, %ld screens laid out, page %.1f MB (JSON %.1f MB)\n", form, actions,
+              screens, bytes / 1e6, json_bytes / 1e6);
   const std::vector<std::string> days = {"--agenda", "--from", "2028-01-01", "--days", "31"};
   std::vector<double> json, html, ratios;
   for (int r = 0; r < repetitions; ++r) {

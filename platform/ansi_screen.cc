@@ -35,7 +35,9 @@ int ansi_rows_needed(std::string_view bytes) {
   long lines = 0;
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
-  while (lines < kMaxAnsiRows && (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr) {
+  while (lines < kMaxAnsiRows) {
+    at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) break;
     ++lines;
     ++at;
   }

@@ -124,7 +124,8 @@ bool lay_out_sgr_screen(std::string_view bytes, AnsiScreen& s) {
   std::uint8_t attr = pen.attribute();
   int row = 0, col = 0, last_written = 0;
   AnsiCell* line = s.cells.data();  // the cursor's row
-  bool at_edge = false;  // the last column written: the next character wraps
+  // The last column is written: the next character wraps.
+  bool at_edge = false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (chars[b] != 0) {
@@ -137,7 +138,9 @@ bool lay_out_sgr_screen(std::string_view bytes, AnsiScreen& s) {
       // The run of characters up to the row's end, or the next control.
       const std::size_t room = std::min<std::size_t>(kAnsiColumns - col, bytes.size() - i);
       std::size_t n = 0;
-      for (std::uint8_t ch; n < room && (ch = chars[static_cast<unsigned char>(bytes[i + n])]) != 0; ++n) {
+      for (; n < room; ++n) {
+        const std::uint8_t ch = chars[static_cast<unsigned char>(bytes[i + n])];
+        if (ch == 0) break;
         line[col + static_cast<int>(n)] = AnsiCell{ch, attr};
       }
       i += n - 1;

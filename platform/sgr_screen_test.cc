@@ -68,7 +68,7 @@ TEST(SgrScreen, LaysOutTextAndColoursAsTheEmulatorDoes) {
       {"cursor back", "AB\x1B[1DC", false},
       {"erase the screen", "\x1B[44m\x1B[2J", false},
       {"save the cursor", "\x1B[sA", false},
-      {"ESC 7", "\x1B" "7A", false},
+      {"ESC 7", std::string(1, '\x1B') + "7A", false},
       {"TAB", "a\tb", false},
       {"BS", "ab\bc", false},
       {"BEL shows as two characters", "a\x07", false},
@@ -119,7 +119,7 @@ TEST(SgrScreen, AgreesWithTheEmulatorOnVariedFiles) {
           bytes += "\x1B[";
           for (int n = 1 + pick(4); n > 0; --n) {
             const int kind = pick(5);
-            bytes += kind == 0 ? parameters[pick(10)]
+            bytes += kind == 0   ? parameters[pick(10)]
                      : kind == 1 ? std::to_string(30 + pick(8))
                      : kind == 2 ? std::to_string(40 + pick(8))
                      : kind == 3 ? std::to_string(90 + pick(8))
@@ -129,11 +129,15 @@ TEST(SgrScreen, AgreesWithTheEmulatorOnVariedFiles) {
           bytes += 'm';
           break;
         }
-        case 1: bytes += pick(3) == 0 ? "\n" : pick(2) == 0 ? "\r" : "\r\n"; break;
-        case 4:
+        case 1:
+          bytes += pick(3) == 0 ? "\n" : pick(2) == 0 ? "\r" : "\r\n";
+          break;
+        case 2:
+          bytes += std::string(static_cast<std::size_t>(75 + pick(12)), 'w');
+          break;
+        case 3:
           bytes += "\x1B[" + (pick(4) == 0 ? std::string() : std::to_string(pick(90))) + "C";
           break;
-        case 2: bytes += std::string(static_cast<std::size_t>(75 + pick(12)), 'w'); break;
         default:
           for (int n = pick(30); n > 0; --n) {
             const char c = static_cast<char>(pick(256));
