@@ -3,10 +3,12 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "platform/code_page_437.h"
+#include "platform/sgr_screen.h"
 #include "platform/terminal_filter.h"
 
 namespace kelpday {
@@ -14,13 +16,6 @@ namespace {
 
 // ANSI numbers red 1 and blue 4; the PC numbers blue 1 and red 4.
 int pc_colour(int ansi) { return (ansi & 0x0A) | (ansi & 1) << 2 | (ansi & 4) >> 2; }
-
-// The rows a file needs: one for each line end it holds, one more, and
-// what absolute cursor positions name; never fewer than a screen.
-int rows_needed(std::string_view bytes) {
-  const auto lines = std::count(bytes.begin(), bytes.end(), '\n');
-  return static_cast<int>(std::clamp<long>(lines + 1, kAnsiRows, kMaxAnsiRows));
-}
 
 struct VTermFree {
   void operator()(VTerm* vt) const { vterm_free(vt); }
@@ -36,6 +31,19 @@ int damaged_rows(VTermRect rect, void* rows_end) {
 
 }  // namespace
 
+int ansi_rows_needed(std::string_view bytes) {
+  long lines = 0;
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (lines < kMaxAnsiRows) {
+    at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) break;
+    ++lines;
+    ++at;
+  }
+  return static_cast<int>(std::clamp<long>(lines + 1, kAnsiRows, kMaxAnsiRows));
+}
+
 std::uint8_t pc_attribute(int ansi_fg, int ansi_bg, bool bold, bool blink, bool reverse) {
   if (bold && ansi_fg < 8) ansi_fg += 8;
   int fg = pc_colour(ansi_fg), bg = pc_colour(ansi_bg) & 7;
@@ -49,7 +57,13 @@ std::uint8_t pc_attribute(int ansi_fg, int ansi_bg, bool bold, bool blink, bool 
 
 AnsiScreen render_ansi(std::string_view bytes) {
   AnsiScreen s;
-  s.rows = rows_needed(bytes);
+  if (lay_out_sgr_screen(bytes, s)) return s;
+  return render_ansi_emulated(bytes);
+}
+
+AnsiScreen render_ansi_emulated(std::string_view bytes) {
+  AnsiScreen s;
+  s.rows = ansi_rows_needed(bytes);
   s.cells.assign(static_cast<std::size_t>(s.rows) * kAnsiColumns, AnsiCell{});
   const std::unique_ptr<VTerm, VTermFree> vt(vterm_new(s.rows, kAnsiColumns));
   vterm_set_utf8(vt.get(), 1);

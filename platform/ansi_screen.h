@@ -42,6 +42,13 @@ struct AnsiScreen {
 };
 
 AnsiScreen render_ansi(std::string_view bytes);
+// As render_ansi, always through the emulator; render_ansi lays a file of
+// text and colours alone out itself (sgr_screen.h), to the same cells.
+AnsiScreen render_ansi_emulated(std::string_view bytes);
+
+// The rows of the screen of a file: one for each line end it holds and one
+// more, never fewer than kAnsiRows nor more than kMaxAnsiRows.
+int ansi_rows_needed(std::string_view bytes);
 
 // The PC attribute of an ANSI colour pair: fg and bg 0-15 as SGR numbers
 // them (30 + n, 90 + n - 8), bold making a dark foreground bright.

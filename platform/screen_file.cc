@@ -15,13 +15,15 @@ bool read_screen_file(const std::string& dos_name, std::string& bytes, std::stri
   }
   char block[1 << 16];
   while (bytes.size() < kMaxScreenBytes) {
-    const std::size_t got = f.read(block, std::min(sizeof block, kMaxScreenBytes - bytes.size()));
+    const std::size_t wanted = std::min(sizeof block, kMaxScreenBytes - bytes.size());
+    const std::size_t got = f.read(block, wanted);
     bytes.append(block, got);
     if (f.error() != 0) {
       reason = IoFailure{dos_name, f.error(), {}}.message();
       return false;
     }
-    if (got == 0) break;
+    // A read fills the block unless it met the end of the file.
+    if (got < wanted) break;
   }
   return true;
 }
