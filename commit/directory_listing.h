@@ -10,8 +10,8 @@
 //   DirectoryListing& d = listings.of(dir);     // "DISP\\" read once
 //   DirectoryListing::Found f = d.find(leaf);   // NEWS.BBS, news.bbs, ...
 //
-// A listing may be narrowed to the names of some base names (the part up
-// to the first dot): it then keeps only those entries, and reads the rest
+// A listing may be narrowed to the entries of some base names (the part
+// up to the first dot): it then keeps only those entries, and reads the rest
 // of the directory the first time it is asked about, or told of, another
 // name, so that its answers stay those of the whole listing.
 //
@@ -101,8 +101,8 @@ class DirectoryListing {
   // Reads the entries whose base name `only_` keeps (`kept`), or those it
   // does not; false when the directory cannot be read.
   bool read_entries(bool kept, std::vector<std::uint32_t>& into) const;
-  // Whether the entries that can match `name` are read; when not, reads
-  // the rest of the directory first.
+  // Sees that the entries that can match `name` are read: when they are
+  // not, reads the rest of the directory.
   void cover(std::string_view name) const;
   std::string dos_dir_;
   std::shared_ptr<const HeldDirectory> held_;

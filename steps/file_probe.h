@@ -38,7 +38,7 @@ class FileProbe {
   // size as probe tells them.
   // The names to come are of these base names (up to the first dot, in any
   // case), or mostly: a probe that reads whole directories may read only
-  // their entries at first. Every name is answered the same all the same.
+  // their entries at first. Any other name is still answered rightly.
   virtual void expect_bases(const std::vector<std::string>& bases) { (void)bases; }
   virtual void look_at(const std::string& dos_name, ProbedFile& file) {
     const ProbedFile f = probe(dos_name);
