@@ -85,6 +85,18 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+Repeated measure_repeated(const std::vector<std::string>& argv, int repetitions) {
+  std::vector<double> times;
+  Repeated r;
+  for (int i = 0; i < repetitions; ++i) {
+    const Measured m = measure_ok(argv);
+    times.push_back(m.seconds);
+    r.max_rss_kb = std::max(r.max_rss_kb, m.max_rss_kb);
+  }
+  r.median_seconds = median(times);
+  return r;
+}
+
 std::string absolute_program(const char* path) {
   char* absolute = ::realpath(path, nullptr);
   if (absolute == nullptr) {

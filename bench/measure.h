@@ -30,6 +30,14 @@ Measured measure_ok(const std::vector<std::string>& argv);
 
 double median(std::vector<double> v);
 
+// A program run `repetitions` times with measure_ok: the median wall time
+// and the highest peak memory.
+struct Repeated {
+  double median_seconds = 0;
+  long max_rss_kb = 0;
+};
+Repeated measure_repeated(const std::vector<std::string>& argv, int repetitions);
+
 // The absolute path of a program named on the command line (exits when it
 // does not exist).
 std::string absolute_program(const char* path);

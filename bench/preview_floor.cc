@@ -3,16 +3,19 @@
 // reads KELPDAY.DAT and KELPDAY.CFG from the current directory, cuts the
 // schedule down to the records that can change NAME.CLR (those that write
 // or delete it, and, grown until nothing more joins, those that write,
-// delete or move away a file of a record already taken), looks with one
-// stat at each of their files only, runs the due rules day after day on
-// those records in memory (a rotation's next alternative and stamp carried
-// into the next day, its copies in order until one has no source) and
-// then writes the content of the file that NAME.CLR will hold, or with
-// --which the line that names it. It assumes the directories are two, the
-// names upper case, every display file replaceable and every stamp a day
-// count since 1990.
+// delete or move away a file of a record already taken), finds their files
+// without regard to case in one pass over each directory's entries, keeping
+// the entries whose folded name is one of them (a regular file by the
+// listing's word), runs the due rules day after day on those records in
+// memory (a rotation's next alternative and stamp carried into the next
+// day, its copies in order until one has no source) and then writes the
+// content of the file that NAME.CLR will hold, or with --which the line
+// that names it. It assumes the directories are two, the records' names
+// upper case, no name with two spellings on the disk, every display file
+// replaceable and every stamp a day count since 1990.
 //
 //   preview_floor NAME FIRST-YYYY-MM-DD DAYS [--which] > out
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -33,7 +36,36 @@ using kelpday::bench::FloorRecord;
 struct Held {
   bool there = false;
   std::string content;  // the leaf name of the file whose bytes it holds
+  std::string path;     // the host path of its content
 };
+
+std::string folded(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+// The entries of a directory whose folded names are wanted: folded name ->
+// the entry's name, empty when it is not a file.
+std::unordered_map<std::string, std::string> find_in(const std::string& dir,
+                                                     const std::unordered_set<std::string>& wanted) {
+  std::unordered_map<std::string, std::string> found;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return found;
+  while (const dirent* e = ::readdir(d)) {
+    std::string name = folded(e->d_name);
+    if (!wanted.contains(name)) continue;
+    bool file = e->d_type == DT_REG;
+    struct stat st;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      file = ::stat((dir + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    found[std::move(name)] = file ? e->d_name : "";
+  }
+  ::closedir(d);
+  return found;
+}
 
 }  // namespace
 
@@ -79,18 +111,33 @@ int main(int argc, char** argv) {
     if (in[i]) cut.push_back(i);
   }
 
-  // Their files, each looked at once.
+  // Their files, found without regard to case.
+  const std::string target = name + ".CLR";
+  std::unordered_set<std::string> display_names{folded(target)}, data_names;
+  for (const std::size_t i : cut) {
+    const FloorRecord& r = recs[i];
+    for (const char* ext : {".CLR", ".BBS"}) {
+      display_names.insert(folded(r.display + ext));
+      if (r.kind == 2 || r.kind == 3) data_names.insert(folded(r.source + ext));
+    }
+    for (int a = 0; r.kind == 1 && a < 3; ++a) {
+      for (const char* ext : {".C", ".B"}) data_names.insert(folded(r.source + ext + std::to_string(a)));
+    }
+  }
+  const auto in_display = find_in(display_dir, display_names);
+  const auto in_data = find_in(data_dir, data_names);
   std::unordered_map<std::string, Held> files;
   const auto file = [&](const std::string& dir, const std::string& leaf) -> Held& {
     const auto [it, fresh] = files.try_emplace(dir + leaf);
     if (fresh) {
-      struct stat st;
-      it->second.there = ::stat((dir + leaf).c_str(), &st) == 0;
+      const auto& found = dir == display_dir ? in_display : in_data;
+      const auto f = found.find(folded(leaf));
+      it->second.there = f != found.end() && !f->second.empty();
       it->second.content = leaf;
+      it->second.path = dir + (it->second.there ? f->second : leaf);
     }
     return it->second;
   };
-  const std::string target = name + ".CLR";
   file(display_dir, target);
 
   std::size_t by = 0;
@@ -133,6 +180,7 @@ int main(int argc, char** argv) {
           }
           to.there = true;
           to.content = from.content;
+          to.path = from.path;
           if (r.kind == 2) from.there = false;
         }
         if (onto_target) {
@@ -159,9 +207,7 @@ int main(int argc, char** argv) {
                 recs[by].display.c_str(), by_action, yy, mm, dd);
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
-  const std::string path =
-      (shown.content == target ? display_dir : data_dir) + shown.content;
-  const std::vector<unsigned char> bytes = kelpday::bench::read_whole_file(path.c_str());
+  const std::vector<unsigned char> bytes = kelpday::bench::read_whole_file(shown.path.c_str());
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0
              ? 0
              : 2;

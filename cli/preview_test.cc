@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <random>
+#include <set>
 
 #include "cli/cli_fixture.h"
 #include "commit/disk_probe.h"
@@ -124,6 +125,56 @@ TEST_F(Preview, NamesTheAgendasLastStepOntoTheFile) {
       std::optional<std::pair<std::uint64_t, long>> got;
       if (p.record) got = {*p.record, day_number(*p.on)};
       EXPECT_EQ(got, expected) << name << " " << iso_date(add_days(first, d));
+    }
+  }
+}
+
+// A probe that passes on to the disk, and keeps the base names it is told
+// to expect and the names it is asked about.
+class ExpectingProbe : public FileProbe {
+ public:
+  ProbedFile probe(const std::string& dos_name) override {
+    asked.push_back(dos_name);
+    return disk_.probe(dos_name);
+  }
+  ProbedFile glance(const std::string& dos_name) override {
+    asked.push_back(dos_name);
+    return disk_.glance(dos_name);
+  }
+  void expect_bases(const std::vector<std::string>& bases) override {
+    told_late = told_late || !asked.empty();
+    for (const std::string& b : bases) expected.insert(folded_name(b));
+    disk_.expect_bases(bases);
+  }
+  std::set<std::string> expected;
+  std::vector<std::string> asked;
+  bool told_late = false;
+
+ private:
+  DiskProbe disk_;
+};
+
+// A preview tells the probe, before it asks anything, the base names of
+// all it will ask about, so that the disk need list no other entries.
+TEST_F(Preview, TellsTheProbeBeforehandTheBasesItAsksAbout) {
+  mixed_schedule(31);
+  ASSERT_TRUE(config_read().ok());
+  const RunSettings settings = run_settings(config);
+  const std::vector<ScheduleRecord> records = stored();
+  for (const char* name : kDisplayNames) {
+    for (const char* ext : {".CLR", ".BBS"}) {
+      const std::string target = std::string("DISP\\") + name + ext;
+      ExpectingProbe probe;
+      const DisplayPreview p =
+          preview_display_file(settings, records, target, make_date(2028, 1, 1), 365, probe);
+      ASSERT_EQ(p.problem, "") << target;
+      EXPECT_FALSE(probe.told_late) << target;
+      EXPECT_FALSE(probe.asked.empty()) << target;
+      for (const std::string& asked : probe.asked) {
+        const std::string leaf = split_dos_name(asked).second;
+        EXPECT_TRUE(probe.expected.contains(folded_name(leaf.substr(0, leaf.find('.')))))
+            << target << " asked " << asked;
+      }
     }
   }
 }

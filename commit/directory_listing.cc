@@ -40,6 +40,16 @@ int compare_folded(const char* a, const char* b) {
   }
 }
 
+// Whether the base name of `name` (up to its first dot), folded, is one of
+// `bases`.
+bool base_in(std::string_view name, const FoldedBases& bases) {
+  char base[64];
+  const std::size_t n = std::min(name.find('.'), name.size());
+  if (n > sizeof base) return bases.contains(folded_name(name.substr(0, n)));
+  for (std::size_t i = 0; i < n; ++i) base[i] = folded(name[i]);
+  return bases.contains(std::string_view(base, n));
+}
+
 }  // namespace
 
 std::string folded_name(std::string_view name) {
@@ -82,25 +92,50 @@ DirectoryListing::DirectoryListing(const std::string& dos_dir,
 void DirectoryListing::read() {
   if (!exists_) return;
   mount_ = mount_of(held_->fd());
-  const int fd = ::openat(held_->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
+  if (!read_entries(true, sorted_)) return;
   listed_ = true;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view name = e->d_name;
-    if (name != "." && name != "..") sorted_.push_back(keep_name(name, e->d_type));
-  }
-  ::closedir(dir);
   std::stable_sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
     return compare_folded(name_at(a), name_at(b)) < 0;
   });
 }
 
-std::uint32_t DirectoryListing::keep_name(std::string_view name, unsigned char kind) {
+bool DirectoryListing::read_entries(bool kept, std::vector<std::uint32_t>& into) const {
+  const int fd = ::openat(held_->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (only_ && base_in(name, *only_) != kept) continue;
+    into.push_back(keep_name(name, e->d_type));
+  }
+  ::closedir(dir);
+  return true;
+}
+
+void DirectoryListing::cover(std::string_view name) const {
+  if (!only_ || base_in(name, *only_)) return;
+  // The rest: entries of other base names than those read, so none of one
+  // folded spelling is split between the two reads, and the order of each
+  // spelling's entries stays the directory's. Unreadable now: they are
+  // taken as not there.
+  std::vector<std::uint32_t> rest;
+  read_entries(false, rest);
+  only_.reset();
+  const auto by_name = [this](std::uint32_t a, std::uint32_t b) {
+    return compare_folded(name_at(a), name_at(b)) < 0;
+  };
+  std::stable_sort(rest.begin(), rest.end(), by_name);
+  const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
+  sorted_.insert(sorted_.end(), rest.begin(), rest.end());
+  std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end(), by_name);
+}
+
+std::uint32_t DirectoryListing::keep_name(std::string_view name, unsigned char kind) const {
   names_.push_back(static_cast<char>(kind));
   const auto offset = static_cast<std::uint32_t>(names_.size());
   names_.append(name);
@@ -161,6 +196,7 @@ DirectoryListing::Found DirectoryListing::find(std::string_view leaf) const {
     if (there) f.what = Found::What::found;
     return f;
   }
+  cover(leaf);
   const std::vector<std::uint32_t> found = candidates(folded_name(leaf));
   if (found.empty()) return f;
   f.several = found.size() > 1;
@@ -195,6 +231,7 @@ void DirectoryListing::add(const std::string& name) {
     changed_[name] = true;
     return;
   }
+  cover(name);
   const std::string key = folded_name(name);
   for (std::uint32_t c : candidates(key)) {
     if (name == name_at(c)) return;
@@ -208,6 +245,7 @@ void DirectoryListing::remove(const std::string& name) {
     changed_[name] = false;
     return;
   }
+  cover(name);
   const std::string key = folded_name(name);
   if (const auto r = recent_.find(key); r != recent_.end()) {
     std::vector<std::uint32_t>& offsets = r->second;
@@ -248,6 +286,7 @@ DirectoryListing& DirectoryListings::of(const std::string& dos_dir) {
       }
     }
   }
+  made->only_ = only_;
   made->read();
   slot = made.get();
   listings_.push_back(std::move(made));
@@ -257,6 +296,10 @@ DirectoryListing& DirectoryListings::of(const std::string& dos_dir) {
 void DirectoryListings::clear() {
   by_name_.clear();
   listings_.clear();
+}
+
+void DirectoryListings::narrow(FoldedBases bases) {
+  only_ = std::make_shared<const FoldedBases>(std::move(bases));
 }
 
 }  // namespace kelpday

@@ -10,6 +10,11 @@
 //   DirectoryListing& d = listings.of(dir);     // "DISP\\" read once
 //   DirectoryListing::Found f = d.find(leaf);   // NEWS.BBS, news.bbs, ...
 //
+// A listing may be narrowed to the entries of some base names (the part
+// up to the first dot): it then keeps only those entries, and reads the rest
+// of the directory the first time it is asked about, or told of, another
+// name, so that its answers stay those of the whole listing.
+//
 // A directory is listed once however it is spelled ("DISP\\", "disp\\",
 // ".\\DISP\\"): the listings are kept by the directory itself. Each
 // directory is opened once (held_directory.h), by the run or on first use,
@@ -20,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,6 +40,10 @@ namespace kelpday {
 
 // A name in lower case (ASCII letters only, as DOS folds them).
 std::string folded_name(std::string_view name);
+
+// Base names (up to the first dot) in lower case: what a narrowed listing
+// keeps (DirectoryListings::narrow).
+using FoldedBases = std::set<std::string, std::less<>>;
 
 // The directory part of a DOS name (up to and with its last separator, or a
 // bare drive; empty for the current directory) and its last component.
@@ -88,6 +98,12 @@ class DirectoryListing {
  private:
   friend class DirectoryListings;
   void read();
+  // Reads the entries whose base name `only_` keeps (`kept`), or those it
+  // does not; false when the directory cannot be read.
+  bool read_entries(bool kept, std::vector<std::uint32_t>& into) const;
+  // Sees that the entries that can match `name` are read: when they are
+  // not, reads the rest of the directory.
+  void cover(std::string_view name) const;
   std::string dos_dir_;
   std::shared_ptr<const HeldDirectory> held_;
   ResolvedPath where_;
@@ -110,8 +126,11 @@ class DirectoryListing {
   // made lately wait in recent_ (by folded spelling, in the order made)
   // until there are enough of them to merge into sorted_; names it removed
   // from sorted_ are in gone_.
-  std::string names_;
-  std::vector<std::uint32_t> sorted_;
+  // Read lazily past a narrowed listing's bases, hence mutable.
+  mutable std::string names_;
+  mutable std::vector<std::uint32_t> sorted_;
+  // Narrowed: the base names read so far; null when the whole directory is.
+  mutable std::shared_ptr<const FoldedBases> only_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> recent_;
   std::size_t recent_count_ = 0;
   std::unordered_set<std::uint32_t> gone_;
@@ -119,7 +138,7 @@ class DirectoryListing {
   unsigned char kind_at(std::uint32_t offset) const {
     return static_cast<unsigned char>(names_[offset - 1]);
   }
-  std::uint32_t keep_name(std::string_view name, unsigned char kind);
+  std::uint32_t keep_name(std::string_view name, unsigned char kind) const;
   // The offsets of the entries whose folded spelling is `folded`, in order.
   std::vector<std::uint32_t> candidates(const std::string& folded) const;
   void merge_recent();
@@ -140,9 +159,15 @@ class DirectoryListings {
   // Forgets every listing (after the directories changed behind them); the
   // directories stay held.
   void clear();
+  // The directories read from now on keep at first only the entries of
+  // these base names, folded (FoldedBases): for a few look-ups in large
+  // directories. Any other name is still answered as the whole listing
+  // would, at the cost of reading the rest.
+  void narrow(FoldedBases bases);
 
  private:
   std::shared_ptr<const HeldDirectories> held_;
+  std::shared_ptr<const FoldedBases> only_;
   // The directories opened here, or why one could not be: by DOS name.
   std::map<std::string, IoResult<std::shared_ptr<const HeldDirectory>>> opened_;
   std::map<std::string, DirectoryListing*> by_name_;

@@ -110,5 +110,70 @@ TEST(DirectoryListing, FollowsManyNamesTheRunMakesAndRemoves) {
   EXPECT_EQ(listing.find("r8.bbs").name, "R8.BBS");
 }
 
+// Narrowed to some base names, a listing answers every name as the whole
+// listing does, whether the name is of those bases or not, before and
+// after the run makes and removes names of either.
+TEST(DirectoryListing, NarrowedAnswersAsTheWholeListing) {
+  testing::ScratchDir dir;
+  dir.mkdir("KDAT");
+  for (const char* name : {"WELC.C0", "welc.c1", "Welc.C1", "NEWS.CLR", "news.clr", "menu.bbs",
+                           "MENU.BBS.OLD", "LOGO", "welcome.x.y"}) {
+    dir.write(std::string("KDAT/") + name, "x");
+  }
+  DirectoryListings whole_listings, narrowed_listings;
+  narrowed_listings.narrow({"welc", "logo", "welcome"});
+  DirectoryListing& whole = whole_listings.of("KDAT\\");
+  DirectoryListing& narrowed = narrowed_listings.of("KDAT\\");
+  const char* const leaves[] = {"WELC.C0", "welc.C0", "WELC.C1", "welc.c1", "LOGO", "logo.",
+                                "WELCOME.X.Y", "NEWS.CLR", "News.Clr", "MENU.BBS", "menu.bbs.old",
+                                "GONE.C0", "Welc.C2"};
+  const auto agree = [&](const char* when) {
+    for (const char* leaf : leaves) {
+      const DirectoryListing::Found a = whole.find(leaf), b = narrowed.find(leaf);
+      EXPECT_EQ(b.what, a.what) << when << " " << leaf;
+      EXPECT_EQ(b.name, a.name) << when << " " << leaf;
+      EXPECT_EQ(b.several, a.several) << when << " " << leaf;
+      EXPECT_EQ(b.regular, a.regular) << when << " " << leaf;
+      EXPECT_EQ(b.ambiguity, a.ambiguity) << when << " " << leaf;
+    }
+  };
+  // Changes of names of the bases first, then of others, which read the rest.
+  for (DirectoryListing* l : {&whole, &narrowed}) {
+    l->remove("Welc.C1");
+    l->add("WELC.C2");
+    l->add("welc.c2");
+  }
+  agree("made and removed within the bases");
+  for (DirectoryListing* l : {&whole, &narrowed}) {
+    l->remove("news.clr");
+    l->add("Menu.Bbs");
+  }
+  agree("made and removed outside them");
+  EXPECT_EQ(narrowed.find("Welc.C2").ambiguity, "name Welc.C2 is ambiguous: WELC.C2 welc.c2");
+  EXPECT_EQ(narrowed.find("MENU.BBS").ambiguity, "name MENU.BBS is ambiguous: menu.bbs Menu.Bbs");
+}
+
+// A narrowed listing reads the entries of other base names only when asked
+// about one of them: a file made meanwhile is then among them, which the
+// whole listing, read at once, does not see.
+TEST(DirectoryListing, NarrowedReadsOtherBasesWhenAskedOfOne) {
+  testing::ScratchDir dir;
+  dir.mkdir("KDAT");
+  dir.write("KDAT/WELC.C0", "x");
+  dir.write("KDAT/NEWS.CLR", "x");
+  DirectoryListings whole_listings, narrowed_listings;
+  narrowed_listings.narrow({"welc"});
+  DirectoryListing& whole = whole_listings.of("KDAT\\");
+  DirectoryListing& narrowed = narrowed_listings.of("KDAT\\");
+  EXPECT_EQ(narrowed.find("welc.c0").name, "WELC.C0");
+  dir.write("KDAT/news.bbs", "x");
+  dir.write("KDAT/welc.c1", "x");
+  EXPECT_EQ(whole.find("NEWS.BBS").what, What::missing);
+  EXPECT_EQ(narrowed.find("NEWS.BBS").name, "news.bbs");
+  EXPECT_EQ(narrowed.find("NEWS.CLR").name, "NEWS.CLR");
+  // Its own bases were read at first, and are not read again.
+  EXPECT_EQ(narrowed.find("WELC.C1").what, What::missing);
+}
+
 }  // namespace
 }  // namespace kelpday

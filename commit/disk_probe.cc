@@ -11,6 +11,12 @@ ProbedFile DiskProbe::probe(const std::string& dos_name) { return probe(dos_name
 
 ProbedFile DiskProbe::glance(const std::string& dos_name) { return probe(dos_name, false); }
 
+void DiskProbe::expect_bases(const std::vector<std::string>& bases) {
+  FoldedBases folded;
+  for (const std::string& b : bases) folded.insert(folded_name(b.substr(0, b.find('.'))));
+  listings_.narrow(std::move(folded));
+}
+
 ProbedFile DiskProbe::probe(const std::string& dos_name, bool look) {
   ProbedFile f;
   const auto [dir_name, leaf] = split_dos_name(dos_name);

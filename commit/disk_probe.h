@@ -23,6 +23,9 @@ class DiskProbe : public FileProbe {
   ProbedFile probe(const std::string& dos_name) override;
   // A file the directory lists as a regular file is left not looked at.
   ProbedFile glance(const std::string& dos_name) override;
+  // The directories not read yet are read narrowed to those base names
+  // (DirectoryListings::narrow).
+  void expect_bases(const std::vector<std::string>& bases) override;
 
  private:
   ProbedFile probe(const std::string& dos_name, bool look);

@@ -15,17 +15,23 @@ DisplayPreview preview_display_file(const RunSettings& settings,
                                     const std::string& target, const CivilDate& first, long days,
                                     FileProbe& probe) {
   DisplayPreview preview;
+  // Only the records that can change the file, or the files those read,
+  // are carried out (preview_scope.h): the rest cannot change what it holds.
+  // Their files are all the probe is asked about, so it need not read the
+  // rest of large directories.
+  const std::string leaf = leaf_name(target);
+  const std::string base = leaf.substr(0, leaf.rfind('.'));
+  const PreviewScope wider = preview_scope(records, base, true);
+  probe.expect_bases(preview_bases(records, wider, base));
   const ProbedFile probed = probe.probe(target);
   if (!probed.unusable.empty()) {
     preview.problem = probed.unusable;
     return preview;
   }
-  // Only the records that can change the file, or the files those read,
-  // are carried out (preview_scope.h): the rest cannot change what it holds.
-  const std::string leaf = leaf_name(target);
   const ProbedFile in_data = probe.probe(settings.data_path + leaf);
   const bool one_directory = in_data.unusable.empty() && in_data.key == probed.key;
-  const PreviewScope scope = preview_scope(records, leaf.substr(0, leaf.rfind('.')), one_directory);
+  const PreviewScope scope =
+      one_directory ? wider : preview_scope_within(records, wider, base, false);
   preview.named = scope.named;
   const StampForm form = schedule_stamp_form(std::span<const ScheduleRecord>(records));
   std::vector<ScheduleRecord> cut;

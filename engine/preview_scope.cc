@@ -62,4 +62,26 @@ PreviewScope preview_scope(std::span<const ScheduleRecord> records, std::string_
   return scope;
 }
 
+PreviewScope preview_scope_within(std::span<const ScheduleRecord> records, const PreviewScope& wider,
+                                  std::string_view base, bool one_directory) {
+  std::vector<ScheduleRecord> taken;
+  taken.reserve(wider.positions.size());
+  for (const std::uint64_t i : wider.positions) taken.push_back(records[i]);
+  PreviewScope scope = preview_scope(taken, base, one_directory);
+  for (std::uint64_t& i : scope.positions) i = wider.positions[i];
+  scope.named = wider.named;
+  return scope;
+}
+
+std::vector<std::string> preview_bases(std::span<const ScheduleRecord> records,
+                                       const PreviewScope& scope, std::string_view base) {
+  std::vector<std::string> bases{std::string(base)};
+  for (const std::uint64_t i : scope.positions) {
+    const ScheduleRecord& r = records[i];
+    bases.push_back(trimmed_name(r.display_name));
+    if (r.kind != 4) bases.push_back(trimmed_name(r.source_name));
+  }
+  return bases;
+}
+
 }  // namespace kelpday

@@ -13,10 +13,16 @@
 //
 //   PreviewScope s = preview_scope(records, "WELCOME", same_directory);
 //   // s.positions: the records to simulate, in file order
+//
+// The cut where the directories are one holds the cut where they are two
+// (each family of two directories is one family of one), so its files
+// (preview_bases) are known before the directories are: a preview reads
+// only those, then cuts the wider cut down (preview_scope_within).
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,5 +40,15 @@ struct PreviewScope {
 // of one name are one file.
 PreviewScope preview_scope(std::span<const ScheduleRecord> records, std::string_view base,
                            bool one_directory);
+
+// The same as preview_scope(records, base, one_directory), from a cut
+// `wider` of the same records that holds it, looking at its records alone.
+PreviewScope preview_scope_within(std::span<const ScheduleRecord> records, const PreviewScope& wider,
+                                  std::string_view base, bool one_directory);
+
+// The base names of the files of the cut's records, and `base`: every name
+// a preview of the cut looks up has one of them.
+std::vector<std::string> preview_bases(std::span<const ScheduleRecord> records,
+                                       const PreviewScope& scope, std::string_view base);
 
 }  // namespace kelpday

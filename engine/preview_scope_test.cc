@@ -52,7 +52,24 @@ TEST(PreviewScope, TakesTheRecordsThatCanChangeTheFile) {
     const PreviewScope s = preview_scope(c.records, "WELCOME", c.one_directory);
     EXPECT_EQ(s.positions, c.positions) << c.what;
     EXPECT_EQ(s.named, c.named) << c.what;
+    // The same from the cut where the directories are one, which holds it.
+    const PreviewScope wider = preview_scope(c.records, "WELCOME", true);
+    const PreviewScope within = preview_scope_within(c.records, wider, "WELCOME", c.one_directory);
+    EXPECT_EQ(within.positions, c.positions) << c.what;
+    EXPECT_EQ(within.named, c.named) << c.what;
   }
+}
+
+TEST(PreviewScope, NamesTheBasesOfTheCutsFiles) {
+  const std::vector<ScheduleRecord> records = {rec(1, "WELCOME", "WELC"), rec(4, "WELCOME", "GONE"),
+                                               rec(2, "OTHER", "welc"), rec(1, "OTHER", "OTH"),
+                                               rec(1, "NEWS", "NEWS")};
+  const PreviewScope s = preview_scope(records, "WELCOME", false);
+  ASSERT_EQ(s.positions, (std::vector<std::uint64_t>{0, 1, 2, 3}));
+  // A delete reads no prepared file.
+  EXPECT_EQ(preview_bases(records, s, "WELCOME"),
+            (std::vector<std::string>{"WELCOME", "WELCOME", "WELC", "WELCOME", "OTHER", "welc",
+                                      "OTHER", "OTH"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kelpday {
 
@@ -35,6 +36,10 @@ class FileProbe {
   virtual ProbedFile glance(const std::string& dos_name) { return probe(dos_name); }
   // Looks at a file glance left not looked at: its read-only attribute and
   // size as probe tells them.
+  // The names to come are of these base names (up to the first dot, in any
+  // case), or mostly: a probe that reads whole directories may read only
+  // their entries at first. Any other name is still answered rightly.
+  virtual void expect_bases(const std::vector<std::string>& bases) { (void)bases; }
   virtual void look_at(const std::string& dos_name, ProbedFile& file) {
     const ProbedFile f = probe(dos_name);
     file.read_only = f.read_only;

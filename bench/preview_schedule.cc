@@ -1,0 +1,73 @@
+#include "bench/preview_schedule.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+#include "bench/measure.h"
+#include "tests/tools/records.h"
+
+namespace kelpday::bench {
+namespace {
+
+using kelpday::testing::field;
+using kelpday::testing::u16;
+
+constexpr int kDisplayNames = 400;
+
+}  // namespace
+
+void lay_out_preview_schedule() {
+  std::mt19937 rng(20261225);
+  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::system("mkdir -p DISP KDAT");
+  put_file("KELPDAY.CFG", field("DISP\\", 61) + field("KDAT\\", 61) + u16(1));
+  std::string data;
+  for (int i = 0; i < kPreviewRecords; ++i) {
+    char display[16], source[16];
+    // Deletes take display files of their own, so that the ones shown stay.
+    std::snprintf(display, sizeof display, i % 4 == 3 ? "E%04d" : "D%04d", i / 4 % kDisplayNames);
+    std::snprintf(source, sizeof source, "P%05d", i);
+    const std::string s = source;
+    const int kind = i % 4 + 1;
+    std::uint16_t mode = 0, arg = 0, last_or_month = 0, day = 0;
+    if (kind == 1) {
+      mode = static_cast<std::uint16_t>(pick(3));
+      arg = static_cast<std::uint16_t>(mode == 1 ? 1 + pick(14) : pick(7));
+      last_or_month = static_cast<std::uint16_t>(13800 + pick(100));
+      for (int a = 0; a < 3; ++a) {
+        for (const char* ext : {".C", ".B"}) {
+          if (pick(10) != 0) put_file("KDAT/" + s + ext + std::to_string(a), s);
+        }
+      }
+    } else {
+      last_or_month = static_cast<std::uint16_t>(1 + pick(12));
+      day = static_cast<std::uint16_t>(1 + pick(28));
+      if (kind != 4) {
+        for (const char* ext : {".CLR", ".BBS"}) {
+          if (pick(10) != 0) put_file("KDAT/" + s + ext, s);
+        }
+      }
+    }
+    data += field(display, 9) + field(s, 9) + u16(static_cast<std::uint16_t>(kind)) + u16(mode) +
+            u16(arg) + u16(last_or_month) + u16(day) + u16(0) + u16(3) + u16(0);
+  }
+  for (int d = 0; d < kDisplayNames; ++d) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DISP/D%04d.CLR", d);
+    put_file(name, "as it is");
+  }
+  put_file("KELPDAY.DAT", data);
+}
+
+std::string days_ahead(long days) {
+  std::time_t t = std::time(nullptr) + days * 86400;
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+}  // namespace kelpday::bench
