@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -317,23 +316,24 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
   out.pass();
 }
 
-// The changes of the net result that a rename makes: a file that ends
-// with the first content of a file that goes away and holds no other's,
-// when the rename gives it what a copy would. By index in `changes`, with
-// the move's names.
+// The changes of the net result that a rename makes: for each file that
+// goes away, the first file that ends with its first content and that a
+// rename gives what a copy would (the others that end with it are copied
+// from it before it is renamed). By index in `changes`, with the move's
+// names.
 std::vector<std::pair<std::size_t, std::pair<std::string, std::string>>> renamed_changes(
     const RunSettings& settings, const std::vector<SimulatedFiles::Change>& changes) {
-  std::unordered_map<std::string_view, std::size_t> gone, holders;
+  std::unordered_set<std::string_view> gone;
   for (const SimulatedFiles::Change& c : changes) {
-    if (!c.content && c.existed) gone.emplace(c.target, 0);
-    if (c.content) ++holders[*c.content];
+    if (!c.content && c.existed) gone.insert(c.target);
   }
   std::vector<std::pair<std::size_t, std::pair<std::string, std::string>>> renamed;
   DirectoryListings listings(settings.held);
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const SimulatedFiles::Change& c = changes[i];
-    if (!c.content || !gone.count(*c.content) || holders[*c.content] != 1) continue;
+    if (!c.content || !gone.count(*c.content)) continue;
     if (!renames_as_copied(listings, *c.content, c.target)) continue;
+    gone.erase(*c.content);
     renamed.push_back({i, {*c.content, c.target}});
   }
   return renamed;
