@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -57,12 +56,14 @@ bool record_date(const CivilDate& date, const CivilDate& through, CatchUpResult&
 }
 
 // Step 4 of the commit: the records the mark lists, the data file flushed,
-// the removals, and the date of the day they belong to. The mark stays
+// the removals, and the date of the day they belong to (with what today's
+// run leaves, when the files are in place through it). The mark stays
 // until the date replaces it, so a cut or a failure anywhere here is
 // finished by the next run (writing a record again changes nothing, a file
 // already removed is not missed).
 bool finish_pending(const RunSettings& settings, std::vector<ScheduleRecord>& records,
-                    DurableRecords& data, const PendingCatchUp& pending, CatchUpResult& result) {
+                    DurableRecords& data, const PendingCatchUp& pending, CatchUpResult& result,
+                    const TodayRun* today = nullptr) {
   std::string reason;
   for (const PendingRecord& r : pending.records) {
     // A record that is neither as the catch-up read it nor as it writes it
@@ -128,6 +129,14 @@ bool finish_pending(const RunSettings& settings, std::vector<ScheduleRecord>& re
       return false;
     }
   }
+  if (today != nullptr && day_number(pending.in_place_through) == day_number(today->date)) {
+    if (!write_run_state(today->date, today->left(records), reason)) {
+      stop(result, reason, CatchUpStop::run_state);
+      return false;
+    }
+    result.recorded = today->date;
+    return true;
+  }
   return record_date(pending.in_place_through, pending.through, result);
 }
 
@@ -185,10 +194,15 @@ class Days {
     observer_->day(current_.plan, current_.outcome);
     waiting_ = false;
   }
-  // The commit point of the days passed is about to be written.
-  void before_commit() {
+  // The commit point of the days passed (and of today's run, when it is
+  // made with them) is about to be written.
+  void before_commit(CaughtUpDay* today = nullptr) {
     if (observer_ == nullptr) return;
     pass();
+    if (today != nullptr) {
+      mark_done(today->outcome);
+      observer_->today(today->plan, today->outcome);
+    }
     observer_->before_commit();
   }
   // It is written.
@@ -302,23 +316,24 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
   out.pass();
 }
 
-// The changes of the net result that a rename makes: a file that ends
-// with the first content of a file that goes away and holds no other's,
-// when the rename gives it what a copy would. By index in `changes`, with
-// the move's names.
+// The changes of the net result that a rename makes: for each file that
+// goes away, the first file that ends with its first content and that a
+// rename gives what a copy would (the others that end with it are copied
+// from it before it is renamed). By index in `changes`, with the move's
+// names.
 std::vector<std::pair<std::size_t, std::pair<std::string, std::string>>> renamed_changes(
     const RunSettings& settings, const std::vector<SimulatedFiles::Change>& changes) {
-  std::unordered_map<std::string_view, std::size_t> gone, holders;
+  std::unordered_set<std::string_view> gone;
   for (const SimulatedFiles::Change& c : changes) {
-    if (!c.content && c.existed) gone.emplace(c.target, 0);
-    if (c.content) ++holders[*c.content];
+    if (!c.content && c.existed) gone.insert(c.target);
   }
   std::vector<std::pair<std::size_t, std::pair<std::string, std::string>>> renamed;
   DirectoryListings listings(settings.held);
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const SimulatedFiles::Change& c = changes[i];
-    if (!c.content || !gone.count(*c.content) || holders[*c.content] != 1) continue;
+    if (!c.content || !gone.count(*c.content)) continue;
     if (!renames_as_copied(listings, *c.content, c.target)) continue;
+    gone.erase(*c.content);
     renamed.push_back({i, {*c.content, c.target}});
   }
   return renamed;
@@ -376,11 +391,19 @@ CatchUpSpan catch_up_span(const std::optional<CivilDate>& last_run, const CivilD
 
 CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                                DurableRecords& data, const CatchUpSpan& span,
-                               CatchUpObserver* observer) {
+                               CatchUpObserver* observer, const TodayRun* today) {
   CatchUpResult result;
   if (span.days <= 0) return result;
   const CivilDate before = add_days(span.first, -1);
   const CivilDate through = add_days(span.first, span.days - 1);
+  // Today's run is one more day of the model when it follows the last one.
+  if (today != nullptr && day_number(today->date) != day_number(through) + 1) today = nullptr;
+  const long modelled_days = span.days + (today != nullptr ? 1 : 0);
+  if (today != nullptr) {
+    result.today.emplace();
+    result.today->plan.date = today->date;
+    result.today->plan.records = records.size();
+  }
 
   // The days on the model, each handed on once the next one begins.
   Days out(result, observer);
@@ -397,12 +420,19 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
     }
   };
   const long first_day = day_number(span.first);
-  model_days(settings, modelled, span.first, span.days, files,
+  model_days(settings, modelled, span.first, modelled_days, files,
              [&](const CivilDate& date, const RecordPlan& plan, const RecordOutcome& outcome) {
-               begin_days_to(day_number(date) - first_day + 1);
-               day->plan.due.push_back(plan);
-               day->outcome.records.push_back(outcome);
-               if (outcome.failed) ++day->outcome.failures;
+               const long number = day_number(date) - first_day + 1;
+               CaughtUpDay* into = day;
+               if (number > span.days) {
+                 into = &*result.today;
+               } else {
+                 begin_days_to(number);
+                 into = day;
+               }
+               into->plan.due.push_back(plan);
+               into->outcome.records.push_back(outcome);
+               if (outcome.failed) ++into->outcome.failures;
              });
   begin_days_to(span.days);
   const std::vector<SimulatedFiles::Change> changes = files.changes();
@@ -410,20 +440,27 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
     // Overwriting a file whose first content another file still needs.
     if (c.is_source && c.content) {
       out.discard();
+      // Made again without today's run, which may be what needs the file.
+      if (today != nullptr) return catch_up_on_disk(settings, records, data, span, observer);
       days_on_disk(settings, records, data, before, through, {}, result, out);
       return result;
     }
   }
 
+  // Not committed with the days after all: today's run is still to be made.
+  const auto without_today = [&result]() -> CatchUpResult& {
+    result.today.reset();
+    return result;
+  };
   if (const int sig = stop_requested()) {
     out.discard();
     stop_by_signal(result, sig);
-    return result;
+    return without_today();
   }
   // 1. The mark: from here on the display files may be ahead of the records.
   if (!record_date(before, through, result)) {
     out.discard();
-    return result;
+    return without_today();
   }
   // 2. The copies; the moves wait for the mark, so that every file the
   // copies and the days made again read is still there.
@@ -438,25 +475,29 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
   if (!copy_all(settings, changes, renamed, result, reason)) {
     if (result.signal != 0) {  // the mark stays for the next run
       out.discard();
-      return result;
+      return without_today();
     }
     result.one_by_one = reason;
     out.discard();
+    without_today();
     days_on_disk(settings, records, data, before, through, {}, result, out);
     return result;
   }
-  // 3. What is left to do, on the mark.
-  PendingCatchUp pending = files_in_place_mark(through, through, changed_records(records, modelled));
+  // 3. What is left to do, on the mark: the files are in place through
+  // today when its run is made with the days.
+  PendingCatchUp pending = files_in_place_mark(through, today != nullptr ? today->date : through,
+                                               changed_records(records, modelled));
   for (const auto& [i, names] : moves) pending.moves.push_back(names);
   for (const SimulatedFiles::Change& c : changes) {
     if (!c.content && c.existed && !moved_away.count(c.target)) pending.removals.push_back(c.target);
   }
-  out.before_commit();
+  out.before_commit(result.today ? &*result.today : nullptr);
   if (!write_run_state(before, pending, reason)) {
     if (mark_stands(pending)) {
       out.committed();
     } else {
       out.discard();
+      without_today();
     }
     stop(result, reason, CatchUpStop::run_state);
     return result;
@@ -464,8 +505,9 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
   out.committed();
   result.on_model = true;
   // 4. Records, removals, date.
-  if (!finish_pending(settings, records, data, pending, result)) return result;
+  if (!finish_pending(settings, records, data, pending, result, today)) return result;
   for (CaughtUpDay& d : result.days) mark_done(d.outcome);
+  if (result.today) mark_done(result.today->outcome);
   return result;
 }
 

@@ -34,6 +34,14 @@
 // for byte as daily runs would have left them, and a copy that a later day
 // overwrites is never made.
 //
+// Today's run may be made with the days (TodayRun): it is then one more day
+// of the model, its changes, records and history lines part of the net
+// result, and step 4 records today's date with what the run leaves. The
+// mark of step 1 stays that of the missed days alone; that of step 3 says
+// the files are in place through today, so a run that finishes it has
+// today's run made (its date is recorded) and does not make it again.
+// Before that mark a run cut short has made nothing of today's.
+//
 // When the net result cannot be made at once (a file is both the content of
 // another and overwritten itself, as when display and data directory are
 // one) or the commit fails in a way the model did not foresee, the missed
@@ -47,11 +55,13 @@
 // come, so that any run goes on with them.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commit/run_state.h"
+#include "common/left_records.h"
 #include "engine/planner.h"
 #include "engine/simulated_files.h"
 #include "platform/file.h"
@@ -89,6 +99,9 @@ enum class CatchUpStop {
 
 struct CatchUpResult {
   std::vector<CaughtUpDay> days;  // the days carried out, oldest first
+  // Today's run, when it was made with the days (TodayRun): its steps as
+  // committed. Not there: it is still to be made.
+  std::optional<CaughtUpDay> today;
   bool on_model = false;          // made up on the model and applied at once
   // The catch-up stopped (see stop): the days after it are not carried
   // out, and the mark stays for the next run to finish.
@@ -119,6 +132,9 @@ class CatchUpObserver {
   virtual ~CatchUpObserver() = default;
   virtual void day(const RunPlan& plan, const RunOutcome& outcome) = 0;
   virtual void discard() = 0;
+  // Today's run made with the days: seen once the last day is, before the
+  // commit point of them all.
+  virtual void today(const RunPlan& /*plan*/, const RunOutcome& /*outcome*/) {}
   // Around the commit point of the days seen since the last committed():
   // before it, what the observer keeps of them is to be made durable; once
   // it has passed, they stand (a crash from there on is finished from the
@@ -127,13 +143,23 @@ class CatchUpObserver {
   virtual void committed() {}
 };
 
+// Today's run to be made with the missed days, when the net result allows.
+struct TodayRun {
+  CivilDate date;
+  // What the run leaves, recorded with today's date in KELPDAY.RUN, from
+  // the records as today's run leaves them.
+  std::function<LeftRecords(const std::vector<ScheduleRecord>&)> left;
+};
+
 // Carries out the missed days of the span on the disk, with the records
 // read from the data file (records is updated to what the days leave), and
 // records the last of them in KELPDAY.RUN. The days go to the observer
-// when there is one, else into the result.
+// when there is one, else into the result. today: today's run is made
+// with them when the net result is committed at once (CatchUpResult::today
+// says whether it was).
 CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                                DurableRecords& data, const CatchUpSpan& span,
-                               CatchUpObserver* observer = nullptr);
+                               CatchUpObserver* observer = nullptr, const TodayRun* today = nullptr);
 
 // Finishes the catch-up that the run state marks as cut short (nothing when
 // it marks none). Every run calls it under the schedule lock before its

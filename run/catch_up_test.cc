@@ -354,6 +354,20 @@ class CutShort : public ScratchBbs {
     t.erase(kRunStateFileName);
     return t;
   }
+  // The four days from kFirst made up, all at once on the model.
+  void catch_up_four_days_on_the_model() {
+    File data;
+    ASSERT_TRUE(data.open(kDataFileName, "rb+"));
+    std::vector<ScheduleRecord> records = read_schedule(data).records;
+    DataFileRecords store(data);
+    CatchUpSpan span;
+    span.first = kFirst;
+    span.days = 4;
+    const CatchUpResult result = catch_up_on_disk(settings_, records, store, span);
+    ASSERT_FALSE(result.stopped) << result.reason;
+    EXPECT_TRUE(result.on_model);
+    data.close();
+  }
 };
 
 TEST_F(CutShort, ACatchUpStoppedAfterItsFilesIsFinishedByTheNextRun) {
@@ -434,17 +448,7 @@ TEST_F(CutShort, AFileMovedIsRenamedWhenTheRenameGivesWhatACopyWould) {
     }
     struct stat was {};
     ASSERT_EQ(::lstat(dir_.at("KDAT/XMAS.BBS").c_str(), &was), 0);
-    File data;
-    ASSERT_TRUE(data.open(kDataFileName, "rb+"));
-    std::vector<ScheduleRecord> records = read_schedule(data).records;
-    DataFileRecords store(data);
-    CatchUpSpan span;
-    span.first = kFirst;
-    span.days = 4;
-    const CatchUpResult result = catch_up_on_disk(settings_, records, store, span);
-    ASSERT_FALSE(result.stopped) << result.reason;
-    EXPECT_TRUE(result.on_model);
-    data.close();
+    catch_up_four_days_on_the_model();
     EXPECT_EQ(dir_.read("DISP/XMAS.BBS"), "xmas bbs");
     EXPECT_FALSE(dir_.exists("KDAT/XMAS.BBS"));
     if (c.other_name != nullptr) {
@@ -455,6 +459,28 @@ TEST_F(CutShort, AFileMovedIsRenamedWhenTheRenameGivesWhatACopyWould) {
     EXPECT_TRUE(S_ISREG(is.st_mode));
     EXPECT_EQ(is.st_ino == was.st_ino, c.renamed);
   }
+}
+
+// A prepared file that one day copies and a later day moves: the move is
+// a rename once its copy is made, as the daily runs would leave the files.
+TEST_F(CutShort, AFileCopiedThenMovedIsRenamedOnceItsCopyIsMade) {
+  const auto lay_out_copy = [this] {
+    lay_out();
+    write_records({dated(3, "XCOPY", "XMAS", 1, 1), dated(2, "XMAS", "XMAS", 1, 2)});
+  };
+  lay_out_copy();
+  for (long i = 0; i < 4; ++i) run_grouped_on(add_days(kFirst, i));
+  const auto daily = files();
+
+  lay_out_copy();
+  struct stat was {};
+  ASSERT_EQ(::stat(dir_.at("KDAT/XMAS.BBS").c_str(), &was), 0);
+  catch_up_four_days_on_the_model();
+  EXPECT_EQ(files(), daily);
+  struct stat copy {}, moved {};
+  ASSERT_EQ(::stat(dir_.at("DISP/XCOPY.BBS").c_str(), &copy), 0);
+  ASSERT_EQ(::stat(dir_.at("DISP/XMAS.BBS").c_str(), &moved), 0);
+  EXPECT_EQ((copy.st_ino == was.st_ino) + (moved.st_ino == was.st_ino), 1);
 }
 
 TEST_F(CutShort, ARecordChangedSinceTheCutIsLeftAsItIs) {

@@ -21,6 +21,8 @@ namespace {
 constexpr std::uint64_t kTailBytes = 1 << 20;
 // Bytes read from the file at once when it is copied or searched.
 constexpr std::size_t kChunk = 1 << 20;
+// Bytes read from the file's end for its last line: more than a line holds.
+constexpr std::uint64_t kLastLineBytes = 1 << 16;
 // The file's last line once the days stood and the history could not take
 // their lines: not a line of the history, never copied into it.
 constexpr const char* kStoodLine = "stood\r\n";
@@ -63,8 +65,9 @@ std::optional<std::size_t> end_of_line_in(std::string_view text, std::string_vie
   return std::nullopt;
 }
 
-// The last whole line of the history's tail that a catch-up wrote.
-std::string last_caught_up_line(std::string_view tail) {
+// The last whole line of the history's tail that a catch-up wrote: of the
+// program "catch-up", or of `also` (that of today's run made with the days).
+std::string last_caught_up_line(std::string_view tail, std::string_view also) {
   std::size_t end = tail.rfind('\n');
   while (end != std::string_view::npos && end > 0) {
     const std::size_t begin = tail.rfind('\n', end - 1);
@@ -73,7 +76,8 @@ std::string last_caught_up_line(std::string_view tail) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::optional<HistoryEntry> e = parse_history_line(line);
     // The first line of the tail may be cut: only one after a line end.
-    if (e && e->program == kCaughtUpProgram && begin != std::string_view::npos) {
+    if (e && (e->program == kCaughtUpProgram || (!also.empty() && e->program == also)) &&
+        begin != std::string_view::npos) {
       return std::string(line);
     }
     if (begin == std::string_view::npos) break;
@@ -192,13 +196,42 @@ bool resume_offset(File& spool, std::uint64_t size, const std::string& line, std
       problem);
 }
 
+// The program of the spool's last line before `size` (that of today's run
+// when it was made with the days); empty when there is none.
+bool last_program(File& spool, std::uint64_t size, std::string& program, std::string& problem) {
+  program.clear();
+  const std::uint64_t from = size > kLastLineBytes ? size - kLastLineBytes : 0;
+  std::string text(static_cast<std::size_t>(size - from), '\0');
+  if (!spool.seek(from) || spool.read(text.data(), text.size()) != text.size()) {
+    problem = spool.failure().message();
+    return false;
+  }
+  std::string_view lines = text;
+  while (!lines.empty()) {
+    std::size_t end = lines.size();
+    if (lines.back() == '\n') --end;
+    const std::size_t begin = lines.rfind('\n', end == 0 ? 0 : end - 1);
+    std::string_view line = lines.substr(begin == std::string_view::npos ? 0 : begin + 1);
+    lines = lines.substr(0, begin == std::string_view::npos ? 0 : begin + 1);
+    if (line == kStoodLine) continue;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (const std::optional<HistoryEntry> e = parse_history_line(line)) program = e->program;
+    break;
+  }
+  return true;
+}
+
 // Copies the lines of the spool up to `size` that the history does not hold
 // yet into it.
 bool copy_new_lines(File& spool, std::uint64_t size, HistoryWriter& history, std::string& problem) {
   const std::optional<std::string> tail = history_tail(problem);
   std::uint64_t offset = 0;
+  std::string also;
   // Without the tail the lines cannot be told apart from those written.
-  if (!tail || !resume_offset(spool, size, last_caught_up_line(*tail), offset, problem)) return false;
+  if (!tail || !last_program(spool, size, also, problem) ||
+      !resume_offset(spool, size, last_caught_up_line(*tail, also), offset, problem)) {
+    return false;
+  }
   return copy_lines(spool, offset, size, history, problem);
 }
 
@@ -224,11 +257,12 @@ void CaughtUpLines::fail(const std::string& message) {
   }
 }
 
-void CaughtUpLines::add_day(const RunPlan& plan, const RunOutcome& outcome) {
+void CaughtUpLines::add_day(const RunPlan& plan, const RunOutcome& outcome,
+                            const std::string& program) {
   const std::string time = format_history_time(now_());
   day_.clear();
-  const auto add = [this, &time](const HistoryEntry& e) {
-    append_history_line(day_, e, kCaughtUpProgram, time);
+  const auto add = [this, &time, &program](const HistoryEntry& e) {
+    append_history_line(day_, e, program, time);
   };
   RunTotals totals;
   add_run_changes(add, plan, outcome, totals);

@@ -43,8 +43,10 @@ class CaughtUpLines {
   CaughtUpLines(const CaughtUpLines&) = delete;
   CaughtUpLines& operator=(const CaughtUpLines&) = delete;
 
-  // A day made up: its lines appended to the file.
-  void add_day(const RunPlan& plan, const RunOutcome& outcome);
+  // A day made up: its lines appended to the file, under `program` (today's
+  // run made with the days goes under its own).
+  void add_day(const RunPlan& plan, const RunOutcome& outcome,
+               const std::string& program = kCaughtUpProgram);
   // The days added are not made after all: the file emptied.
   void discard();
   // Before the days' commit point: the lines on the disk.

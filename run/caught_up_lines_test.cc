@@ -92,11 +92,13 @@ TEST_F(CaughtUpLinesOnDisk, EachDayEndsWithItsTotalsOnceTheDaysStand) {
 
 TEST_F(CaughtUpLinesOnDisk, AWriterCutWhileCopyingIsFinishedWithEveryLineOnce) {
   // The copy cut after each whole line of the file, and another writer's
-  // line after it: finishing writes the rest of the days once.
+  // line after it: finishing writes the rest of the days once. The last day
+  // is today's run made with them, under its own program.
   std::string spool;
   {
     CaughtUpLines lines(warn_, now_);
-    for (int day : {1, 2, 3}) lines.add_day(rotation_on(day).plan, rotation_on(day).outcome);
+    for (int day : {1, 2}) lines.add_day(rotation_on(day).plan, rotation_on(day).outcome);
+    lines.add_day(rotation_on(3).plan, rotation_on(3).outcome, "run");
     lines.make_durable();
     spool = read_file(kCaughtUpLinesFileName);
   }

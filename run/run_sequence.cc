@@ -30,12 +30,16 @@ namespace {
 // by one follow.
 class CaughtUpDays : public CatchUpObserver {
  public:
-  CaughtUpDays(RunFrontEnd& front_end, HistoryWarning warn)
-      : front_end_(front_end), lines_(std::move(warn)) {}
+  CaughtUpDays(RunFrontEnd& front_end, HistoryWarning warn, std::string program)
+      : front_end_(front_end), lines_(std::move(warn)), program_(std::move(program)) {}
   void day(const RunPlan& plan, const RunOutcome& outcome) override {
     front_end_.caught_up_day(plan, outcome);
     lines_.add_day(plan, outcome);
     pending_failures_ += outcome.failures;
+  }
+  // Today's run, made with the days: its lines under the run's program.
+  void today(const RunPlan& plan, const RunOutcome& outcome) override {
+    lines_.add_day(plan, outcome, program_);
   }
   void discard() override {
     front_end_.caught_up_discarded();
@@ -55,6 +59,7 @@ class CaughtUpDays : public CatchUpObserver {
  private:
   RunFrontEnd& front_end_;
   CaughtUpLines lines_;
+  const std::string program_;
   std::uint64_t pending_failures_ = 0;
   std::uint64_t failures_ = 0;
 };
@@ -105,6 +110,8 @@ class LeftOut {
       records[i].kind = 0;
     }
   }
+  // No record is left out: today's run may be made with the days.
+  bool none() const { return out_.empty(); }
   void put_back(std::vector<ScheduleRecord>& records) const {
     for (const auto& [index, kind] : out_) records[index].kind = kind;
   }
@@ -182,6 +189,22 @@ std::optional<RunEnd> made_up(const CatchUpResult& result, CaughtUpDays& days,
     }
   }
   return std::nullopt;
+}
+
+// Today's run made with the missed days, told to the front end as a run of
+// one part: its records as they were carried out, then the part.
+void told_today(const RunPlan& plan, const RunOutcome& outcome, std::size_t records,
+                const RunSettings& settings, RunFrontEnd& front_end, RunEnd& end) {
+  GroupDiskFiles disk(GroupOptions{.directories = settings.held});
+  front_end.files(disk, records);
+  front_end.planned(records);
+  if (RunObserver* observer = front_end.records()) {
+    for (std::size_t i = 0; i < plan.due.size() && i < outcome.records.size(); ++i) {
+      tell_record(*observer, plan.due[i], outcome.records[i]);
+    }
+  }
+  front_end.part_done(plan, outcome);
+  end.failures += outcome.failures;
 }
 
 // Opens the display and data directories, once, into settings.held; a
@@ -276,11 +299,16 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
     }
   }
 
-  CaughtUpDays days(front_end, warn);
+  CaughtUpDays days(front_end, warn, request.program);
   // A state file that cannot be read may hold the mark of a catch-up cut
   // short, or the date missed days count from: nothing is done without it.
   RunStateRead state = read_run_state();
   if (state.unreadable) return data_file_failed("cannot read the run state", state.problem);
+  // Today's run is made (by a catch-up that made it with the days, or one
+  // cut short that did and that this run finished): the records are flushed
+  // and, when folded, today's date recorded with what the run leaves.
+  bool today_made = false;
+  bool today_recorded = false;
   // The lines of the days a catch-up cut short made up stand once its mark
   // says their files are in place; before that they are made again.
   finish_caught_up_lines(state.pending && state.pending->files_in_place, warn);
@@ -291,6 +319,8 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
     const CatchUpResult finished = finish_catch_up(settings, records, store, state, &days);
     if (std::optional<RunEnd> stop = made_up(finished, days, front_end)) return *stop;
     if (finished.recorded) state.date = finished.recorded;
+    // A run cut short that made today's run with its days: it is made.
+    today_made = finished.recorded && day_number(*finished.recorded) == day_number(request.today);
     state.pending.reset();
   }
   // When the records' stamps were written, as far as this side can tell:
@@ -300,7 +330,13 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
       request.today, left_on, state.left ? state.left->digests : std::vector<std::uint32_t>());
   RunSettings run = settings;
   run.stamps = &known;
-  if (request.catch_up) {
+  // What the run leaves, for the next catch-up to tell what another
+  // program changed since. The day stays the latest this side left the
+  // records on (a clock set back leaves stamps of later days).
+  const CivilDate left_day =
+      left_on && day_number(*left_on) > day_number(request.today) ? *left_on : request.today;
+  RunEnd end;
+  if (request.catch_up && !today_made) {
     const CatchUpSpan span = catch_up_span(state.date, request.today);
     for (const std::string& w : catch_up_warnings(state, span, request.today)) {
       front_end.warning(w);
@@ -312,15 +348,29 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
       LeftOut left_out(records, state);
       for (const std::string& w : left_out.warnings(*state.date)) front_end.warning(w);
       DataFileRecords store(*data.file);
-      const CatchUpResult result = catch_up_on_disk(run, records, store, span, &days);
+      // Today's run goes with the days when no record is left out of them.
+      const TodayRun today{request.today, [&left_day](const std::vector<ScheduleRecord>& r) {
+                             return left_records(iso_date(left_day), r);
+                           }};
+      const CatchUpResult result =
+          catch_up_on_disk(run, records, store, span, &days, left_out.none() ? &today : nullptr);
       left_out.put_back(records);
       if (std::optional<RunEnd> stop = made_up(result, days, front_end)) return *stop;
+      if (result.today) {
+        today_made = today_recorded = true;
+        told_today(result.today->plan, result.today->outcome, records.size(), settings, front_end, end);
+      }
     }
   }
 
-  RunEnd end;
-  end.failures = days.failures();
-  if (data.file != nullptr) {
+  end.failures += days.failures();
+  if (today_made) {
+    end.ran_today = true;
+    if (request.close_data_file && data.file != nullptr && !data.file->close()) {
+      return data_file_failed("cannot close the schedule", data.file->failure().message());
+    }
+  }
+  if (data.file != nullptr && !today_made) {
     GroupOptions group;
     group.directories = settings.held;
     GroupDiskFiles disk(std::move(group));
@@ -383,11 +433,7 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
       return data_file_failed("cannot close the schedule", data.file->failure().message());
     }
   }
-  // What the run leaves, for the next catch-up to tell what another
-  // program changed since. The day stays the latest this side left the
-  // records on (a clock set back leaves stamps of later days).
-  const CivilDate left_day =
-      left_on && day_number(*left_on) > day_number(request.today) ? *left_on : request.today;
+  if (today_recorded) return end;
   if (std::string reason;
       !write_run_state(request.today, left_records(iso_date(left_day), records), reason)) {
     end.not_recorded = reason;

@@ -19,6 +19,11 @@
 //      records (group_executor.h), each part's changes in the history;
 //   7. the records flushed to the disk, and today recorded as the date of
 //      the last run.
+// When the missed days are made up on the model and no record is left out
+// of them, today's run is made with them in their one commit (steps 6 and
+// 7 are theirs; the front end is told today's run as one part once it
+// stands); a catch-up cut short that had made it is finished in step 5,
+// and today's run is not made again.
 // A stop asked by a signal (stop_signals.h) ends the run at the end of the
 // group commit under way: the history has the lines of what was committed
 // and the totals, marked stopped; the records are flushed; today is not

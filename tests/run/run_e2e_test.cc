@@ -121,6 +121,8 @@ class RunE2e : public ::testing::Test {
     return works;
   }
 
+  void two_rotations_four_days_after_the_last_run();
+
   ScratchDir dir_;
 };
 
@@ -334,6 +336,16 @@ std::string local_date(int days) {
 Rec dated_on(int days, std::uint16_t kind, const std::string& name) {
   const std::tm tm = local_day(days);
   return dated(kind, name, static_cast<std::uint16_t>(tm.tm_mon + 1), static_cast<std::uint16_t>(tm.tm_mday));
+}
+
+// Two rotations of three alternatives, prepared, and the last run four
+// days ago: three missed days and today's run.
+void RunE2e::two_rotations_four_days_after_the_last_run() {
+  configure();
+  schedule({rotation("WELCOME", 0), rotation("MENU", 1)});
+  prepare("WELCOME", 3);
+  prepare("MENU", 3);
+  dir_.write("KELPDAY.RUN", local_date(-4) + "\r\n");
 }
 
 std::size_t line_count(const std::string& text) {
@@ -829,13 +841,10 @@ TEST_F(RunE2e, ACatchUpFlushesItsRecordsBeforeEachDateItRecords) {
       for (const char* f : {"NEWS.BBS", "FRESH.BBS", "ROT.B0", "ROT.B1", "ROT.B2"}) {
         dir_.write(std::string("DISP/") + f, f);
       }
+      dir_.write("KELPDAY.RUN", local_date(-4) + "\r\n");
     } else {
-      configure();
-      schedule({rotation("WELCOME", 0), rotation("MENU", 1)});
-      prepare("WELCOME", 3);
-      prepare("MENU", 3);
+      two_rotations_four_days_after_the_last_run();
     }
-    dir_.write("KELPDAY.RUN", local_date(-4) + "\r\n");
     const std::string trace = dir_.at("trace.txt");
     const Result r = run(traced("write,pwrite64,fsync,fdatasync,rename,renameat,renameat2", trace,
                                 kelpday({"--run", "--catch-up"})));
@@ -899,6 +908,91 @@ TEST_F(RunE2e, ACatchUpFlushesItsManyHistoryLinesOnce) {
   EXPECT_TRUE(spool_removed);
   EXPECT_EQ(flushes, 1);
   std::filesystem::remove(trace);
+}
+
+// Today's run made with the missed days: one group commit for them all (one
+// flush of the file system), KELPDAY.RUN put in place three times (the mark
+// of the days, the mark that the files are in place, today's date with what
+// the run left), and today's lines in the history after the days', under
+// the run's own program.
+TEST_F(RunE2e, ACatchUpMakesTodaysRunInItsOneCommit) {
+  if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
+  two_rotations_four_days_after_the_last_run();
+  const std::string trace = dir_.at("trace.txt");
+  const Result r =
+      run(traced("syncfs,rename,renameat,renameat2", trace, kelpday({"--run", "--catch-up"})));
+  ASSERT_EQ(r.status, 0) << r.err;
+  int syncs = 0, states = 0;
+  std::istringstream lines(dir_.read("trace.txt").value_or(""));
+  for (std::string line; std::getline(lines, line);) {
+    syncs += line.find("syncfs(") != std::string::npos;
+    states += line.find("rename") != std::string::npos && line.find("KELPDAY.RUN\"") != std::string::npos;
+  }
+  std::filesystem::remove(trace);
+  EXPECT_EQ(syncs, 1);
+  EXPECT_EQ(states, 3);
+  // Today's date with what the run left.
+  EXPECT_EQ(dir_.read("KELPDAY.RUN").value_or("").rfind(local_date(0) + "\r\nleft ", 0), 0u);
+  // Each day's four changes (two display files of each record) and its totals, oldest first: "DAY PROGRAM" and
+  // " total" for a line of totals.
+  std::vector<std::string> told;
+  std::istringstream history(dir_.read("KELPDAY.HIS").value_or(""));
+  for (std::string line; std::getline(history, line);) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+    ASSERT_GE(fields.size(), 4u) << line;
+    told.push_back(fields[2] + " " + fields[1] + (fields[3] == "total" ? " total" : ""));
+  }
+  std::vector<std::string> want;
+  for (int day = -3; day <= 0; ++day) {
+    const std::string program = day == 0 ? "run" : "catch-up";
+    for (const char* what : {"", "", "", "", " total"}) want.push_back(local_date(day) + " " + program + what);
+  }
+  EXPECT_EQ(told, want);
+}
+
+// A run cut short once the files of the missed days and of today's run are
+// in place: the next run finishes it and does not make today's run again,
+// so the tree ends as the uninterrupted run left it.
+TEST_F(RunE2e, ACatchUpCutShortWithTodaysRunInPlaceIsNotMadeTwice) {
+  configure();
+  const Rec news = rotation("NEWS", 0);
+  schedule({news});
+  prepare("NEWS", 3);
+  // Four rotations of three alternatives: the record changes.
+  dir_.write("KELPDAY.RUN", local_date(-4) + "\r\n");
+  ASSERT_EQ(run(kelpday({"--run", "--catch-up"})).status, 0);
+  const auto whole = tree();
+  // As the run left it before its records, its date and its history: the
+  // display files in place, the mark listing the record to write back.
+  const auto hex = [](const std::string& bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) {
+      static const char digits[] = "0123456789ABCDEF";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+    return out;
+  };
+  const std::string after = record(0);
+  ASSERT_NE(after, news.bytes());
+  schedule({news});
+  dir_.write("KELPDAY.RUN", local_date(-4) + "\r\ncatch-up through " + local_date(-1) +
+                                ", files in place through " + local_date(0) + "\r\nrecord 0 " +
+                                hex(news.bytes()) + " " + hex(after) + "\r\n");
+  std::filesystem::remove(dir_.at("KELPDAY.HIS"));
+  const Result r = run(kelpday({"--run", "--catch-up"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The history as the run left it is not made here; the lock file holds
+  // the pid of its last holder.
+  auto now = tree();
+  auto want = whole;
+  for (auto* t : {&now, &want}) {
+    t->erase("KELPDAY.HIS");
+    t->erase("KELPDAY.LCK");
+  }
+  EXPECT_EQ(now, want);
 }
 
 TEST_F(RunE2e, UsageErrorsAndTheManagerBranchTouchNothing) {

@@ -203,12 +203,16 @@ Operation catch_up_run() {
     return run_in(root, env, {KELPDAY_PATH, "--run", "--catch-up"});
   };
   // KELPDAY.RUN between the old date and today: yesterday's date once the
-  // missed days are made, or a mark of a catch-up being committed.
+  // missed days are made, or a mark of a catch-up being committed; the
+  // files in place through yesterday, or through today when today's run is
+  // made with the days (the next run finishes it and makes none of it again).
   op.whole_between = [](const std::string& path, const std::string& bytes) {
     if (path != "KELPDAY.RUN") return false;
     const std::string first = day_from_today(-10).iso + "\r\ncatch-up through " + day_from_today(-1).iso;
+    const std::string in_place = first + ", files in place through ";
     return bytes == day_from_today(-1).iso + "\r\n" || bytes.rfind(first + "\r\n", 0) == 0 ||
-           bytes.rfind(first + ", files in place through " + day_from_today(-1).iso + "\r\n", 0) == 0;
+           bytes.rfind(in_place + day_from_today(-1).iso + "\r\n", 0) == 0 ||
+           bytes.rfind(in_place + day_from_today(0).iso + "\r\n", 0) == 0;
   };
   op.check_new = [](const Tree& was, const Tree& is) {
     EXPECT_EQ(version(is, "DISP/WEEK.CLR"), "new WEEK.C1");
