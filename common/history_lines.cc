@@ -107,7 +107,9 @@ bool HistoryLines::next(std::string_view& line) {
     }
     std::string_view text(begin, static_cast<std::size_t>(lf - begin));
     at_ += text.size() + 1;
-    if (skipping_) {
+    // A line longer than any is passed over wherever its end falls, at
+    // the end of the block or within it.
+    if (skipping_ || text.size() > kHistoryLineMaxBytes) {
       skipping_ = false;
       ++read_.passed_over;
       continue;

@@ -67,6 +67,36 @@ TEST(HistoryLines, ALineCrossingAReadBlockIsGivenWhole) {
   }
 }
 
+// A dated line longer than a writer's is passed over and counted also when
+// its line end is in the block read, not only when the block ends in it.
+TEST(HistoryLines, ADatedLineLongerThanAWritersIsPassedOver) {
+  testing::ScratchDir dir;
+  const std::string good = line_at(at(2027, 12, 24), "GOOD");
+  const std::string dated = good.substr(0, 20);
+  const struct {
+    std::size_t bytes;  // of the long line, its CR and not its LF
+    bool given;
+  } cases[] = {
+      {kHistoryLineMaxBytes - 1, true},
+      {kHistoryLineMaxBytes, true},
+      {kHistoryLineMaxBytes + 1, false},
+      {kHistoryLineMaxBytes + 1000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string long_line = dated + std::string(c.bytes - dated.size() - 1, 'y') + "\r\n";
+    dir.write(kHistoryFileName, good + long_line + good);
+    HistoryRead read;
+    const std::vector<std::string> given = lines_of({}, {}, &read);
+    ASSERT_EQ(given.size(), c.given ? 3u : 2u);
+    EXPECT_EQ(given.back() + "\r\n", good);
+    if (c.given) {
+      EXPECT_EQ(given[1] + "\r\n", long_line);
+    }
+    EXPECT_EQ(read.passed_over, c.given ? 0u : 1u);
+  }
+}
+
 // A year of lines, more than a binary search reads at once: --since on
 // every kind of day gives what the whole file gives from that day on.
 TEST(HistoryLines, SinceGivesWhatTheWholeFileGivesFromThatDay) {

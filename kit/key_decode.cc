@@ -1,6 +1,6 @@
 #include "kit/key_decode.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,6 +79,19 @@ Key csi_key(const std::vector<int>& params, char final) {
   }
 }
 
+// The number of a parameter: its leading digits, and kPastAny for one
+// larger than any key's code or terminal's size, so that nothing done with
+// it overflows.
+constexpr int kPastAny = 10000;
+int param_value(std::string_view text) {
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min(kPastAny, value * 10 + (c - '0'));
+  }
+  return value;
+}
+
 MouseButton button_of(int b) {
   switch (b & 3) {
     case 0: return MouseButton::kLeft;
@@ -147,18 +160,17 @@ Decoded decode_escape(std::string_view b, bool at_end) {
   const bool sgr_mouse = !params.empty() && params[0] == '<';
   if (sgr_mouse) params.remove_prefix(1);
   std::vector<int> nums;
-  std::string cur;
-  for (char c : params) {
-    if (c == ';') {
-      nums.push_back(cur.empty() ? 0 : std::atoi(cur.c_str()));
-      cur.clear();
-    } else {
-      cur += c;
-    }
+  for (std::size_t at = 0; !params.empty() && at <= params.size();) {
+    const std::size_t semi = std::min(params.find(';', at), params.size());
+    nums.push_back(param_value(params.substr(at, semi - at)));
+    at = semi + 1;
   }
-  if (!cur.empty() || !params.empty()) nums.push_back(cur.empty() ? 0 : std::atoi(cur.c_str()));
   if (sgr_mouse) {
-    if (nums.size() != 3 || final == 'm') return skip(used);   // 'm' is a release
+    // 'm' is a release; positions count from 1.
+    const auto on_screen = [](int n) { return n >= 1 && n < kPastAny; };
+    if (nums.size() != 3 || final == 'm' || !on_screen(nums[1]) || !on_screen(nums[2])) {
+      return skip(used);
+    }
     return mouse_press(nums[0], nums[1] - 1, nums[2] - 1, used);
   }
   Key k = csi_key(nums, final);

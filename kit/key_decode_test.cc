@@ -112,7 +112,10 @@ TEST(KeyDecode, EscBeforeAKeyIsAltWithIt) {
 }
 
 TEST(KeyDecode, UnknownSequencesAreDropped) {
-  for (std::string s : {"\x1b[99~", "\x1b[?25h", "\x1bOz", "\x1b[[Z", "\xe2\x82\xac"}) {
+  // A number past any key's is no key, however many digits it has (2 more
+  // than 2^32 is not Ins).
+  for (std::string s : {"\x1b[99~", "\x1b[?25h", "\x1bOz", "\x1b[[Z", "\xe2\x82\xac",
+                        "\x1b[4294967298~", "\x1b[99999999999999999999~"}) {
     Decoded d = decode_key(s);
     EXPECT_EQ(d.kind, Decoded::kSkip) << hex(s);
     EXPECT_EQ(d.used, s.size()) << hex(s);
@@ -128,10 +131,17 @@ TEST(KeyDecode, MousePresses) {
   } cases[] = {
       {"\x1b[<0;8;2M", true, MouseButton::kLeft, 1, 7},
       {"\x1b[<2;1;1M", true, MouseButton::kRight, 0, 0},
-      {"\x1b[<0;8;2m", false, MouseButton::kNone, 0, 0},    // release
-      {"\x1b[<64;8;2M", false, MouseButton::kNone, 0, 0},   // wheel
-      {"\x1b[<32;8;2M", false, MouseButton::kNone, 0, 0},   // motion
-      {std::string("\x1b[M") + char(32) + char(33 + 7) + char(33 + 1), true, MouseButton::kLeft, 1, 7},
+      {"\x1b[<0;8;2m", false, MouseButton::kNone, 0, 0},   // release
+      {"\x1b[<64;8;2M", false, MouseButton::kNone, 0, 0},  // wheel
+      {"\x1b[<32;8;2M", false, MouseButton::kNone, 0, 0},  // motion
+      // Positions are from 1; one past any terminal is no press.
+      {"\x1b[<0;9999;9999M", true, MouseButton::kLeft, 9998, 9998},
+      {"\x1b[<0;0;2M", false, MouseButton::kNone, 0, 0},
+      {"\x1b[<0;8;10000M", false, MouseButton::kNone, 0, 0},
+      {"\x1b[<0;99999999999;2M", false, MouseButton::kNone, 0, 0},
+      {"\x1b[<0;-2147483648;2M", false, MouseButton::kNone, 0, 0},
+      {std::string("\x1b[M") + char(32) + char(33 + 7) + char(33 + 1), true, MouseButton::kLeft, 1,
+       7},
       {std::string("\x1b[M") + char(35) + char(40) + char(34), false, MouseButton::kNone, 0, 0},
   };
   for (const Case& c : cases) {
