@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -44,6 +46,14 @@ bool shows_failure(const std::string& screen) {
   return screen.find("Error") != std::string::npos || screen.find("annot ") != std::string::npos;
 }
 
+// Whether a row gives the OS's reason for an error the shim injects: a
+// line of Rotate's outcome ("000 NEWS  DISP\NEWS.CLR: Input/output error")
+// has no other word of a failure.
+bool gives_injected_reason(const std::string& row) {
+  return row.find(std::strerror(EIO)) != std::string::npos ||
+         row.find(std::strerror(ENOSPC)) != std::string::npos;
+}
+
 // The rows of a screen that speak of a failure or of a file.
 std::string telling_rows(const std::string& screen) {
   std::string rows;
@@ -52,12 +62,36 @@ std::string telling_rows(const std::string& screen) {
     std::size_t end = screen.find('\n', start);
     if (end == std::string::npos) end = screen.size();
     const std::string row = screen.substr(start, end - start);
-    if (shows_failure(row) || row.find("KELPDAY.") != std::string::npos || row.find("I/O") != std::string::npos) {
+    if (shows_failure(row) || gives_injected_reason(row) || row.find("KELPDAY.") != std::string::npos ||
+        row.find("I/O") != std::string::npos) {
       rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
     }
     start = end + 1;
   }
   return rows;
+}
+
+// Closes what is open and ends the program: Esc closes a popup, a window
+// or a pull-down and, on the menu bar, ends the program. A popup or window
+// drops the keys typed before it shows, so no Esc is sent while a command
+// works under its " Working, Please Wait." box with no popup over it, each
+// waits for the screen to be still, and one that changed nothing is sent
+// again.
+void end_program(Terminal& t) {
+  const auto busy = [&t] {
+    const std::string screen = t.screen_text();
+    return screen.find("Working, Please Wait.") != std::string::npos &&
+           screen.find("[ Error ]") == std::string::npos;
+  };
+  for (int sent = 0; sent < 12 && t.running(); ++sent) {
+    for (int waited = 0; waited < 10000 && t.running() && busy(); waited += 20) t.pump(20);
+    t.settle(50);
+    const std::string before = t.screen_text();
+    t.send(keys::kEsc);
+    for (int waited = 0; waited < 1000 && t.running() && t.screen_text() == before; waited += 20) {
+      t.pump(20);
+    }
+  }
 }
 
 // Starts the manager with the environment words, types the steps and ends
@@ -79,17 +113,10 @@ RunResult drive(const fs::path& root, const std::vector<std::string>& env, const
     t.settle(50);
     const std::string screen = t.screen_text();
     result.report += telling_rows(screen);
-    if (shows_failure(screen)) {
-      t.send(keys::kEsc);  // the popup waits for a key
-      t.settle(50);
-      break;
-    }
+    // The popup waits for a key: the rest is end_program's.
+    if (shows_failure(screen)) break;
   }
-  // Esc closes what is open and, on the menu bar, ends the program.
-  for (int i = 0; i < 4 && t.running(); ++i) {
-    t.send(keys::kEsc);
-    t.settle(50);
-  }
+  end_program(t);
   result.status = t.wait_exit(1000);
   if (result.status == -1) {
     t.signal(SIGKILL);
