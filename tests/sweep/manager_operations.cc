@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
+#include "common/left_records_testing.h"
 #include "tests/harness/keys.h"
 #include "tests/harness/terminal.h"
 #include "tests/tools/records.h"
@@ -27,9 +29,10 @@ std::string config(const std::string& display, const std::string& data, std::uin
 
 // A record as the manager stores it: names NUL-terminated in 9 bytes.
 std::string record(const std::string& display, const std::string& source, std::uint16_t kind,
-                   std::uint16_t month, std::uint16_t day, std::uint16_t bbs) {
+                   std::uint16_t month, std::uint16_t day, std::uint16_t bbs, std::uint16_t count = 0,
+                   std::uint16_t next = 0) {
   return field(display, 9) + field(source, 9) + u16(kind) + u16(0) + u16(0) + u16(month) + u16(day) +
-         u16(bbs) + u16(0) + u16(0);
+         u16(bbs) + u16(count) + u16(next);
 }
 
 const std::string kNews = record("NEWS", "XMAS", 2, 12, 25, 0xFFFF);
@@ -146,6 +149,57 @@ Operation manager_op(const std::string& name, std::vector<Step> steps,
   return op;
 }
 
+// Today's date as KELPDAY.RUN holds it, in local time.
+std::string today_iso() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char iso[16];
+  std::strftime(iso, sizeof iso, "%Y-%m-%d", &local);
+  return iso;
+}
+
+// The schedule a run rotates: NEWS on every run, both variants, and MENU,
+// .BBS only (a DOS flag), two alternatives each; every alternative is
+// prepared, so that a run after one cut short finds the next one too.
+const std::string kRotations =
+    record("NEWS", "NEWS", 1, 0, 0, 0, 2, 0) + record("MENU", "MENU", 1, 0, 0, 0xFFFF, 2, 1);
+constexpr const char* kLastRun = "2026-12-31\r\n";
+
+// A schedule run by either front end of the run sequence, over kRotations.
+Operation rotations_run(const std::string& name) {
+  Operation op;
+  op.name = name;
+  op.records_in_place = true;
+  op.history_tells_changes = true;
+  op.prepare = [](const fs::path& root) {
+    std::ofstream(root / "KELPDAY.CFG", std::ios::binary) << config("DISP\\", "KDAT\\", 0xFFFF);
+    std::ofstream(root / "KELPDAY.DAT", std::ios::binary) << kRotations;
+    std::ofstream(root / "KELPDAY.RUN", std::ios::binary) << kLastRun;
+    fs::create_directories(root / "DISP");
+    fs::create_directories(root / "KDAT");
+    for (const char* f : {"NEWS.C0", "NEWS.B0", "NEWS.C1", "NEWS.B1", "MENU.B0", "MENU.B1"}) {
+      std::ofstream(root / "KDAT" / f, std::ios::binary) << "new " << f;
+    }
+    for (const char* f : {"NEWS.CLR", "NEWS.BBS", "MENU.BBS"}) {
+      std::ofstream(root / "DISP" / f, std::ios::binary) << "old " << f;
+    }
+  };
+  op.whole_between = [](const std::string& path, const std::string& bytes) {
+    return path == "KELPDAY.RUN" && left_by_a_run(bytes, today_iso(), 2);
+  };
+  op.check_new = [](const Tree&, const Tree& is) {
+    EXPECT_EQ(version(is, "DISP/NEWS.CLR"), "new NEWS.C0");
+    EXPECT_EQ(version(is, "DISP/NEWS.BBS"), "new NEWS.B0");
+    EXPECT_EQ(version(is, "DISP/MENU.BBS"), "new MENU.B1");
+    EXPECT_EQ(version(is, "DISP/MENU.CLR"), "<absent>");
+    EXPECT_EQ(version(is, "KELPDAY.DAT"),
+              record("NEWS", "NEWS", 1, 0, 0, 0, 2, 1) + record("MENU", "MENU", 1, 0, 0, 0xFFFF, 2, 0));
+    EXPECT_EQ(version(is, "KELPDAY.RUN"), ran_state(today_iso(), version(is, "KELPDAY.DAT")));
+  };
+  return op;
+}
+
 }  // namespace
 
 Operation manager_add() {
@@ -196,6 +250,24 @@ Operation manager_config_save() {
                     [](const Tree&, const Tree& is) {
                       EXPECT_EQ(version(is, "KELPDAY.CFG"), config("d:\\new\\", "DATA\\", 0));
                     });
+}
+
+Operation manager_rotate() {
+  Operation op = rotations_run("manager Rotate");
+  op.reports_on_screen = true;
+  op.from_first_key = true;
+  op.run = [](const fs::path& root, const std::vector<std::string>& env) {
+    return drive(root, env, {{"fr", "[ Rotate ]"}, {keys::kEsc, "[ Rotate ]", true}});
+  };
+  return op;
+}
+
+Operation rotate_by_run() {
+  Operation op = rotations_run("kelpday --run of Rotate's schedule");
+  op.run = [](const fs::path& root, const std::vector<std::string>& env) {
+    return run_in(root, env, {KELPDAY_PATH, "--run"});
+  };
+  return op;
 }
 
 }  // namespace kelpday::testing
