@@ -246,7 +246,8 @@ Operation manager_delete() {
 Operation manager_config_save() {
   return manager_op("manager Config",
                     {{"c", "Spitfire Display Path"},
-                     {std::string("d:\\new\r") + keys::kTab + "n\r", "Spitfire Display Path", true}},
+                     // The form stays under the window that says where it was saved.
+                     {std::string("d:\\new\r") + keys::kTab + "n\r", "Saved in KELPDAY.CFG"}},
                     [](const Tree&, const Tree& is) {
                       EXPECT_EQ(version(is, "KELPDAY.CFG"), config("d:\\new\\", "DATA\\", 0));
                     });
