@@ -1,8 +1,11 @@
 // Single fault points that the sweep found faulty once, each kept as a
 // test of its own in the everyday suite: the fault at the first call of a
-// class on one file, and what the program must say about it.
+// class on one file, and what the program must say about it; and the
+// failed flush of the records through both front ends of the run.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -77,6 +80,39 @@ TEST_P(FaultPoint, IsSaidAndTheFilesStayWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Manager, FaultPoint, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// KELPDAY.DAT's flush at the end of a run fails: through either front end
+// of the run the run fails with the OS's reason, and KELPDAY.RUN keeps the
+// last run's date, so that today is not taken as done.
+TEST(RunFlush, AFailedFlushOfTheRecordsFailsTheRunAndRecordsNoDate) {
+  struct FrontEnd {
+    const char* name;
+    Operation (*make)();
+    const char* says;  // before the OS's reason
+  };
+  const FrontEnd front_ends[] = {
+      {"kelpday --run", &rotate_by_run, "kelpday: cannot flush the schedule: KELPDAY.DAT: "},
+      {"File > Rotate", &manager_rotate, "File I/O Error: KELPDAY.DAT: "},
+  };
+  for (const FrontEnd& f : front_ends) {
+    SCOPED_TRACE(f.name);
+    const Operation op = f.make();
+    ScratchDir scratch;
+    const auto [root, log, old_tree, clean] = counted_run(op, scratch.path());
+    ASSERT_EQ(clean.status, 0) << clean.report;
+    ASSERT_NE(snapshot(root).at("KELPDAY.RUN"), old_tree.at("KELPDAY.RUN"));
+    const long at = first_call(read_all(log), "sync", "KELPDAY.DAT");
+    ASSERT_GT(at, 0) << read_all(log);
+
+    restore(root, old_tree);
+    fs::remove(log);
+    const RunResult r = op.run(root, fault_env(root, {"sync", at, "EIO"}, log, op.from_first_key));
+    ASSERT_NE(read_all(log).find(" INJECTED"), std::string::npos);
+    EXPECT_EQ(r.status, 2) << r.report;
+    EXPECT_NE(r.report.find(f.says + std::string(std::strerror(EIO))), std::string::npos) << r.report;
+    EXPECT_EQ(snapshot(root).at("KELPDAY.RUN"), old_tree.at("KELPDAY.RUN"));
+  }
+}
 
 }  // namespace
 }  // namespace kelpday::testing

@@ -11,6 +11,7 @@
 
 #include "common/history_file.h"
 #include "common/history_line.h"
+#include "common/left_records.h"
 #include "platform/directory_lock.h"
 #include "tests/tools/program.h"
 
@@ -382,6 +383,14 @@ std::vector<std::string> data_file_history_violations(bool stood, const std::str
   }
   if (!stood && told != 0) out.push_back("the history tells a change of the data file that did not stand");
   return out;
+}
+
+bool left_by_a_run(const std::string& bytes, const std::string& iso, std::size_t records) {
+  const std::string date = iso + "\r\n";
+  if (bytes.rfind(date, 0) != 0 || !bytes.ends_with("\r\n")) return false;
+  const std::optional<LeftRecords> left =
+      parse_left_line(std::string_view(bytes).substr(date.size(), bytes.size() - date.size() - 2));
+  return left && left->date == iso && left->digests.size() == records;
 }
 
 CountedRun counted_run(const Operation& op, const fs::path& scratch) {

@@ -130,6 +130,12 @@ std::vector<std::string> history_violations(const Tree& old_tree, const Tree& af
 // run, `stood` saying whether the new data file stood after the fault point.
 std::vector<std::string> data_file_history_violations(bool stood, const std::string& history);
 
+// Whether bytes are KELPDAY.RUN as a run on `iso` leaves it whichever
+// records it could not carry out: the date and the digests of the records
+// it left, as many as the schedule holds. (A whole version between the old
+// one and the new, for whole_between.)
+bool left_by_a_run(const std::string& bytes, const std::string& iso, std::size_t records);
+
 // Sweeps every class with both actions.
 SweepResult sweep(const Operation& op, const std::filesystem::path& scratch);
 

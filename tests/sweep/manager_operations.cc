@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
+#include "common/left_records_testing.h"
 #include "tests/harness/keys.h"
 #include "tests/harness/terminal.h"
 #include "tests/tools/records.h"
@@ -25,9 +29,10 @@ std::string config(const std::string& display, const std::string& data, std::uin
 
 // A record as the manager stores it: names NUL-terminated in 9 bytes.
 std::string record(const std::string& display, const std::string& source, std::uint16_t kind,
-                   std::uint16_t month, std::uint16_t day, std::uint16_t bbs) {
+                   std::uint16_t month, std::uint16_t day, std::uint16_t bbs, std::uint16_t count = 0,
+                   std::uint16_t next = 0) {
   return field(display, 9) + field(source, 9) + u16(kind) + u16(0) + u16(0) + u16(month) + u16(day) +
-         u16(bbs) + u16(0) + u16(0);
+         u16(bbs) + u16(count) + u16(next);
 }
 
 const std::string kNews = record("NEWS", "XMAS", 2, 12, 25, 0xFFFF);
@@ -44,6 +49,14 @@ bool shows_failure(const std::string& screen) {
   return screen.find("Error") != std::string::npos || screen.find("annot ") != std::string::npos;
 }
 
+// Whether a row gives the OS's reason for an error the shim injects: a
+// line of Rotate's outcome ("000 NEWS  DISP\NEWS.CLR: Input/output error")
+// has no other word of a failure.
+bool gives_injected_reason(const std::string& row) {
+  return row.find(std::strerror(EIO)) != std::string::npos ||
+         row.find(std::strerror(ENOSPC)) != std::string::npos;
+}
+
 // The rows of a screen that speak of a failure or of a file.
 std::string telling_rows(const std::string& screen) {
   std::string rows;
@@ -52,12 +65,36 @@ std::string telling_rows(const std::string& screen) {
     std::size_t end = screen.find('\n', start);
     if (end == std::string::npos) end = screen.size();
     const std::string row = screen.substr(start, end - start);
-    if (shows_failure(row) || row.find("KELPDAY.") != std::string::npos || row.find("I/O") != std::string::npos) {
+    if (shows_failure(row) || gives_injected_reason(row) || row.find("KELPDAY.") != std::string::npos ||
+        row.find("I/O") != std::string::npos) {
       rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
     }
     start = end + 1;
   }
   return rows;
+}
+
+// Closes what is open and ends the program: Esc closes a popup, a window
+// or a pull-down and, on the menu bar, ends the program. A popup or window
+// drops the keys typed before it shows, so no Esc is sent while a command
+// works under its " Working, Please Wait." box with no popup over it, each
+// waits for the screen to be still, and one that changed nothing is sent
+// again.
+void end_program(Terminal& t) {
+  const auto busy = [&t] {
+    const std::string screen = t.screen_text();
+    return screen.find("Working, Please Wait.") != std::string::npos &&
+           screen.find("[ Error ]") == std::string::npos;
+  };
+  for (int sent = 0; sent < 12 && t.running(); ++sent) {
+    for (int waited = 0; waited < 10000 && t.running() && busy(); waited += 20) t.pump(20);
+    t.settle(50);
+    const std::string before = t.screen_text();
+    t.send(keys::kEsc);
+    for (int waited = 0; waited < 1000 && t.running() && t.screen_text() == before; waited += 20) {
+      t.pump(20);
+    }
+  }
 }
 
 // Starts the manager with the environment words, types the steps and ends
@@ -79,17 +116,10 @@ RunResult drive(const fs::path& root, const std::vector<std::string>& env, const
     t.settle(50);
     const std::string screen = t.screen_text();
     result.report += telling_rows(screen);
-    if (shows_failure(screen)) {
-      t.send(keys::kEsc);  // the popup waits for a key
-      t.settle(50);
-      break;
-    }
+    // The popup waits for a key: the rest is end_program's.
+    if (shows_failure(screen)) break;
   }
-  // Esc closes what is open and, on the menu bar, ends the program.
-  for (int i = 0; i < 4 && t.running(); ++i) {
-    t.send(keys::kEsc);
-    t.settle(50);
-  }
+  end_program(t);
   result.status = t.wait_exit(1000);
   if (result.status == -1) {
     t.signal(SIGKILL);
@@ -116,6 +146,57 @@ Operation manager_op(const std::string& name, std::vector<Step> steps,
     return drive(root, env, steps);
   };
   op.check_new = std::move(check_new);
+  return op;
+}
+
+// Today's date as KELPDAY.RUN holds it, in local time.
+std::string today_iso() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char iso[16];
+  std::strftime(iso, sizeof iso, "%Y-%m-%d", &local);
+  return iso;
+}
+
+// The schedule a run rotates: NEWS on every run, both variants, and MENU,
+// .BBS only (a DOS flag), two alternatives each; every alternative is
+// prepared, so that a run after one cut short finds the next one too.
+const std::string kRotations =
+    record("NEWS", "NEWS", 1, 0, 0, 0, 2, 0) + record("MENU", "MENU", 1, 0, 0, 0xFFFF, 2, 1);
+constexpr const char* kLastRun = "2026-12-31\r\n";
+
+// A schedule run by either front end of the run sequence, over kRotations.
+Operation rotations_run(const std::string& name) {
+  Operation op;
+  op.name = name;
+  op.records_in_place = true;
+  op.history_tells_changes = true;
+  op.prepare = [](const fs::path& root) {
+    std::ofstream(root / "KELPDAY.CFG", std::ios::binary) << config("DISP\\", "KDAT\\", 0xFFFF);
+    std::ofstream(root / "KELPDAY.DAT", std::ios::binary) << kRotations;
+    std::ofstream(root / "KELPDAY.RUN", std::ios::binary) << kLastRun;
+    fs::create_directories(root / "DISP");
+    fs::create_directories(root / "KDAT");
+    for (const char* f : {"NEWS.C0", "NEWS.B0", "NEWS.C1", "NEWS.B1", "MENU.B0", "MENU.B1"}) {
+      std::ofstream(root / "KDAT" / f, std::ios::binary) << "new " << f;
+    }
+    for (const char* f : {"NEWS.CLR", "NEWS.BBS", "MENU.BBS"}) {
+      std::ofstream(root / "DISP" / f, std::ios::binary) << "old " << f;
+    }
+  };
+  op.whole_between = [](const std::string& path, const std::string& bytes) {
+    return path == "KELPDAY.RUN" && left_by_a_run(bytes, today_iso(), 2);
+  };
+  op.check_new = [](const Tree&, const Tree& is) {
+    EXPECT_EQ(version(is, "DISP/NEWS.CLR"), "new NEWS.C0");
+    EXPECT_EQ(version(is, "DISP/NEWS.BBS"), "new NEWS.B0");
+    EXPECT_EQ(version(is, "DISP/MENU.BBS"), "new MENU.B1");
+    EXPECT_EQ(version(is, "DISP/MENU.CLR"), "<absent>");
+    EXPECT_EQ(version(is, "KELPDAY.DAT"),
+              record("NEWS", "NEWS", 1, 0, 0, 0, 2, 1) + record("MENU", "MENU", 1, 0, 0, 0xFFFF, 2, 0));
+    EXPECT_EQ(version(is, "KELPDAY.RUN"), ran_state(today_iso(), version(is, "KELPDAY.DAT")));
+  };
   return op;
 }
 
@@ -165,10 +246,29 @@ Operation manager_delete() {
 Operation manager_config_save() {
   return manager_op("manager Config",
                     {{"c", "Spitfire Display Path"},
-                     {std::string("d:\\new\r") + keys::kTab + "n\r", "Spitfire Display Path", true}},
+                     // The form stays under the window that says where it was saved.
+                     {std::string("d:\\new\r") + keys::kTab + "n\r", "Saved in KELPDAY.CFG"}},
                     [](const Tree&, const Tree& is) {
                       EXPECT_EQ(version(is, "KELPDAY.CFG"), config("d:\\new\\", "DATA\\", 0));
                     });
+}
+
+Operation manager_rotate() {
+  Operation op = rotations_run("manager Rotate");
+  op.reports_on_screen = true;
+  op.from_first_key = true;
+  op.run = [](const fs::path& root, const std::vector<std::string>& env) {
+    return drive(root, env, {{"fr", "[ Rotate ]"}, {keys::kEsc, "[ Rotate ]", true}});
+  };
+  return op;
+}
+
+Operation rotate_by_run() {
+  Operation op = rotations_run("kelpday --run of Rotate's schedule");
+  op.run = [](const fs::path& root, const std::vector<std::string>& env) {
+    return run_in(root, env, {KELPDAY_PATH, "--run"});
+  };
+  return op;
 }
 
 }  // namespace kelpday::testing

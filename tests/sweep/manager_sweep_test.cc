@@ -1,7 +1,8 @@
-// The fault sweep over the manager's writing commands: Add, Edit, Delete
-// and the Config save, typed at the real program in an emulated terminal.
-// The program's start-up is not part of the sweep: the shim counts from the
-// first key. A command that fails must say so on screen, naming the file.
+// The fault sweep over the manager's writing commands: Add, Edit, Delete,
+// the Config save and Rotate, typed at the real program in an emulated
+// terminal. The program's start-up is not part of the sweep: the shim
+// counts from the first key. A command that fails must say so on screen,
+// naming the file; Rotate holds the invariants of the schedule runs.
 #include <gtest/gtest.h>
 
 #include "tests/sweep/manager_operations.h"
@@ -20,6 +21,7 @@ const Row kOperations[] = {
     {"Edit", &manager_edit},
     {"Delete", &manager_delete},
     {"ConfigSave", &manager_config_save},
+    {"Rotate", &manager_rotate},
 };
 
 class ManagerSweep : public ::testing::TestWithParam<Row> {};

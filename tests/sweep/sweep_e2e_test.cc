@@ -92,17 +92,6 @@ Day day_from_today(int offset) {
           (d - sys_days(year(1990) / January / 1)).count(), iso};
 }
 
-// KELPDAY.RUN as a run on `iso` leaves it whichever records it could not
-// carry out: the date and the digests of the records it left, as many as
-// the schedule holds.
-bool left_by_a_run(const std::string& bytes, const std::string& iso, std::size_t records) {
-  const std::string date = iso + "\r\n";
-  if (bytes.rfind(date, 0) != 0 || !bytes.ends_with("\r\n")) return false;
-  const std::optional<LeftRecords> left =
-      parse_left_line(std::string_view(bytes).substr(date.size(), bytes.size() - date.size() - 2));
-  return left && left->date == iso && left->digests.size() == records;
-}
-
 Operation schedule_run() {
   Operation op;
   op.name = "kelpday --run";
