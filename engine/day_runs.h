@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -67,6 +69,33 @@ class DayRecord {
   bool written_;                   // the outcome ends in the write-back
 };
 using DayRecordDone = std::function<void(const DayRecord& done)>;
+
+// The due records of the days one after another, each given when asked
+// for, so that a caller goes through them in a loop of its own, without a
+// call through a pointer for each.
+//
+//   DayRuns runs(settings, records, first, days, files);
+//   while (const DayRecord* d = runs.next()) { ... }
+class DayRuns {
+ public:
+  DayRuns(const RunSettings& settings, std::vector<ScheduleRecord>& records, const CivilDate& first,
+          long days, SimulatedFiles& files);
+  // Over a part of a schedule, as the model_days of that name.
+  DayRuns(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+          std::span<const std::uint64_t> positions, StampForm schedule_form, const CivilDate& first,
+          long days, SimulatedFiles& files);
+  ~DayRuns();
+  DayRuns(const DayRuns&) = delete;
+  DayRuns& operator=(const DayRuns&) = delete;
+
+  // The next due record carried out, valid until the next call; nullptr
+  // after the last day.
+  const DayRecord* next();
+
+ private:
+  struct Run;
+  std::unique_ptr<Run> run_;
+};
 
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 const CivilDate& first, long days, SimulatedFiles& files, const RecordDone& done);
