@@ -99,6 +99,10 @@ class PlanLines {
   template <typename Make>
   Line of(const AgendaEntry& e, const Make& make) {
     if (places_.size() < e.plans) places_.resize(e.plans);
+    if (e.ahead < places_.size()) {
+      const char* ahead = reinterpret_cast<const char*>(&places_[e.ahead]);
+      for (std::size_t at = 0; at < sizeof(Place); at += 64) __builtin_prefetch(ahead + at);
+    }
     Place& place = places_[e.plan];
     const bool fresh = place.size == 0;
     if (fresh || !e.same_outcome) {

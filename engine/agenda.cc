@@ -102,6 +102,7 @@ const AgendaEntry* Agenda::Made::never() {
 
 const AgendaEntry* Agenda::Made::dated(const DayRecord& d) {
   if (seen.size() < d.plans) seen.resize(d.plans);
+  if (d.ahead < seen.size()) __builtin_prefetch(&seen[d.ahead]);
   Seen& s = seen[d.plan_number];
   if (s.names == nullptr) {
     const RecordPlan& p = d.plan();
@@ -149,6 +150,7 @@ const AgendaEntry* Agenda::Made::dated(const DayRecord& d) {
   e.plan = d.plan_number;
   e.plans = d.plans;
   e.same_outcome = d.same_outcome;
+  e.ahead = d.ahead;
   return &e;
 }
 

@@ -46,6 +46,9 @@ struct AgendaEntry {
   std::size_t plan = 0;
   std::size_t plans = 0;  // every plan number is below it
   bool same_outcome = false;
+  // Dated entries: the plan of an entry to come (plans: none), for a caller
+  // to ask for what it keeps of it ahead of its use.
+  std::size_t ahead = 0;
 };
 
 using AgendaSink = std::function<void(const AgendaEntry& entry)>;

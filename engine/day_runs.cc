@@ -232,9 +232,11 @@ const DayRecord* DayRuns::Run::next() {
     const bool take_rotation = next_dated == dated->size() ||
                                (next_rotation < rotations.size() && rotations[next_rotation] < (*dated)[next_dated]);
     const std::uint64_t i = take_rotation ? rotations[next_rotation++] : (*dated)[next_dated++];
+    std::size_t ahead_plan = plans.count();
     if (take_rotation && next_rotation + kAhead < rotations.size()) {
       const std::uint64_t ahead = rotations[next_rotation + kAhead];
-      plans.prefetch(plans.number(ahead, records[ahead]));
+      ahead_plan = plans.number(ahead, records[ahead]);
+      plans.prefetch(ahead_plan);
     }
     ScheduleRecord& r = records[i];
     if (!record_due(r, date, stamp, settings.stamps)) continue;
@@ -273,7 +275,7 @@ const DayRecord* DayRuns::Run::next() {
     }
     if (written) r = after;
     told.emplace(date, position, found, number, plans.count(), same, t.plan, t.outcome,
-                 state.stamps ? &after : nullptr, written);
+                 state.stamps ? &after : nullptr, written, ahead_plan);
     return &*told;
   }
 }

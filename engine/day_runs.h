@@ -42,9 +42,9 @@ class DayRecord {
  public:
   DayRecord(const CivilDate& date, std::uint64_t index, const ScheduleRecord& found,
             std::size_t plan_number, std::size_t plans, bool same_outcome, RecordPlan& plan,
-            RecordOutcome& outcome, const ScheduleRecord* stamped, bool written)
+            RecordOutcome& outcome, const ScheduleRecord* stamped, bool written, std::size_t ahead)
       : date(date), index(index), found(found), plan_number(plan_number), plans(plans),
-        same_outcome(same_outcome), plan_(plan), outcome_(outcome), stamped_(stamped),
+        same_outcome(same_outcome), ahead(ahead), plan_(plan), outcome_(outcome), stamped_(stamped),
         written_(written) {}
 
   const CivilDate& date;
@@ -58,6 +58,10 @@ class DayRecord {
   // those of the last day this plan was carried out (the record written
   // back may differ: its stamp).
   const bool same_outcome;
+  // The number of the plan of a record the day comes to a few records on,
+  // if it is due, so that a caller can ask for what it keeps of that plan
+  // ahead of its use; `plans` when there is none.
+  const std::size_t ahead;
 
   const RecordPlan& plan() const;
   const RecordOutcome& outcome() const;
