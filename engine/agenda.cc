@@ -1,5 +1,6 @@
 #include "engine/agenda.h"
 
+#include <array>
 #include <deque>
 #include <string_view>
 
@@ -80,6 +81,17 @@ struct Agenda::Made {
   std::string never_problem;
   std::vector<Seen> seen;
   std::deque<Names> names;  // a deque: the names stay where they are
+  // Whether each form of stamp holds the date of held_on, the day of the
+  // entries lately made.
+  CivilDate held_on = make_date(1, 1, 1);
+  bool holds_dos = false, holds_day_count = false;
+  // The dates of day counts lately met: the stamps of a few weeks.
+  struct StampDate {
+    std::uint16_t stamp = 0;
+    bool made = false;
+    CivilDate date;
+  };
+  std::array<StampDate, 1024> stamp_dates{};
   AgendaEntry e;
 };
 
@@ -137,10 +149,25 @@ const AgendaEntry* Agenda::Made::dated(const DayRecord& d) {
   e.last_rotation.reset();
   e.last_rotation_undated = false;
   if (r.kind == 1 && r.rotation_mode == 1 && r.last_run_or_month != 0) {
-    if (form_holds(stamp_form(r.last_run_or_month), d.date)) {
+    const StampForm form = stamp_form(r.last_run_or_month);
+    if (d.date.year != held_on.year || d.date.yday != held_on.yday) {
+      held_on = d.date;
+      holds_dos = form_holds(StampForm::dos, d.date);
+      holds_day_count = form_holds(StampForm::day_count, d.date);
+    }
+    if (!(form == StampForm::dos ? holds_dos : holds_day_count)) {
+      e.last_rotation_undated = true;
+    } else if (form == StampForm::dos) {
       e.last_rotation = stamp_date(r.last_run_or_month, d.date);
     } else {
-      e.last_rotation_undated = true;
+      // A day count's date depends on the stamp alone.
+      StampDate& known = stamp_dates[r.last_run_or_month % stamp_dates.size()];
+      if (!known.made || known.stamp != r.last_run_or_month) {
+        known.date = stamp_date(r.last_run_or_month, d.date);
+        known.stamp = r.last_run_or_month;
+        known.made = true;
+      }
+      e.last_rotation = known.date;
     }
   }
   e.files = s.files;

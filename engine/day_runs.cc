@@ -262,10 +262,14 @@ const DayRecord* DayRuns::Run::next() {
     // The record a rotation writes back: an every N days rotation holds
     // the day's stamp, in its plan too; other plans are the same every day.
     const bool written = !failed && state.writes_back;
-    after = found;
+    // (stamp_rotation's, with the day's stamp made once for the day).
     if (state.writes_back) {
+      after = found;
       after.next_index = next_alternative(found.next_index, found.file_count);
-      after = stamp_rotation(after, date, schedule_form);
+      if (state.stamps) {
+        const StampForm form = write_back_form(found.last_run_or_month, schedule_form);
+        after.last_run_or_month = form == StampForm::day_count ? stamp : stamp_in_form(date, form);
+      }
     }
     Told& t = plans.told(state);
     if (!same) {
