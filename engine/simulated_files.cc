@@ -60,7 +60,7 @@ std::size_t SimulatedFiles::entry(const std::string& dos_name) {
     st.size = probed.size;
     st.content = probed.exists ? static_cast<long>(index) : -1;
     st.pending = !probed.looked_at;
-    entries_.push_back(Entry{dos_name, std::move(probed.unusable)});
+    entries_.push_back(Entry{dos_name, std::move(probed.unusable), probed.found_at});
     if (st.usable) by_key_.insert(probed.key, index);
   }
   by_name_.insert(dos_name, index);
@@ -71,6 +71,7 @@ void SimulatedFiles::settle(std::size_t f) {
   State& st = states_[f];
   if (!st.pending) return;
   ProbedFile probed;
+  probed.found_at = entries_[f].found_at;
   probe_.look_at(entries_[f].name, probed);
   st.read_only = probed.read_only;
   st.size = probed.size;

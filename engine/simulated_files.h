@@ -99,6 +99,7 @@ class SimulatedFiles : public FileActions {
   struct Entry {
     std::string name;           // the first DOS name it was met under
     std::string unusable;       // the probe's reason when not usable
+    std::uint32_t found_at = 0; // the probe's note for a look at it (ProbedFile)
   };
   std::size_t entry(const std::string& dos_name);
   // Looks at a file the probe left not looked at.
