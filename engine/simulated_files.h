@@ -94,7 +94,9 @@ class SimulatedFiles : public FileActions {
     int dir_error = 0;
     std::uint64_t size = 0;
     long content = -1;          // the entry whose first content it holds; -1 none
-    bool pending = false;       // read_only and size not looked at yet
+    bool pending = false;       // read_only and size not looked at yet: those of
+    std::uint32_t looks_at = 0; // ... the file on the disk of this entry (a move
+                                // carries them to its target)
   };
   struct Entry {
     std::string name;           // the first DOS name it was met under
