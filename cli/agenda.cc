@@ -99,6 +99,10 @@ class PlanLines {
   template <typename Make>
   Line of(const AgendaEntry& e, const Make& make) {
     if (places_.size() < e.plans) places_.resize(e.plans);
+    if (e.ahead < places_.size()) {
+      const char* ahead = reinterpret_cast<const char*>(&places_[e.ahead]);
+      for (std::size_t at = 0; at < sizeof(Place); at += 64) __builtin_prefetch(ahead + at);
+    }
     Place& place = places_[e.plan];
     const bool fresh = place.size == 0;
     if (fresh || !e.same_outcome) {
@@ -375,14 +379,16 @@ int agenda_mode(const Options& options, const Clock& clock, std::ostream& out, s
       output.done_entry();
     });
     page.finish(output.text(), [&output] { output.done_entry(); });
-  } else if (options.json) {
-    JsonAgenda json(output);
-    make_agenda(settings, std::move(records), from, days, probe,
-                [&json](const AgendaEntry& e) { json(e); });
   } else {
-    TextAgenda text(output);
-    make_agenda(settings, std::move(records), from, days, probe,
-                [&text](const AgendaEntry& e) { text(e); });
+    // The lines tell no steps: the entries come without their outcomes.
+    Agenda agenda(settings, std::move(records), from, days, probe, Agenda::Outcomes::untold);
+    if (options.json) {
+      JsonAgenda json(output);
+      while (const AgendaEntry* e = agenda.next()) json(*e);
+    } else {
+      TextAgenda text(output);
+      while (const AgendaEntry* e = agenda.next()) text(*e);
+    }
   }
   if (!output.finish()) {
     err << "kelpday: " << output.failure() << "\n";

@@ -17,6 +17,17 @@ void DiskProbe::expect_bases(const std::vector<std::string>& bases) {
   listings_.narrow(std::move(folded));
 }
 
+void DiskProbe::look_at(const std::string& dos_name, ProbedFile& file) {
+  if (file.found_at == 0 || file.found_at > glanced_.size()) return FileProbe::look_at(dos_name, file);
+  const auto& [dir, name] = glanced_[file.found_at - 1];
+  // As probe tells them: nothing when the file cannot be looked at.
+  struct stat st {};
+  const bool there = ::fstatat(dir, name.c_str(), &st, 0) == 0;
+  file.read_only = there && has_read_only_attribute(st);
+  file.size = there ? static_cast<std::uint64_t>(st.st_size) : 0;
+  file.looked_at = true;
+}
+
 ProbedFile DiskProbe::probe(const std::string& dos_name, bool look) {
   ProbedFile f;
   const auto [dir_name, leaf] = split_dos_name(dos_name);
@@ -39,6 +50,8 @@ ProbedFile DiskProbe::probe(const std::string& dos_name, bool look) {
   if (!look && found.regular) {
     f.exists = true;
     f.looked_at = false;
+    glanced_.emplace_back(d.fd(), found.name);
+    f.found_at = static_cast<std::uint32_t>(glanced_.size());
     return f;
   }
   struct stat st {};

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "commit/directory_listing.h"
 #include "steps/file_probe.h"
@@ -26,10 +27,15 @@ class DiskProbe : public FileProbe {
   // The directories not read yet are read narrowed to those base names
   // (DirectoryListings::narrow).
   void expect_bases(const std::vector<std::string>& bases) override;
+  // A file glanced at is looked at where the glance found it.
+  void look_at(const std::string& dos_name, ProbedFile& file) override;
 
  private:
   ProbedFile probe(const std::string& dos_name, bool look);
   DirectoryListings listings_;
+  // The files glanced at and not looked at: their directory's descriptor
+  // and their entry; found_at is 1 + the place here.
+  std::vector<std::pair<int, std::string>> glanced_;
 };
 
 }  // namespace kelpday

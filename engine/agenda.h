@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,9 +46,36 @@ struct AgendaEntry {
   std::size_t plan = 0;
   std::size_t plans = 0;  // every plan number is below it
   bool same_outcome = false;
+  // Dated entries: the plan of an entry to come (plans: none), for a caller
+  // to ask for what it keeps of it ahead of its use.
+  std::size_t ahead = 0;
 };
 
 using AgendaSink = std::function<void(const AgendaEntry& entry)>;
+
+// The entries of the agenda one after another, each given when asked for,
+// in the order make_agenda tells them.
+//
+//   Agenda agenda(settings, records, from, days, probe, Agenda::Outcomes::untold);
+//   while (const AgendaEntry* e = agenda.next()) { ... }
+class Agenda {
+ public:
+  // Untold, dated entries come without their outcome (nullptr), for callers
+  // that read the rest only: making it up to date costs a look at memory.
+  enum class Outcomes { told, untold };
+  Agenda(const RunSettings& settings, std::vector<ScheduleRecord> records, const CivilDate& from,
+         long days, FileProbe& probe, Outcomes outcomes = Outcomes::told);
+  ~Agenda();
+  Agenda(const Agenda&) = delete;
+  Agenda& operator=(const Agenda&) = delete;
+
+  // The next entry, valid until the next call; nullptr after the last.
+  const AgendaEntry* next();
+
+ private:
+  struct Made;
+  std::unique_ptr<Made> made_;
+};
 
 // Tells every entry of the agenda to `sink`, in order: the records that
 // never fire, then day after day the actions in run order.

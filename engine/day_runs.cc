@@ -165,96 +165,164 @@ const RecordOutcome& DayRecord::outcome() const {
   return outcome_;
 }
 
+// What the days carry from one due record to the next.
+struct DayRuns::Run {
+  Run(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+      std::span<const std::uint64_t> positions, StampForm schedule_form, const CivilDate& first,
+      long days, SimulatedFiles& files)
+      : settings(settings), records(records), positions(positions), schedule_form(schedule_form),
+        first(first), days(days), files(files), plans(records), on_day(13 * 32) {
+    // The rotations may be due on any day; a dated record only on its month
+    // and day, so each day looks at the rotations and at that day's records,
+    // in file order.
+    for (std::uint64_t i = 0; i < records.size(); ++i) {
+      const ScheduleRecord& r = records[i];
+      if (r.kind == 1) {
+        rotations.push_back(i);
+      } else if (r.kind >= 2 && r.kind <= 4 && r.last_run_or_month >= 1 && r.last_run_or_month <= 12 &&
+                 r.day >= 1 && r.day <= 31) {
+        on_day[r.last_run_or_month * 32u + r.day].push_back(i);
+      }
+    }
+  }
+
+  // Starts the day `day`; false past the last.
+  bool start_day() {
+    if (day >= days) return false;
+    date = add_days(first, day);
+    stamp = day_stamp(date);
+    dated = &on_day[static_cast<std::size_t>(date.month) * 32u + date.day];
+    next_rotation = next_dated = 0;
+    return true;
+  }
+
+  const DayRecord* next();
+
+  const RunSettings& settings;
+  std::vector<ScheduleRecord>& records;
+  std::span<const std::uint64_t> positions;
+  StampForm schedule_form;
+  CivilDate first;
+  long days;
+  SimulatedFiles& files;
+  Plans plans;
+  std::vector<std::uint64_t> rotations;
+  std::vector<std::vector<std::uint64_t>> on_day;
+  long day = -1;  // the day under way; -1 before the first
+  CivilDate date;
+  std::uint16_t stamp = 0;
+  const std::vector<std::uint64_t>* dated = nullptr;
+  std::size_t next_rotation = 0, next_dated = 0;
+  ScheduleRecord found, after;  // of the record told
+  std::optional<DayRecord> told;
+};
+
+const DayRecord* DayRuns::Run::next() {
+  // How many rotations ahead a day asks for their plans' states.
+  constexpr std::size_t kAhead = 8;
+  for (;;) {
+    if (day < 0 || (next_rotation == rotations.size() && next_dated == dated->size())) {
+      ++day;
+      if (!start_day()) {
+        day = days;
+        return nullptr;
+      }
+      continue;
+    }
+    const bool take_rotation = next_dated == dated->size() ||
+                               (next_rotation < rotations.size() && rotations[next_rotation] < (*dated)[next_dated]);
+    const std::uint64_t i = take_rotation ? rotations[next_rotation++] : (*dated)[next_dated++];
+    std::size_t ahead_plan = plans.count();
+    if (take_rotation && next_rotation + kAhead < rotations.size()) {
+      const std::uint64_t ahead = rotations[next_rotation + kAhead];
+      ahead_plan = plans.number(ahead, records[ahead]);
+      plans.prefetch(ahead_plan);
+    }
+    ScheduleRecord& r = records[i];
+    if (!record_due(r, date, stamp, settings.stamps)) continue;
+    const std::uint64_t position = positions.empty() ? i : positions[i];
+    found = r;
+    const std::size_t number = plans.number(i, r);
+    PlanState& state = plans.state(number, settings, files, position, r, date, schedule_form);
+    // The operations in order until one fails, on the model, in brief.
+    bool same = state.outcome_told;
+    bool failed = state.problem;
+    std::size_t steps = 0;
+    const std::size_t op_count = plans.op_count(state);
+    while (steps < op_count && !failed) {
+      const StepKind kind = plans.kind(state, steps);
+      OpState& op = plans.op(state, steps++);
+      const SimulatedFiles::Effect effect = files.apply(kind, op.source, op.target);
+      if (!(effect == op.last)) {
+        op.last = effect;
+        same = false;
+      }
+      failed = effect.result == StepResult::failed;
+    }
+    // The record a rotation writes back: an every N days rotation holds
+    // the day's stamp, in its plan too; other plans are the same every day.
+    const bool written = !failed && state.writes_back;
+    // (stamp_rotation's, with the day's stamp made once for the day).
+    if (state.writes_back) {
+      after = found;
+      after.next_index = next_alternative(found.next_index, found.file_count);
+      if (state.stamps) {
+        const StampForm form = write_back_form(found.last_run_or_month, schedule_form);
+        after.last_run_or_month = form == StampForm::day_count ? stamp : stamp_in_form(date, form);
+      }
+    }
+    Told& t = plans.told(state);
+    if (!same) {
+      if (state.stamps) t.plan.write_back = after;
+      tell_outcome(t, plans, state, steps, written, position, files, t.outcome);
+      state.outcome_told = true;
+    }
+    if (written) r = after;
+    told.emplace(date, position, found, number, plans.count(), same, t.plan, t.outcome,
+                 state.stamps ? &after : nullptr, written, ahead_plan);
+    return &*told;
+  }
+}
+
+DayRuns::DayRuns(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                 const CivilDate& first, long days, SimulatedFiles& files)
+    // The form a rotation stamps a record holding 0 in, as plan_run finds it
+    // each day. The days do not change it: a rotation writes a stamp back in
+    // the form the record holds, and a record holding 0 takes this form.
+    : DayRuns(settings, records, {}, schedule_stamp_form(std::span<const ScheduleRecord>(records)),
+              first, days, files) {}
+
+DayRuns::DayRuns(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+                 std::span<const std::uint64_t> positions, StampForm schedule_form,
+                 const CivilDate& first, long days, SimulatedFiles& files)
+    : run_(std::make_unique<Run>(settings, records, positions, schedule_form, first, days, files)) {}
+
+DayRuns::~DayRuns() = default;
+
+const DayRecord* DayRuns::next() { return run_->next(); }
+
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 const CivilDate& first, long days, SimulatedFiles& files, const RecordDone& done) {
-  model_days(settings, records, first, days, files, [&done](const DayRecord& d) {
-    if (done) done(d.date, d.plan(), d.outcome());
-  });
+  DayRuns runs(settings, records, first, days, files);
+  while (const DayRecord* d = runs.next()) {
+    if (done) done(d->date, d->plan(), d->outcome());
+  }
 }
 
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 const CivilDate& first, long days, SimulatedFiles& files, const DayRecordDone& done) {
-  // The form a rotation stamps a record holding 0 in, as plan_run finds it
-  // each day. The days do not change it: a rotation writes a stamp back in
-  // the form the record holds, and a record holding 0 takes this form.
-  const StampForm schedule_form = schedule_stamp_form(std::span<const ScheduleRecord>(records));
-  model_days(settings, records, {}, schedule_form, first, days, files, done);
+  DayRuns runs(settings, records, first, days, files);
+  while (const DayRecord* d = runs.next()) {
+    if (done) done(*d);
+  }
 }
 
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 std::span<const std::uint64_t> positions, StampForm schedule_form,
                 const CivilDate& first, long days, SimulatedFiles& files, const DayRecordDone& done) {
-  Plans plans(records);
-  // The rotations may be due on any day; a dated record only on its month
-  // and day, so each day looks at the rotations and at that day's records,
-  // in file order.
-  std::vector<std::uint64_t> rotations;
-  std::vector<std::vector<std::uint64_t>> on_day(13 * 32);
-  for (std::uint64_t i = 0; i < records.size(); ++i) {
-    const ScheduleRecord& r = records[i];
-    if (r.kind == 1) {
-      rotations.push_back(i);
-    } else if (r.kind >= 2 && r.kind <= 4 && r.last_run_or_month >= 1 && r.last_run_or_month <= 12 &&
-               r.day >= 1 && r.day <= 31) {
-      on_day[r.last_run_or_month * 32u + r.day].push_back(i);
-    }
-  }
-  // How many rotations ahead a day asks for their plans' states.
-  constexpr std::size_t kAhead = 8;
-  for (long d = 0; d < days; ++d) {
-    const CivilDate date = add_days(first, d);
-    const std::uint16_t stamp = day_stamp(date);
-    const std::vector<std::uint64_t>& dated = on_day[static_cast<std::size_t>(date.month) * 32u + date.day];
-    std::size_t next_rotation = 0, next_dated = 0;
-    while (next_rotation < rotations.size() || next_dated < dated.size()) {
-      const bool take_rotation = next_dated == dated.size() ||
-                                 (next_rotation < rotations.size() && rotations[next_rotation] < dated[next_dated]);
-      const std::uint64_t i = take_rotation ? rotations[next_rotation++] : dated[next_dated++];
-      if (take_rotation && next_rotation + kAhead < rotations.size()) {
-        const std::uint64_t ahead = rotations[next_rotation + kAhead];
-        plans.prefetch(plans.number(ahead, records[ahead]));
-      }
-      ScheduleRecord& r = records[i];
-      if (!record_due(r, date, stamp, settings.stamps)) continue;
-      const std::uint64_t position = positions.empty() ? i : positions[i];
-      const ScheduleRecord found = r;
-      const std::size_t number = plans.number(i, r);
-      PlanState& state = plans.state(number, settings, files, position, r, date, schedule_form);
-      // The operations in order until one fails, on the model, in brief.
-      bool same = state.outcome_told;
-      bool failed = state.problem;
-      std::size_t steps = 0;
-      const std::size_t op_count = plans.op_count(state);
-      while (steps < op_count && !failed) {
-        const StepKind kind = plans.kind(state, steps);
-        OpState& op = plans.op(state, steps++);
-        const SimulatedFiles::Effect effect = files.apply(kind, op.source, op.target);
-        if (!(effect == op.last)) {
-          op.last = effect;
-          same = false;
-        }
-        failed = effect.result == StepResult::failed;
-      }
-      // The record a rotation writes back: an every N days rotation holds
-      // the day's stamp, in its plan too; other plans are the same every day.
-      const bool written = !failed && state.writes_back;
-      ScheduleRecord after = found;
-      if (state.writes_back) {
-        after.next_index = next_alternative(found.next_index, found.file_count);
-        after = stamp_rotation(after, date, schedule_form);
-      }
-      Told& told = plans.told(state);
-      if (!same) {
-        if (state.stamps) told.plan.write_back = after;
-        tell_outcome(told, plans, state, steps, written, position, files, told.outcome);
-        state.outcome_told = true;
-      }
-      if (written) r = after;
-      if (done) {
-        done(DayRecord(date, position, found, number, plans.count(), same, told.plan, told.outcome,
-                       state.stamps ? &after : nullptr, written));
-      }
-    }
+  DayRuns runs(settings, records, positions, schedule_form, first, days, files);
+  while (const DayRecord* d = runs.next()) {
+    if (done) done(*d);
   }
 }
 

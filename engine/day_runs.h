@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -40,9 +42,9 @@ class DayRecord {
  public:
   DayRecord(const CivilDate& date, std::uint64_t index, const ScheduleRecord& found,
             std::size_t plan_number, std::size_t plans, bool same_outcome, RecordPlan& plan,
-            RecordOutcome& outcome, const ScheduleRecord* stamped, bool written)
+            RecordOutcome& outcome, const ScheduleRecord* stamped, bool written, std::size_t ahead)
       : date(date), index(index), found(found), plan_number(plan_number), plans(plans),
-        same_outcome(same_outcome), plan_(plan), outcome_(outcome), stamped_(stamped),
+        same_outcome(same_outcome), ahead(ahead), plan_(plan), outcome_(outcome), stamped_(stamped),
         written_(written) {}
 
   const CivilDate& date;
@@ -56,6 +58,10 @@ class DayRecord {
   // those of the last day this plan was carried out (the record written
   // back may differ: its stamp).
   const bool same_outcome;
+  // The number of the plan of a record the day comes to a few records on,
+  // if it is due, so that a caller can ask for what it keeps of that plan
+  // ahead of its use; `plans` when there is none.
+  const std::size_t ahead;
 
   const RecordPlan& plan() const;
   const RecordOutcome& outcome() const;
@@ -67,6 +73,33 @@ class DayRecord {
   bool written_;                   // the outcome ends in the write-back
 };
 using DayRecordDone = std::function<void(const DayRecord& done)>;
+
+// The due records of the days one after another, each given when asked
+// for, so that a caller goes through them in a loop of its own, without a
+// call through a pointer for each.
+//
+//   DayRuns runs(settings, records, first, days, files);
+//   while (const DayRecord* d = runs.next()) { ... }
+class DayRuns {
+ public:
+  DayRuns(const RunSettings& settings, std::vector<ScheduleRecord>& records, const CivilDate& first,
+          long days, SimulatedFiles& files);
+  // Over a part of a schedule, as the model_days of that name.
+  DayRuns(const RunSettings& settings, std::vector<ScheduleRecord>& records,
+          std::span<const std::uint64_t> positions, StampForm schedule_form, const CivilDate& first,
+          long days, SimulatedFiles& files);
+  ~DayRuns();
+  DayRuns(const DayRuns&) = delete;
+  DayRuns& operator=(const DayRuns&) = delete;
+
+  // The next due record carried out, valid until the next call; nullptr
+  // after the last day.
+  const DayRecord* next();
+
+ private:
+  struct Run;
+  std::unique_ptr<Run> run_;
+};
 
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 const CivilDate& first, long days, SimulatedFiles& files, const RecordDone& done);

@@ -60,7 +60,8 @@ std::size_t SimulatedFiles::entry(const std::string& dos_name) {
     st.size = probed.size;
     st.content = probed.exists ? static_cast<long>(index) : -1;
     st.pending = !probed.looked_at;
-    entries_.push_back(Entry{dos_name, std::move(probed.unusable)});
+    st.looks_at = static_cast<std::uint32_t>(index);
+    entries_.push_back(Entry{dos_name, std::move(probed.unusable), probed.found_at});
     if (st.usable) by_key_.insert(probed.key, index);
   }
   by_name_.insert(dos_name, index);
@@ -70,8 +71,10 @@ std::size_t SimulatedFiles::entry(const std::string& dos_name) {
 void SimulatedFiles::settle(std::size_t f) {
   State& st = states_[f];
   if (!st.pending) return;
+  const Entry& on_disk = entries_[st.looks_at];
   ProbedFile probed;
-  probe_.look_at(entries_[f].name, probed);
+  probed.found_at = on_disk.found_at;
+  probe_.look_at(on_disk.name, probed);
   st.read_only = probed.read_only;
   st.size = probed.size;
   st.pending = false;
@@ -132,10 +135,13 @@ SimulatedFiles::Effect SimulatedFiles::move(std::size_t s, std::size_t t) {
   settle(t);
   const Effect e = effect_of(move_rule(view(s), view(t), s == t, true));
   if (e.result != StepResult::planned || s == t) return e;
-  settle(s);  // the target takes its read-only attribute
+  // The target takes the source's read-only attribute: when it is not
+  // looked at yet, it is looked at (on the source's file) only if a step
+  // needs it.
   State& from = states_[s];
   State& dst = states_[t];
-  dst.pending = false;
+  dst.pending = from.pending;
+  dst.looks_at = from.looks_at;
   dst.exists = true;
   dst.size = from.size;
   dst.read_only = from.read_only;

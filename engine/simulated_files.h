@@ -94,11 +94,14 @@ class SimulatedFiles : public FileActions {
     int dir_error = 0;
     std::uint64_t size = 0;
     long content = -1;          // the entry whose first content it holds; -1 none
-    bool pending = false;       // read_only and size not looked at yet
+    bool pending = false;       // read_only and size not looked at yet: those of
+    std::uint32_t looks_at = 0; // ... the file on the disk of this entry (a move
+                                // carries them to its target)
   };
   struct Entry {
     std::string name;           // the first DOS name it was met under
     std::string unusable;       // the probe's reason when not usable
+    std::uint32_t found_at = 0; // the probe's note for a look at it (ProbedFile)
   };
   std::size_t entry(const std::string& dos_name);
   // Looks at a file the probe left not looked at.

@@ -24,6 +24,9 @@ struct ProbedFile {
   // false: a regular file known to be there but not looked at yet, its
   // read_only and size unknown (FileProbe::glance, FileProbe::look_at).
   bool looked_at = true;
+  // Not looked at: the probe's own note of where it found the file, so that
+  // look_at finds it again without looking the name up (0: none).
+  std::uint32_t found_at = 0;
 };
 
 class FileProbe {
@@ -35,17 +38,18 @@ class FileProbe {
   // read-only attribute of few of their files and the size of none.
   virtual ProbedFile glance(const std::string& dos_name) { return probe(dos_name); }
   // Looks at a file glance left not looked at: its read-only attribute and
-  // size as probe tells them.
-  // The names to come are of these base names (up to the first dot, in any
-  // case), or mostly: a probe that reads whole directories may read only
-  // their entries at first. Any other name is still answered rightly.
-  virtual void expect_bases(const std::vector<std::string>& bases) { (void)bases; }
+  // size as probe tells them. `file` is what glance told (its found_at), or
+  // a ProbedFile of its own.
   virtual void look_at(const std::string& dos_name, ProbedFile& file) {
     const ProbedFile f = probe(dos_name);
     file.read_only = f.read_only;
     file.size = f.size;
     file.looked_at = true;
   }
+  // The names to come are of these base names (up to the first dot, in any
+  // case), or mostly: a probe that reads whole directories may read only
+  // their entries at first. Any other name is still answered rightly.
+  virtual void expect_bases(const std::vector<std::string>& bases) { (void)bases; }
 };
 
 }  // namespace kelpday
