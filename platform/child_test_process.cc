@@ -33,12 +33,12 @@ bool write_file(const char* path, const std::string& text) {
 }  // namespace
 
 void in_child_process(const std::function<void()>& body) {
-  std::fflush(nullptr);
+  (void)std::fflush(nullptr);  // nothing buffered is printed twice, by both
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0) << std::strerror(errno);
   if (pid == 0) {
     body();
-    std::fflush(nullptr);
+    (void)std::fflush(nullptr);
     ::_exit(::testing::Test::HasFailure() ? 1 : 0);
   }
   int status = 0;
