@@ -176,6 +176,12 @@ TEST_F(GroupFailures, AfterEmfileTheCapSettlesOneBelowTheFilesThatWereOpen) {
   in_child_process([&] {
     GroupDiskFiles files;  // its cap from the hard limit, far above what is left
     StagedAtCommit commits;
+    // A call through the watcher's base before the descriptors run out: the
+    // undefined-behaviour sanitizer checks a dynamic type once, through a
+    // pipe, and would take the failed pipe for a broken object.
+    std::string no_reason;
+    EXPECT_TRUE(static_cast<CommitWatcher&>(commits).before_commit({}, no_reason));
+    commits.staged.clear();
     const RunOutcome out = on_schedule(kChristmas, [&](const RunPlan& plan, RecordStore& store) {
       // Eight descriptors left from here on.
       const int lowest = ::dup(0);
