@@ -1,5 +1,6 @@
 #include "common/history_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -74,17 +75,28 @@ std::optional<HistoryTime> parse_time(std::string_view t) {
   return time;
 }
 
+// A byte a field stores as it is: printable, not the backslash.
+bool stored_as_is(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; }
+
 // Appends text as a field stores it: printable runs as they are, a
 // backslash doubled, any other byte as \xHH; no more than
 // kHistoryFieldMaxBytes of it, cut before the stored form of a byte that
 // would pass that.
 void append_field(std::string& out, std::string_view text) {
-  std::size_t room = kHistoryFieldMaxBytes;
-  std::size_t run = 0;  // start of the printable run not yet appended
+  // Most fields are printable and short: the run of bytes stored as they
+  // are goes in with one append, and the rest byte by byte.
   std::size_t i = 0;
+  const std::size_t plain_end = std::min(text.size(), kHistoryFieldMaxBytes);
+  while (i < plain_end && stored_as_is(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == text.size()) {
+    out.append(text);
+    return;
+  }
+  std::size_t room = kHistoryFieldMaxBytes - i;
+  std::size_t run = 0;  // start of the printable run not yet appended
   for (; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t stored = c >= 0x20 && c < 0x7F && c != '\\' ? 1 : c == '\\' ? 2 : 4;
+    const std::size_t stored = stored_as_is(c) ? 1 : c == '\\' ? 2 : 4;
     if (stored > room) break;
     room -= stored;
     if (stored == 1) continue;

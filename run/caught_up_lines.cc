@@ -121,19 +121,20 @@ bool for_whole_lines(File& spool, std::uint64_t offset, std::uint64_t size,
     problem = spool.failure().message();
     return false;
   }
+  // Each chunk is read straight after the part line carried over.
   std::string carry;
   std::uint64_t carry_at = offset;  // the spool's offset of carry's first byte
-  std::string chunk(kChunk, '\0');
   for (std::uint64_t at = offset; at < size;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - at));
-    const std::size_t got = spool.read(chunk.data(), want);
+    const std::size_t kept = carry.size();
+    carry.resize(kept + want);
+    const std::size_t got = spool.read(carry.data() + kept, want);
     if (got < want) {
       problem = spool.error() != 0 ? spool.failure().message()
                                    : std::string(kCaughtUpLinesFileName) + ": cut short";
       return false;
     }
     at += got;
-    carry.append(chunk.data(), got);
     const std::size_t whole = carry.rfind('\n');
     if (whole == std::string::npos) continue;
     if (take(std::string_view(carry).substr(0, whole + 1), carry_at)) return true;
