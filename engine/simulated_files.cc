@@ -54,6 +54,16 @@ std::string_view SimulatedFiles::unusable(std::size_t f) const {
   return u == 0 ? std::string_view() : std::string_view(unusables_[u - 1]);
 }
 
+void SimulatedFiles::reserve(std::size_t files) {
+  // A DOS name of a run ("KDAT\\NEWS.C12") is a dozen characters or so, a
+  // probe's key a few dozen.
+  states_.reserve(files);
+  entries_.reserve(files);
+  names_.reserve(files * 16);
+  by_name_.reserve(files, files * 16);
+  by_key_.reserve(files, files * 32);
+}
+
 std::size_t SimulatedFiles::entry(const std::string& dos_name) {
   if (const std::size_t known = by_name_.find(dos_name); known != NameTable::npos) return known;
   ProbedFile probed = sizes_ == Sizes::told ? probe_.probe(dos_name) : probe_.glance(dos_name);

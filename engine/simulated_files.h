@@ -41,6 +41,10 @@ class SimulatedFiles : public FileActions {
   explicit SimulatedFiles(FileProbe& probe, Sizes sizes = Sizes::told) : probe_(probe), sizes_(sizes) {}
   void carry_out(Step& step) override;
 
+  // Makes room for about `files` files, met under as many names, so that
+  // the model grows no more until it holds them.
+  void reserve(std::size_t files);
+
   // Whether the model holds a file under the name now.
   bool exists(const std::string& dos_name);
 
