@@ -89,17 +89,28 @@ DirectoryListing::DirectoryListing(const std::string& dos_dir,
   if (::faccessat(held_->fd(), ".", W_OK | X_OK, 0) != 0) create_error_ = errno;
 }
 
+std::uint64_t DirectoryListing::prefix_of(const char* name) {
+  std::uint64_t p = 0;
+  int i = 0;
+  for (; i < 8 && name[i] != '\0'; ++i) p = p << 8 | static_cast<unsigned char>(folded(name[i]));
+  return p << (8 * (8 - i));
+}
+
+bool DirectoryListing::before(const Sorted& a, const Sorted& b) const {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  return compare_folded(name_at(a.at), name_at(b.at)) < 0;
+}
+
 void DirectoryListing::read() {
   if (!exists_) return;
   mount_ = mount_of(held_->fd());
   if (!read_entries(true, sorted_)) return;
   listed_ = true;
-  std::stable_sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return compare_folded(name_at(a), name_at(b)) < 0;
-  });
+  std::stable_sort(sorted_.begin(), sorted_.end(),
+                   [this](const Sorted& a, const Sorted& b) { return before(a, b); });
 }
 
-bool DirectoryListing::read_entries(bool kept, std::vector<std::uint32_t>& into) const {
+bool DirectoryListing::read_entries(bool kept, std::vector<Sorted>& into) const {
   const int fd = ::openat(held_->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   DIR* dir = ::fdopendir(fd);
@@ -111,7 +122,7 @@ bool DirectoryListing::read_entries(bool kept, std::vector<std::uint32_t>& into)
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
     if (only_ && base_in(name, *only_) != kept) continue;
-    into.push_back(keep_name(name, e->d_type));
+    into.push_back(sorted_at(keep_name(name, e->d_type)));
   }
   ::closedir(dir);
   return true;
@@ -123,12 +134,10 @@ void DirectoryListing::cover(std::string_view name) const {
   // folded spelling is split between the two reads, and the order of each
   // spelling's entries stays the directory's. Unreadable now: they are
   // taken as not there.
-  std::vector<std::uint32_t> rest;
+  std::vector<Sorted> rest;
   read_entries(false, rest);
   only_.reset();
-  const auto by_name = [this](std::uint32_t a, std::uint32_t b) {
-    return compare_folded(name_at(a), name_at(b)) < 0;
-  };
+  const auto by_name = [this](const Sorted& a, const Sorted& b) { return before(a, b); };
   std::stable_sort(rest.begin(), rest.end(), by_name);
   const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
   sorted_.insert(sorted_.end(), rest.begin(), rest.end());
@@ -146,11 +155,13 @@ std::uint32_t DirectoryListing::keep_name(std::string_view name, unsigned char k
 std::vector<std::uint32_t> DirectoryListing::candidates(const std::string& key) const {
   std::vector<std::uint32_t> found;
   const char* k = key.c_str();
-  auto it = std::lower_bound(sorted_.begin(), sorted_.end(), k, [this](std::uint32_t a, const char* b) {
-    return compare_folded(name_at(a), b) < 0;
-  });
-  for (; it != sorted_.end() && compare_folded(name_at(*it), k) == 0; ++it) {
-    if (!gone_.contains(*it)) found.push_back(*it);
+  const std::uint64_t prefix = prefix_of(k);
+  const auto below = [this, prefix, k](const Sorted& a) {
+    return a.prefix != prefix ? a.prefix < prefix : compare_folded(name_at(a.at), k) < 0;
+  };
+  auto it = std::partition_point(sorted_.begin(), sorted_.end(), below);
+  for (; it != sorted_.end() && it->prefix == prefix && compare_folded(name_at(it->at), k) == 0; ++it) {
+    if (!gone_.contains(it->at)) found.push_back(it->at);
   }
   if (const auto r = recent_.find(key); r != recent_.end()) {
     found.insert(found.end(), r->second.begin(), r->second.end());
@@ -159,12 +170,12 @@ std::vector<std::uint32_t> DirectoryListing::candidates(const std::string& key) 
 }
 
 void DirectoryListing::merge_recent() {
-  std::vector<std::uint32_t> made;
+  std::vector<Sorted> made;
   made.reserve(recent_count_);
-  for (const auto& [key, offsets] : recent_) made.insert(made.end(), offsets.begin(), offsets.end());
-  const auto by_name = [this](std::uint32_t a, std::uint32_t b) {
-    return compare_folded(name_at(a), name_at(b)) < 0;
-  };
+  for (const auto& [key, offsets] : recent_) {
+    for (const std::uint32_t at : offsets) made.push_back(sorted_at(at));
+  }
+  const auto by_name = [this](const Sorted& a, const Sorted& b) { return before(a, b); };
   // Stable: names of one spelling stay in the order made, after those
   // sorted before.
   std::stable_sort(made.begin(), made.end(), by_name);

@@ -98,9 +98,20 @@ class DirectoryListing {
  private:
   friend class DirectoryListings;
   void read();
+  // An entry in sorted order: its first 8 bytes folded, big-endian (a name
+  // shorter is padded with NULs), so that most comparisons of two names
+  // compare two numbers, and its offset in names_.
+  struct Sorted {
+    std::uint64_t prefix = 0;
+    std::uint32_t at = 0;
+  };
+  static std::uint64_t prefix_of(const char* name);
+  Sorted sorted_at(std::uint32_t offset) const { return Sorted{prefix_of(name_at(offset)), offset}; }
+  // Orders entries by their folded spelling.
+  bool before(const Sorted& a, const Sorted& b) const;
   // Reads the entries whose base name `only_` keeps (`kept`), or those it
   // does not; false when the directory cannot be read.
-  bool read_entries(bool kept, std::vector<std::uint32_t>& into) const;
+  bool read_entries(bool kept, std::vector<Sorted>& into) const;
   // Sees that the entries that can match `name` are read: when they are
   // not, reads the rest of the directory.
   void cover(std::string_view name) const;
@@ -128,7 +139,7 @@ class DirectoryListing {
   // from sorted_ are in gone_.
   // Read lazily past a narrowed listing's bases, hence mutable.
   mutable std::string names_;
-  mutable std::vector<std::uint32_t> sorted_;
+  mutable std::vector<Sorted> sorted_;
   // Narrowed: the base names read so far; null when the whole directory is.
   mutable std::shared_ptr<const FoldedBases> only_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> recent_;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -19,26 +20,32 @@ namespace {
 
 using What = DirectoryListing::Found::What;
 
+// A look-up and what it finds.
+struct Lookup {
+  const char* leaf;
+  What what;
+  const char* name;
+};
+
+void expect_lookups(const DirectoryListing& listing, std::initializer_list<Lookup> lookups) {
+  for (const Lookup& c : lookups) {
+    const DirectoryListing::Found f = listing.find(c.leaf);
+    EXPECT_EQ(f.what, c.what) << c.leaf;
+    EXPECT_EQ(f.name, c.name) << c.leaf;
+  }
+}
+
 TEST(DirectoryListing, FindsNamesAsTheDiskWouldWithoutRegardToCase) {
   testing::ScratchDir dir;
   dir.mkdir("DISP");
   for (const char* name : {"NEWS.BBS", "menu.bbs", "Menu.BBS", "logo.clr"}) dir.write(std::string("DISP/") + name, "x");
   DirectoryListings listings;
   DirectoryListing& listing = listings.of("DISP\\");
-  const struct {
-    const char* leaf;
-    What what;
-    const char* name;
-  } cases[] = {
+  expect_lookups(listing, {
       {"NEWS.BBS", What::found, "NEWS.BBS"}, {"news.bbs", What::found, "NEWS.BBS"},
       {"LOGO.CLR", What::found, "logo.clr"}, {"Menu.BBS", What::found, "Menu.BBS"},
       {"MENU.BBS", What::ambiguous, "MENU.BBS"}, {"NEWS.CLR", What::missing, "NEWS.CLR"},
-  };
-  for (const auto& c : cases) {
-    const DirectoryListing::Found f = listing.find(c.leaf);
-    EXPECT_EQ(f.what, c.what) << c.leaf;
-    EXPECT_EQ(f.name, c.name) << c.leaf;
-  }
+  });
   const std::string ambiguity = listing.find("MENU.BBS").ambiguity;
   EXPECT_TRUE(ambiguity == "name MENU.BBS is ambiguous: menu.bbs Menu.BBS" ||
               ambiguity == "name MENU.BBS is ambiguous: Menu.BBS menu.bbs")
@@ -50,6 +57,31 @@ TEST(DirectoryListing, FindsNamesAsTheDiskWouldWithoutRegardToCase) {
   // Made again: after the one still there, in the order made.
   listing.add("menu.bbs");
   EXPECT_EQ(listing.find("MENU.BBS").ambiguity, "name MENU.BBS is ambiguous: Menu.BBS menu.bbs");
+}
+
+// Names that share their first eight letters, that are shorter, that differ
+// in case among them or hold bytes past ASCII, among many others: each is
+// found under another spelling, and the two of one folded spelling are
+// ambiguous.
+TEST(DirectoryListing, FindsNamesThatShareOrLackALongBeginning) {
+  testing::ScratchDir dir;
+  dir.mkdir("DISP");
+  const char* names[] = {"LONGNAME.BBS", "LONGNAMES.BBS", "LongNamer", "LONGNAM", "longname2.bbs",
+                         "LONGNAME2.BBS", "A", "ab", "AB.C", "\xe9T\xe9.BBS", "\xc9t\xe9", "z~"};
+  for (const char* name : names) dir.write(std::string("DISP/") + name, "x");
+  for (int i = 0; i < 300; ++i) dir.write("DISP/F" + std::to_string(i * 7919 % 1000) + ".CLR", "x");
+  DirectoryListings listings;
+  DirectoryListing& listing = listings.of("DISP\\");
+  expect_lookups(listing, {
+      {"longname.bbs", What::found, "LONGNAME.BBS"}, {"LongNames.Bbs", What::found, "LONGNAMES.BBS"},
+      {"LONGNAMER", What::found, "LongNamer"},       {"longnam", What::found, "LONGNAM"},
+      {"a", What::found, "A"},                       {"AB", What::found, "ab"},
+      {"ab.c", What::found, "AB.C"},                 {"\xe9t\xe9.bbs", What::found, "\xe9T\xe9.BBS"},
+      {"\xc9T\xe9", What::found, "\xc9t\xe9"},         {"Z~", What::found, "z~"},
+      {"f0.clr", What::found, "F0.CLR"},             {"LongName2.Bbs", What::ambiguous, "LongName2.Bbs"},
+      {"LONGNAME", What::missing, "LONGNAME"},       {"LONGNAME.BB", What::missing, "LONGNAME.BB"},
+      {"\xe9t\xe9", What::missing, "\xe9t\xe9"},
+  });
 }
 
 // Whether the directory listed a name as a regular file: not a link (even

@@ -1,5 +1,6 @@
 #include "engine/agenda.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <string_view>
@@ -67,6 +68,14 @@ struct Agenda::Made {
         outcomes(outcomes) {
     // The display names, trimmed once for each record.
     for (std::uint64_t i = 0; i < records.size(); ++i) displays[i] = trimmed_name(records[i].display_name);
+    // The files the plans name, about: a rotation's prepared files of
+    // each alternative (a .CLR and a .BBS) and its display files, another
+    // record's source and target.
+    std::size_t names = 0;
+    for (const ScheduleRecord& r : records) {
+      names += r.kind == 1 ? 2 * (1 + std::min<std::size_t>(r.file_count, 3)) : 2;
+    }
+    files.reserve(names);
   }
 
   const AgendaEntry* never();

@@ -28,9 +28,18 @@ std::size_t NameTable::find(std::string_view name) const {
   return number == kFree ? npos : number;
 }
 
-void NameTable::grow() {
+void NameTable::grow() { rehash(slots_.empty() ? 64 : slots_.size() * 2); }
+
+void NameTable::reserve(std::size_t names, std::size_t text) {
+  std::size_t slots = slots_.empty() ? 64 : slots_.size();
+  while (names * 2 > slots) slots *= 2;
+  if (slots != slots_.size()) rehash(slots);
+  text_.reserve(text);
+}
+
+void NameTable::rehash(std::size_t slots) {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+  slots_.assign(slots, Slot{});
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {
     if (s.number == kFree) continue;

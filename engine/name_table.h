@@ -28,6 +28,9 @@ class NameTable {
   // it had.
   void insert(std::string_view name, std::size_t number);
   std::size_t size() const { return count_; }
+  // Makes room for `names` names in all, of `text` bytes, so that the
+  // table grows no more until it holds them.
+  void reserve(std::size_t names, std::size_t text);
 
  private:
   // Four to a cache line.
@@ -42,6 +45,8 @@ class NameTable {
   // The slot that holds the name, or the free one where it goes.
   std::size_t slot_of(std::string_view name, std::uint32_t hash) const;
   void grow();
+  // Spreads the names over `slots` slots (a power of two).
+  void rehash(std::size_t slots);
 
   std::vector<Slot> slots_;  // a power of two of them, at most half used
   std::string text_;

@@ -44,5 +44,27 @@ TEST(NameTable, EveryNameIsFoundAfterTheTableGrows) {
   EXPECT_EQ(t.size(), 20000u);
 }
 
+// Room made before, between or after the names, more or less than they
+// need: every name keeps its number.
+TEST(NameTable, EveryNameIsFoundWhateverRoomWasMadeForThem) {
+  const auto name = [](int i) { return "DISP\\S" + std::to_string(i) + ".BBS"; };
+  struct Case {
+    int reserve_after;  // names inserted before the reserve
+    std::size_t names;  // the room made
+  } cases[] = {{0, 5000}, {0, 10}, {40, 5000}, {3000, 4000}, {3000, 100}, {4999, 1}};
+  for (const Case& c : cases) {
+    NameTable t;
+    for (int i = 0; i < 5000; ++i) {
+      if (i == c.reserve_after) t.reserve(c.names, c.names * 12);
+      t.insert(name(i), static_cast<std::size_t>(i));
+    }
+    for (int i = 0; i < 5000; ++i) {
+      ASSERT_EQ(t.find(name(i)), static_cast<std::size_t>(i)) << name(i) << " reserve after " << c.reserve_after;
+    }
+    EXPECT_EQ(t.find(name(5000)), NameTable::npos);
+    EXPECT_EQ(t.size(), 5000u);
+  }
+}
+
 }  // namespace
 }  // namespace kelpday

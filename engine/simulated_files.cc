@@ -36,12 +36,32 @@ void SimulatedFiles::tell(Step& step, const Effect& effect, std::size_t source_i
     return;
   }
   if (effect.err == 0) {
-    step.reason.assign(entries_[effect.on_target ? target_id : source_id].unusable);
+    step.reason.assign(unusable(effect.on_target ? target_id : source_id));
     return;
   }
   step.reason.assign(effect.on_target ? step.target : step.source);
   step.reason += ": ";
   step.reason += error_text(effect.err);
+}
+
+std::string_view SimulatedFiles::name(std::size_t f) const {
+  const Entry& en = entries_[f];
+  return std::string_view(names_).substr(en.name_at, en.name_size);
+}
+
+std::string_view SimulatedFiles::unusable(std::size_t f) const {
+  const std::uint32_t u = entries_[f].unusable;
+  return u == 0 ? std::string_view() : std::string_view(unusables_[u - 1]);
+}
+
+void SimulatedFiles::reserve(std::size_t files) {
+  // A DOS name of a run ("KDAT\\NEWS.C12") is a dozen characters or so, a
+  // probe's key a few dozen.
+  states_.reserve(files);
+  entries_.reserve(files);
+  names_.reserve(files * 16);
+  by_name_.reserve(files, files * 16);
+  by_key_.reserve(files, files * 32);
 }
 
 std::size_t SimulatedFiles::entry(const std::string& dos_name) {
@@ -61,7 +81,15 @@ std::size_t SimulatedFiles::entry(const std::string& dos_name) {
     st.content = probed.exists ? static_cast<long>(index) : -1;
     st.pending = !probed.looked_at;
     st.looks_at = static_cast<std::uint32_t>(index);
-    entries_.push_back(Entry{dos_name, std::move(probed.unusable), probed.found_at});
+    Entry& en = entries_.emplace_back();
+    en.name_at = static_cast<std::uint32_t>(names_.size());
+    en.name_size = static_cast<std::uint32_t>(dos_name.size());
+    names_ += dos_name;
+    if (!probed.unusable.empty()) {
+      unusables_.push_back(std::move(probed.unusable));
+      en.unusable = static_cast<std::uint32_t>(unusables_.size());
+    }
+    en.found_at = probed.found_at;
     if (st.usable) by_key_.insert(probed.key, index);
   }
   by_name_.insert(dos_name, index);
@@ -71,10 +99,9 @@ std::size_t SimulatedFiles::entry(const std::string& dos_name) {
 void SimulatedFiles::settle(std::size_t f) {
   State& st = states_[f];
   if (!st.pending) return;
-  const Entry& on_disk = entries_[st.looks_at];
   ProbedFile probed;
-  probed.found_at = on_disk.found_at;
-  probe_.look_at(on_disk.name, probed);
+  probed.found_at = entries_[st.looks_at].found_at;
+  probe_.look_at(std::string(name(st.looks_at)), probed);
   st.read_only = probed.read_only;
   st.size = probed.size;
   st.pending = false;
@@ -224,10 +251,10 @@ std::vector<SimulatedFiles::Change> SimulatedFiles::changes() const {
     const long first = e.existed ? static_cast<long>(i) : -1;
     if (e.content == first) continue;
     Change c;
-    c.target = entries_[i].name;
+    c.target = name(i);
     c.existed = e.existed;
     c.is_source = is_source[i];
-    if (e.content >= 0) c.content = entries_[static_cast<std::size_t>(e.content)].name;
+    if (e.content >= 0) c.content = std::string(name(static_cast<std::size_t>(e.content)));
     changes.push_back(std::move(c));
   }
   return changes;

@@ -41,6 +41,10 @@ class SimulatedFiles : public FileActions {
   explicit SimulatedFiles(FileProbe& probe, Sizes sizes = Sizes::told) : probe_(probe), sizes_(sizes) {}
   void carry_out(Step& step) override;
 
+  // Makes room for about `files` files, met under as many names, so that
+  // the model grows no more until it holds them.
+  void reserve(std::size_t files);
+
   // Whether the model holds a file under the name now.
   bool exists(const std::string& dos_name);
 
@@ -98,11 +102,17 @@ class SimulatedFiles : public FileActions {
     std::uint32_t looks_at = 0; // ... the file on the disk of this entry (a move
                                 // carries them to its target)
   };
+  // Texts kept apart, in buffers of the model, so that an entry is small:
+  // a model meets tens of thousands of files.
   struct Entry {
-    std::string name;           // the first DOS name it was met under
-    std::string unusable;       // the probe's reason when not usable
-    std::uint32_t found_at = 0; // the probe's note for a look at it (ProbedFile)
+    std::uint32_t name_at = 0;   // the first DOS name it was met under, in names_
+    std::uint32_t name_size = 0;
+    std::uint32_t unusable = 0;  // the probe's reason when not usable: 1 + its
+                                 // place in unusables_; 0 none
+    std::uint32_t found_at = 0;  // the probe's note for a look at it (ProbedFile)
   };
+  std::string_view name(std::size_t f) const;
+  std::string_view unusable(std::size_t f) const;
   std::size_t entry(const std::string& dos_name);
   // Looks at a file the probe left not looked at.
   void settle(std::size_t f);
@@ -120,6 +130,8 @@ class SimulatedFiles : public FileActions {
   NameTable by_key_;
   std::vector<State> states_;
   std::vector<Entry> entries_;
+  std::string names_;
+  std::vector<std::string> unusables_;
   std::vector<std::pair<int, std::string>> errors_;  // strerror's texts met so far
 };
 

@@ -189,9 +189,10 @@ bool ReplacementFile::create_temp(const struct stat* replaced, MadeHere* made_he
   tmp_.at_.reset();
   tmp_.appends_ = false;
   set_id_mode_ = (st.st_mode & 06000) != 0 ? st.st_mode & 07777 : 0;
-  tmp_host_ = host_parent_dir(dest_host_) + "/" + leaf;
   tmp_at_ = std::move(tmpl);
   active_ = true;
+  // Named once it is owned: making the name may run out of memory.
+  tmp_host_ = host_parent_dir(dest_host_) + "/" + leaf;
   // Failures of the temporary file are reported under the destination's name.
   tmp_.name_ = dest_name_;
   tmp_.host_ = tmp_host_;
