@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -49,15 +49,21 @@ bool shows_failure(const std::string& screen) {
   return screen.find("Error") != std::string::npos || screen.find("annot ") != std::string::npos;
 }
 
-// Whether a row gives the OS's reason for an error the shim injects: a
-// line of Rotate's outcome ("000 NEWS  DISP\NEWS.CLR: Input/output error")
-// has no other word of a failure.
-bool gives_injected_reason(const std::string& row) {
-  return row.find(std::strerror(EIO)) != std::string::npos ||
-         row.find(std::strerror(ENOSPC)) != std::string::npos;
+// Whether a row gives an OS's reason for a failure ("000 NEWS  DISP\NEWS.CLR:
+// Input/output error" is a line of Rotate's outcome).
+bool gives_os_reason(const std::string& row) {
+  static const std::vector<std::string> reasons = [] {
+    std::vector<std::string> all;
+    for (int e = 1; e < 134; ++e) all.emplace_back(std::strerror(e));
+    return all;
+  }();
+  return std::any_of(reasons.begin(), reasons.end(),
+                     [&row](const std::string& r) { return row.find(r) != std::string::npos; });
 }
 
-// The rows of a screen that speak of a failure or of a file.
+// The rows of a screen that tell a failure, in the manager's error texts or
+// with the OS's reason. A row that only names a file ("Saved in
+// KELPDAY.CFG") tells none.
 std::string telling_rows(const std::string& screen) {
   std::string rows;
   std::size_t start = 0;
@@ -65,10 +71,7 @@ std::string telling_rows(const std::string& screen) {
     std::size_t end = screen.find('\n', start);
     if (end == std::string::npos) end = screen.size();
     const std::string row = screen.substr(start, end - start);
-    if (shows_failure(row) || gives_injected_reason(row) || row.find("KELPDAY.") != std::string::npos ||
-        row.find("I/O") != std::string::npos) {
-      rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
-    }
+    if (shows_failure(row) || gives_os_reason(row)) rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
     start = end + 1;
   }
   return rows;
