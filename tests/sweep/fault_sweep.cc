@@ -202,6 +202,11 @@ class PointCheck {
     if (fs::exists(root / "KELPDAY.HIJ")) fail("the next run leaves KELPDAY.HIJ");
   }
 
+  // A run of an operation that writes no history left none.
+  void no_history(const fs::path& root) {
+    if (op_.writes_no_history && fs::exists(root / "KELPDAY.HIS")) fail("the next run writes KELPDAY.HIS");
+  }
+
   void fail(const std::string& what) { out_.push_back(label_ + ": " + what); }
 
  private:
@@ -415,6 +420,9 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
       ADD_FAILURE() << op.name << " without faults: " << v;
     }
   }
+  if (op.writes_no_history && fs::exists(root / "KELPDAY.HIS")) {
+    ADD_FAILURE() << op.name << " without faults writes KELPDAY.HIS";
+  }
   if (op.history_tells_data_file) {
     // The clean run's lines alone: the next run's, with nothing before them.
     for (const std::string& v : data_file_history_violations(false, read_all(root / "KELPDAY.HIS"))) {
@@ -473,6 +481,7 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
           const auto data = version(after, kDataFile);
           if (data && data->size() % kRecord != 0) check.fail("the data file has a broken record");
           if (op.next_run_completes) check.is_new(after);
+          check.no_history(root);
           if (op.history_tells_changes) check.history(after, root);
           if (op.history_tells_data_file) check.data_file_history(now, root);
           continue;
@@ -506,6 +515,7 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
           if (again.status != 0) check.fail("the next run fails: " + again.report);
           const Tree after = snapshot(root);
           if (op.next_run_completes && !op.failed_steps_stay) check.is_new(after);
+          check.no_history(root);
           if (op.history_tells_changes) check.history(after, root);
           if (op.history_tells_data_file) check.data_file_history(now, root);
         }

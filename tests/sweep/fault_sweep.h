@@ -97,6 +97,9 @@ struct Operation {
   // the change once, ending with a totals line, when the new data file
   // stood after the point, and never when it did not.
   bool history_tells_data_file = false;
+  // The operation's changes are none that the history tells (a change of a
+  // record by the manager): no run of it, clean or next, writes KELPDAY.HIS.
+  bool writes_no_history = false;
   // A screen program reports on screen and goes on: a failure need not end
   // it with a non-zero status.
   bool reports_on_screen = false;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -49,15 +49,21 @@ bool shows_failure(const std::string& screen) {
   return screen.find("Error") != std::string::npos || screen.find("annot ") != std::string::npos;
 }
 
-// Whether a row gives the OS's reason for an error the shim injects: a
-// line of Rotate's outcome ("000 NEWS  DISP\NEWS.CLR: Input/output error")
-// has no other word of a failure.
-bool gives_injected_reason(const std::string& row) {
-  return row.find(std::strerror(EIO)) != std::string::npos ||
-         row.find(std::strerror(ENOSPC)) != std::string::npos;
+// Whether a row gives an OS's reason for a failure ("000 NEWS  DISP\NEWS.CLR:
+// Input/output error" is a line of Rotate's outcome).
+bool gives_os_reason(const std::string& row) {
+  static const std::vector<std::string> reasons = [] {
+    std::vector<std::string> all;
+    for (int e = 1; e < 134; ++e) all.emplace_back(std::strerror(e));
+    return all;
+  }();
+  return std::any_of(reasons.begin(), reasons.end(),
+                     [&row](const std::string& r) { return row.find(r) != std::string::npos; });
 }
 
-// The rows of a screen that speak of a failure or of a file.
+// The rows of a screen that tell a failure, in the manager's error texts or
+// with the OS's reason. A row that only names a file ("Saved in
+// KELPDAY.CFG") tells none.
 std::string telling_rows(const std::string& screen) {
   std::string rows;
   std::size_t start = 0;
@@ -65,10 +71,7 @@ std::string telling_rows(const std::string& screen) {
     std::size_t end = screen.find('\n', start);
     if (end == std::string::npos) end = screen.size();
     const std::string row = screen.substr(start, end - start);
-    if (shows_failure(row) || gives_injected_reason(row) || row.find("KELPDAY.") != std::string::npos ||
-        row.find("I/O") != std::string::npos) {
-      rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
-    }
+    if (shows_failure(row) || gives_os_reason(row)) rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
     start = end + 1;
   }
   return rows;
@@ -129,7 +132,12 @@ RunResult drive(const fs::path& root, const std::vector<std::string>& env, const
   return result;
 }
 
-Operation manager_op(const std::string& name, std::vector<Step> steps,
+// The keys of a command, as the screen shows the schedule it finds: a run
+// after a kill types them over the record that the killed run left old or
+// new.
+using StepsFor = std::function<std::vector<Step>(const std::string& data_file)>;
+
+Operation manager_op(const std::string& name, StepsFor steps,
                      std::function<void(const Tree&, const Tree&)> check_new) {
   Operation op;
   op.name = name;
@@ -142,11 +150,17 @@ Operation manager_op(const std::string& name, std::vector<Step> steps,
     fs::create_directories(root / "DISP");
     fs::create_directories(root / "DATA");
   };
-  op.run = [steps](const fs::path& root, const std::vector<std::string>& env) {
-    return drive(root, env, steps);
+  op.run = [steps = std::move(steps)](const fs::path& root, const std::vector<std::string>& env) {
+    return drive(root, env, steps(read_all(root / "KELPDAY.DAT")));
   };
   op.check_new = std::move(check_new);
   return op;
+}
+
+Operation manager_op(const std::string& name, const std::vector<Step>& steps,
+                     std::function<void(const Tree&, const Tree&)> check_new) {
+  return manager_op(
+      name, [steps](const std::string&) { return steps; }, std::move(check_new));
 }
 
 // Today's date as KELPDAY.RUN holds it, in local time.
@@ -215,32 +229,55 @@ Operation manager_add() {
       });
 }
 
+// NEWS moved to the 26th, the flag as DOS wrote it kept.
+const std::string kNewsEdited = record("NEWS", "XMAS", 2, 12, 26, 0xFFFF);
+
+// Edit and Delete are made again by the run after a kill: it finds record
+// 000 old or new and leaves it new, and a change of a record is not one the
+// history tells.
+Operation again_after_a_kill(Operation op) {
+  op.next_run_completes = true;
+  op.writes_no_history = true;
+  return op;
+}
+
 Operation manager_edit() {
-  return manager_op(
+  return again_after_a_kill(manager_op(
       "manager Edit",
-      {{"de", "000  File: NEWS"},
-       // The highlight starts on the second line.
-       {std::string(keys::kUp) + keys::kEnter, "Moves on 12/25"},
-       {std::string(keys::kTab) + keys::kTab + keys::kTab + keys::kTab + "26" + keys::kCtrlEnter,
-        "Month to Move:", true},
-       {keys::kEsc, "000  File: NEWS", true}},
-      [](const Tree&, const Tree& is) {
-        // The flag as DOS wrote it is kept.
-        EXPECT_EQ(version(is, "KELPDAY.DAT"), record("NEWS", "XMAS", 2, 12, 26, 0xFFFF) + kBull);
-      });
+      [](const std::string& data_file) {
+        const bool edited = data_file.rfind(kNewsEdited, 0) == 0;
+        return std::vector<Step>{
+            // A failed read shows the picker with its names blank.
+            {"de", "000  File:"},
+            // The highlight starts on the second line.
+            {std::string(keys::kUp) + keys::kEnter, edited ? "Moves on 12/26" : "Moves on 12/25"},
+            {std::string(keys::kTab) + keys::kTab + keys::kTab + keys::kTab + "26" + keys::kCtrlEnter,
+             "Month to Move:", true},
+            {keys::kEsc, "000  File: NEWS", true}};
+      },
+      [](const Tree&, const Tree& is) { EXPECT_EQ(version(is, "KELPDAY.DAT"), kNewsEdited + kBull); }));
+}
+
+std::string news_deleted() {
+  std::string deleted = kNews;
+  deleted.replace(0, 9, field("deleted", 9));
+  deleted.replace(18, 2, u16(0));
+  return deleted;
 }
 
 Operation manager_delete() {
-  return manager_op("manager Delete",
-                    {{"dd", "000  File: NEWS"},
-                     {std::string(keys::kUp) + keys::kEnter, "Delete record 000 NEWS? (Y/N)"},
-                     {"y", "Delete record 000 NEWS? (Y/N)", true}},
-                    [](const Tree&, const Tree& is) {
-                      std::string deleted = kNews;
-                      deleted.replace(0, 9, field("deleted", 9));
-                      deleted.replace(18, 2, u16(0));
-                      EXPECT_EQ(version(is, "KELPDAY.DAT"), deleted + kBull);
-                    });
+  return again_after_a_kill(manager_op(
+      "manager Delete",
+      [](const std::string& data_file) {
+        // A record that stands deleted is not picked again.
+        if (data_file.rfind(news_deleted(), 0) == 0) {
+          return std::vector<Step>{{"dd", "000  File: deleted"}, {keys::kEsc, "000  File: deleted", true}};
+        }
+        return std::vector<Step>{{"dd", "000  File:"},
+                                 {std::string(keys::kUp) + keys::kEnter, "Delete record 000 NEWS? (Y/N)"},
+                                 {"y", "Delete record 000 NEWS? (Y/N)", true}};
+      },
+      [](const Tree&, const Tree& is) { EXPECT_EQ(version(is, "KELPDAY.DAT"), news_deleted() + kBull); }));
 }
 
 Operation manager_config_save() {
