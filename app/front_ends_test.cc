@@ -34,10 +34,10 @@ const CivilDate kToday = make_date(2027, 1, 4);  // a Monday
 // What a run left and told, in terms both front ends share.
 struct Seen {
   std::map<std::string, std::string> files;  // every file but the lock and the history
-  std::vector<std::string> history;           // "PROGRAM DAY ..." without the time
-  std::vector<std::string> failures;          // "DAY #N" of each failing record
+  std::vector<std::string> history;          // "PROGRAM DAY ..." without the time
+  std::vector<std::string> failures;         // "DAY #N" of each failing record
   std::vector<std::string> warnings;
-  int status = 0;                             // --run's exit status; Rotate: 0 or 2
+  int status = 0;  // --run's exit status; Rotate: 0 or 2
 };
 
 std::string history_line(const HistoryEntry& e) {
@@ -74,8 +74,8 @@ class FrontEnds : public ManagerTest {
     monday.rotation_arg = 1;
     ScheduleRecord missing = rotation("MISSING", "MISS", 2, 0);
     missing.rotation_mode = 3;
-    write_schedule({every_run, monday, dated(3, "EVE", "EVE", 1, 2),
-                    dated(2, "XMAS", "XMAS", 1, 3), missing});
+    write_schedule(
+        {every_run, monday, dated(3, "EVE", "EVE", 1, 2), dated(2, "XMAS", "XMAS", 1, 3), missing});
     for (const char* base : {"WELC", "NEWS"}) {
       for (int i = 0; i < 3; ++i) {
         for (const char* ext : {".C", ".B"}) {
@@ -146,14 +146,16 @@ class FrontEnds : public ManagerTest {
       const std::string record = rest.substr(0, rest.find(' '));
       // "... (on 3 days, 2027-01-02 to 2027-01-04)": a record that failed
       // the same way on days that follow each other here.
-      if (const std::size_t on = rest.rfind(" (on "); on != std::string::npos && rest.ends_with(")")) {
+      if (const std::size_t on = rest.rfind(" (on ");
+          on != std::string::npos && rest.ends_with(")")) {
         const long days = std::stol(rest.substr(on + 5));
         const std::size_t from = rest.find(", ", on) + 2;
         const std::optional<CivilDate> first = parse_iso_date(rest.substr(from, 10));
         EXPECT_TRUE(first) << line;
         if (!first) continue;
         EXPECT_EQ(rest.substr(from + 14, 10), iso_date(add_days(*first, days - 1))) << line;
-        for (long d = 0; d < days; ++d) s.failures.push_back(iso_date(add_days(*first, d)) + " " + record);
+        for (long d = 0; d < days; ++d)
+          s.failures.push_back(iso_date(add_days(*first, d)) + " " + record);
         continue;
       }
       s.failures.push_back(day + " " + record);
@@ -170,12 +172,13 @@ class FrontEnds : public ManagerTest {
     EXPECT_TRUE(config_read());
     FixedClock clock(kToday);
     int code = -1000;
-    within_([&] { code = ErrorExitTrap::exit_code_of([&] { outcome_ = rotate_schedule(clock); }); });
+    within_(
+        [&] { code = ErrorExitTrap::exit_code_of([&] { outcome_ = rotate_schedule(clock); }); });
     const RotateOutcome& outcome = outcome_;
     record_reset();
     EXPECT_TRUE(outcome.refused.empty()) << outcome.refused;
     EXPECT_EQ(code != -1000, ends) << "Rotate ended the manager: " << code;
-    Seen s = seen(code != -1000                                                  ? code
+    Seen s = seen(code != -1000 ? code
                   : !outcome.summary.failures.empty() || !outcome.caught_up_failures.empty() ||
                           !outcome.not_recorded.empty()
                       ? 2
@@ -195,8 +198,9 @@ class FrontEnds : public ManagerTest {
   std::vector<ScheduleRecord> records_;
   // How both front ends are called: as they are, or as the files' owner
   // without privilege.
-  std::function<void(const std::function<void()>&)> within_ =
-      [](const std::function<void()>& f) { f(); };
+  std::function<void(const std::function<void()>&)> within_ = [](const std::function<void()>& f) {
+    f();
+  };
   RotateOutcome outcome_;  // the last Rotate's
 };
 
@@ -229,8 +233,7 @@ TEST_F(FrontEnds, RunAndRotateLeaveAndTellTheSame) {
       // The days are made again from the records as they are: the missing
       // record fails on each of them.
       {"a mark without its record list",
-       format_run_state(make_date(2027, 1, 1), catch_up_mark(make_date(2027, 1, 3))),
-       3, 18},
+       format_run_state(make_date(2027, 1, 1), catch_up_mark(make_date(2027, 1, 3))), 3, 18},
       {"a mark with its record list",
        format_run_state(make_date(2027, 1, 1),
                         files_in_place_mark(make_date(2027, 1, 3), make_date(2027, 1, 3),
@@ -269,7 +272,8 @@ TEST_F(FrontEnds, RunAndRotateLeaveAndTellTheSame) {
     EXPECT_EQ(run.failures.size(), c.failures);
     EXPECT_EQ(run.history.size(), c.history);
     EXPECT_EQ(run.warnings.size(), c.warnings);
-    EXPECT_EQ(run.files.at("KELPDAY.RUN"), ran_state(iso_date(kToday), run.files.at(kDataFileName)));
+    EXPECT_EQ(run.files.at("KELPDAY.RUN"),
+              ran_state(iso_date(kToday), run.files.at(kDataFileName)));
     EXPECT_EQ(run.files.at("KELPDAY.LOG"), "KELPDAY 2.20: File I/O Error\r\n");
   }
 }
@@ -287,8 +291,7 @@ std::map<std::string, std::string> without_locks(std::map<std::string, std::stri
 TEST_F(FrontEnds, AFinishedCatchUpIsToldAsAMadeOneIs) {
   lay_out(format_run_state(make_date(2027, 1, 1)));
   const Seen caught_up = run_command_line_run({"--run", "--catch-up"});
-  lay_out(format_run_state(make_date(2027, 1, 1),
-                           catch_up_mark(make_date(2027, 1, 3))));
+  lay_out(format_run_state(make_date(2027, 1, 1), catch_up_mark(make_date(2027, 1, 3))));
   const Seen finished = rotate();
   EXPECT_EQ(finished.files, caught_up.files);
   EXPECT_EQ(finished.history, caught_up.history);
@@ -311,9 +314,9 @@ TEST_F(FrontEnds, BothEndOrMarkARunTheSameWay) {
   struct Case {
     const char* what;
     std::function<void()> set_up;
-    bool rotate_ends;                       // Rotate ends the manager
-    std::vector<std::string> failures;      // told by both
-    std::optional<std::string> run_state;   // KELPDAY.RUN after; nullopt: not a file
+    bool rotate_ends;                      // Rotate ends the manager
+    std::vector<std::string> failures;     // told by both
+    std::optional<std::string> run_state;  // KELPDAY.RUN after; nullopt: not a file
   };
   const Case cases[] = {
       {"a run state that cannot be read",
@@ -322,7 +325,9 @@ TEST_F(FrontEnds, BothEndOrMarkARunTheSameWay) {
          ASSERT_EQ(::chmod("KELPDAY.RUN", 0), 0);
          within_ = [](const std::function<void()>& f) { ASSERT_TRUE(with_permission_checks(f)); };
        },
-       true, {}, marked},
+       true,
+       {},
+       marked},
       // The days made up fail on a Saturday rotation whose prepared files
       // are gone; today, a Monday, nothing fails.
       {"failed days of a finished catch-up",
@@ -333,7 +338,9 @@ TEST_F(FrontEnds, BothEndOrMarkARunTheSameWay) {
          saturday.rotation_arg = 6;
          write_schedule({records_[0], records_[1], saturday});
        },
-       false, {"2027-01-02 #2"}, format_run_state(kToday)},
+       false,
+       {"2027-01-02 #2"},
+       format_run_state(kToday)},
       // A directory in its place: read as no date, not replaced.
       {"a run state that cannot be written",
        [&] {
@@ -343,7 +350,9 @@ TEST_F(FrontEnds, BothEndOrMarkARunTheSameWay) {
          dir_.mkdir("KELPDAY.RUN/IN");
          write_schedule({records_[0], records_[1]});
        },
-       false, {}, std::nullopt},
+       false,
+       {},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -376,10 +385,9 @@ TEST_F(FrontEnds, BothEndOrMarkARunTheSameWay) {
     }
     EXPECT_EQ(rotated.status, 2);
     const std::vector<std::string> lines = rotate_outcome_lines(outcome_);
-    const bool told_not_kept =
-        std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-          return l.starts_with("The date of the run was not kept: KELPDAY.RUN");
-        });
+    const bool told_not_kept = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.starts_with("The date of the run was not kept: KELPDAY.RUN");
+    });
     EXPECT_EQ(told_not_kept, !c.run_state.has_value());
     EXPECT_EQ(outcome_.not_recorded.empty(), c.run_state.has_value()) << outcome_.not_recorded;
   }
@@ -403,7 +411,8 @@ TEST_F(FrontEnds, ABusyDirectoryIsToldWithinThePopUp) {
   EXPECT_EQ(ErrorExitTrap::exit_code_of([&] { outcome = rotate_schedule(clock); }), -1000);
   record_reset();
   EXPECT_FALSE(outcome.ran);
-  EXPECT_EQ(outcome.refused, ("Busy: another schedule is changing " + long_name + "\\").substr(0, 76));
+  EXPECT_EQ(outcome.refused,
+            ("Busy: another schedule is changing " + long_name + "\\").substr(0, 76));
   EXPECT_EQ(without_locks(seen(0).files), without_locks(before));
 }
 

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     kelpday::SystemClock clock;
     const kelpday::Options options = kelpday::parse_options(argc, argv);
     if (options.mode == kelpday::Mode::manager && options.error.empty()) {
-      if (const int entered = kelpday::enter_system_directory(options.directories, false, std::cerr);
+      if (const int entered =
+              kelpday::enter_system_directory(options.directories, false, std::cerr);
           entered != 0) {
         return entered;
       }

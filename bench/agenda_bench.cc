@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
 #include "bench/measure.h"
 #include "bench/mixed_schedule.h"
+#include "platform/child_process.h"
 #include "platform/scratch_dir.h"
 
 namespace {

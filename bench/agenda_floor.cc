@@ -83,10 +83,16 @@ class Out {
     put(p, static_cast<std::size_t>(digits + sizeof digits - p));
   }
   void date(long y, unsigned m, unsigned d) {
-    const char text[10] = {static_cast<char>('0' + y / 1000 % 10), static_cast<char>('0' + y / 100 % 10),
-                           static_cast<char>('0' + y / 10 % 10),   static_cast<char>('0' + y % 10),
-                           '-', static_cast<char>('0' + m / 10),    static_cast<char>('0' + m % 10),
-                           '-', static_cast<char>('0' + d / 10),    static_cast<char>('0' + d % 10)};
+    const char text[10] = {static_cast<char>('0' + y / 1000 % 10),
+                           static_cast<char>('0' + y / 100 % 10),
+                           static_cast<char>('0' + y / 10 % 10),
+                           static_cast<char>('0' + y % 10),
+                           '-',
+                           static_cast<char>('0' + m / 10),
+                           static_cast<char>('0' + m % 10),
+                           '-',
+                           static_cast<char>('0' + d / 10),
+                           static_cast<char>('0' + d % 10)};
     put(text, sizeof text);
   }
   // Writes the buffer out once it holds 1 MB.
@@ -121,7 +127,8 @@ int main(int argc, char** argv) {
   std::vector<kelpday::bench::FloorRecord> recs = kelpday::bench::read_floor_records();
   const std::string data_dir = kelpday::bench::configured_directory(61);
   const std::string display_dir = kelpday::bench::configured_directory(0);
-  const std::string data_json = json_directory(data_dir), display_json = json_directory(display_dir);
+  const std::string data_json = json_directory(data_dir),
+                    display_json = json_directory(display_dir);
   const std::unordered_set<std::string> prepared = listing(data_dir);
   const std::unordered_set<std::string> shown = listing(display_dir);
   const int display_fd = ::open(display_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -144,7 +151,8 @@ int main(int argc, char** argv) {
     for (char& c : shown_up) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     for (unsigned v = 0; v < 2; ++v) {
       const char* ext = v == 0 ? ".CLR" : ".BBS";
-      if (r.kind < 1 || r.kind > 4 || (v == 0 && r.bbs != 0) || !shown.count(shown_up + ext)) continue;
+      if (r.kind < 1 || r.kind > 4 || (v == 0 && r.bbs != 0) || !shown.count(shown_up + ext))
+        continue;
       there[i] |= 1u << (10 + v);
       if (read_only(display_fd, r.display + ext)) there[i] |= 1u << (12 + v);
     }
@@ -206,7 +214,9 @@ int main(int argc, char** argv) {
       const char suffix[2] = {static_cast<char>('0' + alt % 10), 0};
       const std::size_t suffix_size = r.kind == 1 ? 1 : 0;
       const unsigned first_variant = r.bbs == 0 ? 0 : 1;
-      const auto extension = [&](unsigned v) { return r.kind == 1 ? (v == 0 ? ".C" : ".B") : kDisplayExt[v]; };
+      const auto extension = [&](unsigned v) {
+        return r.kind == 1 ? (v == 0 ? ".C" : ".B") : kDisplayExt[v];
+      };
       out.put(",\"files\":[");
       for (unsigned v = first_variant; v < 2; ++v) {
         if (v == 1 && r.bbs == 0) out.put(',');
@@ -217,11 +227,12 @@ int main(int argc, char** argv) {
         out.put('"');
       }
       out.put(']');
-      int failed = -1;          // the variant whose operation failed
-      bool denied_at = false;   // ... on its display file, else its prepared file
-      unsigned not_there = 0;   // a move's variants without their prepared file
+      int failed = -1;         // the variant whose operation failed
+      bool denied_at = false;  // ... on its display file, else its prepared file
+      unsigned not_there = 0;  // a move's variants without their prepared file
       for (unsigned v = first_variant; v < 2 && failed < 0; ++v) {
-        const unsigned source_bit = r.kind == 1 ? (alt <= 2 ? 1u << (2 * alt + v) : 0u) : 1u << (8 + v);
+        const unsigned source_bit =
+            r.kind == 1 ? (alt <= 2 ? 1u << (2 * alt + v) : 0u) : 1u << (8 + v);
         const bool source_there = r.kind == 4 || (there[i] & source_bit) != 0;
         if (!source_there && r.kind == 2) {
           not_there |= 1u << v;

@@ -13,9 +13,9 @@
 // held its bytes at the start) or, when the inode is one that left another
 // name, a move; a name gone is a removal; a record whose bytes changed is
 // written back; the lines the history gained are appended to it, and
-// KELPDAY.RUN gets the bytes the catch-up left in it. The programs are timed in turns on copies made and flushed
-// before each timing; the report gives each median and the medians of the
-// paired ratios.
+// KELPDAY.RUN gets the bytes the catch-up left in it. The programs are timed in turns on copies
+// made and flushed before each timing; the report gives each median and the medians of the paired
+// ratios.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,13 +45,15 @@ using Steady = std::chrono::steady_clock;
 // the prepared files are missing) ends it with status 2.
 double timed(const std::string& kelpday, const std::string& args, const std::string& state) {
   kelpday::bench::shell_ok("rm -rf work && cp -a pristine work && sync");
-  if (!state.empty()) kelpday::bench::shell_ok("printf '%s' '" + state + "' > work/KELPDAY.RUN && sync");
+  if (!state.empty())
+    kelpday::bench::shell_ok("printf '%s' '" + state + "' > work/KELPDAY.RUN && sync");
   const Steady::time_point start = Steady::now();
   const kelpday::ChildRun run = kelpday::run_child(
       {"/bin/sh", "-c", "cd work && exec \"$0\" " + args + " >/dev/null 2>&1", kelpday});
   const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
   if (!run.started || (run.status != 0 && run.status != 2)) {
-    std::fprintf(stderr, "catch_up_bench: kelpday %s failed (status %d)\n", args.c_str(), run.status);
+    std::fprintf(stderr, "catch_up_bench: kelpday %s failed (status %d)\n", args.c_str(),
+                 run.status);
     std::exit(1);
   }
   return seconds;
@@ -70,7 +72,8 @@ std::map<std::string, FileSeen> files_of(const std::string& tree) {
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(tree)) {
     if (!e.is_regular_file()) continue;
     const std::string rel = fs::relative(e.path(), tree).string();
-    if (rel.rfind("KELPDAY.", 0) == 0 || e.path().filename() == kelpday::kDirectoryLockFileName) continue;
+    if (rel.rfind("KELPDAY.", 0) == 0 || e.path().filename() == kelpday::kDirectoryLockFileName)
+      continue;
     struct stat st {};
     if (::stat(e.path().c_str(), &st) != 0) continue;
     std::ifstream in(e.path(), std::ios::binary);
@@ -140,7 +143,8 @@ NetChange read_off_changes(const std::string& kelpday, const std::string& state)
     }
     const auto holder = holder_of_bytes.find(f.bytes);
     if (holder == holder_of_bytes.end()) {
-      std::fprintf(stderr, "catch_up_bench: no file held the bytes of %s at the start\n", name.c_str());
+      std::fprintf(stderr, "catch_up_bench: no file held the bytes of %s at the start\n",
+                   name.c_str());
       std::exit(1);
     }
     copies.emplace_back(holder->second, name);
@@ -158,7 +162,8 @@ NetChange read_off_changes(const std::string& kelpday, const std::string& state)
   NetChange counts;
   counts.made.history_bytes = history_after.size() - history_before.size();
   const std::size_t record_size = kelpday::kRecordSize;
-  for (std::size_t at = 0; at + record_size <= data_before.size() && at + record_size <= data_after.size();
+  for (std::size_t at = 0;
+       at + record_size <= data_before.size() && at + record_size <= data_after.size();
        at += record_size) {
     if (data_before.compare(at, record_size, data_after, at, record_size) != 0) {
       records += "record " + std::to_string(at / record_size) + "\n";
@@ -211,7 +216,8 @@ NetChange read_off_changes(const std::string& kelpday, const std::string& state)
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: catch_up_bench KELPDAY_BINARY [repetitions [records [FLOOR_BINARY]]]\n");
+    std::fprintf(stderr,
+                 "usage: catch_up_bench KELPDAY_BINARY [repetitions [records [FLOOR_BINARY]]]\n");
     return 64;
   }
   const std::string kelpday = kelpday::bench::absolute_program(argv[1]);
@@ -241,11 +247,13 @@ int main(int argc, char** argv) {
     caught_up.push_back(c);
     ratios.push_back(c / p);
     if (!floor.empty()) {
-      const double f = timed(floor, dir.path() + "/changes.txt " + dir.path() + "/data_after.dat", "");
+      const double f =
+          timed(floor, dir.path() + "/changes.txt " + dir.path() + "/data_after.dat", "");
       floored.push_back(f);
       over_floor.push_back(c / f);
       floor_ratios.push_back(f / p);
-      const double l = timed(floor, dir.path() + "/changes_min.txt " + dir.path() + "/data_after.dat", "");
+      const double l =
+          timed(floor, dir.path() + "/changes_min.txt " + dir.path() + "/data_after.dat", "");
       least.push_back(l);
       least_ratios.push_back(l / p);
     }
@@ -256,15 +264,18 @@ int main(int argc, char** argv) {
   std::printf("  --run --catch-up   %8.3f s (over the plain run: %.2fx, median of paired ratios)\n",
               kelpday::bench::median(caught_up), kelpday::bench::median(ratios));
   if (!floor.empty()) {
-    std::printf("  floor              %8.3f s (the catch-up over it: %.2fx; it over the plain run: %.2fx)\n",
-                kelpday::bench::median(floored), kelpday::bench::median(over_floor),
-                kelpday::bench::median(floor_ratios));
-    std::printf("  least-work floor   %8.3f s (it over the plain run: %.2fx)\n", kelpday::bench::median(least),
-                kelpday::bench::median(least_ratios));
+    std::printf(
+        "  floor              %8.3f s (the catch-up over it: %.2fx; it over the plain run: "
+        "%.2fx)\n",
+        kelpday::bench::median(floored), kelpday::bench::median(over_floor),
+        kelpday::bench::median(floor_ratios));
+    std::printf("  least-work floor   %8.3f s (it over the plain run: %.2fx)\n",
+                kelpday::bench::median(least), kelpday::bench::median(least_ratios));
     const auto told = [](const char* what, const ChangeCounts& c) {
-      std::printf("  %s: %zu copies, %zu renames, %zu removals, %zu records, %zu bytes of history, "
-                  "KELPDAY.RUN, one syncfs\n",
-                  what, c.copies, c.moves, c.removals, c.records, c.history_bytes);
+      std::printf(
+          "  %s: %zu copies, %zu renames, %zu removals, %zu records, %zu bytes of history, "
+          "KELPDAY.RUN, one syncfs\n",
+          what, c.copies, c.moves, c.removals, c.records, c.history_bytes);
     };
     told("floor's net change     ", changes.made);
     told("least-work net change  ", changes.least);

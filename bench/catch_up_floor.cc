@@ -12,10 +12,10 @@
 //   record INDEX     record INDEX of KELPDAY.DAT becomes what DATA_AFTER holds
 //
 // Steps: every copy written to a temporary file beside its target, every
-// append written 1 MB at a time; one syncfs; the temporaries renamed over their targets and the moves made;
-// the records written back and KELPDAY.DAT flushed; the removals; one flush
-// of each directory that changed. The files stay open from their write to
-// the syncfs while the limit of open descriptors allows.
+// append written 1 MB at a time; one syncfs; the temporaries renamed over their targets and the
+// moves made; the records written back and KELPDAY.DAT flushed; the removals; one flush of each
+// directory that changed. The files stay open from their write to the syncfs while the limit of
+// open descriptors allows.
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -66,13 +66,15 @@ int main(int argc, char** argv) {
   lay_out(records);
   if (::chdir(dir.path().c_str()) != 0) return 1;
   const std::string state = kelpday::bench::run_state_days_ago(367);
-  std::printf("kelpday --run --catch-up of 366 missed days over %d rotations on every run, "
-              "median of %d (%s)\n",
-              records, repetitions, kelpday::bench::file_system_note(dir.path()).c_str());
+  std::printf(
+      "kelpday --run --catch-up of 366 missed days over %d rotations on every run, "
+      "median of %d (%s)\n",
+      records, repetitions, kelpday::bench::file_system_note(dir.path()).c_str());
   for (const bool verbose : {false, true}) {
     std::vector<double> peak_mb, seconds;
     for (int r = 0; r < repetitions; ++r) {
-      kelpday::bench::shell_ok("rm -rf work && cp -a pristine work && printf '%s' '" + state + "' > work/KELPDAY.RUN && sync");
+      kelpday::bench::shell_ok("rm -rf work && cp -a pristine work && printf '%s' '" + state +
+                               "' > work/KELPDAY.RUN && sync");
       if (::chdir("work") != 0) return 1;
       std::vector<std::string> argv_run{kelpday, "--run", "--catch-up"};
       if (verbose) argv_run.push_back("--verbose");

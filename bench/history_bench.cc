@@ -101,7 +101,8 @@ std::string output_of(const std::vector<std::string>& args, const char* file) {
   std::FILE* f = std::fopen(file, "rb");
   std::string text;
   char block[1 << 16];
-  for (std::size_t n; f != nullptr && (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+  for (std::size_t n; f != nullptr && (n = std::fread(block, 1, sizeof block, f)) > 0;)
+    text.append(block, n);
   if (f != nullptr) std::fclose(f);
   return text;
 }
@@ -130,8 +131,8 @@ int paired_with_floor(const std::string& floor, const std::vector<std::string>& 
       f.push_back(floor_s);
       ratios.push_back(kelpday_s / floor_s);
     }
-    std::printf("  %-8s %8.4f s beside the floor's %8.4f s: %.2fx (median of paired ratios)\n", p.label,
-                median(a), median(f), median(ratios));
+    std::printf("  %-8s %8.4f s beside the floor's %8.4f s: %.2fx (median of paired ratios)\n",
+                p.label, median(a), median(f), median(ratios));
     std::fflush(stdout);
   }
   return 0;
@@ -156,10 +157,13 @@ int main(int argc, char** argv) {
     const HistoryTime t = day_time(first, d);
     char day[16];
     std::snprintf(day, sizeof day, "%04d-%02d-%02d", t.date.year, t.date.month, t.date.day);
-    HistoryWriter w("run", [](const std::string& m) {
-      std::fprintf(stderr, "history_bench: %s\n", m.c_str());
-      std::exit(1);
-    }, [t] { return t; });
+    HistoryWriter w(
+        "run",
+        [](const std::string& m) {
+          std::fprintf(stderr, "history_bench: %s\n", m.c_str());
+          std::exit(1);
+        },
+        [t] { return t; });
     add_day(w, day, d);
   }
   // The last day's run, timed as a run appends it.
@@ -171,15 +175,18 @@ int main(int argc, char** argv) {
     HistoryWriter w("run", nullptr, [last] { return last; });
     add_day(w, day, kDays - 1);
   }
-  const double append = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double append =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::uint64_t bytes = std::filesystem::file_size(kHistoryFileName);
-  std::printf("kelpday --history over %d daily runs of %d records: %d lines, %.1f MB, median of %d\n",
-              kDays, kRecords, kDays * 1001, static_cast<double>(bytes) / 1e6, repetitions);
+  std::printf(
+      "kelpday --history over %d daily runs of %d records: %d lines, %.1f MB, median of %d\n",
+      kDays, kRecords, kDays * 1001, static_cast<double>(bytes) / 1e6, repetitions);
   std::printf("  append one run's 1,001 lines: %.1f ms\n", append * 1000);
 
   const HistoryTime month = day_time(first, kDays - 30);
   char since[16];
-  std::snprintf(since, sizeof since, "%04d-%02d-%02d", month.date.year, month.date.month, month.date.day);
+  std::snprintf(since, sizeof since, "%04d-%02d-%02d", month.date.year, month.date.month,
+                month.date.day);
   const std::vector<std::pair<const char*, std::vector<std::string>>> forms = {
       {"text", {kelpday, "--history"}},
       {"json", {kelpday, "--history", "--json"}},
@@ -197,8 +204,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   if (argc > 3) {
-    return paired_with_floor(bench::absolute_program(argv[3]), forms[0].second, forms[2].second, since,
-                             repetitions);
+    return paired_with_floor(bench::absolute_program(argv[3]), forms[0].second, forms[2].second,
+                             since, repetitions);
   }
   return 0;
 }

@@ -46,7 +46,8 @@ int hex(char c) {
 // A stored field, unescaped and shown printable.
 void field(Out& o, const char* p, const char* end) {
   while (p < end) {
-    const char* slash = static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p)));
+    const char* slash =
+        static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p)));
     if (slash == nullptr) slash = end;
     o.put(p, static_cast<std::size_t>(slash - p));
     if (slash == end) return;
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
     held += static_cast<std::size_t>(got);
     const char* p = in.data();
     const char* end = in.data() + held;
-    while (const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
+    while (const char* lf =
+               static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
       line(out, p, lf[-1] == '\r' ? lf - 1 : lf);
       if (out.used >= kBlock) out.flush();
       p = lf + 1;

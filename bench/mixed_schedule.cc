@@ -48,9 +48,9 @@ void lay_out_mixed_schedule(int records) {
       }
     }
     put_file("DISP/" + n + ".BBS", n);
-    data += field(n, 9) + field(n, 9) + u16(static_cast<std::uint16_t>(kind)) + u16(mode) + u16(arg) +
-            u16(last_or_month) + u16(day) + u16(static_cast<std::uint16_t>(pick(4) == 0)) + u16(3) +
-            u16(0);
+    data += field(n, 9) + field(n, 9) + u16(static_cast<std::uint16_t>(kind)) + u16(mode) +
+            u16(arg) + u16(last_or_month) + u16(day) +
+            u16(static_cast<std::uint16_t>(pick(4) == 0)) + u16(3) + u16(0);
   }
   put_file("KELPDAY.DAT", data);
 }

@@ -29,7 +29,8 @@ std::string bench_bytes(const char* path) {
   std::FILE* f = std::fopen(path, "rb");
   std::string bytes;
   char block[1 << 16];
-  for (std::size_t n; f != nullptr && (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
+  for (std::size_t n; f != nullptr && (n = std::fread(block, 1, sizeof block, f)) > 0;)
+    bytes.append(block, n);
   if (f != nullptr) std::fclose(f);
   return bytes;
 }

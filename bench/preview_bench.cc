@@ -48,13 +48,15 @@ int main(int argc, char** argv) {
     // The floor tells what the preview tells.
     std::string floor_line;
     for (const std::string& a : args) floor_line += "'" + a + "' ";
-    bench::shell_ok("'" + kelpday + "' --preview D0007 --date " + date + " " + form + " > preview.out");
+    bench::shell_ok("'" + kelpday + "' --preview D0007 --date " + date + " " + form +
+                    " > preview.out");
     bench::shell_ok(floor_line + "> floor.out");
     bench::shell_ok("cmp preview.out floor.out >&2");
     std::vector<double> floors, ratios;
     for (int r = 0; r < repetitions; ++r) {
       const double f = bench::measure_ok(args).seconds;
-      const double p = bench::measure_ok({kelpday, "--preview", "D0007", "--date", date, form}).seconds;
+      const double p =
+          bench::measure_ok({kelpday, "--preview", "D0007", "--date", date, form}).seconds;
       floors.push_back(f);
       ratios.push_back(p / f);
     }

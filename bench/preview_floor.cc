@@ -48,8 +48,8 @@ std::string folded(std::string name) {
 
 // The entries of a directory whose folded names are wanted: folded name ->
 // the entry's name, empty when it is not a file.
-std::unordered_map<std::string, std::string> find_in(const std::string& dir,
-                                                     const std::unordered_set<std::string>& wanted) {
+std::unordered_map<std::string, std::string> find_in(
+    const std::string& dir, const std::unordered_set<std::string>& wanted) {
   std::unordered_map<std::string, std::string> found;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return found;
@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
       if (r.kind == 2 || r.kind == 3) data_names.insert(folded(r.source + ext));
     }
     for (int a = 0; r.kind == 1 && a < 3; ++a) {
-      for (const char* ext : {".C", ".B"}) data_names.insert(folded(r.source + ext + std::to_string(a)));
+      for (const char* ext : {".C", ".B"})
+        data_names.insert(folded(r.source + ext + std::to_string(a)));
     }
   }
   const auto in_display = find_in(display_dir, display_names);
@@ -156,8 +157,9 @@ int main(int argc, char** argv) {
       FloorRecord& r = recs[i];
       bool due = false;
       if (r.kind == 1) {
-        due = r.mode == 1 ? static_cast<std::uint16_t>(r.last + r.arg) <= stamp
-                          : r.mode == 2 ? r.arg == weekday : true;
+        due = r.mode == 1   ? static_cast<std::uint16_t>(r.last + r.arg) <= stamp
+              : r.mode == 2 ? r.arg == weekday
+                            : true;
       } else {
         due = r.last == mm && r.day == dd;
       }
@@ -170,8 +172,9 @@ int main(int argc, char** argv) {
         if (r.kind == 4) {
           to.there = false;
         } else {
-          const std::string ext = r.kind == 1 ? std::string(".") + variant[0] + std::to_string(r.next)
-                                              : std::string(".") + variant;
+          const std::string ext = r.kind == 1
+                                      ? std::string(".") + variant[0] + std::to_string(r.next)
+                                      : std::string(".") + variant;
           Held& from = file(data_dir, r.source + ext);
           if (!from.there) {
             failed = r.kind != 2;
@@ -208,7 +211,8 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
   const std::vector<unsigned char> bytes = kelpday::bench::read_whole_file(shown.path.c_str());
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+                 std::fflush(stdout) == 0
              ? 0
              : 2;
 }

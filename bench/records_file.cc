@@ -14,8 +14,8 @@ using testing::u16;
 std::string record(const std::string& display, const std::string& source, std::uint16_t kind,
                    std::uint16_t mode, std::uint16_t arg, std::uint16_t last_or_month,
                    std::uint16_t day) {
-  return field(display, 9) + field(source, 9) + u16(kind) + u16(mode) + u16(arg) + u16(last_or_month) +
-         u16(day) + u16(0) + u16(3) + u16(0);
+  return field(display, 9) + field(source, 9) + u16(kind) + u16(mode) + u16(arg) +
+         u16(last_or_month) + u16(day) + u16(0) + u16(3) + u16(0);
 }
 
 }  // namespace
@@ -27,12 +27,18 @@ std::string mixed_record(std::uint64_t i) {
   const auto month = static_cast<std::uint16_t>(n % 12 + 1);
   const auto day = static_cast<std::uint16_t>(n % 28 + 1);
   switch (i % 6) {
-    case 0: return record(name, name, 1, 1, static_cast<std::uint16_t>(n % 30 + 1), n, 0);
-    case 1: return record(name, name, 1, 2, static_cast<std::uint16_t>(n % 7), 0, 0);
-    case 2: return record(name, name, 1, 0, 0, 0, 0);
-    case 3: return record(name, name, 2, 0, 0, month, day);
-    case 4: return record(name, name, 3, 0, 0, month, day);
-    default: return record(name, name, 4, 0, 0, month, day);
+    case 0:
+      return record(name, name, 1, 1, static_cast<std::uint16_t>(n % 30 + 1), n, 0);
+    case 1:
+      return record(name, name, 1, 2, static_cast<std::uint16_t>(n % 7), 0, 0);
+    case 2:
+      return record(name, name, 1, 0, 0, 0, 0);
+    case 3:
+      return record(name, name, 2, 0, 0, month, day);
+    case 4:
+      return record(name, name, 3, 0, 0, month, day);
+    default:
+      return record(name, name, 4, 0, 0, month, day);
   }
 }
 

@@ -105,7 +105,8 @@ void check_rotated(int rotations) {
       got.resize(f != nullptr ? std::fread(got.data(), 1, got.size(), f) : 0);
       if (f != nullptr) std::fclose(f);
       if (got != screen(static_cast<std::size_t>(i) * 6 + (prepared[1] == 'C' ? 0 : 3))) {
-        std::fprintf(stderr, "schedule_bench: kelpday --run did not rotate %s%s\n", n.c_str(), shown);
+        std::fprintf(stderr, "schedule_bench: kelpday --run did not rotate %s%s\n", n.c_str(),
+                     shown);
         std::exit(1);
       }
     }
@@ -141,9 +142,8 @@ Times time_all(const std::vector<std::string> (&commands)[kCommands], const std:
 // The system calls of one run (strace -f -c), or -1 without strace.
 long count_calls(const std::string& kelpday, const std::string& data) {
   reset(data, false);
-  const kelpday::bench::Measured m =
-      kelpday::bench::measure({"strace", "-f", "-c", "-o", "calls.txt", kelpday, "--run"},
-                              kelpday::bench::Output::kSilent);
+  const kelpday::bench::Measured m = kelpday::bench::measure(
+      {"strace", "-f", "-c", "-o", "calls.txt", kelpday, "--run"}, kelpday::bench::Output::kSilent);
   if (m.status != 0) return -1;
   std::FILE* f = std::fopen("calls.txt", "r");
   if (f == nullptr) return -1;
@@ -153,7 +153,8 @@ long count_calls(const std::string& kelpday, const std::string& data) {
     double percent = 0, seconds = 0;
     long usecs = 0, calls = 0;
     char name[64];
-    if (std::sscanf(line, "%lf %lf %ld %ld %*s %63s", &percent, &seconds, &usecs, &calls, name) == 5 ||
+    if (std::sscanf(line, "%lf %lf %ld %ld %*s %63s", &percent, &seconds, &usecs, &calls, name) ==
+            5 ||
         std::sscanf(line, "%lf %lf %ld %ld %63s", &percent, &seconds, &usecs, &calls, name) == 5) {
       if (std::string(name) == "total") total = calls;
     }
@@ -175,8 +176,8 @@ void print_header(const char* title) {
 
 void print_row(int rotations, const Times& t) {
   if (t.script == 0) {  // the slow references left out
-    std::printf("%9d %8.3f s %8.3f s %10s %10s %10s   %8.2fx %9s %9s %9s\n", rotations, t.run, t.group,
-                "-", "-", "-", t.run / t.group, "-", "-", "-");
+    std::printf("%9d %8.3f s %8.3f s %10s %10s %10s   %8.2fx %9s %9s %9s\n", rotations, t.run,
+                t.group, "-", "-", "-", t.run / t.group, "-", "-", "-");
   } else {
     std::printf("%9d %8.3f s %8.3f s %8.3f s %8.3f s %8.3f s   %8.2fx %8.2fx %8.2fx %8.1fx\n",
                 rotations, t.run, t.group, t.fsync_each, t.per_file, t.script, t.run / t.group,
@@ -189,8 +190,9 @@ void print_row(int rotations, const Times& t) {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: schedule_bench KELPDAY PER_FILE_FLOOR GROUP_COMMIT_FLOOR "
-                         "FSYNC_EACH_FLOOR [rotations...]\n");
+    std::fprintf(stderr,
+                 "usage: schedule_bench KELPDAY PER_FILE_FLOOR GROUP_COMMIT_FLOOR "
+                 "FSYNC_EACH_FLOOR [rotations...]\n");
     return 64;
   }
   const std::string kelpday = kelpday::bench::absolute_program(argv[1]);
@@ -211,9 +213,10 @@ int main(int argc, char** argv) {
   for (int rotations : sizes) {
     kelpday::testing::ScratchDir dir;
     if (present.empty()) {
-      std::printf("schedule run: due rotations of 4 KB files, two display files each\n"
-                  "on %s; medians; run/x is the run's time over x's\n\n",
-                  kelpday::bench::file_system_note(dir.path()).c_str());
+      std::printf(
+          "schedule run: due rotations of 4 KB files, two display files each\n"
+          "on %s; medians; run/x is the run's time over x's\n\n",
+          kelpday::bench::file_system_note(dir.path()).c_str());
       print_header("display files present");
     }
     const std::string data = lay_out(rotations);
@@ -230,11 +233,12 @@ int main(int argc, char** argv) {
     std::printf("  %d: %.2fx", sizes[i], empty[i].run / present[i].run);
   std::printf("\n");
   for (std::size_t i = 1; i < sizes.size() && sizes[i] <= kAllUpTo; ++i) {
-    std::printf("growth %d -> %d rotations (x%d is linear): run x%.1f, group floor x%.1f, "
-                "per-file floor x%.1f\n",
-                sizes[i - 1], sizes[i], sizes[i] / std::max(1, sizes[i - 1]),
-                present[i].run / present[i - 1].run, present[i].group / present[i - 1].group,
-                present[i].per_file / present[i - 1].per_file);
+    std::printf(
+        "growth %d -> %d rotations (x%d is linear): run x%.1f, group floor x%.1f, "
+        "per-file floor x%.1f\n",
+        sizes[i - 1], sizes[i], sizes[i] / std::max(1, sizes[i - 1]),
+        present[i].run / present[i - 1].run, present[i].group / present[i - 1].group,
+        present[i].per_file / present[i - 1].per_file);
   }
   std::printf("\nthe run's peak memory (files present):");
   for (std::size_t i = 0; i < sizes.size(); ++i) {

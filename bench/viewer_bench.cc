@@ -32,17 +32,18 @@ double seconds_since(Clock::time_point start) {
 std::uint64_t write_log(const std::string& path, std::uint64_t bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
-  static const char* kLines[] = {
-      "KELPDAY 2.20: File I/O Error", "KDYPACK: File I/O Error",
-      "KDYCVT: File I/O Error", "KELPDAY 2.20: Windowing Error"};
+  static const char* kLines[] = {"KELPDAY 2.20: File I/O Error", "KDYPACK: File I/O Error",
+                                 "KDYCVT: File I/O Error", "KELPDAY 2.20: Windowing Error"};
   std::mt19937 rng(7);
   std::string chunk;
   std::uint64_t written = 0;
   while (written < bytes) {
     chunk.clear();
     while (chunk.size() < (1u << 20)) {
-      if (rng() % 100 == 0) chunk.append(100 + rng() % 300, 'L');  // a long line
-      else chunk += kLines[rng() % 4];
+      if (rng() % 100 == 0)
+        chunk.append(100 + rng() % 300, 'L');  // a long line
+      else
+        chunk += kLines[rng() % 4];
       chunk += "\r\n";
     }
     written += std::fwrite(chunk.data(), 1, chunk.size(), f);
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
   std::printf("log: %.0f MB, %zu lines (%.1f bytes a line)\n", size_mb, index.size(),
               static_cast<double>(size) / static_cast<double>(index.size()));
   std::printf("wc -l:        %8.0f MB/s\n", size_mb / wc_best);
-  std::printf("reading pass: %8.0f MB/s (%.2f of wc -l)\n", size_mb / pass_best, wc_best / pass_best);
+  std::printf("reading pass: %8.0f MB/s (%.2f of wc -l)\n", size_mb / pass_best,
+              wc_best / pass_best);
   std::printf("index memory: %zu bytes a line\n", per_line_heap);
   std::printf("paging:       %.1f us a page of %zu lines (%zu characters shown)\n",
               page_s / kPages * 1e6, kRows, shown);

@@ -125,7 +125,7 @@ class PlanLines {
   // A plan's parts, in place or at `at` in long_.
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): only `size` bytes of text are read
   struct alignas(64) Place {
-    std::uint32_t at = 0, capacity = 0;  // in long_
+    std::uint32_t at = 0, capacity = 0;           // in long_
     std::uint32_t files = 0, tail = 0, size = 0;  // offsets of the parts; size 0: not made yet
     bool in_place = true;
     char text[171];
@@ -234,7 +234,8 @@ void append_json_text(std::string& line, std::string_view text) {
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) {
-      line += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      line += nlohmann::json(std::string(text))
+                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       return;
     }
     plain = plain && u >= 0x20 && c != '"' && c != '\\';
@@ -250,13 +251,27 @@ void append_json_text(std::string& line, std::string_view text) {
     const char c = text[i];
     const char* escaped = nullptr;
     switch (c) {
-      case '"': escaped = "\\\""; break;
-      case '\\': escaped = "\\\\"; break;
-      case '\b': escaped = "\\b"; break;
-      case '\f': escaped = "\\f"; break;
-      case '\n': escaped = "\\n"; break;
-      case '\r': escaped = "\\r"; break;
-      case '\t': escaped = "\\t"; break;
+      case '"':
+        escaped = "\\\"";
+        break;
+      case '\\':
+        escaped = "\\\\";
+        break;
+      case '\b':
+        escaped = "\\b";
+        break;
+      case '\f':
+        escaped = "\\f";
+        break;
+      case '\n':
+        escaped = "\\n";
+        break;
+      case '\r':
+        escaped = "\\r";
+        break;
+      case '\t':
+        escaped = "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) >= 0x20) continue;
     }

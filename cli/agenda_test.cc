@@ -95,7 +95,8 @@ TEST_F(Agenda, AStampThatCannotBeDatedIsSaidToBeSo) {
                             "rotation)\n"),
             std::string::npos)
       << out_.str();
-  EXPECT_EQ(kelpday({"--agenda", "--from", "9999-12-01", "--days", "14", "--json"}, kChristmasEve), 0);
+  EXPECT_EQ(kelpday({"--agenda", "--from", "9999-12-01", "--days", "14", "--json"}, kChristmasEve),
+            0);
   for (const nlohmann::json& line : json_lines(out_.str())) {
     EXPECT_FALSE(line.contains("last_rotation")) << line.dump();
   }
@@ -112,16 +113,19 @@ TEST_F(Agenda, StopsAtTheEndOfTheCalendar) {
   } cases[] = {
       {{"--agenda", "--from", "9999-12-30", "--days", "3"}, "Friday 9999-12-31\n  #0 LAST:", true},
       {{"--agenda", "--from", "9999-12-30", "--days", "2"}, "Friday 9999-12-31\n  #0 LAST:", false},
-      {{"--agenda", "--from", "9999-12-31", "--days", "3660", "--json"}, "{\"date\":\"9999-12-31\"", true},
+      {{"--agenda", "--from", "9999-12-31", "--days", "3660", "--json"},
+       "{\"date\":\"9999-12-31\"",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[4]);
     EXPECT_EQ(kelpday(c.args, kChristmasEve), 0);
     EXPECT_NE(out_.str().find(c.out), std::string::npos) << out_.str();
     EXPECT_EQ(out_.str().find("10000"), std::string::npos) << out_.str();
-    EXPECT_EQ(err_.str(), c.note ? "kelpday: note: the agenda stops at 9999-12-31, the last date it "
-                                   "can show\n"
-                                 : "");
+    EXPECT_EQ(err_.str(), c.note
+                              ? "kelpday: note: the agenda stops at 9999-12-31, the last date it "
+                                "can show\n"
+                              : "");
   }
 }
 
@@ -146,7 +150,9 @@ TEST_F(Agenda, JsonNamesEscapedAsTheJsonLibraryEscapesThem) {
 
 TEST_F(Agenda, JsonLinesOneObjectPerAction) {
   lay_out();
-  EXPECT_EQ(kelpday({"--agenda", "--from", "2027-12-25", "--days=2", "--json"}, make_date(2030, 1, 1)), 0);
+  EXPECT_EQ(
+      kelpday({"--agenda", "--from", "2027-12-25", "--days=2", "--json"}, make_date(2030, 1, 1)),
+      0);
   const std::vector<nlohmann::json> lines = json_lines(out_.str());
   ASSERT_EQ(lines.size(), 5u) << out_.str();
   EXPECT_EQ(lines[0], nlohmann::json::parse(R"j({"record":2,"display":"FEB","action":"never",
@@ -160,8 +166,9 @@ TEST_F(Agenda, JsonLinesOneObjectPerAction) {
   EXPECT_EQ(lines[4]["fails"], true);
   EXPECT_EQ(lines[4]["problem"], "KDAT\\NEWS.BBS: No such file or directory");
   // The record line of the text shows the object's own order of keys.
-  EXPECT_EQ(out_.str().substr(0, out_.str().find('\n')),
-            R"j({"record":2,"display":"FEB","action":"never","problem":"never activates: day 30 of month 2 never comes (1 to 29)"})j");
+  EXPECT_EQ(
+      out_.str().substr(0, out_.str().find('\n')),
+      R"j({"record":2,"display":"FEB","action":"never","problem":"never activates: day 30 of month 2 never comes (1 to 29)"})j");
 }
 
 TEST_F(Agenda, NoDataFileIsAnEmptyAgenda) {
@@ -229,9 +236,10 @@ TEST_F(Agenda, AgreesWithDailyRunsAndWithOneCatchUp) {
   const auto start = tree();
 
   // The agenda, from the schedule as it is.
-  ASSERT_EQ(kelpday({"--agenda", "--from", iso_date(first), "--days", std::to_string(kDays), "--json"},
-                    make_date(2027, 6, 1)),
-            0);
+  ASSERT_EQ(
+      kelpday({"--agenda", "--from", iso_date(first), "--days", std::to_string(kDays), "--json"},
+              make_date(2027, 6, 1)),
+      0);
   std::map<std::string, DayActions> foreseen;
   for (const nlohmann::json& j : json_lines(out_.str())) {
     if (j["action"] == "never") continue;
@@ -242,8 +250,8 @@ TEST_F(Agenda, AgreesWithDailyRunsAndWithOneCatchUp) {
         // A delete installs nothing; a move that found nothing installs nothing.
         const std::string name = f;
         if (j["action"] == "delete") continue;
-        if (j.contains("problem") && j["problem"].get<std::string>().find(name + " is not there") !=
-                                         std::string::npos) {
+        if (j.contains("problem") &&
+            j["problem"].get<std::string>().find(name + " is not there") != std::string::npos) {
           continue;
         }
         entry.second.insert(name);

@@ -9,9 +9,9 @@
 namespace kelpday {
 namespace {
 
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",
-                                   "May",     "June",     "July",      "August",
-                                   "September", "October", "November", "December"};
+constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 constexpr const char* kStyle =
@@ -62,13 +62,13 @@ CalendarPage::CalendarPage(std::string& text, const CivilDate& from, long days,
   grid_first_ = day_number(make_date(from.year, from.month, 1));
   grid_last_ = day_number(make_date(last.year, last.month, days_in_month(last.year, last.month)));
   day_ = grid_first_ - 1;
-  const std::string title =
-      "What callers will see, " + iso_date(from) + " to " + iso_date(last);
+  const std::string title = "What callers will see, " + iso_date(from) + " to " + iso_date(last);
   append_page_head(text, title, kStyle);
   text += "<h1>";
   append_html_text(text, title);
-  text += "</h1>\n<p>What daily runs will put in place, day by day, foreseen from the schedule "
-          "and the files as they are. An action that puts a screen in place links to it.</p>\n";
+  text +=
+      "</h1>\n<p>What daily runs will put in place, day by day, foreseen from the schedule "
+      "and the files as they are. An action that puts a screen in place links to it.</p>\n";
 }
 
 void CalendarPage::end_never(std::string& text) {

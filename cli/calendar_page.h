@@ -50,13 +50,13 @@ class CalendarPage {
   long first_, last_;            // the agenda's days (day numbers)
   long grid_first_, grid_last_;  // the whole months around them
   long today_;
-  long day_;                     // the open day's cell; grid_first_ - 1: none yet
+  long day_;  // the open day's cell; grid_first_ - 1: none yet
   bool day_has_list_ = false;
   bool never_open_ = false;
   bool never_done_ = false;
   std::vector<std::string> screens_;  // the files laid out, by their number
   std::unordered_map<std::string, int> screen_numbers_;
-  std::vector<int> plan_screens_;     // by plan number: its screen, -1 none, -2 not known
+  std::vector<int> plan_screens_;  // by plan number: its screen, -1 none, -2 not known
 };
 
 }  // namespace kelpday

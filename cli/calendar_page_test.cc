@@ -112,13 +112,18 @@ TEST_F(CalendarPageTest, EachActionLinksToTheScreenItPutsInPlace) {
   for (const std::string& f : {welc0, welc1, xmas, bull}) ASSERT_TRUE(shots.contains(f)) << f;
 
   const std::string first = part(html, "<td id=\"d2028-01-01\"", "</td>");
-  EXPECT_NE(first.find("<li><a href=\"#" + shots[welc1] + "\">#0 WELCOME: rotate WELC.C1 + WELC.B1</a></li>"),
-            std::string::npos) << first;
+  EXPECT_NE(first.find("<li><a href=\"#" + shots[welc1] +
+                       "\">#0 WELCOME: rotate WELC.C1 + WELC.B1</a></li>"),
+            std::string::npos)
+      << first;
   EXPECT_NE(first.find("<li><a href=\"#" + shots[bull] + "\">#4 BULL: rotate BULL.B0</a></li>"),
-            std::string::npos) << first;
+            std::string::npos)
+      << first;
   // Another record's action that puts the same file in place: the same screen.
-  EXPECT_NE(first.find("<li><a href=\"#" + shots[welc0] + "\">#6 MENU: rotate WELC.C0 + WELC.B0</a></li>"),
-            std::string::npos) << first;
+  EXPECT_NE(first.find("<li><a href=\"#" + shots[welc0] +
+                       "\">#6 MENU: rotate WELC.C0 + WELC.B0</a></li>"),
+            std::string::npos)
+      << first;
   EXPECT_NE(part(html, "<td id=\"d2028-01-02\"", "</td>")
                 .find("<a href=\"#" + shots[welc0] + "\">#0 WELCOME: rotate WELC.C0 + WELC.B0</a>"),
             std::string::npos);
@@ -130,15 +135,17 @@ TEST_F(CalendarPageTest, EachActionLinksToTheScreenItPutsInPlace) {
             "<td id=\"d2028-01-12\"><div class=\"day\">12</div><ul><li><a href=\"#" + shots[welc0] +
                 "\">#0 WELCOME: rotate WELC.C0 + WELC.B0</a></li><li class=\"fails\">#2 NEWS: copy "
                 "NEWS.CLR + NEWS.BBS: fails: KDAT\\NEWS.CLR: No such file or directory</li>"
-                "<li><a href=\"#" + shots[bull] + "\">#4 BULL: rotate BULL.B0</a></li><li><a href=\"#" +
-                shots[welc1] + "\">#6 MENU: rotate WELC.C1 + WELC.B1</a></li></ul></td>");
+                "<li><a href=\"#" +
+                shots[bull] + "\">#4 BULL: rotate BULL.B0</a></li><li><a href=\"#" + shots[welc1] +
+                "\">#6 MENU: rotate WELC.C1 + WELC.B1</a></li></ul></td>");
   EXPECT_NE(html.find("<li>#3 FEB: never activates: day 30 of month 2 never comes (1 to 29)</li>"),
             std::string::npos);
   // Every text is escaped: the record's name, and the screens' text.
   EXPECT_NE(html.find("#5 A&lt;B&amp;C: delete"), std::string::npos);
   EXPECT_EQ(html.find("A<B"), std::string::npos);
   const std::string shot0 = part(html, "id=\"" + shots[welc0] + "\"", "</div>");
-  EXPECT_NE(shot0.find(screen_of("\x1B[1;33mWelcome <0> & \xC9\xCD\xBB")), std::string::npos) << shot0;
+  EXPECT_NE(shot0.find(screen_of("\x1B[1;33mWelcome <0> & \xC9\xCD\xBB")), std::string::npos)
+      << shot0;
   EXPECT_NE(shot0.find("Welcome &lt;0&gt; &amp; \u2554\u2550\u2557"), std::string::npos);
   EXPECT_NE(part(html, "id=\"" + shots[welc1] + "\"", "</div>").find("Welcome 1^[]0;title^G"),
             std::string::npos);

@@ -134,10 +134,10 @@ int run_command_line(const Options& options, const Clock& clock, std::ostream& o
     case Mode::export_text:
       return export_schedule(options.file, out, err);
     case Mode::import_text:
-      return import_schedule(ImportRequest{options.file, options.wait_seconds, options.force,
-                                           STDIN_FILENO, options.verbose || is_terminal(out),
-                                           clock.today()},
-                             out, err);
+      return import_schedule(
+          ImportRequest{options.file, options.wait_seconds, options.force, STDIN_FILENO,
+                        options.verbose || is_terminal(out), clock.today()},
+          out, err);
     case Mode::manager:
     case Mode::help:
     case Mode::version:

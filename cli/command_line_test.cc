@@ -105,8 +105,10 @@ TEST_F(Cli, UsageErrorsSayWhatAndTouchNothing) {
   write_records({rotation("WELCOME", 0)});
   const auto before = entries();
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--frob"}, {"--dry-run", "--date", "2027-02-30"},
-                                             {"--run", "--date", "2027-12-25"}, {"-C", "DISP"}}) {
+       std::vector<std::vector<std::string>>{{"--frob"},
+                                             {"--dry-run", "--date", "2027-02-30"},
+                                             {"--run", "--date", "2027-12-25"},
+                                             {"-C", "DISP"}}) {
     EXPECT_EQ(run(args), kExitUsage) << args[0];
     EXPECT_EQ(out_.str(), "");
     const std::string err = err_.str();
@@ -163,11 +165,11 @@ TEST_F(Cli, RunsShareDayStampsWithTheDosProgramAcrossTheNewYear) {
     const char* shown;  // DOSSIDE.CLR, the same for OURS
     std::uint16_t dos_stamp, our_stamp;
   } runs[] = {
-      {make_date(2026, 12, 21), nullptr, 389, 13502},   // one day on: not due
+      {make_date(2026, 12, 21), nullptr, 389, 13502},  // one day on: not due
       {make_date(2026, 12, 26), nullptr, 389, 13502},
-      {make_date(2026, 12, 27), ".C0", 396, 13509},     // seven days: due
+      {make_date(2026, 12, 27), ".C0", 396, 13509},  // seven days: due
       {make_date(2027, 1, 2), ".C0", 396, 13509},
-      {make_date(2027, 1, 3), ".C1", 39, 13516},        // and on in the new year
+      {make_date(2027, 1, 3), ".C1", 39, 13516},  // and on in the new year
   };
   for (const auto& r : runs) {
     SCOPED_TRACE(iso_date(r.day));
@@ -286,8 +288,8 @@ TEST_F(Cli, DryRunTellsRecordByRecordAndChangesNothing) {
   ScheduleRecord monday = rotation("MENU", 2);
   monday.rotation_mode = 2;
   monday.rotation_arg = 1;
-  write_records({rotation("WELCOME", 1), deleted, dated(3, "XMAS", 12, 25), monday,
-                 dated(4, "OLD", 1, 2)});
+  write_records(
+      {rotation("WELCOME", 1), deleted, dated(3, "XMAS", 12, 25), monday, dated(4, "OLD", 1, 2)});
   dir_.write("KDAT/WELCOME.C1", "one");
   dir_.write("KDAT/WELCOME.B1", "one");
   dir_.write("KDAT/XMAS.BBS", "twelve bytes");
@@ -358,7 +360,8 @@ TEST_F(Cli, ChangesDirectoryFirst) {
   EXPECT_EQ(err_.str(), "kelpday: -C 'nowhere': No such file or directory\n");
   // An empty name is no directory: a usage error before anything is done.
   EXPECT_EQ(run({"-C", "", "--run"}), 64);
-  EXPECT_EQ(err_.str().rfind("kelpday: option '-C' needs a directory, not ''\n", 0), 0u) << err_.str();
+  EXPECT_EQ(err_.str().rfind("kelpday: option '-C' needs a directory, not ''\n", 0), 0u)
+      << err_.str();
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir_.path()));
 }
 

@@ -38,7 +38,9 @@ class DryRunReport : public RunObserver {
     next_ = plan.index + 1;
     ++due_;
   }
-  void step(const RecordPlan&, const Step& s) override { out_ << "    " << describe_step(s) << "\n"; }
+  void step(const RecordPlan&, const Step& s) override {
+    out_ << "    " << describe_step(s) << "\n";
+  }
   void finished(const RecordPlan&, const RecordOutcome& outcome) override {
     if (!outcome.failed) return;
     ++failures_;
@@ -82,8 +84,7 @@ void tell_day(const RunSettings& settings, std::vector<ScheduleRecord>& records,
 
 }  // namespace
 
-int dry_run_mode(const Options& options, const Clock& clock, std::ostream& out,
-                 std::ostream& err) {
+int dry_run_mode(const Options& options, const Clock& clock, std::ostream& out, std::ostream& err) {
   if (!read_configuration(err)) return kExitFileError;
   if (!directories_usable(run_settings(config), err)) return kExitFileError;
   const CivilDate today = options.date ? *options.date : clock.today();

@@ -13,7 +13,6 @@
 
 namespace kelpday {
 
-int dry_run_mode(const Options& options, const Clock& clock, std::ostream& out,
-                 std::ostream& err);
+int dry_run_mode(const Options& options, const Clock& clock, std::ostream& out, std::ostream& err);
 
 }  // namespace kelpday

@@ -1,8 +1,8 @@
 #include "cli/export.h"
 
 #include <cerrno>
-#include <optional>
 #include <cstring>
+#include <optional>
 
 #include "cli/exit_status.h"
 #include "cli/mode_support.h"

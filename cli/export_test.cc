@@ -36,11 +36,13 @@ TEST_F(ExportTest, OneLineForEveryRecordInFileOrder) {
   const std::string copy_line =
       R"({"kind":"copy","display":"XMAS","source":"XMASNEW","bbs_only":false,"month":12,"day":25})";
   const std::string expected =
-      copy_line + "\n" + R"({"kind":"deleted","display":"deleted","source":"OLD","bbs_only":false})" +
-      "\n" + copy_line + "\n";
+      copy_line + "\n" +
+      R"({"kind":"deleted","display":"deleted","source":"OLD","bbs_only":false})" + "\n" +
+      copy_line + "\n";
   EXPECT_EQ(out_.str(), expected);
-  EXPECT_EQ(err_.str(),
-            "kelpday: KELPDAY.DAT ends in 5 bytes of an incomplete record, which is not exported\n");
+  EXPECT_EQ(
+      err_.str(),
+      "kelpday: KELPDAY.DAT ends in 5 bytes of an incomplete record, which is not exported\n");
 
   // Into a file, "-" for standard output: the same lines.
   ASSERT_EQ(export_to("schedule.jsonl"), 0);
@@ -74,14 +76,16 @@ TEST_F(ExportTest, NoScheduleExportsNothing) {
 TEST_F(ExportTest, AFileThatCannotBeWrittenIsAFileErrorAndStaysAsItWas) {
   dir_.write("KELPDAY.DAT", Rec{"XMAS", "X", 3, 0, 0, 12, 25}.bytes());
   EXPECT_EQ(export_to("no/such/dir/out.jsonl"), 2);
-  EXPECT_EQ(err_.str(), "kelpday: cannot write the export: no/such/dir/out.jsonl: No such file or directory\n");
+  EXPECT_EQ(err_.str(),
+            "kelpday: cannot write the export: no/such/dir/out.jsonl: No such file or directory\n");
 
   std::ofstream full("/dev/full");
   ASSERT_TRUE(full) << "no /dev/full";
   std::ostringstream err;
   full.rdbuf()->pubsetbuf(nullptr, 0);
   EXPECT_EQ(export_schedule("", full, err), 2);
-  EXPECT_EQ(err.str(), "kelpday: cannot write the export: standard output: No space left on device\n");
+  EXPECT_EQ(err.str(),
+            "kelpday: cannot write the export: standard output: No space left on device\n");
 }
 
 struct stat stat_of(const std::string& path) {
@@ -95,8 +99,8 @@ struct stat stat_of(const std::string& path) {
 TEST_F(ExportTest, TheSchedulesOwnFilesAreRefusedByAnyName) {
   const std::string records = Rec{"XMAS", "X", 3, 0, 0, 12, 25}.bytes();
   dir_.write("KELPDAY.DAT", records);
-  for (const char* name : {"KELPDAY.CFG", "KELPDAY.RUN", "KELPDAY.LCK", "KELPDAY.BAK",
-                           "KELPDAY.LOG", "KDYTEMP.220"}) {
+  for (const char* name :
+       {"KELPDAY.CFG", "KELPDAY.RUN", "KELPDAY.LCK", "KELPDAY.BAK", "KELPDAY.LOG", "KDYTEMP.220"}) {
     dir_.write(name, std::string(name) + " bytes");
   }
   dir_.mkdir("sub");
@@ -104,9 +108,10 @@ TEST_F(ExportTest, TheSchedulesOwnFilesAreRefusedByAnyName) {
   ASSERT_EQ(::link(dir_.at("KELPDAY.LCK").c_str(), dir_.at("other/lock").c_str()), 0);
   ASSERT_EQ(::symlink("../KELPDAY.DAT", dir_.at("other/link.jsonl").c_str()), 0);
   const std::string targets[] = {
-      "KELPDAY.DAT", "kelpday.dat", "./KELPDAY.DAT", "sub/../KELPDAY.DAT", dir_.at("KELPDAY.DAT"),
-      "other/link.jsonl", "KELPDAY.CFG", "KELPDAY.RUN", "KELPDAY.LCK", "other/lock",
-      "KELPDAY.BAK", "KELPDAY.LOG", "kdytemp.220", "KELPDAY.NEW",
+      "KELPDAY.DAT",          "kelpday.dat",      "./KELPDAY.DAT", "sub/../KELPDAY.DAT",
+      dir_.at("KELPDAY.DAT"), "other/link.jsonl", "KELPDAY.CFG",   "KELPDAY.RUN",
+      "KELPDAY.LCK",          "other/lock",       "KELPDAY.BAK",   "KELPDAY.LOG",
+      "kdytemp.220",          "KELPDAY.NEW",
   };
   const auto files = {std::string("KELPDAY.DAT"), std::string("KELPDAY.LCK"),
                       std::string("KELPDAY.RUN"), std::string("KELPDAY.CFG")};
@@ -124,7 +129,8 @@ TEST_F(ExportTest, TheSchedulesOwnFilesAreRefusedByAnyName) {
   EXPECT_FALSE(dir_.exists("KELPDAY.NEW"));
   // Another directory's KELPDAY.DAT is not this schedule's.
   EXPECT_EQ(export_to("other/KELPDAY.DAT"), 0) << err_.str();
-  EXPECT_EQ(dir_.read("other/KELPDAY.DAT"), record_json_line(testing::to_array<RecordBytes>(records)) + "\n");
+  EXPECT_EQ(dir_.read("other/KELPDAY.DAT"),
+            record_json_line(testing::to_array<RecordBytes>(records)) + "\n");
 }
 
 // Targets that are not a regular file keep what they are.

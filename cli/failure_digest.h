@@ -5,7 +5,8 @@
 //
 //   - a record that fails the same way on several days is one line, with
 //     the count of days and the first and last of them:
-//       kelpday: #3 NEWS: cannot copy ...: No such file or directory (on 10 days, 2027-12-22 to 2027-12-31)
+//       kelpday: #3 NEWS: cannot copy ...: No such file or directory (on 10 days, 2027-12-22 to
+//       2027-12-31)
 //     on one missed day the line begins with that day, as it always did
 //     ("kelpday: 2027-12-24: #3 NEWS: ..."); today's has no date;
 //   - at most kShownPerCause lines for one cause (the reason after the last
@@ -82,11 +83,11 @@ class FailureDigest {
   std::string today_;
   std::vector<Entry> entries_;  // in the order first seen
   std::unordered_map<std::string, std::size_t> by_key_;
-  std::size_t kept_entries_ = 0;        // entries_ before this are not new since keep()
-  std::vector<std::size_t> held_touched_;  // entries with held days
-  std::vector<std::uint8_t> marks_;     // by record index
+  std::size_t kept_entries_ = 0;            // entries_ before this are not new since keep()
+  std::vector<std::size_t> held_touched_;   // entries with held days
+  std::vector<std::uint8_t> marks_;         // by record index
   std::vector<std::uint64_t> held_marked_;  // records with held marks
-  std::uint64_t due_ = 0, failed_ = 0;  // records, of kept days
+  std::uint64_t due_ = 0, failed_ = 0;      // records, of kept days
 };
 
 // The cause of a failure, by which lines are counted together: the text

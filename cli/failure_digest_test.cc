@@ -28,15 +28,19 @@ TEST(FailureDigest, ARecordFailingTheSameWayOnSeveralDaysIsOneLine) {
   FailureDigest d(kToday);
   for (int n = 0; n < 10; ++n) {
     d.due(3, false);
-    d.failed(3, day(n), "#3 NEWS", "cannot copy KDAT\\NEWS.C1 to DISP\\NEWS.CLR: KDAT\\NEWS.C1: "
-                                   "No such file or directory", false);
+    d.failed(3, day(n), "#3 NEWS",
+             "cannot copy KDAT\\NEWS.C1 to DISP\\NEWS.CLR: KDAT\\NEWS.C1: "
+             "No such file or directory",
+             false);
     d.due(4, false);
   }
   d.due(3, false);
   d.failed(3, kToday, "#3 NEWS", "cannot delete DISP\\NEWS.CLR: Permission denied", false);
   d.due(5, false);
-  d.failed(5, day(3), "#5 EVE", "cannot copy KDAT\\EVE.BBS to DISP\\EVE.BBS: KDAT\\EVE.BBS: "
-                                "No such file or directory", false);
+  d.failed(5, day(3), "#5 EVE",
+           "cannot copy KDAT\\EVE.BBS to DISP\\EVE.BBS: KDAT\\EVE.BBS: "
+           "No such file or directory",
+           false);
   EXPECT_EQ(told(d),
             "kelpday: #3 NEWS: cannot copy KDAT\\NEWS.C1 to DISP\\NEWS.CLR: KDAT\\NEWS.C1: No such "
             "file or directory (on 10 days, 2027-12-21 to 2027-12-30)\n"
@@ -67,8 +71,8 @@ TEST(FailureDigest, ManyFailuresAreCountedNotListed) {
     FailureDigest d(kToday);
     for (std::size_t i = 0; i < c.records; ++i) {
       d.due(i, false);
-      d.failed(i, kToday, "#" + std::to_string(i) + " R", "cannot copy: reason " +
-                   std::to_string(i % c.causes), false);
+      d.failed(i, kToday, "#" + std::to_string(i) + " R",
+               "cannot copy: reason " + std::to_string(i % c.causes), false);
     }
     d.due(c.records, false);
     const std::string text = told(d);
@@ -83,7 +87,8 @@ TEST(FailureDigest, ManyFailuresAreCountedNotListed) {
     }
     EXPECT_EQ(counted, c.records);
     EXPECT_EQ(d.totals_line(), "kelpday: " + std::to_string(c.records) + " of " +
-                                   std::to_string(c.records + 1) + " records failed (see KELPDAY.HIS)");
+                                   std::to_string(c.records + 1) +
+                                   " records failed (see KELPDAY.HIS)");
   }
 }
 

@@ -41,8 +41,9 @@ std::string history_text_line(const HistoryEntry& e) {
     line += ": " + printable(change_text(e));
     if (e.result != "ok") line += ": " + printable(e.result);
   } else {
-    line += ": totals: " + std::to_string(e.records) + (e.records == 1 ? " record, " : " records, ") +
-            std::to_string(e.changed) + " changed, " + std::to_string(e.failed) + " failed";
+    line += ": totals: " + std::to_string(e.records) +
+            (e.records == 1 ? " record, " : " records, ") + std::to_string(e.changed) +
+            " changed, " + std::to_string(e.failed) + " failed";
   }
   if (!e.reason.empty()) line += ": " + printable(e.reason);
   return line + "\n";
@@ -144,9 +145,8 @@ int history_mode(const Options& options, std::ostream& out, std::ostream& err) {
     return kExitFileError;
   }
   if (read.passed_over > 0) {
-    err << "kelpday: " << read.passed_over
-        << (read.passed_over == 1 ? " line" : " lines")
-        << " of " << kHistoryFileName << " passed over (cut short or not in the format)\n";
+    err << "kelpday: " << read.passed_over << (read.passed_over == 1 ? " line" : " lines") << " of "
+        << kHistoryFileName << " passed over (cut short or not in the format)\n";
   }
   return 0;
 }

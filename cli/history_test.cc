@@ -15,7 +15,8 @@ const CivilDate kToday = make_date(2027, 12, 25);
 
 std::vector<HistoryEntry> history() {
   std::vector<HistoryEntry> entries;
-  const HistoryRead read = read_history({}, {}, [&](const HistoryEntry& e) { entries.push_back(e); });
+  const HistoryRead read =
+      read_history({}, {}, [&](const HistoryEntry& e) { entries.push_back(e); });
   EXPECT_EQ(read.problem, "");
   EXPECT_EQ(read.passed_over, 0u);
   return entries;
@@ -93,8 +94,9 @@ TEST_F(History, ACatchUpTellsEachMissedDayWithItsDate) {
 
 TEST_F(History, AnImportIsOneChange) {
   write_records({rotation("WELCOME", "WELC", 3, 0)});
-  dir_.write("in.jsonl", "{\"kind\":\"copy\",\"display\":\"XMAS\",\"source\":\"X\",\"month\":12,\"day\":25}\n"
-                         "{\"kind\":\"deleted\",\"display\":\"D\",\"source\":\"D\"}\n");
+  dir_.write("in.jsonl",
+             "{\"kind\":\"copy\",\"display\":\"XMAS\",\"source\":\"X\",\"month\":12,\"day\":25}\n"
+             "{\"kind\":\"deleted\",\"display\":\"D\",\"source\":\"D\"}\n");
   ASSERT_EQ(kelpday({"--import", "in.jsonl"}, kToday), 0) << err_.str();
   EXPECT_EQ(briefs(), (std::vector<std::string>{"import  import in.jsonl > KELPDAY.DAT ok",
                                                 "import  total 2/2/0 ok"}));
@@ -105,7 +107,8 @@ TEST_F(History, AHistoryThatCannotBeWrittenDoesNotFailTheRun) {
   prepare_alternatives("WELC", 3);
   dir_.mkdir(kHistoryFileName);
   EXPECT_EQ(kelpday({"--run"}, kToday), 0);
-  EXPECT_EQ(err_.str(), "kelpday: warning: cannot write the history: KELPDAY.HIS: Is a directory\n");
+  EXPECT_EQ(err_.str(),
+            "kelpday: warning: cannot write the history: KELPDAY.HIS: Is a directory\n");
   EXPECT_EQ(dir_.read("DISP/WELCOME.CLR"), "WELC.C0");
   EXPECT_EQ(dir_.read("KELPDAY.RUN"), ran_state("2027-12-25"));
 }
@@ -116,7 +119,8 @@ class HistoryMode : public CliBbs {
     std::string text;
     const auto add = [&text](const char* time, HistoryEntry e) {
       const std::string t = time;
-      e.time.date = make_date(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2)), std::stoi(t.substr(8, 2)));
+      e.time.date = make_date(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2)),
+                              std::stoi(t.substr(8, 2)));
       e.time.hour = std::stoi(t.substr(11, 2));
       e.time.minute = std::stoi(t.substr(14, 2));
       e.time.second = std::stoi(t.substr(17, 2));
@@ -148,11 +152,12 @@ class HistoryMode : public CliBbs {
 
 TEST_F(HistoryMode, TextOneLinePerEntry) {
   EXPECT_EQ(kelpday({"--history"}, kToday), 0);
-  EXPECT_EQ(out_.str(),
-            "2027-12-20 00:05:01 run #3 NEWS: copy KDAT\\NEWS.BBS to DISP\\NEWS.BBS\n"
-            "2027-12-22 00:05:01 run for 2027-12-21 #3 NEWS: copy KDAT\\NEWS.BBS to DISP\\NEWS.BBS: "
-            "failed: KDAT\\NEWS.BBS: No such file or directory\n"
-            "2027-12-23 10:00:00 kdypack: totals: 12 records, 2 changed, 0 failed\n");
+  EXPECT_EQ(
+      out_.str(),
+      "2027-12-20 00:05:01 run #3 NEWS: copy KDAT\\NEWS.BBS to DISP\\NEWS.BBS\n"
+      "2027-12-22 00:05:01 run for 2027-12-21 #3 NEWS: copy KDAT\\NEWS.BBS to DISP\\NEWS.BBS: "
+      "failed: KDAT\\NEWS.BBS: No such file or directory\n"
+      "2027-12-23 10:00:00 kdypack: totals: 12 records, 2 changed, 0 failed\n");
   EXPECT_EQ(err_.str(),
             "kelpday: 1 line of KELPDAY.HIS passed over (cut short or not in the format)\n");
 }
@@ -230,8 +235,9 @@ TEST_F(HistoryMode, AnOverlongLineIsPassedOverAndCounted) {
   dir_.write(kHistoryFileName,
              good + "2027-12-24 00:05:02\t" + std::string(3 << 20, 'x') + "\r\n" + good);
   EXPECT_EQ(kelpday({"--history"}, kToday), 0);
-  EXPECT_EQ(out_.str(), "2027-12-24 00:05:01 run: totals: 1 record, 1 changed, 0 failed\n"
-                        "2027-12-24 00:05:01 run: totals: 1 record, 1 changed, 0 failed\n");
+  EXPECT_EQ(out_.str(),
+            "2027-12-24 00:05:01 run: totals: 1 record, 1 changed, 0 failed\n"
+            "2027-12-24 00:05:01 run: totals: 1 record, 1 changed, 0 failed\n");
   EXPECT_EQ(err_.str(),
             "kelpday: 1 line of KELPDAY.HIS passed over (cut short or not in the format)\n");
 }

@@ -66,7 +66,8 @@ Parsed parse_input(ImportInput& input, const std::string& label, const CivilDate
   Parsed parsed;
   std::size_t bad = 0;
   auto tell = [&](const std::string& reason) {
-    if (++bad <= kBadLinesShown) err << label << ":" << input.line_number() << ": " << reason << "\n";
+    if (++bad <= kBadLinesShown)
+      err << label << ":" << input.line_number() << ": " << reason << "\n";
   };
   std::string_view line;
   for (;;) {
@@ -94,8 +95,8 @@ Parsed parse_input(ImportInput& input, const std::string& label, const CivilDate
     } else if (bad == 0) {
       // Kept as the DOS programs kept it, with a word: no run carries it out.
       if (const auto never = never_due_reason(decode_record(record.bytes.data()))) {
-        err << label << ":" << input.line_number() << ": warning: the record never fires: "
-            << *never << "\n";
+        err << label << ":" << input.line_number()
+            << ": warning: the record never fires: " << *never << "\n";
       }
       parsed.records.push_back(record.bytes);
     }
@@ -126,8 +127,7 @@ Parsed read_input(const ImportRequest& request, std::ostream& err) {
   }
   File f;
   if (!f.open(request.file, "rb")) {
-    err << "kelpday: cannot read " << printable(f.failure().message())
-        << "; nothing was changed\n";
+    err << "kelpday: cannot read " << printable(f.failure().message()) << "; nothing was changed\n";
     return Parsed{{}, kExitFileError};
   }
   ImportInput input([&f](char* buf, std::size_t n, int& e) -> long {
@@ -143,11 +143,11 @@ Parsed read_input(const ImportRequest& request, std::ostream& err) {
 
 // How far an import went on the disk, for its history.
 enum class Commit {
-  refused,   // nothing done: no line
-  failed,    // the new schedule did not take the old one's place
-  made,      // it did
-  unsure,    // it did, but its directory could not be flushed: the journal
-             // is left for the next writer, which tells it if it stood
+  refused,  // nothing done: no line
+  failed,   // the new schedule did not take the old one's place
+  made,     // it did
+  unsure,   // it did, but its directory could not be flushed: the journal
+            // is left for the next writer, which tells it if it stood
 };
 
 std::vector<HistoryEntry> import_lines(const std::string& label, std::size_t records,
@@ -160,8 +160,7 @@ std::vector<HistoryEntry> import_lines(const std::string& label, std::size_t rec
 // `failure` ("NAME: reason", printable).
 int replace_schedule(const std::vector<RecordBytes>& records, const ImportRequest& request,
                      const std::string& label, ChangeJournal& journal, std::ostream& out,
-                     std::ostream& err,
-                     std::string& failure, Commit& commit) {
+                     std::ostream& err, std::string& failure, Commit& commit) {
   commit = Commit::failed;
   ScheduleReader schedule;
   const ScheduleReader::Status status = schedule.open();
@@ -192,8 +191,8 @@ int replace_schedule(const std::vector<RecordBytes>& records, const ImportReques
   // there as it was. An empty schedule is not worth a backup, and keeping
   // it would lose the one there is.
   const bool backed_up = status == ScheduleReader::Status::open && schedule.size() > 0;
-  if (const IoResult<> backup = backed_up ? keep_backup(kDataFileName, kBackupFileName)
-                                           : IoResult<>();
+  if (const IoResult<> backup =
+          backed_up ? keep_backup(kDataFileName, kBackupFileName) : IoResult<>();
       !backup) {
     failure = printable(backup.failure().message());
     err << "kelpday: cannot keep the schedule in " << kBackupFileName << ": " << failure

@@ -36,7 +36,7 @@ struct ImportRequest {
   // Tell on `out` how many records were imported: a sysop at a terminal,
   // or -v; a cron job's import mails nothing.
   bool tell_count = true;
-  CivilDate today;       // day counts converted to DOS stamps are of days before it
+  CivilDate today;  // day counts converted to DOS stamps are of days before it
 };
 
 // Returns 0 (once imported, the count told on `out` when asked); 65 for bad

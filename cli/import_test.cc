@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "cli/export.h"
-#include "cli/text_form_fixture.h"
 #include "cli/exit_status.h"
+#include "cli/export.h"
 #include "cli/import_input.h"
+#include "cli/text_form_fixture.h"
 #include "common/left_records_testing.h"
 #include "platform/schedule_lock.h"
 #include "platform/scratch_dir.h"
@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 using testing::Rec;
 
 mode_t mode_of(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   ::stat(path.c_str(), &st);
   return st.st_mode & 07777;
 }
@@ -101,11 +101,12 @@ TEST_F(ImportTest, ExportThenImportGivesBackEveryByte) {
 }
 
 TEST_F(ImportTest, AHandWrittenFileWithBlankLines) {
-  dir_.write("xmas.jsonl",
-             "\n"
-             R"({"kind":"copy","display":"XMAS","source":"XMASNEW","month":12,"day":25})"
-             "\r\n  \n"
-             R"({"kind":"rotate","display":"WELCOME","source":"WELC","mode":"weekday","arg":3,"count":3})");
+  dir_.write(
+      "xmas.jsonl",
+      "\n"
+      R"({"kind":"copy","display":"XMAS","source":"XMASNEW","month":12,"day":25})"
+      "\r\n  \n"
+      R"({"kind":"rotate","display":"WELCOME","source":"WELC","mode":"weekday","arg":3,"count":3})");
   ASSERT_EQ(import_from("xmas.jsonl"), 0) << err_.str();
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), Rec({"XMAS", "XMASNEW", 3, 0, 0, 12, 25}).bytes() +
                                           Rec({"WELCOME", "WELC", 1, 2, 3, 0, 0, 0, 3}).bytes());
@@ -123,8 +124,8 @@ TEST_F(ImportTest, CrLfLinesAndABlankCrLfLine) {
                         "\r\n"),
             0)
       << err_.str();
-  EXPECT_EQ(dir_.read("KELPDAY.DAT"),
-            Rec({"XMAS", "XMASNEW", 3, 0, 0, 12, 25}).bytes() + Rec({"OLD", "", 4, 0, 0, 1, 1}).bytes());
+  EXPECT_EQ(dir_.read("KELPDAY.DAT"), Rec({"XMAS", "XMASNEW", 3, 0, 0, 12, 25}).bytes() +
+                                          Rec({"OLD", "", 4, 0, 0, 1, 1}).bytes());
   EXPECT_EQ(out_.str(), "Imported 2 records into KELPDAY.DAT.\n");
   EXPECT_EQ(err_.str(), "");
 }
@@ -181,14 +182,15 @@ TEST_F(ImportTest, BadLinesAreAllToldAndNothingChanges) {
 // Records that no date ever makes due are refused by the forms; an import
 // keeps them, as the DOS programs did, and says so for each.
 TEST_F(ImportTest, RecordsThatCanNeverFireAreKeptWithAWarning) {
-  ASSERT_EQ(import_text(R"({"kind":"copy","display":"A","source":"A","month":13,"day":1})"
-                        "\n"
-                        R"({"kind":"move","display":"B","source":"B","month":2,"day":29})"
-                        "\n"
-                        R"({"kind":"delete","display":"C","month":2,"day":30})"
-                        "\n"
-                        R"({"kind":"rotate","display":"D","source":"D","mode":"weekday","arg":9,"count":2})"
-                        "\n"),
+  ASSERT_EQ(import_text(
+                R"({"kind":"copy","display":"A","source":"A","month":13,"day":1})"
+                "\n"
+                R"({"kind":"move","display":"B","source":"B","month":2,"day":29})"
+                "\n"
+                R"({"kind":"delete","display":"C","month":2,"day":30})"
+                "\n"
+                R"({"kind":"rotate","display":"D","source":"D","mode":"weekday","arg":9,"count":2})"
+                "\n"),
             0)
       << err_.str();
   EXPECT_EQ(err_.str(),
@@ -231,8 +233,9 @@ TEST_F(ImportTest, FileErrorsChangeNothing) {
   dir_.write("KELPDAY.DAT", "old");
   ASSERT_EQ(::chmod(dir_.at("KELPDAY.DAT").c_str(), 0444), 0);
   EXPECT_EQ(import_text(R"({"kind":"deleted"})"), 2);
-  EXPECT_EQ(err_.str(),
-            "kelpday: cannot write the schedule: KELPDAY.DAT: Permission denied; nothing was changed\n");
+  EXPECT_EQ(
+      err_.str(),
+      "kelpday: cannot write the schedule: KELPDAY.DAT: Permission denied; nothing was changed\n");
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), "old");
   EXPECT_FALSE(dir_.exists("KELPDAY.BAK"));
 
@@ -240,9 +243,10 @@ TEST_F(ImportTest, FileErrorsChangeNothing) {
   ASSERT_EQ(::chmod(dir_.at("KELPDAY.DAT").c_str(), 0644), 0);
   dir_.mkdir("KELPDAY.BAK");
   EXPECT_EQ(import_text(R"({"kind":"deleted"})"), 2);
-  EXPECT_EQ(err_.str(),
-            "kelpday: cannot keep the schedule in KELPDAY.BAK: KELPDAY.BAK: Is a directory; nothing "
-            "was changed\n");
+  EXPECT_EQ(
+      err_.str(),
+      "kelpday: cannot keep the schedule in KELPDAY.BAK: KELPDAY.BAK: Is a directory; nothing "
+      "was changed\n");
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), "old");
   EXPECT_TRUE(leftovers().empty());
 }
@@ -279,8 +283,8 @@ TEST_F(ImportTest, InputsThatChangeNothing) {
        "<stdin>:2: a byte order mark (EF BB BF) is taken only at the start of the input\n"},
       {"two byte order marks", bom + bom + good, 65,
        "<stdin>:1: a byte order mark (EF BB BF) is taken only at the start of the input\n"},
-      {"a line too long to be a record", good + "\n" + std::string(kMaxImportLine + 1, ' ') + good, 65,
-       "<stdin>:2: longer than 65536 bytes, not a record; the rest of the input is not read\n"},
+      {"a line too long to be a record", good + "\n" + std::string(kMaxImportLine + 1, ' ') + good,
+       65, "<stdin>:2: longer than 65536 bytes, not a record; the rest of the input is not read\n"},
       {"endless zeros", std::string(3 * kMaxImportLine, '\0'), 65,
        "<stdin>:1: longer than 65536 bytes, not a record; the rest of the input is not read\n"},
       {"thousands of keys: the first bad one is told", unknown_keys, 65,
@@ -290,11 +294,14 @@ TEST_F(ImportTest, InputsThatChangeNothing) {
            "...\" (rotate, move, copy, delete, deleted or a number)\n"},
       {"a long unknown field is cut", R"({")" + std::string(1000, 'f') + R"(":1})", 65,
        "<stdin>:1: unknown field \"" + std::string(40, 'f') + "...\"\n"},
-      {"a long token in a syntax error is cut", "{\"kind\":\"" + std::string(1000, 'r') + "\t\"}", 65,
-       "<stdin>:1: not JSON: parse error at column 1010: syntax error while parsing value - invalid "
+      {"a long token in a syntax error is cut", "{\"kind\":\"" + std::string(1000, 'r') + "\t\"}",
+       65,
+       "<stdin>:1: not JSON: parse error at column 1010: syntax error while parsing value - "
+       "invalid "
        "string: control character U+0009 (HT) must be escaped to \\u0009 or \\t; last read: '\"" +
            std::string(39, 'r') + "...'\n"},
-      {"more than 20 bad lines", many_bad, 65, many_bad_told + "<stdin>: 3 more bad lines not shown\n"},
+      {"more than 20 bad lines", many_bad, 65,
+       many_bad_told + "<stdin>: 3 more bad lines not shown\n"},
       {"no records over a schedule of records", "\n  \n", 65,
        "kelpday: <stdin> holds no records, and KELPDAY.DAT holds 1 record; nothing was changed "
        "(--force imports an empty schedule)\n"},
@@ -333,8 +340,8 @@ TEST_F(ImportTest, AStandardInputThatCannotBeReadChangesNothing) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(import_fd("-", c.fd), 2) << c.what;
-    EXPECT_EQ(err_.str(), std::string("kelpday: cannot read <stdin>: ") + c.reason +
-                              "; nothing was changed\n")
+    EXPECT_EQ(err_.str(),
+              std::string("kelpday: cannot read <stdin>: ") + c.reason + "; nothing was changed\n")
         << c.what;
     EXPECT_EQ(dir_.read("KELPDAY.DAT"), old) << c.what;
     EXPECT_EQ(dir_.read("KELPDAY.BAK"), "older") << c.what;
@@ -348,7 +355,8 @@ TEST_F(ImportTest, AnEmptyScheduleOnlyWithForceAndNeverAsTheBackup) {
   const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
   dir_.write("KELPDAY.DAT", old);
   ASSERT_EQ(import_text("", 0, true), 0) << err_.str();
-  EXPECT_EQ(out_.str(), "Imported 0 records into KELPDAY.DAT; the previous schedule is in KELPDAY.BAK.\n");
+  EXPECT_EQ(out_.str(),
+            "Imported 0 records into KELPDAY.DAT; the previous schedule is in KELPDAY.BAK.\n");
   EXPECT_EQ(dir_.read("KELPDAY.DAT"), "");
   EXPECT_EQ(dir_.read("KELPDAY.BAK"), old);
   // Again: the empty schedule does not take the backup's place.
@@ -366,16 +374,20 @@ TEST_F(ImportTest, TheRecordsImportedAreWhatThisSideLeft) {
   const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
   dir_.write("KELPDAY.DAT", old);
   dir_.write("KELPDAY.RUN", "2027-01-01\r\nleft 2027-01-01 1 00000000\r\n");
-  ASSERT_EQ(import_text(R"({"kind":"deleted"})"
-                        "\n"
-                        R"({"kind":"rotate","display":"W","source":"W","mode":"days","arg":7,"stamp":13516,"stamp_form":"dos"})"),
-            0)
+  ASSERT_EQ(
+      import_text(
+          R"({"kind":"deleted"})"
+          "\n"
+          R"({"kind":"rotate","display":"W","source":"W","mode":"days","arg":7,"stamp":13516,"stamp_form":"dos"})"),
+      0)
       << err_.str();
   const std::string bytes = dir_.read("KELPDAY.DAT").value();
   ASSERT_EQ(bytes.size(), 2 * kRecordSize);
-  const ScheduleRecord rotated = decode_record(reinterpret_cast<const std::uint8_t*>(bytes.data()) + kRecordSize);
+  const ScheduleRecord rotated =
+      decode_record(reinterpret_cast<const std::uint8_t*>(bytes.data()) + kRecordSize);
   EXPECT_EQ(rotated.last_run_or_month, 39);  // 2027-01-03, a day count made a DOS stamp
-  EXPECT_EQ(dir_.read("KELPDAY.RUN"), "2027-01-01\r\n" + testing::ran_state("2027-01-05", bytes).substr(12));
+  EXPECT_EQ(dir_.read("KELPDAY.RUN"),
+            "2027-01-01\r\n" + testing::ran_state("2027-01-05", bytes).substr(12));
 }
 
 TEST_F(ImportTest, ASymbolicLinkToTheScheduleStaysOneAndItsFileIsReplaced) {

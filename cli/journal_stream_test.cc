@@ -20,7 +20,9 @@ TEST(PriorityLines, EachLineCarriesItsPriority) {
   PriorityLines lines(journal.rdbuf());
   std::ostream err(&lines);
   err << "kelpday: #3 NEWS: cannot copy A to B: A: No such file or directory\n";
-  err << "kelpday: warning: " << "cannot write the history" << ": reason\n";
+  err << "kelpday: warning: "
+      << "cannot write the history"
+      << ": reason\n";
   err << "kelpday: note: the agenda stops at 9999-12-31\n";
   err << "KELPDAY 2.20: File I/O Error\n";
   set_next_line_priority(err, kPriorityInfo);

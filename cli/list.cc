@@ -90,8 +90,9 @@ struct Layout {
   }
 
   std::string line(const std::string& index_text, const std::string& kind,
-                   const std::string& display, const std::string& source, const std::string& when_text,
-                   const std::string& next, const std::string& count) const {
+                   const std::string& display, const std::string& source,
+                   const std::string& when_text, const std::string& next,
+                   const std::string& count) const {
     return trim_right(right(index_text, index) + "  " + cell(kind, kKindWidth) + " " +
                       cell(display, kNameWidth) + " " + cell(source, kNameWidth) + " " +
                       cell(when_text, when) + " " + right(next, kNumberWidth) + " " +

@@ -16,7 +16,9 @@ namespace {
 
 using testing::Rec;
 
-ScheduleRecord decoded(const Rec& rec) { return decode_record(testing::to_array<RecordBytes>(rec.bytes()).data()); }
+ScheduleRecord decoded(const Rec& rec) {
+  return decode_record(testing::to_array<RecordBytes>(rec.bytes()).data());
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -76,11 +78,10 @@ class ListTest : public ::testing::Test {
 TEST_F(ListTest, OneLineForEveryRecord) {
   const std::uint16_t march_10 = day_stamp(make_date(2027, 3, 10));
   std::string bytes;
-  for (const Rec& r : {Rec{"WELCOME", "WELC", 1, 1, 7, march_10, 0, 0, 5, 2},
-                       Rec{"XMAS", "XMASNEW", 3, 0, 0, 12, 25},
-                       Rec{"deleted", "OLD", 0, 2, 3, 0, 0, 0, 4, 1},
-                       Rec{"MENU", "MENU", 1, 2, 3, 0, 0, 1, 3, 0},
-                       Rec{"ABCDEFGHI", "N\x82\x01", 9}}) {
+  for (const Rec& r :
+       {Rec{"WELCOME", "WELC", 1, 1, 7, march_10, 0, 0, 5, 2},
+        Rec{"XMAS", "XMASNEW", 3, 0, 0, 12, 25}, Rec{"deleted", "OLD", 0, 2, 3, 0, 0, 0, 4, 1},
+        Rec{"MENU", "MENU", 1, 2, 3, 0, 0, 1, 3, 0}, Rec{"ABCDEFGHI", "N\x82\x01", 9}}) {
     bytes += r.bytes();
   }
   dir_.write("KELPDAY.DAT", bytes + "tail");
@@ -92,7 +93,8 @@ TEST_F(ListTest, OneLineForEveryRecord) {
             "002  deleted deleted   OLD\n"
             "003  rotate  MENU      MENU      Wednesdays                              0     3\n"
             "004  9       ABCDEFGHI N??       never (unknown kind)\n");
-  EXPECT_EQ(err_.str(), "kelpday: KELPDAY.DAT ends in 4 bytes of an incomplete record, which is not listed\n");
+  EXPECT_EQ(err_.str(),
+            "kelpday: KELPDAY.DAT ends in 4 bytes of an incomplete record, which is not listed\n");
 }
 
 TEST_F(ListTest, LinesFitEightyColumnsAcrossBlocks) {

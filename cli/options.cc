@@ -15,9 +15,26 @@ namespace kelpday {
 namespace {
 
 enum LongOnly {
-  kRun = 256, kDryRun, kDate, kList, kExport, kImport,
-  kCatchUp, kAgenda, kFrom, kDays, kJson,
-  kHistory, kSince, kUntil, kPreview, kPlain, kRaw, kWhich, kForce, kHtml
+  kRun = 256,
+  kDryRun,
+  kDate,
+  kList,
+  kExport,
+  kImport,
+  kCatchUp,
+  kAgenda,
+  kFrom,
+  kDays,
+  kJson,
+  kHistory,
+  kSince,
+  kUntil,
+  kPreview,
+  kPlain,
+  kRaw,
+  kWhich,
+  kForce,
+  kHtml
 };
 
 // The modes' long options, then the shared ones (-C, -w, -h, -V).
@@ -99,8 +116,10 @@ std::string long_option_problem(const std::string& word) {
   if (matches.size() > 1) {
     std::string problem = "option '--" + printable(name) + "' is ambiguous; it could be";
     for (std::size_t i = 0; i < matches.size(); ++i) {
-      problem += std::string(i == 0 ? " " : i + 1 == matches.size() ? " or " : ", ") + "'--" +
-                 matches[i]->name + "'";
+      problem += std::string(i == 0                    ? " "
+                             : i + 1 == matches.size() ? " or "
+                                                       : ", ") +
+                 "'--" + matches[i]->name + "'";
     }
     return problem;
   }
@@ -258,8 +277,9 @@ Options parse_options(int argc, char** argv) {
   // Each hint names the modes that take the option, and the option of the
   // same meaning where another mode has one.
   if (o.date && o.mode != Mode::dry_run && o.mode != Mode::preview) {
-    fail(o.mode == Mode::agenda ? "--date goes with --dry-run or --preview only (--agenda takes --from)"
-                                : "--date goes with --dry-run or --preview only");
+    fail(o.mode == Mode::agenda
+             ? "--date goes with --dry-run or --preview only (--agenda takes --from)"
+             : "--date goes with --dry-run or --preview only");
   } else if ((o.since || o.until) && o.mode != Mode::history) {
     fail(o.mode == Mode::agenda
              ? "--since and --until go with --history only (--agenda takes --from and --days)"

@@ -24,8 +24,17 @@
 namespace kelpday {
 
 enum class Mode {
-  manager, run, dry_run, agenda, list, export_text, import_text, help, version,
-  history, preview
+  manager,
+  run,
+  dry_run,
+  agenda,
+  list,
+  export_text,
+  import_text,
+  help,
+  version,
+  history,
+  preview
 };
 
 // How many days an agenda covers unless told, and at most.
@@ -35,23 +44,23 @@ constexpr long kMaxAgendaDays = 3660;
 struct Options {
   Mode mode = Mode::manager;
   bool verbose = false;
-  std::vector<std::string> directories;  // -C, in the order given
-  std::optional<CivilDate> date;         // --date
-  bool catch_up = false;                 // --catch-up
-  std::optional<CivilDate> from;         // --from
-  long days = kDefaultAgendaDays;        // --days
-  bool json = false;                     // --json
+  std::vector<std::string> directories;        // -C, in the order given
+  std::optional<CivilDate> date;               // --date
+  bool catch_up = false;                       // --catch-up
+  std::optional<CivilDate> from;               // --from
+  long days = kDefaultAgendaDays;              // --days
+  bool json = false;                           // --json
   int wait_seconds = kDefaultLockWaitSeconds;  // --wait
-  std::string file;                      // the FILE of --export and --import
-  bool force = false;                    // --force
-  std::string error;                     // a usage error, when not empty
-  std::optional<CivilDate> since;        // --history --since
-  std::optional<CivilDate> until;        // --history --until
-  std::string name;                      // the NAME of --preview
-  bool plain = false;                    // --preview --plain: NAME.BBS
-  bool raw = false;                      // --preview --raw: the bytes unchanged
-  bool which = false;                    // --preview --which: the file's name only
-  bool html = false;                     // --agenda, --preview: an HTML page
+  std::string file;                            // the FILE of --export and --import
+  bool force = false;                          // --force
+  std::string error;                           // a usage error, when not empty
+  std::optional<CivilDate> since;              // --history --since
+  std::optional<CivilDate> until;              // --history --until
+  std::string name;                            // the NAME of --preview
+  bool plain = false;                          // --preview --plain: NAME.BBS
+  bool raw = false;                            // --preview --raw: the bytes unchanged
+  bool which = false;                          // --preview --which: the file's name only
+  bool html = false;                           // --agenda, --preview: an HTML page
 };
 
 // Parses the arguments after the program name.

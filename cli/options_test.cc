@@ -38,9 +38,12 @@ TEST(ParseOptions, ModesAndUsageErrors) {
       {{"--help", "--date", "soon"}, Mode::help, ""},
       {{"--version=3"}, Mode::version, "option '--version' takes no argument"},
       {{"--run=now"}, Mode::run, "option '--run' takes no argument"},
-      {{"--ver=1"}, Mode::version, "option '--ver' is ambiguous; it could be '--verbose' or '--version'"},
+      {{"--ver=1"},
+       Mode::version,
+       "option '--ver' is ambiguous; it could be '--verbose' or '--version'"},
       {{"--vers=1"}, Mode::version, "option '--version' takes no argument"},
-      {{"--d"}, Mode::manager,
+      {{"--d"},
+       Mode::manager,
        "option '--d' is ambiguous; it could be '--dry-run', '--date', '--days' or '--directory'"},
       {{"--dr"}, Mode::dry_run, ""},  // a unique abbreviation
       {{"--d=1"}, Mode::manager, "option '--d' is ambiguous"},
@@ -64,7 +67,9 @@ TEST(ParseOptions, ModesAndUsageErrors) {
       {{"--dry-run", "--date", "0000-01-01"}, Mode::dry_run, "malformed date"},
       {{"--dry-run", "--date=tomorrow"}, Mode::dry_run, "malformed date 'tomorrow'"},
       {{"--dry-run", "--date"}, Mode::dry_run, "option '--date' needs an argument"},
-      {{"--run", "--date", "2027-01-01"}, Mode::run, "--date goes with --dry-run or --preview only"},
+      {{"--run", "--date", "2027-01-01"},
+       Mode::run,
+       "--date goes with --dry-run or --preview only"},
       {{"--run", "--dry-run"}, Mode::run, "--run and --dry-run cannot go together"},
       {{"--run", "-C"}, Mode::run, "option '-C' needs an argument"},
       {{"--run", "--wait", "soon"}, Mode::run, "invalid wait 'soon'"},
@@ -103,16 +108,19 @@ TEST(ParseOptions, ModesAndUsageErrors) {
       {{"--agenda", "--from", "2027-02-29"}, Mode::agenda, "malformed date '2027-02-29'"},
       {{"--agenda", "--run"}, Mode::agenda, "--agenda and --run cannot go together"},
       {{"--agenda", "--verbose"}, Mode::agenda, "--verbose goes with --run or --import only"},
-      {{"--agenda", "--date", "2027-01-01"}, Mode::agenda,
+      {{"--agenda", "--date", "2027-01-01"},
+       Mode::agenda,
        "--date goes with --dry-run or --preview only (--agenda takes --from)"},
       {{"--run", "--json"}, Mode::run, "--json goes with --agenda or --history only"},
       {{"--list", "--json"}, Mode::list, "--json goes with --agenda or --history only"},
       {{"--history", "--json"}, Mode::history, ""},
       {{"--dry-run", "--days", "14"}, Mode::dry_run, "--from and --days go with --agenda only"},
       {{"--from", "2027-01-01"}, Mode::manager, "--from and --days go with --agenda only"},
-      {{"--history", "--from", "2027-01-01"}, Mode::history,
+      {{"--history", "--from", "2027-01-01"},
+       Mode::history,
        "--from and --days go with --agenda only (--history takes --since and --until)"},
-      {{"--agenda", "--since", "2027-01-01"}, Mode::agenda,
+      {{"--agenda", "--since", "2027-01-01"},
+       Mode::agenda,
        "--since and --until go with --history only (--agenda takes --from and --days)"},
       {{"--import", "-", "-v"}, Mode::import_text, ""},
   };
@@ -129,8 +137,8 @@ TEST(ParseOptions, ModesAndUsageErrors) {
 }
 
 TEST(ParseOptions, KeepsDirectoriesDateWaitAndVerbose) {
-  const Options o = parse_options({"-C", "/srv/bbs", "--dry-run", "-Ckelpday",
-                                   "--directory", "sub", "--date", "2028-02-29"});
+  const Options o = parse_options(
+      {"-C", "/srv/bbs", "--dry-run", "-Ckelpday", "--directory", "sub", "--date", "2028-02-29"});
   EXPECT_EQ(o.directories, (std::vector<std::string>{"/srv/bbs", "kelpday", "sub"}));
   const Options run = parse_options({"--run", "--verbose", "--wait=7"});
   EXPECT_TRUE(run.verbose);
@@ -141,7 +149,8 @@ TEST(ParseOptions, KeepsDirectoriesDateWaitAndVerbose) {
   EXPECT_EQ(o.date->day, 29);
   EXPECT_EQ(o.date->weekday, 2);  // a Tuesday
   EXPECT_EQ(parse_options({"--run"}).wait_seconds, kDefaultLockWaitSeconds);
-  const Options agenda = parse_options({"--agenda", "--from=2027-12-25", "--days", "365", "--json"});
+  const Options agenda =
+      parse_options({"--agenda", "--from=2027-12-25", "--days", "365", "--json"});
   EXPECT_EQ(agenda.days, 365);
   EXPECT_TRUE(agenda.json);
   ASSERT_TRUE(agenda.from.has_value());
@@ -198,14 +207,16 @@ TEST(ParseOptions, HtmlGoesWithTheAgendaAndThePreview) {
 }
 
 TEST(ParseOptions, HistoryAndPreview) {
-  const Options h = parse_options({"--history", "--since", "2027-12-01", "--until=2027-12-24", "--json"});
+  const Options h =
+      parse_options({"--history", "--since", "2027-12-01", "--until=2027-12-24", "--json"});
   EXPECT_EQ(h.error, "");
   EXPECT_EQ(h.mode, Mode::history);
   ASSERT_TRUE(h.since && h.until);
   EXPECT_EQ(h.since->day, 1);
   EXPECT_EQ(h.until->day, 24);
   EXPECT_TRUE(h.json);
-  const Options p = parse_options({"--preview", "WELCOME", "--date", "2028-01-01", "--plain", "--which"});
+  const Options p =
+      parse_options({"--preview", "WELCOME", "--date", "2028-01-01", "--plain", "--which"});
   EXPECT_EQ(p.error, "");
   EXPECT_EQ(p.mode, Mode::preview);
   EXPECT_EQ(p.name, "WELCOME");

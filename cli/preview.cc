@@ -92,8 +92,7 @@ int preview_mode(const Options& options, const Clock& clock, std::ostream& out, 
   // As far as an agenda reaches, and no further: each day is a run to foresee.
   if (day_number(date) - day_number(today) > kMaxAgendaDays) {
     err << "kelpday: --date " << iso_date(date) << " is more than " << kMaxAgendaDays
-        << " days ahead (give a date up to " << iso_date(add_days(today, kMaxAgendaDays))
-        << ")\n";
+        << " days ahead (give a date up to " << iso_date(add_days(today, kMaxAgendaDays)) << ")\n";
     return kExitUsage;
   }
   if (!read_configuration(err)) return kExitFileError;
@@ -107,9 +106,9 @@ int preview_mode(const Options& options, const Clock& clock, std::ostream& out, 
   const RunSettings settings = run_settings(config);
   const std::string shown = options.name + (options.plain ? ".BBS" : ".CLR");
   DiskProbe probe;
-  const DisplayPreview p = preview_display_file(settings, std::move(records),
-                                                settings.display_path + shown, first,
-                                                days > 0 ? days : 0, probe);
+  const DisplayPreview p =
+      preview_display_file(settings, std::move(records), settings.display_path + shown, first,
+                           days > 0 ? days : 0, probe);
   if (!p.problem.empty()) {
     err << "kelpday: " << printable(p.problem) << "\n";
     return kExitFileError;

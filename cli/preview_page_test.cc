@@ -51,7 +51,8 @@ TEST_F(PreviewPageTest, ShowsTheFileAsACallerSeesIt) {
   EXPECT_EQ(html.find("<caller>"), std::string::npos);
   EXPECT_EQ(html.find("<script"), std::string::npos);
 
-  ASSERT_EQ(kelpday({"--preview", "WELCOME", "--date", "2028-01-02", "--plain", "--html"}, kToday), 0);
+  ASSERT_EQ(kelpday({"--preview", "WELCOME", "--date", "2028-01-02", "--plain", "--html"}, kToday),
+            0);
   EXPECT_NE(out_.str().find("<p class=\"why\">WELC.B0 (#0 WELCOME, rotate on 2028-01-02)</p>\n" +
                             screen_of("plain <0>")),
             std::string::npos);
@@ -62,8 +63,9 @@ TEST_F(PreviewPageTest, WritesNoPageOfAFileThatWillNotBeThere) {
   EXPECT_EQ(kelpday({"--preview", "WELCOME", "--date", "2028-01-03", "--html"}, kToday),
             kExitNoDisplayFile);
   EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(err_.str(), "kelpday: WELCOME.CLR will not be there on 2028-01-03 (#1 WELCOME, delete "
-                        "on 2028-01-03)\n");
+  EXPECT_EQ(err_.str(),
+            "kelpday: WELCOME.CLR will not be there on 2028-01-03 (#1 WELCOME, delete "
+            "on 2028-01-03)\n");
 }
 
 TEST_F(PreviewPageTest, AFileThatCannotBeReadIsAFileError) {
@@ -71,8 +73,9 @@ TEST_F(PreviewPageTest, AFileThatCannotBeReadIsAFileError) {
   ASSERT_EQ(::mkfifo(dir_.at("DISP/PIPE.CLR").c_str(), 0644), 0);
   EXPECT_EQ(kelpday({"--preview", "PIPE", "--html"}, kToday), 2);
   EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(err_.str(), "kelpday: no record puts PIPE.CLR in place; shown as it is\n"
-                        "kelpday: cannot read DISP\\PIPE.CLR: not a regular file (a FIFO)\n");
+  EXPECT_EQ(err_.str(),
+            "kelpday: no record puts PIPE.CLR in place; shown as it is\n"
+            "kelpday: cannot read DISP\\PIPE.CLR: not a regular file (a FIFO)\n");
 }
 
 }  // namespace

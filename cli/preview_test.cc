@@ -6,9 +6,9 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "cli/cli_fixture.h"
 #include "commit/disk_probe.h"
@@ -79,7 +79,8 @@ TEST_F(Preview, IsWhatDailyRunsLeave) {
         const std::string file = std::string(name) + ext;
         const Seen& seen = foreseen[{d, file}];
         const std::optional<std::string> now = dir_.read("DISP/" + file);
-        EXPECT_EQ(seen.status, now ? 0 : kExitNoDisplayFile) << iso_date(add_days(first, d)) << " " << file;
+        EXPECT_EQ(seen.status, now ? 0 : kExitNoDisplayFile)
+            << iso_date(add_days(first, d)) << " " << file;
         if (now) {
           EXPECT_EQ(seen.bytes, *now) << iso_date(add_days(first, d)) << " " << file;
         }
@@ -194,14 +195,20 @@ TEST_F(Preview, WhichTellsTheFileAndTheRecord) {
   };
   const Case cases[] = {
       {{"--preview", "WELCOME", "--which"}, 0, "WELC.C1 (#0 WELCOME, rotate on 2027-12-25)\n"},
-      {{"--preview", "welcome", "--which", "--date", "2027-12-27", "--plain"}, 0,
+      {{"--preview", "welcome", "--which", "--date", "2027-12-27", "--plain"},
+       0,
        "WELC.B0 (#0 WELCOME, rotate on 2027-12-27)\n"},
-      {{"--preview", "OLD", "--which"}, 0, "OLD.CLR as it is (no run up to 2027-12-25 changes it)\n"},
-      {{"--preview", "OLD", "--which", "--date", "2027-12-26"}, 1,
+      {{"--preview", "OLD", "--which"},
+       0,
+       "OLD.CLR as it is (no run up to 2027-12-25 changes it)\n"},
+      {{"--preview", "OLD", "--which", "--date", "2027-12-26"},
+       1,
        "none: OLD.CLR is deleted (#1 OLD, delete on 2027-12-26)\n"},
-      {{"--preview", "XMAS", "--which", "--date", "2027-12-30"}, 0,
+      {{"--preview", "XMAS", "--which", "--date", "2027-12-30"},
+       0,
        "XMAS.CLR as it is (no run up to 2027-12-30 changes it)\n"},
-      {{"--preview", "XMAS", "--which", "--date", "2027-12-30", "--plain"}, 0,
+      {{"--preview", "XMAS", "--which", "--date", "2027-12-30", "--plain"},
+       0,
        "XMAS.BBS (#2 XMAS, copy on 2027-12-27)\n"},
       {{"--preview", "LONELY", "--which"}, 0, "LONELY.CLR as it is (no record puts it in place)\n"},
       {{"--preview", "NOBODY", "--which"}, 1, "none: NOBODY.CLR is not there\n"},
@@ -311,7 +318,8 @@ TEST_F(Preview, AgreesWithTheAgendaBeforeAndAfterTodaysRun) {
         now[file] = dir_.exists("DISP/" + file) ? "as it is" : "";
       }
     }
-    ASSERT_EQ(kelpday({"--agenda", "--json", "--days", std::to_string(kDays)}, today), 0) << err_.str();
+    ASSERT_EQ(kelpday({"--agenda", "--json", "--days", std::to_string(kDays)}, today), 0)
+        << err_.str();
     std::map<std::string, std::vector<nlohmann::json>> by_day;
     for (const nlohmann::json& j : json_lines(out_.str())) {
       if (j["action"] != "never") by_day[j["date"]].push_back(j);
@@ -413,14 +421,18 @@ TEST_F(Preview, RefusesWhatCannotBeADateOrAName) {
   };
   const Case cases[] = {
       {{"--preview", "WELCOME", "--which", "--date", "2038-01-01"}, 0, ""},
-      {{"--preview", "WELCOME", "--date", "2038-01-02"}, 64,
+      {{"--preview", "WELCOME", "--date", "2038-01-02"},
+       64,
        "kelpday: --date 2038-01-02 is more than 3660 days ahead (give a date up to 2038-01-01)\n"},
-      {{"--preview", "WELCOME", "--date", "9999-12-31"}, 64,
+      {{"--preview", "WELCOME", "--date", "9999-12-31"},
+       64,
        "kelpday: --date 9999-12-31 is more than 3660 days ahead (give a date up to 2038-01-01)\n"},
-      {{"--preview", "WELCOMEXX"}, 64,
+      {{"--preview", "WELCOMEXX"},
+       64,
        "kelpday: --preview 'WELCOMEXX': the name is longer than 8 characters\n"},
       {{"--preview", "WEL COME"}, 64, "kelpday: --preview 'WEL COME': the name holds a blank\n"},
-      {{"--preview", "WELC\xC9"}, 64,
+      {{"--preview", "WELC\xC9"},
+       64,
        "kelpday: --preview 'WELC?': the name holds a character outside ASCII\n"},
   };
   for (const Case& c : cases) {

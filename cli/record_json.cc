@@ -204,7 +204,8 @@ class Reader {
            std::to_string(length) + " characters leaves room for " + std::to_string(room));
       return;
     }
-    std::copy(bytes->begin(), bytes->end(), field.begin() + static_cast<std::ptrdiff_t>(length) + 1);
+    std::copy(bytes->begin(), bytes->end(),
+              field.begin() + static_cast<std::ptrdiff_t>(length) + 1);
   }
 
   const Json& o_;
@@ -213,9 +214,9 @@ class Reader {
 
 bool is_field(std::string_view key) {
   static const std::set<std::string_view> kFields = {
-      "kind",     "display", "display_tail", "display_hex", "source", "source_tail", "source_hex",
-      "bbs_only", "mode",    "arg",          "stamp",       "month",  "day",         "count",
-      "next",     "stamp_form"};
+      "kind",       "display",  "display_tail", "display_hex", "source", "source_tail",
+      "source_hex", "bbs_only", "mode",         "arg",         "stamp",  "month",
+      "day",        "count",    "next",         "stamp_form"};
   return kFields.contains(key);
 }
 
@@ -235,9 +236,11 @@ std::string parse_message(const std::string& what) {
   }
   // What the parser read last is the input's: cut like any value shown.
   const std::string last_read = "last read: '";
-  if (const std::size_t at = text.find(last_read); at != std::string::npos && text.ends_with('\'')) {
+  if (const std::size_t at = text.find(last_read);
+      at != std::string::npos && text.ends_with('\'')) {
     const std::size_t from = at + last_read.size();
-    text = text.substr(0, from) + shown(std::string_view(text).substr(from, text.size() - 1 - from)) + "'";
+    text = text.substr(0, from) +
+           shown(std::string_view(text).substr(from, text.size() - 1 - from)) + "'";
   }
   return printable(text);
 }
@@ -303,7 +306,8 @@ JsonRecord record_from_json(const Json& object, const CivilDate* today) {
       const long age = day_number(*today) - day_number(date);
       if (age < 0 || age > 363) {
         return failed("the day count " + std::to_string(r.last_run_or_month) + " (" +
-                      iso_date(date) + ") is " + (age < 0 ? "after today" : "more than 364 days old") +
+                      iso_date(date) + ") is " +
+                      (age < 0 ? "after today" : "more than 364 days old") +
                       ": the DOS form holds a stamp of the last 364 days only");
       }
       r.last_run_or_month = dos_day_stamp(date);
@@ -325,7 +329,8 @@ JsonRecord record_from_json_line(std::string_view line, const CivilDate* today) 
     std::string reason;
   };
   std::set<std::string> keys;
-  const Json::parser_callback_t check_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
+  const Json::parser_callback_t check_keys = [&](int depth, Json::parse_event_t event,
+                                                 Json& parsed) {
     if (event == Json::parse_event_t::key && depth == 1) {
       const std::string& key = parsed.get_ref<const std::string&>();
       if (!is_field(key)) throw BadKey{"unknown field " + in_quotes(shown(key))};

@@ -69,8 +69,7 @@ struct JsonRecord {
 
 // `today`: the day a day count is converted to the DOS form on; none, it
 // is not converted.
-JsonRecord record_from_json(const nlohmann::ordered_json& object,
-                            const CivilDate* today = nullptr);
+JsonRecord record_from_json(const nlohmann::ordered_json& object, const CivilDate* today = nullptr);
 // Parses one line of JSON and rebuilds its record.
 JsonRecord record_from_json_line(std::string_view line, const CivilDate* today = nullptr);
 

@@ -22,7 +22,10 @@ bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 RunProgress::RunProgress(StagedFileActions& inner, std::ostream& err, bool terminal,
                          std::size_t records, Now now)
-    : inner_(inner), err_(err), terminal_(terminal), records_(records),
+    : inner_(inner),
+      err_(err),
+      terminal_(terminal),
+      records_(records),
       now_(now ? std::move(now) : Now(steady_seconds)) {
   if (terminal_) start_ = now_();
 }

@@ -45,8 +45,9 @@ TEST(RunProgress, ShowsOnATerminalAfterTwoSecondsAndTakesItselfAway) {
       files.commit();  // shown at once
       EXPECT_EQ(inner.commits, 1);
     }
-    const std::string shown = "\rkelpday: 3 of 5 records planned, 0 files committed"
-                              "\rkelpday: 3 of 5 records planned, 3 files committed";
+    const std::string shown =
+        "\rkelpday: 3 of 5 records planned, 0 files committed"
+        "\rkelpday: 3 of 5 records planned, 3 files committed";
     EXPECT_EQ(err.str(), terminal ? shown + "\r" + std::string(50, ' ') + "\r" : "");
   }
 }
@@ -74,8 +75,8 @@ TEST(RunProgress, TheLineIsTakenAwayBeforeTheRecordsAreTold) {
   observer->record(plan);
   observer->step(plan, step);
   observer->finished(plan, RecordOutcome{});
-  EXPECT_EQ(err.str(), "\rkelpday: 1 of 1 records planned, 0 files committed\r" + std::string(50, ' ') +
-                           "\r[record][step][finished]");
+  EXPECT_EQ(err.str(), "\rkelpday: 1 of 1 records planned, 0 files committed\r" +
+                           std::string(50, ' ') + "\r[record][step][finished]");
 }
 
 }  // namespace

@@ -68,14 +68,16 @@ std::string describe_step(const Step& s) {
   const std::string reason = printable(s.reason);
   switch (s.kind) {
     case StepKind::copy:
-      if (s.result == StepResult::failed) return "cannot copy " + from + " to " + to + ": " + reason;
+      if (s.result == StepResult::failed)
+        return "cannot copy " + from + " to " + to + ": " + reason;
       return std::string(planned ? "copy " : "copied ") + from + " to " + to + " (" +
              std::to_string(s.bytes) + " bytes)";
     case StepKind::move:
       if (s.result == StepResult::failed) {
         return "cannot move " + from + " to " + to + ", which stays as it is: " + reason;
       }
-      if (s.result == StepResult::nothing_to_do) return to + " stays as it is: " + from + " is not there";
+      if (s.result == StepResult::nothing_to_do)
+        return to + " stays as it is: " + from + " is not there";
       return std::string(planned ? "move " : "moved ") + from + " to " + to;
     case StepKind::remove:
       if (s.result == StepResult::failed) return "cannot delete " + to + ": " + reason;
@@ -83,9 +85,10 @@ std::string describe_step(const Step& s) {
       return std::string(planned ? "delete " : "deleted ") + to;
     case StepKind::write_record: {
       const std::string index = std::to_string(s.index);
-      if (s.result == StepResult::failed) return "cannot write record " + index + " back: " + reason;
-      return std::string(planned ? "write record " : "wrote record ") + index + " back: " +
-             describe_write(s.record);
+      if (s.result == StepResult::failed)
+        return "cannot write record " + index + " back: " + reason;
+      return std::string(planned ? "write record " : "wrote record ") + index +
+             " back: " + describe_write(s.record);
     }
   }
   return {};

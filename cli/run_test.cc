@@ -222,7 +222,8 @@ TEST_F(CatchUp, DaysMadeOneByOneAreToldOnce) {
   write_records({dated(3, "WELCOME", "NEWS", 12, 23, 1), rotation("NEWS", "ALT", 3, 0, 1),
                  dated(3, "EVE", "EVE", 12, 24, 1)});
   dir_.write("DISP/NEWS.BBS", "news at start");
-  for (const char* alt : {"ALT.B0", "ALT.B1", "ALT.B2"}) dir_.write(std::string("DISP/") + alt, alt);
+  for (const char* alt : {"ALT.B0", "ALT.B1", "ALT.B2"})
+    dir_.write(std::string("DISP/") + alt, alt);
   dir_.write("KELPDAY.RUN", ran_state("2027-12-22"));
   EXPECT_EQ(kelpday({"--run", "--catch-up", "--verbose"}, kToday), 2);
   EXPECT_EQ(dir_.read("DISP/WELCOME.BBS"), "news at start");
@@ -245,7 +246,8 @@ TEST_F(CatchUp, AStateFileThatCannotBeWrittenIsToldByTheDryRunToo) {
     void (*make)(ScratchDir& dir);
     const char* problem;
   } cases[] = {
-      {"a directory", [](ScratchDir& dir) { dir.mkdir("KELPDAY.RUN"); }, "KELPDAY.RUN: Is a directory"},
+      {"a directory", [](ScratchDir& dir) { dir.mkdir("KELPDAY.RUN"); },
+       "KELPDAY.RUN: Is a directory"},
       {"an ambiguous name",
        [](ScratchDir& dir) {
          dir.write("kelpday.run", "2027-12-20\r\n");
@@ -353,7 +355,7 @@ TEST_F(CatchUp, LogThatCannotBeWrittenIsSaidOnStandardError) {
 TEST_F(CatchUp, VerboseTellsEachDaysOwnStamp) {
   struct Case {
     const char* form;
-    std::uint16_t last;  // the stamp of 2027-12-21
+    std::uint16_t last;   // the stamp of 2027-12-21
     std::uint16_t first;  // the stamp of 2027-12-22
     const char* dos;      // what the report adds to a DOS stamp
   };
@@ -377,8 +379,8 @@ TEST_F(CatchUp, VerboseTellsEachDaysOwnStamp) {
     for (int d = 0; d < 4; ++d) {
       const std::string day = d < 3 ? "2027-12-2" + std::to_string(2 + d) + ": " : "";
       const std::string line = day + "#0 WELCOME: wrote record 0 back: next alternative 0" +
-                               ", last rotation on day " +
-                               std::to_string(c.first + d) + c.dos + "\n";
+                               ", last rotation on day " + std::to_string(c.first + d) + c.dos +
+                               "\n";
       EXPECT_NE(out_.str().find(line), std::string::npos) << line << out_.str();
     }
     EXPECT_EQ(stored()[0].last_run_or_month, c.first + 3);

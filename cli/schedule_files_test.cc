@@ -11,8 +11,8 @@ namespace kelpday {
 namespace {
 
 TEST(ScheduleFiles, NamesInAnyCase) {
-  for (const char* name : {"KELPDAY.DAT", "kelpday.cfg", "KelpDay.Lck", "KELPDAY.BAK", "KELPDAY.RUN",
-                           "kdytemp.220", "KELPDAY.NEW"}) {
+  for (const char* name : {"KELPDAY.DAT", "kelpday.cfg", "KelpDay.Lck", "KELPDAY.BAK",
+                           "KELPDAY.RUN", "kdytemp.220", "KELPDAY.NEW"}) {
     EXPECT_TRUE(is_schedule_file_name(name)) << name;
   }
   for (const char* name : {"KELPDAY", "KELPDAY.", "XKELPDAY.DAT", "KDYTEMP.221", "out.jsonl"}) {

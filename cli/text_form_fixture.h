@@ -14,8 +14,8 @@ namespace kelpday::testing {
 
 struct Rec {
   std::string display, source;  // the 9 bytes of each field, NUL-padded
-  std::uint16_t kind = 0, mode = 0, arg = 0, stamp_or_month = 0, day = 0, bbs_only = 0,
-                count = 0, next = 0;
+  std::uint16_t kind = 0, mode = 0, arg = 0, stamp_or_month = 0, day = 0, bbs_only = 0, count = 0,
+                next = 0;
   std::string bytes() const {
     return field(display, 9) + field(source, 9) + u16(kind) + u16(mode) + u16(arg) +
            u16(stamp_or_month) + u16(day) + u16(bbs_only) + u16(count) + u16(next);
@@ -53,21 +53,27 @@ class RecordGenerator {
     rec.kind = kKinds[pick(std::size(kKinds))];
     rec.display = name();
     rec.source = name();
-    std::uint16_t* numbers[] = {&rec.mode,     &rec.arg,   &rec.stamp_or_month, &rec.day,
-                                &rec.bbs_only, &rec.count, &rec.next};
+    std::uint16_t* numbers[] = {&rec.mode,  &rec.arg, &rec.stamp_or_month, &rec.day, &rec.bbs_only,
+                                &rec.count, &rec.next};
     for (std::uint16_t* n : numbers) *n = number();
     return rec.bytes();
   }
 
  private:
-  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+  }
 
   std::uint16_t number() {
     switch (pick(4)) {
-      case 0: return 0;
-      case 1: return static_cast<std::uint16_t>(pick(3));
-      case 2: return static_cast<std::uint16_t>(pick(40));
-      default: return static_cast<std::uint16_t>(pick(65536));
+      case 0:
+        return 0;
+      case 1:
+        return static_cast<std::uint16_t>(pick(3));
+      case 2:
+        return static_cast<std::uint16_t>(pick(40));
+      default:
+        return static_cast<std::uint16_t>(pick(65536));
     }
   }
 
@@ -80,7 +86,8 @@ class RecordGenerator {
       f[i] = pick(3) == 0 ? kChars[pick(sizeof kChars - 1)] : static_cast<char>('A' + pick(26));
     }
     if (length < 8 && pick(4) == 0) {  // bytes left behind after the NUL
-      for (std::size_t i = length + 1; i < 9; ++i) f[i] = pick(2) == 0 ? ' ' : static_cast<char>(pick(256));
+      for (std::size_t i = length + 1; i < 9; ++i)
+        f[i] = pick(2) == 0 ? ' ' : static_cast<char>(pick(256));
     }
     return f;
   }

@@ -63,7 +63,8 @@ std::string folded_name(std::string_view name) {
 std::pair<std::string, std::string> split_dos_name(const std::string& dos_name) {
   const std::size_t sep = dos_name.find_last_of("\\/");
   if (sep != std::string::npos) return {dos_name.substr(0, sep + 1), dos_name.substr(sep + 1)};
-  if (dos_name.size() >= 2 && dos_name[1] == ':') return {dos_name.substr(0, 2), dos_name.substr(2)};
+  if (dos_name.size() >= 2 && dos_name[1] == ':')
+    return {dos_name.substr(0, 2), dos_name.substr(2)};
   return {{}, dos_name};
 }
 
@@ -160,7 +161,8 @@ std::vector<std::uint32_t> DirectoryListing::candidates(const std::string& key) 
     return a.prefix != prefix ? a.prefix < prefix : compare_folded(name_at(a.at), k) < 0;
   };
   auto it = std::partition_point(sorted_.begin(), sorted_.end(), below);
-  for (; it != sorted_.end() && it->prefix == prefix && compare_folded(name_at(it->at), k) == 0; ++it) {
+  for (; it != sorted_.end() && it->prefix == prefix && compare_folded(name_at(it->at), k) == 0;
+       ++it) {
     if (!gone_.contains(it->at)) found.push_back(it->at);
   }
   if (const auto r = recent_.find(key); r != recent_.end()) {

@@ -106,7 +106,9 @@ class DirectoryListing {
     std::uint32_t at = 0;
   };
   static std::uint64_t prefix_of(const char* name);
-  Sorted sorted_at(std::uint32_t offset) const { return Sorted{prefix_of(name_at(offset)), offset}; }
+  Sorted sorted_at(std::uint32_t offset) const {
+    return Sorted{prefix_of(name_at(offset)), offset};
+  }
   // Orders entries by their folded spelling.
   bool before(const Sorted& a, const Sorted& b) const;
   // Reads the entries whose base name `only_` keeps (`kept`), or those it

@@ -38,14 +38,18 @@ void expect_lookups(const DirectoryListing& listing, std::initializer_list<Looku
 TEST(DirectoryListing, FindsNamesAsTheDiskWouldWithoutRegardToCase) {
   testing::ScratchDir dir;
   dir.mkdir("DISP");
-  for (const char* name : {"NEWS.BBS", "menu.bbs", "Menu.BBS", "logo.clr"}) dir.write(std::string("DISP/") + name, "x");
+  for (const char* name : {"NEWS.BBS", "menu.bbs", "Menu.BBS", "logo.clr"})
+    dir.write(std::string("DISP/") + name, "x");
   DirectoryListings listings;
   DirectoryListing& listing = listings.of("DISP\\");
   expect_lookups(listing, {
-      {"NEWS.BBS", What::found, "NEWS.BBS"}, {"news.bbs", What::found, "NEWS.BBS"},
-      {"LOGO.CLR", What::found, "logo.clr"}, {"Menu.BBS", What::found, "Menu.BBS"},
-      {"MENU.BBS", What::ambiguous, "MENU.BBS"}, {"NEWS.CLR", What::missing, "NEWS.CLR"},
-  });
+                              {"NEWS.BBS", What::found, "NEWS.BBS"},
+                              {"news.bbs", What::found, "NEWS.BBS"},
+                              {"LOGO.CLR", What::found, "logo.clr"},
+                              {"Menu.BBS", What::found, "Menu.BBS"},
+                              {"MENU.BBS", What::ambiguous, "MENU.BBS"},
+                              {"NEWS.CLR", What::missing, "NEWS.CLR"},
+                          });
   const std::string ambiguity = listing.find("MENU.BBS").ambiguity;
   EXPECT_TRUE(ambiguity == "name MENU.BBS is ambiguous: menu.bbs Menu.BBS" ||
               ambiguity == "name MENU.BBS is ambiguous: Menu.BBS menu.bbs")
@@ -66,22 +70,30 @@ TEST(DirectoryListing, FindsNamesAsTheDiskWouldWithoutRegardToCase) {
 TEST(DirectoryListing, FindsNamesThatShareOrLackALongBeginning) {
   testing::ScratchDir dir;
   dir.mkdir("DISP");
-  const char* names[] = {"LONGNAME.BBS", "LONGNAMES.BBS", "LongNamer", "LONGNAM", "longname2.bbs",
-                         "LONGNAME2.BBS", "A", "ab", "AB.C", "\xe9T\xe9.BBS", "\xc9t\xe9", "z~"};
+  const char* names[] = {"LONGNAME.BBS",  "LONGNAMES.BBS", "LongNamer", "LONGNAM",
+                         "longname2.bbs", "LONGNAME2.BBS", "A",         "ab",
+                         "AB.C",          "\xe9T\xe9.BBS", "\xc9t\xe9", "z~"};
   for (const char* name : names) dir.write(std::string("DISP/") + name, "x");
   for (int i = 0; i < 300; ++i) dir.write("DISP/F" + std::to_string(i * 7919 % 1000) + ".CLR", "x");
   DirectoryListings listings;
   DirectoryListing& listing = listings.of("DISP\\");
   expect_lookups(listing, {
-      {"longname.bbs", What::found, "LONGNAME.BBS"}, {"LongNames.Bbs", What::found, "LONGNAMES.BBS"},
-      {"LONGNAMER", What::found, "LongNamer"},       {"longnam", What::found, "LONGNAM"},
-      {"a", What::found, "A"},                       {"AB", What::found, "ab"},
-      {"ab.c", What::found, "AB.C"},                 {"\xe9t\xe9.bbs", What::found, "\xe9T\xe9.BBS"},
-      {"\xc9T\xe9", What::found, "\xc9t\xe9"},         {"Z~", What::found, "z~"},
-      {"f0.clr", What::found, "F0.CLR"},             {"LongName2.Bbs", What::ambiguous, "LongName2.Bbs"},
-      {"LONGNAME", What::missing, "LONGNAME"},       {"LONGNAME.BB", What::missing, "LONGNAME.BB"},
-      {"\xe9t\xe9", What::missing, "\xe9t\xe9"},
-  });
+                              {"longname.bbs", What::found, "LONGNAME.BBS"},
+                              {"LongNames.Bbs", What::found, "LONGNAMES.BBS"},
+                              {"LONGNAMER", What::found, "LongNamer"},
+                              {"longnam", What::found, "LONGNAM"},
+                              {"a", What::found, "A"},
+                              {"AB", What::found, "ab"},
+                              {"ab.c", What::found, "AB.C"},
+                              {"\xe9t\xe9.bbs", What::found, "\xe9T\xe9.BBS"},
+                              {"\xc9T\xe9", What::found, "\xc9t\xe9"},
+                              {"Z~", What::found, "z~"},
+                              {"f0.clr", What::found, "F0.CLR"},
+                              {"LongName2.Bbs", What::ambiguous, "LongName2.Bbs"},
+                              {"LONGNAME", What::missing, "LONGNAME"},
+                              {"LONGNAME.BB", What::missing, "LONGNAME.BB"},
+                              {"\xe9t\xe9", What::missing, "\xe9t\xe9"},
+                          });
 }
 
 // Whether the directory listed a name as a regular file: not a link (even
@@ -100,7 +112,7 @@ TEST(DirectoryListing, TellsWhichNamesItListedAsRegularFiles) {
   const struct {
     const char* leaf;
     bool regular;
-  } cases[] = {{"NEWS.BBS", true}, {"news.bbs", true}, {"SUB.BBS", false},
+  } cases[] = {{"NEWS.BBS", true},  {"news.bbs", true},  {"SUB.BBS", false},
                {"LINK.BBS", false}, {"PIPE.BBS", false}, {"MADE.BBS", false}};
   // A file system that gives no kinds in its listings (DT_UNKNOWN) has none
   // listed as regular.
@@ -132,7 +144,8 @@ TEST(DirectoryListing, FollowsManyNamesTheRunMakesAndRemoves) {
     const std::string name = "R" + std::to_string(i) + ".BBS";
     const DirectoryListing::Found f = listing.find(name);
     ASSERT_EQ(f.what, i % 3 == 0 ? What::missing : What::found) << name;
-    EXPECT_EQ(listing.find(folded_name(name)).what, i % 3 == 0 ? What::missing : What::found) << name;
+    EXPECT_EQ(listing.find(folded_name(name)).what, i % 3 == 0 ? What::missing : What::found)
+        << name;
   }
   // R6.BBS was listed, then removed; made again, it is there.
   listing.add("R6.BBS");
@@ -156,9 +169,9 @@ TEST(DirectoryListing, NarrowedAnswersAsTheWholeListing) {
   narrowed_listings.narrow({"welc", "logo", "welcome"});
   DirectoryListing& whole = whole_listings.of("KDAT\\");
   DirectoryListing& narrowed = narrowed_listings.of("KDAT\\");
-  const char* const leaves[] = {"WELC.C0", "welc.C0", "WELC.C1", "welc.c1", "LOGO", "logo.",
-                                "WELCOME.X.Y", "NEWS.CLR", "News.Clr", "MENU.BBS", "menu.bbs.old",
-                                "GONE.C0", "Welc.C2"};
+  const char* const leaves[] = {"WELC.C0",      "welc.C0",     "WELC.C1",  "welc.c1",  "LOGO",
+                                "logo.",        "WELCOME.X.Y", "NEWS.CLR", "News.Clr", "MENU.BBS",
+                                "menu.bbs.old", "GONE.C0",     "Welc.C2"};
   const auto agree = [&](const char* when) {
     for (const char* leaf : leaves) {
       const DirectoryListing::Found a = whole.find(leaf), b = narrowed.find(leaf);

@@ -18,7 +18,8 @@ void DiskProbe::expect_bases(const std::vector<std::string>& bases) {
 }
 
 void DiskProbe::look_at(const std::string& dos_name, ProbedFile& file) {
-  if (file.found_at == 0 || file.found_at > glanced_.size()) return FileProbe::look_at(dos_name, file);
+  if (file.found_at == 0 || file.found_at > glanced_.size())
+    return FileProbe::look_at(dos_name, file);
   const auto& [dir, name] = glanced_[file.found_at - 1];
   // As probe tells them: nothing when the file cannot be looked at.
   struct stat st {};

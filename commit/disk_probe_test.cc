@@ -25,9 +25,9 @@ TEST(DiskProbe, AgreesWithTheFileServices) {
   ::chmod(dir.at("DISP/RO.BBS").c_str(), 0444);
   dir.mkdir("DISP/SUB.CLR");
   DiskProbe probe;
-  for (const char* name : {"DISP\\WELCOME.CLR", "disp\\Welcome.Clr", "DISP\\NEWS.BBS",
-                           "DISP\\news.bbs", "DISP\\News.Bbs", "DISP\\RO.BBS", "DISP\\SUB.CLR",
-                           "DISP\\GONE.CLR", "NODIR\\X.CLR"}) {
+  for (const char* name :
+       {"DISP\\WELCOME.CLR", "disp\\Welcome.Clr", "DISP\\NEWS.BBS", "DISP\\news.bbs",
+        "DISP\\News.Bbs", "DISP\\RO.BBS", "DISP\\SUB.CLR", "DISP\\GONE.CLR", "NODIR\\X.CLR"}) {
     SCOPED_TRACE(name);
     const ProbedFile f = probe.probe(name);
     const ResolvedPath r = resolve_dos_path(name);
@@ -65,7 +65,9 @@ TEST(DiskProbe, AGlanceLeavesRegularFilesToALookAtThem) {
   struct Case {
     const char* name;
     bool looked_at;  // by the glance
-  } cases[] = {{"DISP\\WELCOME.CLR", false}, {"DISP\\RO.BBS", false}, {"DISP\\SUB.CLR", true},
+  } cases[] = {{"DISP\\WELCOME.CLR", false},
+               {"DISP\\RO.BBS", false},
+               {"DISP\\SUB.CLR", true},
                {"DISP\\GONE.CLR", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -25,15 +25,15 @@ class ReplacementFile;
 constexpr std::size_t kCopyPieceMax = 5120;
 
 struct CopyReport {
-  std::uint64_t bytes = 0;           // bytes copied
-  std::vector<std::size_t> pieces;   // the size of every piece read
+  std::uint64_t bytes = 0;          // bytes copied
+  std::vector<std::size_t> pieces;  // the size of every piece read
 };
 
 // Copies source onto destination. Fails when the source cannot be opened or
 // read, the destination cannot be created (missing directory, read-only
 // file) or written (disk full); the destination is then as it was.
 IoResult<> try_copy_file(std::string_view source, std::string_view destination,
-                   CopyReport* report = nullptr);
+                         CopyReport* report = nullptr);
 
 // The copy of try_copy_file, from an open source into a replacement begun:
 // the bytes the source had when it was opened, in pieces as above. The

@@ -20,7 +20,8 @@ using testing::ScratchDir;
 // Names of the entries of a directory, the temporary files included.
 std::vector<std::string> entries(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -36,12 +37,8 @@ TEST(CopyFile, PiecesAreAtMost5120BytesAndNoLargerThanTheFile) {
     std::size_t size;
     std::vector<std::size_t> pieces;
   } cases[] = {
-      {0, {}},
-      {1, {1}},
-      {100, {100}},
-      {5120, {5120}},
-      {5121, {5120, 1}},
-      {12000, {5120, 5120, 1760}},
+      {0, {}},        {1, {1}},          {100, {100}},
+      {5120, {5120}}, {5121, {5120, 1}}, {12000, {5120, 5120, 1760}},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

@@ -294,7 +294,8 @@ void GroupDiskFiles::stage_copy(Step& step, const Name& source, const Name& targ
   };
   if (!open_source()) {
     if (out_of_descriptors(in.error())) return;
-    if (!give_back_descriptors(in.error()) || !open_source()) return failed_call(step, in.failure());
+    if (!give_back_descriptors(in.error()) || !open_source())
+      return failed_call(step, in.failure());
   }
   if (unseen) {
     Node& n = nodes_[source.host];
@@ -384,15 +385,13 @@ void GroupDiskFiles::move(Step& step) {
   if (refused(step, move_source_rule(from_view), source, Name{}, from)) return;
   const Name target = resolve(step.target);
   const Node* to = target.unusable.name.empty() && target.present ? &node(target) : nullptr;
-  const bool same_file =
-      source.host == target.host ||
-      (to != nullptr && to->stat_ok && from->st.st_ino != 0 && to->st.st_ino == from->st.st_ino &&
-       to->st.st_dev == from->st.st_dev);
-  const bool renames =
-      target.unusable.name.empty() && source.dir->renames_into(*target.dir) &&
-      std::find(refused_renames_.begin(), refused_renames_.end(),
-                std::pair(source.dir->where().host, target.dir->where().host)) ==
-          refused_renames_.end();
+  const bool same_file = source.host == target.host ||
+                         (to != nullptr && to->stat_ok && from->st.st_ino != 0 &&
+                          to->st.st_ino == from->st.st_ino && to->st.st_dev == from->st.st_dev);
+  const bool renames = target.unusable.name.empty() && source.dir->renames_into(*target.dir) &&
+                       std::find(refused_renames_.begin(), refused_renames_.end(),
+                                 std::pair(source.dir->where().host, target.dir->where().host)) ==
+                           refused_renames_.end();
   const Ruling ruling = move_rule(from_view, view(target, to), same_file, renames);
   if (refused(step, ruling, source, target, from)) return;
   if (same_file) {
@@ -486,7 +485,8 @@ int GroupDiskFiles::perform(Action& a) {
     case Action::Kind::install:
       return a.temp->install() ? 0 : a.temp->error();
     case Action::Kind::rename:
-      return ::renameat(a.from_at.dir, a.from_at.name.c_str(), a.to_at.dir, a.to_at.name.c_str()) == 0
+      return ::renameat(a.from_at.dir, a.from_at.name.c_str(), a.to_at.dir, a.to_at.name.c_str()) ==
+                     0
                  ? 0
                  : errno;
     case Action::Kind::remove:

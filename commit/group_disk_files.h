@@ -99,34 +99,34 @@ class GroupDiskFiles : public StagedFileActions {
  private:
   // A DOS name looked up in the listings.
   struct Name {
-    IoFailure unusable;    // a name: it cannot be used, and why
+    IoFailure unusable;  // a name: it cannot be used, and why
     DirectoryListing* dir = nullptr;
-    std::string entry;     // the entry in the directory, or the leaf as formed
+    std::string entry;  // the entry in the directory, or the leaf as formed
     std::string host;
     bool present = false;
     bool listed_regular = false;  // the directory listed it as a regular file
   };
   // A name that is there, as the model has it now.
   struct Node {
-    bool stat_ok = false;   // false: what is there cannot be looked at (a dangling link)
-    struct stat st {};      // its kind, mode and owner; st_ino 0 for a file the run made
-    AtName content;         // the file that holds its bytes while the run stages
+    bool stat_ok = false;  // false: what is there cannot be looked at (a dangling link)
+    struct stat st {};     // its kind, mode and owner; st_ino 0 for a file the run made
+    AtName content;        // the file that holds its bytes while the run stages
   };
   struct Action {
     enum class Kind { install, rename, remove, remove_quietly } kind = Kind::install;
-    std::size_t step = 0;    // the staged step it carries out
-    std::string name;        // the DOS name a failure is told under
-    std::string other_name;  // rename: the target's DOS name
-    std::string from, to;    // host paths: rename from and to; remove: to
-    AtName from_at, to_at;   // the same, as the *at calls name them
+    std::size_t step = 0;                   // the staged step it carries out
+    std::string name;                       // the DOS name a failure is told under
+    std::string other_name;                 // rename: the target's DOS name
+    std::string from, to;                   // host paths: rename from and to; remove: to
+    AtName from_at, to_at;                  // the same, as the *at calls name them
     std::unique_ptr<ReplacementFile> temp;  // install
-    std::uint64_t dev = 0, ino = 0;  // rename: the file moved (ino 0: not known);
-                                     // install: the file it replaces
+    std::uint64_t dev = 0, ino = 0;         // rename: the file moved (ino 0: not known);
+                                            // install: the file it replaces
     // install: what tells that it stood (witness()): replaced (dev, ino),
     // present, or unknown, when the file it replaces is one the run made
     // and only the temporary's own inode tells.
     ChangeWitness::Kind witness = ChangeWitness::Kind::unknown;
-    std::size_t sync = 0;  // install: its directory in syncs_
+    std::size_t sync = 0;                            // install: its directory in syncs_
     DirectoryListing* dirs[2] = {nullptr, nullptr};  // what it changes: to's, from's
   };
 
@@ -135,7 +135,7 @@ class GroupDiskFiles : public StagedFileActions {
   // the write-back errors since its descriptor was opened).
   struct DirSync {
     DirectoryListing* dir = nullptr;
-    int fd = -1;             // -1: it could not be opened; its files get an fsync each
+    int fd = -1;  // -1: it could not be opened; its files get an fsync each
     dev_t dev = 0;
     bool sound = false;      // syncfs_is_sound
     bool synced = false;     // its file system's syncfs succeeded in this commit
@@ -191,7 +191,7 @@ class GroupDiskFiles : public StagedFileActions {
   // a rename across file systems: a move between them is a copy.
   std::vector<std::pair<std::string, std::string>> refused_renames_;
   bool no_directory_descriptors_ = false;
-  std::size_t staged_ = 0;      // steps staged since the last commit
+  std::size_t staged_ = 0;  // steps staged since the last commit
   std::size_t open_temps_ = 0;
   bool wants_commit_ = false;
   std::string room_failure_;

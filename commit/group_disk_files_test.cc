@@ -41,7 +41,8 @@ std::string describe(const RecordPlan& p, const RecordOutcome& o) {
 
 std::vector<std::string> describe(const RunPlan& plan, const RunOutcome& out) {
   std::vector<std::string> lines;
-  for (std::size_t i = 0; i < out.records.size(); ++i) lines.push_back(describe(plan.due[i], out.records[i]));
+  for (std::size_t i = 0; i < out.records.size(); ++i)
+    lines.push_back(describe(plan.due[i], out.records[i]));
   lines.push_back(out.stopped ? "stopped" : "ran to the end");
   return lines;
 }
@@ -52,9 +53,9 @@ struct LateFault {
   std::size_t record = 0;  // position in the plan
   std::size_t step = 0;
   StepKind kind = StepKind::copy;
-  std::string name;        // the DOS name the commit call is for
-  int occurrence = 0;      // that name's calls of this kind before it
-  bool on_flush = false;   // a copy: its flush fails, not its rename
+  std::string name;       // the DOS name the commit call is for
+  int occurrence = 0;     // that name's calls of this kind before it
+  bool on_flush = false;  // a copy: its flush fails, not its rename
 };
 
 std::string fault_reason(const std::string& name) { return IoFailure{name, EIO, {}}.message(); }
@@ -88,7 +89,8 @@ class FailingStep : public FileActions, public RunObserver {
 // In a group commit, the call of a LateFault failed. A file's flush fails
 // its file system's flush too, which then flushes its files one by one.
 CommitFault commit_fault(const LateFault& f) {
-  const CommitCall call = f.kind == StepKind::copy ? (f.on_flush ? CommitCall::flush : CommitCall::install)
+  const CommitCall call = f.kind == StepKind::copy
+                              ? (f.on_flush ? CommitCall::flush : CommitCall::install)
                           : f.kind == StepKind::move ? CommitCall::rename
                                                      : CommitCall::remove;
   auto seen = std::make_shared<int>(0);
@@ -157,7 +159,8 @@ class GroupRun : public ScratchBbs {
     }
     write_records(records);
     for (const char* s : kSourceNames) {
-      for (const char* ext : {".C0", ".C1", ".C2", ".C3", ".B0", ".B1", ".B2", ".B3", ".CLR", ".BBS"}) {
+      for (const char* ext :
+           {".C0", ".C1", ".C2", ".C3", ".B0", ".B1", ".B2", ".B3", ".CLR", ".BBS"}) {
         if (pick(5) == 0) continue;
         std::string name = std::string(s) + ext;
         if (pick(6) == 0) name = folded_name(name);
@@ -176,12 +179,15 @@ class GroupRun : public ScratchBbs {
     fs::remove(dir_.at("DISP/info.bbs"));
     dir_.write("DISP/INFO.BBS", "read-only info");
     ::chmod(dir_.at("DISP/INFO.BBS").c_str(), 0444);
-    for (const char* name : {"SALE.CLR", "sale.clr"}) fs::remove(dir_.at(std::string("DISP/") + name));
+    for (const char* name : {"SALE.CLR", "sale.clr"})
+      fs::remove(dir_.at(std::string("DISP/") + name));
     dir_.mkdir("DISP/SALE.CLR");
-    for (const char* name : {"BULL.BBS", "bull.bbs"}) fs::remove(dir_.at(std::string("DISP/") + name));
+    for (const char* name : {"BULL.BBS", "bull.bbs"})
+      fs::remove(dir_.at(std::string("DISP/") + name));
     dir_.write("DISP/bull.bbs", "one bull");
     dir_.write("DISP/Bull.bbs", "another bull");
-    for (const char* name : {"MENU.CLR", "menu.clr"}) fs::remove(dir_.at(std::string("DISP/") + name));
+    for (const char* name : {"MENU.CLR", "menu.clr"})
+      fs::remove(dir_.at(std::string("DISP/") + name));
     fs::create_symlink("nowhere", dir_.at("DISP/MENU.CLR"));
     for (const char* name : {"LOGO.C1", "logo.c1"}) fs::remove(dir_.at(data_dir + name));
     ::mkfifo(dir_.at(data_dir + "LOGO.C1").c_str(), 0644);
@@ -326,15 +332,17 @@ TEST_F(GroupRun, StagedStepsChangeNothingUntilTheCommit) {
   EXPECT_FALSE(c.failed_at);
   EXPECT_TRUE(c.unflushed.empty());
   for (std::size_t i = 0; i < witnesses.size(); ++i) EXPECT_TRUE(witness_holds(witnesses[i])) << i;
-  const std::map<std::string, std::string> after = {
-      {"DISP/WELCOME.CLR", "new welcome"}, {"DISP/XMAS.BBS", "new xmas"},
-      {"DISP/COPY.BBS", "new xmas"}, {"KDAT/WELC.C0", "new welcome"}};
+  const std::map<std::string, std::string> after = {{"DISP/WELCOME.CLR", "new welcome"},
+                                                    {"DISP/XMAS.BBS", "new xmas"},
+                                                    {"DISP/COPY.BBS", "new xmas"},
+                                                    {"KDAT/WELC.C0", "new welcome"}};
   EXPECT_EQ(tree(), after);
 }
 
 // Every display file keeps its mode (and, as root, its owner and group),
 // whatever the files staged before it in the directory had, also under a
-// umask that takes bits from it, and a new one gets a new file's mode. Each case: a display file, its mode, its owner.
+// umask that takes bits from it, and a new one gets a new file's mode. Each case: a display file,
+// its mode, its owner.
 TEST_F(GroupRun, EachDisplayFileKeepsItsOwnerAndModeAmongOthers) {
   const bool root = ::geteuid() == 0;
   struct Case {
@@ -342,9 +350,9 @@ TEST_F(GroupRun, EachDisplayFileKeepsItsOwnerAndModeAmongOthers) {
     mode_t mode;  // 0: no display file yet
     uid_t owner;
   };
-  const Case cases[] = {{"A.BBS", 0644, 0},     {"B.BBS", 0644, 0},     {"C.BBS", 0640, 0},
-                        {"D.BBS", 0644, 65534}, {"E.BBS", 0644, 0},     {"F.BBS", 0600, 0},
-                        {"G.BBS", 0664, 65534}, {"H.BBS", 0, 0},        {"I.BBS", 0644, 0}};
+  const Case cases[] = {{"A.BBS", 0644, 0},     {"B.BBS", 0644, 0}, {"C.BBS", 0640, 0},
+                        {"D.BBS", 0644, 65534}, {"E.BBS", 0644, 0}, {"F.BBS", 0600, 0},
+                        {"G.BBS", 0664, 65534}, {"H.BBS", 0, 0},    {"I.BBS", 0644, 0}};
   for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
     SCOPED_TRACE(mask);
     const mode_t saved = ::umask(mask);
@@ -361,8 +369,8 @@ TEST_F(GroupRun, EachDisplayFileKeepsItsOwnerAndModeAmongOthers) {
       }
     }
     for (const Case& c : cases) {
-      steps.push_back(step_of({StepKind::copy, std::string("KDAT\\") + c.name,
-                               std::string("DISP\\") + c.name}));
+      steps.push_back(step_of(
+          {StepKind::copy, std::string("KDAT\\") + c.name, std::string("DISP\\") + c.name}));
       files.carry_out(steps.back());
       EXPECT_EQ(steps.back().result, StepResult::done) << c.name << ": " << steps.back().reason;
     }
@@ -447,15 +455,15 @@ TEST_F(GroupRun, TheCapOnOpenTemporaryFilesHoldsExactly) {
 // and one before each commit of what is staged.
 TEST_F(GroupRun, AStopAbandonsTheGroupStagedAndKeepsWhatWasCommitted) {
   struct Case {
-    std::size_t cap;        // temporary files at once
+    std::size_t cap;         // temporary files at once
     std::uint16_t bbs_only;  // 1: one step a record; 0: two (.BBS and .CLR)
-    int stop_at;            // the stop check that finds the stop asked
-    std::size_t in_place;   // steps committed, in plan order
+    int stop_at;             // the stop check that finds the stop asked
+    std::size_t in_place;    // steps committed, in plan order
   };
   const Case cases[] = {
-      {2, 1, 1, 0}, {2, 1, 4, 0}, {2, 1, 5, 2}, {2, 1, 7, 2}, {2, 1, 8, 4}, {2, 1, 9, 5},
-      {1, 0, 3, 0}, {1, 0, 4, 1}, {1, 0, 6, 2}, {1, 0, 8, 3}, {1, 0, 9, 4},
-      {0, 1, 6, 0}, {0, 1, 7, 5},
+      {2, 1, 1, 0}, {2, 1, 4, 0}, {2, 1, 5, 2}, {2, 1, 7, 2}, {2, 1, 8, 4},
+      {2, 1, 9, 5}, {1, 0, 3, 0}, {1, 0, 4, 1}, {1, 0, 6, 2}, {1, 0, 8, 3},
+      {1, 0, 9, 4}, {0, 1, 6, 0}, {0, 1, 7, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("cap " + std::to_string(c.cap) + ", bbs only " + std::to_string(c.bbs_only) +
@@ -538,7 +546,8 @@ TEST_F(GroupRun, TheListingFollowsWhatTheRunMakesAndRemoves) {
   EXPECT_FALSE(grouped.records[4].failed);
   EXPECT_EQ(dir_.read("DISP/menu.bbs"), "news");
   for (std::size_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(describe(RecordPlan{}, grouped.records[i]), describe(RecordPlan{}, step_by_step.records[i]));
+    EXPECT_EQ(describe(RecordPlan{}, grouped.records[i]),
+              describe(RecordPlan{}, step_by_step.records[i]));
   }
 }
 
@@ -553,8 +562,10 @@ TEST_F(GroupRun, AFailedCommitCarriesOutWhatCameBeforeAndTheRestStepByStep) {
     const char* reason;  // of record 1
   };
   const Case cases[] = {
-      {"a temporary file's flush", CommitCall::flush, "DISP\\NEWS.BBS", "DISP\\NEWS.BBS: Input/output error"},
-      {"a temporary file's rename", CommitCall::install, "DISP\\NEWS.BBS", "DISP\\NEWS.BBS: Input/output error"},
+      {"a temporary file's flush", CommitCall::flush, "DISP\\NEWS.BBS",
+       "DISP\\NEWS.BBS: Input/output error"},
+      {"a temporary file's rename", CommitCall::install, "DISP\\NEWS.BBS",
+       "DISP\\NEWS.BBS: Input/output error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -623,7 +634,9 @@ TEST_F(GroupRun, TheTemporaryFilesAreFlushedOnceForTheirFileSystem) {
     // The failed flush of the file system is told, though nothing failed.
     ASSERT_EQ(out.warnings.size(), sound && file_system_fails ? 1u : 0u);
     if (!out.warnings.empty()) {
-      EXPECT_EQ(out.warnings[0].rfind("DISP\\WELCOME.CLR: Input/output error (the flush of its whole", 0), 0u)
+      EXPECT_EQ(
+          out.warnings[0].rfind("DISP\\WELCOME.CLR: Input/output error (the flush of its whole", 0),
+          0u)
           << out.warnings[0];
     }
     EXPECT_EQ(dir_.read("DISP/NEWS.BBS"), "NEWS.B0");
@@ -650,7 +663,9 @@ TEST_F(GroupRun, AMoveRefusedAcrossFileSystemsIsMadeStepByStep) {
   dir_.write("KDAT/XMAS.BBS", "xmas");
   prepare_alternatives("LAST", 1);
   GroupOptions group;
-  group.fault = [](CommitCall call, const std::string&) { return call == CommitCall::rename ? EXDEV : 0; };
+  group.fault = [](CommitCall call, const std::string&) {
+    return call == CommitCall::rename ? EXDEV : 0;
+  };
   const RunOutcome out = run_grouped_on(kChristmas, std::move(group));
   EXPECT_EQ(out.failures, 0u);
   ASSERT_EQ(out.records.size(), 2u);

@@ -26,7 +26,11 @@ class GroupRun {
  public:
   GroupRun(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
            CommitWatcher* watcher, const StopCheck& stop, const StepsInPlace* in_place)
-      : plan_(plan), files_(files), store_(store), watcher_(watcher), stop_check_(stop),
+      : plan_(plan),
+        files_(files),
+        store_(store),
+        watcher_(watcher),
+        stop_check_(stop),
         in_place_(in_place) {}
 
   RunOutcome run(RunObserver* observer);
@@ -63,10 +67,10 @@ class GroupRun {
   std::vector<Staged> staged_;          // the steps staged since the last commit
   std::vector<std::size_t> waiting_;    // records staged whole: written back after the commit
   std::vector<std::string> warnings_;
-  std::optional<std::size_t> stop_;     // the record whose failure ends the run
+  std::optional<std::size_t> stop_;  // the record whose failure ends the run
   bool data_file_asked_ = false;
-  int signal_ = 0;  // the signal the run stopped for
-  bool refused_ = false;  // the watcher refused a commit
+  int signal_ = 0;         // the signal the run stopped for
+  bool refused_ = false;   // the watcher refused a commit
   bool one_step_ = false;  // after a refused commit: each step committed on its own
 };
 
@@ -95,7 +99,8 @@ std::optional<Resume> GroupRun::stage(Resume at) {
       records_[i].steps.back() = step_of(record.ops[k]);
       files_.carry_out(records_[i].steps.back());
       if (!room_failure.empty() && records_[i].steps.back().result != StepResult::failed) {
-        warnings_.push_back(room_failure + "; written again once the files before it were in place");
+        warnings_.push_back(room_failure +
+                            "; written again once the files before it were in place");
       }
     }
     staged_.push_back({i, k});
@@ -241,7 +246,8 @@ void GroupRun::write_back_waiting() {
     run.clear();
     for (std::size_t k = from; k < to; ++k) run.push_back(&*plan_.due[waiting_[k]].write_back);
     std::string reason;
-    const std::size_t written = store_.write_consecutive(plan_.due[waiting_[from]].index, run, reason);
+    const std::size_t written =
+        store_.write_consecutive(plan_.due[waiting_[from]].index, run, reason);
     for (std::size_t k = from; k < from + written; ++k) {
       add_write_step(records_[waiting_[k]], plan_.due[waiting_[k]]).result = store_.written();
     }
@@ -291,8 +297,8 @@ RunOutcome GroupRun::run(RunObserver* observer) {
 }  // namespace
 
 RunOutcome execute_plan_grouped(const RunPlan& plan, StagedFileActions& files, RecordStore& store,
-                                RunObserver* observer, CommitWatcher* watcher, const StopCheck& stop,
-                                const StepsInPlace* in_place) {
+                                RunObserver* observer, CommitWatcher* watcher,
+                                const StopCheck& stop, const StepsInPlace* in_place) {
   return GroupRun(plan, files, store, watcher, stop, in_place).run(observer);
 }
 

@@ -48,8 +48,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/change_journal.h"
 #include "commit/run_state.h"
+#include "common/change_journal.h"
 #include "platform/stop_signals.h"
 #include "steps/executor.h"
 
@@ -97,8 +97,8 @@ class StagedFileActions : public FileActions {
 
 // A step staged for a commit that is about to be made.
 struct StagedChange {
-  std::size_t record = 0;  // in plan.due
-  std::size_t op = 0;      // the step's place among the record's file steps
+  std::size_t record = 0;      // in plan.due
+  std::size_t op = 0;          // the step's place among the record's file steps
   const Step* step = nullptr;  // with the result it will have once committed
   ChangeWitness witness;
 };

@@ -67,10 +67,12 @@ IoResult<> rename_listed_file(DirectoryListings& listings, const std::string& do
                               const std::string& onto) {
   const IoResult<Listed> from = look_up(listings, dos_name);
   if (!from) return from.failure();
-  if (from->found.what == DirectoryListing::Found::What::missing) return IoFailure{dos_name, ENOENT, {}};
+  if (from->found.what == DirectoryListing::Found::What::missing)
+    return IoFailure{dos_name, ENOENT, {}};
   const IoResult<Listed> to = look_up(listings, onto);
   if (!to) return to.failure();
-  if (::renameat(from->dir->fd(), from->found.name.c_str(), to->dir->fd(), to->found.name.c_str()) != 0) {
+  if (::renameat(from->dir->fd(), from->found.name.c_str(), to->dir->fd(),
+                 to->found.name.c_str()) != 0) {
     return IoFailure{dos_name, errno, {}};
   }
   from->dir->remove(from->found.name);

@@ -31,10 +31,10 @@ TEST(RunRemovals, RemovesInTheHeldDirectoryAsDeleteFileWould) {
     const char* name;
     int err;  // 0: removed
   } cases[] = {
-      {"DISP\\NEWS.BBS", 0},          // found without regard to case
+      {"DISP\\NEWS.BBS", 0},  // found without regard to case
       {"DISP\\MENU.BBS", 0},
-      {"DISP\\NEWS.BBS", ENOENT},     // gone already
-      {"DISP\\LOCKED.BBS", EACCES},   // the DOS read-only attribute
+      {"DISP\\NEWS.BBS", ENOENT},    // gone already
+      {"DISP\\LOCKED.BBS", EACCES},  // the DOS read-only attribute
   };
   for (const auto& c : cases) {
     const IoResult<> removed = remove_listed_file(listings, c.name);

@@ -216,7 +216,8 @@ RunStateRead parse_run_state_file(std::string_view text) {
   if (!through) return malformed();
   pending.through = *through;
   // The day being made follows the records' date.
-  if (pending.making && day_number(*pending.making) != day_number(*state.date) + 1) return malformed();
+  if (pending.making && day_number(*pending.making) != day_number(*state.date) + 1)
+    return malformed();
   while (!text.empty()) {
     const std::string_view line = next_line(text);
     if (line.empty() && text.empty()) break;

@@ -84,7 +84,7 @@ struct MarkedStep {
 
 // A catch-up cut short while it committed its result.
 struct PendingCatchUp {
-  CivilDate through;          // the last missed day it makes up
+  CivilDate through;  // the last missed day it makes up
   bool files_in_place = false;
   // files_in_place: the day the files are in place for, and what is left to
   // do, in this order.
@@ -95,7 +95,7 @@ struct PendingCatchUp {
   // Not files_in_place: the day whose files a day-by-day catch-up is
   // putting in place, and what it has done of them so far.
   std::optional<CivilDate> making;
-  std::vector<StepPlace> in_place;  // carried out, known so
+  std::vector<StepPlace> in_place;               // carried out, known so
   std::vector<std::vector<MarkedStep>> commits;  // carried out iff witnessed
 };
 
@@ -114,12 +114,12 @@ std::string format_run_state(const CivilDate& date, const LeftRecords& left);
 std::optional<CivilDate> parse_run_state(std::string_view text);
 
 struct RunStateRead {
-  bool present = false;            // the file is there
-  std::optional<CivilDate> date;   // when present and well formed
+  bool present = false;                   // the file is there
+  std::optional<CivilDate> date;          // when present and well formed
   std::optional<PendingCatchUp> pending;  // a catch-up to be finished
-  std::optional<LeftRecords> left;  // what this side left, when it says
-  std::string problem;             // present but unreadable or malformed, or a
-                                   // name that cannot be a file: why
+  std::optional<LeftRecords> left;        // what this side left, when it says
+  std::string problem;                    // present but unreadable or malformed, or a
+                                          // name that cannot be a file: why
   // The file is there and the system would not let it be read (an I/O
   // error, a permission): what it holds is not known.
   bool unreadable = false;

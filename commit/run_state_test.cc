@@ -29,7 +29,8 @@ TEST(RunState, TheDigestLineComesBackWithTheDate) {
 }
 
 TEST(RunState, AFileOfThePreviousReleaseSaysNothingOfTheRecords) {
-  for (const std::string text : {"2027-01-01\r\n", " 2027-01-01 ", "2027-01-01\r\ncatch-up through 2027-01-03\r\n"}) {
+  for (const std::string text :
+       {"2027-01-01\r\n", " 2027-01-01 ", "2027-01-01\r\ncatch-up through 2027-01-03\r\n"}) {
     SCOPED_TRACE(text);
     const RunStateRead read = parse_run_state_file(text);
     EXPECT_TRUE(read.problem.empty()) << read.problem;

@@ -15,9 +15,9 @@ std::string reason_of(const File& file, int err) {
 
 }  // namespace
 
-bool read_record_blocks(File& file,
-                        const std::function<void(std::uint64_t index, const std::uint8_t* bytes)>& each,
-                        std::size_t& trailing) {
+bool read_record_blocks(
+    File& file, const std::function<void(std::uint64_t index, const std::uint8_t* bytes)>& each,
+    std::size_t& trailing) {
   trailing = 0;
   if (!file.seek(0)) return false;
   std::vector<std::uint8_t> block(kRecordsPerBlock * kRecordSize);

@@ -30,9 +30,9 @@ constexpr std::size_t kRecordsPerBlock = 1928;
 // Passes every whole record of an open data file, from its first byte to its
 // end, with its index, and sets trailing to the length of an incomplete last
 // record (0 if none). false on a read error (see the file's failure()).
-bool read_record_blocks(File& file,
-                        const std::function<void(std::uint64_t index, const std::uint8_t* bytes)>& each,
-                        std::size_t& trailing);
+bool read_record_blocks(
+    File& file, const std::function<void(std::uint64_t index, const std::uint8_t* bytes)>& each,
+    std::size_t& trailing);
 
 struct ScheduleRead {
   bool ok = false;
@@ -48,7 +48,8 @@ class DataFileRecords : public DurableRecords {
   explicit DataFileRecords(File& file) : file_(file) {}
   bool write(std::uint64_t index, const ScheduleRecord& record, std::string& reason) override;
   // Consecutive records in one write.
-  std::size_t write_consecutive(std::uint64_t first, const std::vector<const ScheduleRecord*>& records,
+  std::size_t write_consecutive(std::uint64_t first,
+                                const std::vector<const ScheduleRecord*>& records,
                                 std::string& reason) override;
   // Whether the file takes a write: a write of no bytes at its start.
   bool can_write(std::string& reason) override;

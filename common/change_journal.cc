@@ -54,7 +54,8 @@ std::vector<std::string_view> split(std::string_view line, char sep) {
   std::vector<std::string_view> parts;
   for (std::size_t from = 0;;) {
     const std::size_t at = line.find(sep, from);
-    parts.push_back(line.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    parts.push_back(
+        line.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
     if (at == std::string_view::npos) return parts;
     from = at + 1;
   }
@@ -82,13 +83,20 @@ std::optional<ChangeWitness> parse_witness_line(std::string_view line) {
   const std::vector<std::string_view> f = split(line, '\t');
   if (f.size() != 5 || f[0] != "witness") return std::nullopt;
   ChangeWitness w;
-  if (f[1] == "always") w.kind = ChangeWitness::Kind::always;
-  else if (f[1] == "inode") w.kind = ChangeWitness::Kind::inode;
-  else if (f[1] == "absent") w.kind = ChangeWitness::Kind::absent;
-  else if (f[1] == "unknown") w.kind = ChangeWitness::Kind::unknown;
-  else if (f[1] == "replaced") w.kind = ChangeWitness::Kind::replaced;
-  else if (f[1] == "present") w.kind = ChangeWitness::Kind::present;
-  else return std::nullopt;
+  if (f[1] == "always")
+    w.kind = ChangeWitness::Kind::always;
+  else if (f[1] == "inode")
+    w.kind = ChangeWitness::Kind::inode;
+  else if (f[1] == "absent")
+    w.kind = ChangeWitness::Kind::absent;
+  else if (f[1] == "unknown")
+    w.kind = ChangeWitness::Kind::unknown;
+  else if (f[1] == "replaced")
+    w.kind = ChangeWitness::Kind::replaced;
+  else if (f[1] == "present")
+    w.kind = ChangeWitness::Kind::present;
+  else
+    return std::nullopt;
   const auto dev = decimal_value(f[2]);
   const auto ino = decimal_value(f[3]);
   std::optional<std::string> path = bytes_from_hex(f[4]);
@@ -134,7 +142,8 @@ std::vector<Block> parse_blocks(std::string_view journal) {
     if (end == std::string_view::npos) break;
     const std::string_view line = journal.substr(at, end - at);
     if (line.substr(0, kEnd.size()) == kEnd) {
-      if (current.lines.empty() || line.substr(kEnd.size()) != hex16(fnv1a64(journal.substr(begin, at - begin)))) {
+      if (current.lines.empty() ||
+          line.substr(kEnd.size()) != hex16(fnv1a64(journal.substr(begin, at - begin)))) {
         break;
       }
       current.text = journal.substr(body_from, at - body_from);
@@ -155,7 +164,8 @@ std::size_t shown_prefix(std::string_view tail, std::string_view lines) {
   const std::size_t cut = tail.rfind('\n');
   tail = cut == std::string_view::npos ? std::string_view{} : tail.substr(0, cut + 1);
   std::vector<std::size_t> ends;
-  for (std::size_t at = lines.find('\n'); at != std::string_view::npos; at = lines.find('\n', at + 1)) {
+  for (std::size_t at = lines.find('\n'); at != std::string_view::npos;
+       at = lines.find('\n', at + 1)) {
     ends.push_back(at + 1);
   }
   for (auto k = ends.rbegin(); k != ends.rend(); ++k) {
@@ -177,12 +187,12 @@ std::vector<HistoryEntry> entries_of(std::string_view text) {
   return out;
 }
 
-
 // The lines of made blocks whose change stood, and their counts.
 void lines_that_stood(const std::vector<const Block*>& made,
                       const std::function<bool(const ChangeWitness&)>& holds,
                       std::vector<HistoryEntry>& out, JournalTotals& counts) {
-  using Key = std::tuple<std::string, std::uint64_t, std::string, std::string, std::string, std::string>;
+  using Key =
+      std::tuple<std::string, std::uint64_t, std::string, std::string, std::string, std::string>;
   std::set<Key> seen;  // a step staged again after a refused commit is told once
   std::set<std::uint64_t> records, changed, failed;
   for (const Block* b : made) {
@@ -244,7 +254,8 @@ std::string read_text(const std::string& dos_name, std::optional<std::uint64_t> 
 
 bool replace_journal(const std::string& bytes, std::string& problem) {
   ReplacementFile r;
-  if (!r.begin(kJournalFileName) || r.write(bytes.data(), bytes.size()) < bytes.size() || !r.commit()) {
+  if (!r.begin(kJournalFileName) || r.write(bytes.data(), bytes.size()) < bytes.size() ||
+      !r.commit()) {
     problem = r.failure().message();
     return false;
   }
@@ -280,8 +291,10 @@ bool remove_journal(std::string& problem) {
   return true;
 }
 
-std::string header_block(const std::string& program, const std::string& day, const JournalTotals& t) {
-  return journal_block("part\t" + hex_text(program) + "\t" + day + "\t" + totals_fields(t) + "\r\n");
+std::string header_block(const std::string& program, const std::string& day,
+                         const JournalTotals& t) {
+  return journal_block("part\t" + hex_text(program) + "\t" + day + "\t" + totals_fields(t) +
+                       "\r\n");
 }
 
 std::string lines_block(const HistoryTime& time, bool last, const JournalTotals& part,
@@ -307,7 +320,9 @@ std::string format_witness(const ChangeWitness& w) {
          std::to_string(w.ino) + "\t" + hex_text(w.path);
 }
 
-std::optional<ChangeWitness> parse_witness(std::string_view text) { return parse_witness_line(text); }
+std::optional<ChangeWitness> parse_witness(std::string_view text) {
+  return parse_witness_line(text);
+}
 
 std::vector<bool> witnesses_stood(const std::vector<ChangeWitness>& commit,
                                   const std::function<bool(const ChangeWitness&)>& holds) {
@@ -337,9 +352,8 @@ bool witness_holds(const ChangeWitness& w) {
     case ChangeWitness::Kind::absent:
       return ::lstat(w.path.c_str(), &st) != 0 && errno == ENOENT;
     case ChangeWitness::Kind::replaced:
-      return ::lstat(w.path.c_str(), &st) == 0 &&
-             (static_cast<std::uint64_t>(st.st_dev) != w.dev ||
-              static_cast<std::uint64_t>(st.st_ino) != w.ino);
+      return ::lstat(w.path.c_str(), &st) == 0 && (static_cast<std::uint64_t>(st.st_dev) != w.dev ||
+                                                   static_cast<std::uint64_t>(st.st_ino) != w.ino);
     case ChangeWitness::Kind::present:
       return ::lstat(w.path.c_str(), &st) == 0;
     case ChangeWitness::Kind::unknown:
@@ -361,7 +375,10 @@ std::string journal_block(const std::string& body) {
 
 ChangeJournal::ChangeJournal(std::string program, std::string day, HistoryWarning warn,
                              HistoryNow now)
-    : program_(std::move(program)), day_(std::move(day)), warn_(std::move(warn)), now_(std::move(now)) {}
+    : program_(std::move(program)),
+      day_(std::move(day)),
+      warn_(std::move(warn)),
+      now_(std::move(now)) {}
 
 void ChangeJournal::warn(const std::string& message) {
   if (warned_ || !warn_) return;
@@ -372,7 +389,8 @@ void ChangeJournal::warn(const std::string& message) {
 // Appends entries to the history with one time, and flushes it.
 void ChangeJournal::write_history(const HistoryTime& time, const std::vector<HistoryEntry>& lines) {
   if (lines.empty() || history_failed_) return;
-  HistoryWriter history(program_, [this](const std::string& m) { warn(m); }, [time] { return time; });
+  HistoryWriter history(
+      program_, [this](const std::string& m) { warn(m); }, [time] { return time; });
   for (const HistoryEntry& e : lines) history.add(e);
   history.flush();
   history_failed_ = history.failed();
@@ -381,8 +399,9 @@ void ChangeJournal::write_history(const HistoryTime& time, const std::vector<His
 bool ChangeJournal::write_block(const std::string& block) {
   if (failed_ || history_failed_) return false;
   std::string problem;
-  const bool ok = part_open_ ? append_journal(block, problem)
-                             : replace_journal(header_block(program_, day_, totals_) + block, problem);
+  const bool ok = part_open_
+                      ? append_journal(block, problem)
+                      : replace_journal(header_block(program_, day_, totals_) + block, problem);
   // A replacement whose last flush (of the directory) failed has put the
   // file in place; an append that failed may have written part of it.
   on_disk_ = true;
@@ -426,7 +445,9 @@ void ChangeJournal::after_part(const std::vector<HistoryEntry>& lines, const Jou
   part_open_ = false;
 }
 
-void ChangeJournal::finish(const HistoryEntry& totals) { finish(std::vector<HistoryEntry>{totals}); }
+void ChangeJournal::finish(const HistoryEntry& totals) {
+  finish(std::vector<HistoryEntry>{totals});
+}
 
 void ChangeJournal::finish(const std::vector<HistoryEntry>& lines) {
   const HistoryTime t = now_();
@@ -515,7 +536,8 @@ void finish_left_journal(const HistoryWarning& warn, const HistoryNow& now) {
   }
   bool history_present = false;
   std::string history_problem;
-  const std::string tail = read_text(kHistoryFileName, tail_bytes, history_present, history_problem);
+  const std::string tail =
+      read_text(kHistoryFileName, tail_bytes, history_present, history_problem);
   if (!history_problem.empty()) {
     // Without the history's tail the journal's lines cannot be told apart
     // from those already written: it waits for a writer that can read it.

@@ -135,7 +135,7 @@ class ChangeJournal {
   std::string day_;
   HistoryWarning warn_;
   HistoryNow now_;
-  JournalTotals totals_;  // of the parts in the history
+  JournalTotals totals_;    // of the parts in the history
   bool part_open_ = false;  // the file holds this part's header
   bool on_disk_ = false;    // the file is there (or may be, after a failed append)
   bool failed_ = false;     // the journal could not be written: the history alone

@@ -55,7 +55,7 @@ TEST(ConfigRecord, PathFieldHoldsSixtyCharacters) {
   EXPECT_EQ(path_text(c.display_path), sixty);  // unchanged
   ASSERT_TRUE(set_path_text(c.display_path, "C:\\"));
   EXPECT_EQ(c.display_path[4], 'P');  // the bytes behind stay
-  c.data_path.fill('z');               // no NUL at all: the text stops at the field's end
+  c.data_path.fill('z');              // no NUL at all: the text stops at the field's end
   EXPECT_EQ(path_text(c.data_path), std::string(61, 'z'));
 }
 

@@ -13,7 +13,8 @@ std::optional<std::string> dos_unreadable_reason(std::string_view path) {
     if (name != "." && name != "..") {
       const std::size_t dot = name.find('.');
       const std::string_view base = name.substr(0, dot);
-      const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+      const std::string_view ext =
+          dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
       if (base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string_view::npos) {
         return "a name longer than 8.3";
       }

@@ -13,7 +13,6 @@ constexpr std::size_t kProgramNameMax = 37;  // with ": " the prefix holds 39
 constexpr std::size_t kLogFileNameMax = 11;
 constexpr const char* kUndefined = "Undefined Error.";
 
-
 }  // namespace
 
 const std::vector<std::string> kKelpdayMessages = {"", "Out of Memory", "File I/O Error",
@@ -29,9 +28,8 @@ ErrorState& error_state() {
 
 void error_reset() { error_state() = ErrorState{}; }
 
-void error_init(std::string_view program_name, std::string_view log_file,
-                CleanupHook cleanup_hook, DisplayHook display_hook,
-                std::uint16_t log_switch, std::int16_t highest_code,
+void error_init(std::string_view program_name, std::string_view log_file, CleanupHook cleanup_hook,
+                DisplayHook display_hook, std::uint16_t log_switch, std::int16_t highest_code,
                 const std::vector<std::string>& messages) {
   ErrorState& s = error_state();
   s.prefix = std::string(program_name.substr(0, kProgramNameMax)) + ": ";

@@ -30,9 +30,8 @@ extern const std::vector<std::string> kKelpdayMessages;  // codes 0-3
 extern const std::vector<std::string> kKdycvtMessages;   // codes 0-3
 extern const std::vector<std::string> kKdypackMessages;  // codes 0-1
 
-void error_init(std::string_view program_name, std::string_view log_file,
-                CleanupHook cleanup_hook, DisplayHook display_hook,
-                std::uint16_t log_switch, std::int16_t highest_code,
+void error_init(std::string_view program_name, std::string_view log_file, CleanupHook cleanup_hook,
+                DisplayHook display_hook, std::uint16_t log_switch, std::int16_t highest_code,
                 const std::vector<std::string>& messages);
 
 // Logs (nonzero code), shows, cleans up and ends the process. Never returns.
@@ -56,8 +55,8 @@ void error_set_log_switch(std::uint16_t on);
 
 // Module state, for tests and for the command-line modes.
 struct ErrorState {
-  std::string prefix;          // program name and ": ", at most 39 characters
-  std::string log_file;        // at most 11 characters
+  std::string prefix;    // program name and ": ", at most 39 characters
+  std::string log_file;  // at most 11 characters
   CleanupHook cleanup_hook;
   DisplayHook display_hook;
   std::uint16_t log_switch = 0;

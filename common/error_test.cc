@@ -17,15 +17,16 @@ using testing::ErrorExitTrap;
 class ErrorTest : public ::testing::Test {
  protected:
   void init(std::string_view name, std::int16_t highest, const std::vector<std::string>& table) {
-    error_init(name, "KELPDAY.LOG",
-               [this] {
-                 events_.push_back("cleanup");
-                 code_at_cleanup_ = error_state().exit_code;
-               },
-               [this](const std::string& line) {
-                 events_.push_back("display " + line + " log=" + dir_.read("KELPDAY.LOG").value_or("-"));
-               },
-               1, highest, table);
+    error_init(
+        name, "KELPDAY.LOG",
+        [this] {
+          events_.push_back("cleanup");
+          code_at_cleanup_ = error_state().exit_code;
+        },
+        [this](const std::string& line) {
+          events_.push_back("display " + line + " log=" + dir_.read("KELPDAY.LOG").value_or("-"));
+        },
+        1, highest, table);
   }
   int exit_with(std::int16_t code) {
     return ErrorExitTrap::exit_code_of([code] { error_exit(code); });
@@ -132,8 +133,9 @@ TEST_F(ErrorTest, LongNamesAreHeldToTheirFields) {
 }
 
 TEST_F(ErrorTest, ThrowingHooksCannotStopTheExit) {
-  error_init("KELPDAY 2.20", "KELPDAY.LOG", [] { throw std::runtime_error("cleanup"); },
-             [](const std::string&) { throw std::runtime_error("display"); }, 1, 3, kKelpdayMessages);
+  error_init(
+      "KELPDAY 2.20", "KELPDAY.LOG", [] { throw std::runtime_error("cleanup"); },
+      [](const std::string&) { throw std::runtime_error("display"); }, 1, 3, kKelpdayMessages);
   EXPECT_EQ(exit_with(3), 3);
   EXPECT_EQ(dir_.read("KELPDAY.LOG"), "KELPDAY 2.20: Windowing Error\r\n");
 }
@@ -145,9 +147,9 @@ TEST_F(ErrorTest, LoggingKeepsTheFailureThatCausedIt) {
   EXPECT_FALSE(f.open("KELPDAY.DAT", "rb"));
   dir_.mkdir("BAD.LOG");
   std::string cleaned_up_with;
-  error_init("KDYPACK", "BAD.LOG",
-             [&cleaned_up_with] { cleaned_up_with = error_state().exit_reason; },
-             nullptr, 1, 1, kKdypackMessages);
+  error_init(
+      "KDYPACK", "BAD.LOG", [&cleaned_up_with] { cleaned_up_with = error_state().exit_reason; },
+      nullptr, 1, 1, kKdypackMessages);
   EXPECT_EQ(ErrorExitTrap::exit_code_of([&f] { error_exit(1, f.failure()); }), 1);
   EXPECT_EQ(error_state().exit_reason, f.failure().message());
   EXPECT_EQ(cleaned_up_with.rfind("KELPDAY.DAT: ", 0), 0u) << cleaned_up_with;

@@ -59,7 +59,8 @@ TEST(HistoryCursor, LinesBothWaysAcrossBlocks) {
   const std::string first = line_at(at(2027, 12, 24), "FIRST");
   add(first.substr(0, first.size() - 2), "\r\n");
   for (std::size_t n = 1; file.size() < 3 * HistoryCursor::kBlock; n += 4099) {
-    add(std::string(n % (kHistoryLineMaxBytes - 2), 'a' + static_cast<char>(n % 26)), n % 2 ? "\r\n" : "\n");
+    add(std::string(n % (kHistoryLineMaxBytes - 2), 'a' + static_cast<char>(n % 26)),
+        n % 2 ? "\r\n" : "\n");
   }
   file += std::string(2 * HistoryCursor::kBlock + 7, 'x') + "\r\n";
   texts.emplace_back();

@@ -40,7 +40,8 @@ bool open_history_file(File& file, const char* mode) {
 
 std::optional<HistoryEnd> find_history_end(File& file, std::uint64_t size) {
   // A cut last line is no longer than a line: only that much is looked at.
-  const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(size, kHistoryLineMaxBytes + 1));
+  const auto window =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kHistoryLineMaxBytes + 1));
   std::string tail(window, '\0');
   if (!file.seek(size - window) || file.read(tail.data(), window) != window) return std::nullopt;
   const std::size_t lf = tail.rfind('\n');

@@ -50,8 +50,8 @@ bool open_history_file(File& file, const char* mode);
 // cut last line (see above), and whether what follows the last line end is
 // left in place (a tail that is not the history's).
 struct HistoryEnd {
-  std::uint64_t whole = 0;   // the file's bytes to keep
-  bool foreign_tail = false; // they end in bytes after the last line end
+  std::uint64_t whole = 0;    // the file's bytes to keep
+  bool foreign_tail = false;  // they end in bytes after the last line end
 };
 // nullopt on a read error (file.failure() says why).
 std::optional<HistoryEnd> find_history_end(File& file, std::uint64_t size);
@@ -75,9 +75,9 @@ bool prune_history(File& file, std::uint64_t end, const CivilDate& today, std::s
                    IoFailure& failure);
 
 struct HistoryRead {
-  bool present = false;          // the file is there
-  std::string problem;           // it could not be read: why ("NAME: reason")
-  std::uint64_t passed_over = 0; // lines that are cut or not in the format
+  bool present = false;           // the file is there
+  std::string problem;            // it could not be read: why ("NAME: reason")
+  std::uint64_t passed_over = 0;  // lines that are cut or not in the format
 };
 
 // Tells `sink` every whole entry whose date is from `since` to `until` (both

@@ -44,7 +44,8 @@ TEST(ReadHistory, SinceAndUntilTakeWholeDays) {
   for (const Case& c : cases) {
     std::vector<std::string> names;
     for (const HistoryEntry& e : read_all(c.since, c.until)) names.push_back(e.name);
-    EXPECT_EQ(names, c.names) << (c.since ? c.since->day : 0) << ".." << (c.until ? c.until->day : 0);
+    EXPECT_EQ(names, c.names) << (c.since ? c.since->day : 0) << ".."
+                              << (c.until ? c.until->day : 0);
   }
 }
 
@@ -54,7 +55,6 @@ TEST(ReadHistory, NoHistoryIsNoLine) {
   EXPECT_TRUE(read_all({}, {}, &read).empty());
   EXPECT_FALSE(read.present);
 }
-
 
 // A KELPDAY.HIS that is not the history's plain file, as the writer and the
 // reader meet it: what each says, and what the history holds after a write.
@@ -69,11 +69,11 @@ TEST(HistoryFile, HostileFilesAreRefusedOrLeftAsTheyAre) {
   struct Case {
     const char* what;
     std::function<void(const testing::ScratchDir&)> make;
-    std::string told;     // the writer's warning
-    std::string problem;  // the reader's, before and after the write
-    std::vector<std::string> names;  // the entries after the write
-    std::uint64_t passed_over = 0;   // the lines passed over then
-    std::optional<std::string> left; // the bytes the write must leave before its line
+    std::string told;                 // the writer's warning
+    std::string problem;              // the reader's, before and after the write
+    std::vector<std::string> names;   // the entries after the write
+    std::uint64_t passed_over = 0;    // the lines passed over then
+    std::optional<std::string> left;  // the bytes the write must leave before its line
   };
   const auto file = [](std::string bytes) {
     return [bytes](const testing::ScratchDir& d) { d.write(kHistoryFileName, bytes); };
@@ -85,34 +85,65 @@ TEST(HistoryFile, HostileFilesAreRefusedOrLeftAsTheyAre) {
          d.write("OTHER", good);
          ASSERT_EQ(::symlink("OTHER", d.at(his).c_str()), 0);
        },
-       "cannot write the history: KELPDAY.HIS: a symbolic link", "KELPDAY.HIS: a symbolic link", {}, 0, {}},
+       "cannot write the history: KELPDAY.HIS: a symbolic link",
+       "KELPDAY.HIS: a symbolic link",
+       {},
+       0,
+       {}},
       {"dangling symbolic link",
-       [&](const testing::ScratchDir& d) {
-         ASSERT_EQ(::symlink("NOWHERE", d.at(his).c_str()), 0);
-       },
-       "cannot write the history: KELPDAY.HIS: a symbolic link", "KELPDAY.HIS: a symbolic link", {}, 0, {}},
+       [&](const testing::ScratchDir& d) { ASSERT_EQ(::symlink("NOWHERE", d.at(his).c_str()), 0); },
+       "cannot write the history: KELPDAY.HIS: a symbolic link",
+       "KELPDAY.HIS: a symbolic link",
+       {},
+       0,
+       {}},
       {"hard link",
        [&](const testing::ScratchDir& d) {
          d.write("OTHER", good);
          ASSERT_EQ(::link(d.at("OTHER").c_str(), d.at(his).c_str()), 0);
        },
-       "cannot write the history: KELPDAY.HIS: has 2 links", "KELPDAY.HIS: has 2 links", {}, 0, {}},
+       "cannot write the history: KELPDAY.HIS: has 2 links",
+       "KELPDAY.HIS: has 2 links",
+       {},
+       0,
+       {}},
       {"FIFO",
        [&](const testing::ScratchDir& d) { ASSERT_EQ(::mkfifo(d.at(his).c_str(), 0644), 0); },
        "cannot write the history: KELPDAY.HIS: not a regular file (a FIFO)",
-       "KELPDAY.HIS: not a regular file (a FIFO)", {}, 0, {}},
-      {"directory", [&](const testing::ScratchDir& d) { d.mkdir(his); },
-       "cannot write the history: KELPDAY.HIS: Is a directory", "KELPDAY.HIS: Is a directory", {}, 0, {}},
-      {"lines ended by a CR alone", file(cr_only),
+       "KELPDAY.HIS: not a regular file (a FIFO)",
+       {},
+       0,
+       {}},
+      {"directory",
+       [&](const testing::ScratchDir& d) { d.mkdir(his); },
+       "cannot write the history: KELPDAY.HIS: Is a directory",
+       "KELPDAY.HIS: Is a directory",
+       {},
+       0,
+       {}},
+      {"lines ended by a CR alone",
+       file(cr_only),
        "KELPDAY.HIS: ends in bytes that are not a line of the history: left as they are, "
        "the new lines start on a line of their own",
-       "", {"NEW"}, 1, cr_only + "\n"},
-      {"a tail longer than a line", file(good + long_tail),
+       "",
+       {"NEW"},
+       1,
+       cr_only + "\n"},
+      {"a tail longer than a line",
+       file(good + long_tail),
        "KELPDAY.HIS: ends in bytes that are not a line of the history: left as they are, "
        "the new lines start on a line of their own",
-       "", {"GOOD", "NEW"}, 1, good + long_tail + "\n"},
-      {"a cut line of the longest length", file(good + std::string(kHistoryLineMaxBytes, 'x')),
-       "", "", {"GOOD", "NEW"}, 0, good},
+       "",
+       {"GOOD", "NEW"},
+       1,
+       good + long_tail + "\n"},
+      {"a cut line of the longest length",
+       file(good + std::string(kHistoryLineMaxBytes, 'x')),
+       "",
+       "",
+       {"GOOD", "NEW"},
+       0,
+       good},
       {"a file over the prune size, sparse",
        [&](const testing::ScratchDir& d) {
          const int fd = ::open(d.at(his).c_str(), O_WRONLY | O_CREAT, 0644);
@@ -123,7 +154,11 @@ TEST(HistoryFile, HostileFilesAreRefusedOrLeftAsTheyAre) {
                    static_cast<ssize_t>(tail.size()));
          ASSERT_EQ(::close(fd), 0);
        },
-       "", "", {"GOOD", "NEW"}, 0, good},
+       "",
+       "",
+       {"GOOD", "NEW"},
+       0,
+       good},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,14 +174,13 @@ TEST(HistoryFile, HostileFilesAreRefusedOrLeftAsTheyAre) {
     EXPECT_EQ(read().first.problem, c.problem);
     std::vector<std::string> told;
     {
-      HistoryWriter h("run", [&](const std::string& m) { told.push_back(m); },
-                      [] { return at(2027, 12, 25); });
+      HistoryWriter h(
+          "run", [&](const std::string& m) { told.push_back(m); }, [] { return at(2027, 12, 25); });
       h.add(change(0, "NEW", "copy", "A", "B"));
       h.flush();
       h.add(change(1, "NEXT", "copy", "A", "B"));  // after a warning: told once
     }
-    EXPECT_EQ(told, c.told.empty() ? std::vector<std::string>{}
-                                   : std::vector<std::string>{c.told});
+    EXPECT_EQ(told, c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.told});
     EXPECT_EQ(dir.read("OTHER"), other);  // a file behind a link is untouched
     const auto [after, names] = read();
     EXPECT_EQ(after.problem, c.problem);
@@ -184,7 +218,8 @@ TEST(ReadHistory, ALineLongerThanAnyIsPassedOver) {
 TEST(ReadHistory, ALineAcrossTheEndOfABlockIsReadWhole) {
   const std::string line = line_at(at(2027, 12, 24), "CROSS");
   const std::string filler = line_at(at(2027, 12, 23), "FILL");
-  for (const std::size_t cut : {std::size_t{1}, line.size() / 2, line.size() - 2, line.size() - 1}) {
+  for (const std::size_t cut :
+       {std::size_t{1}, line.size() / 2, line.size() - 2, line.size() - 1}) {
     SCOPED_TRACE(cut);
     testing::ScratchDir dir;
     // Fillers, then a padding line that puts the block's end `cut` bytes
@@ -193,8 +228,8 @@ TEST(ReadHistory, ALineAcrossTheEndOfABlockIsReadWhole) {
     std::string text;
     while (text.size() + 2 * filler.size() < before) text += filler;
     const std::size_t pad = before - text.size();
-    HistoryEntry padding = change(1, std::string(pad - filler.size() + 4, 'P'), "copy",
-                                  "KDAT\\A.CLR", "BBS\\A.CLR");
+    HistoryEntry padding =
+        change(1, std::string(pad - filler.size() + 4, 'P'), "copy", "KDAT\\A.CLR", "BBS\\A.CLR");
     padding.time = at(2027, 12, 23);
     padding.program = "run";
     text += format_history_line(padding);

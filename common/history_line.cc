@@ -172,8 +172,7 @@ HistoryTime history_now() {
 std::string format_history_time(const HistoryTime& t) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.date.year % 10000,
-                t.date.month % 100, t.date.day % 100, t.hour % 100, t.minute % 100,
-                t.second % 100);
+                t.date.month % 100, t.date.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
   return text;
 }
 
@@ -218,7 +217,8 @@ std::optional<HistoryEntry> parse_history_line(std::string_view line) {
     e.to = text[8];
   } else if (f[3] == "total" && f.size() == 9) {
     e.type = HistoryType::total;
-    const auto records = decimal_value(f[4]), changed = decimal_value(f[5]), failed = decimal_value(f[6]);
+    const auto records = decimal_value(f[4]), changed = decimal_value(f[5]),
+               failed = decimal_value(f[6]);
     if (!records || !changed || !failed) return std::nullopt;
     e.records = *records;
     e.changed = *changed;

@@ -58,7 +58,7 @@ enum class HistoryType { change, total };
 struct HistoryEntry {
   HistoryTime time;
   std::string program;
-  std::string day;                      // YYYY-MM-DD or empty
+  std::string day;  // YYYY-MM-DD or empty
   HistoryType type = HistoryType::change;
   std::optional<std::uint64_t> record;  // change
   std::string name;                     // change

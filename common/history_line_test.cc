@@ -38,7 +38,9 @@ TEST(HistoryLine, FieldsKeepNoTabOrLineEnd) {
       {"A\r\nB", "A\\x0D\\x0AB"},
       {"C:\\X", "C:\\\\X"},
       {"\x80\xFF", "\\x80\\xFF"},
-      {"A\x7F" "B", "A\\x7FB"},  // DEL
+      {"A\x7F"
+       "B",
+       "A\\x7FB"},  // DEL
       {std::string("\0", 1), "\\x00"},
   };
   for (const Case& c : cases) {
@@ -60,20 +62,19 @@ TEST(HistoryLine, WhatIsNotALineOfTheHistory) {
   ASSERT_TRUE(parse_history_line(good));
   const char* bad[] = {
       "",
-      "2027-12-25 00:05:01\trun\t2027-12-25\ttotal\t1\t1\t0\tok",      // a field short
-      "2027-12-25 00:05\trun\t\ttotal\t1\t1\t0\tok\t",                  // cut time
-      "2027-13-25 00:05:01\trun\t\ttotal\t1\t1\t0\tok\t",               // month 13
-      "2027-12-25 00:05:01\t\t\ttotal\t1\t1\t0\tok\t",                  // no program
-      "2027-12-25 00:05:01\trun\t\ttotal\tx\t1\t0\tok\t",               // not a number
-      "2027-12-25 00:05:01\trun\t\ttotal\t1\t1\t0\tmaybe\t",            // no such result
-      "2027-12-25 00:05:01\trun\t\tchange\t1\tA\tcopy\tF\tT\tok",       // a field short
-      "2027-12-25 00:05:01\trun\t\tother\t1\tA\tcopy\tF\tT\tok\t",      // no such type
+      "2027-12-25 00:05:01\trun\t2027-12-25\ttotal\t1\t1\t0\tok",        // a field short
+      "2027-12-25 00:05\trun\t\ttotal\t1\t1\t0\tok\t",                   // cut time
+      "2027-13-25 00:05:01\trun\t\ttotal\t1\t1\t0\tok\t",                // month 13
+      "2027-12-25 00:05:01\t\t\ttotal\t1\t1\t0\tok\t",                   // no program
+      "2027-12-25 00:05:01\trun\t\ttotal\tx\t1\t0\tok\t",                // not a number
+      "2027-12-25 00:05:01\trun\t\ttotal\t1\t1\t0\tmaybe\t",             // no such result
+      "2027-12-25 00:05:01\trun\t\tchange\t1\tA\tcopy\tF\tT\tok",        // a field short
+      "2027-12-25 00:05:01\trun\t\tother\t1\tA\tcopy\tF\tT\tok\t",       // no such type
       "2027-12-25 00:05:01\trun\t\tchange\t1\tA\\q\tcopy\tF\tT\tok\t",   // no such escape
       "2027-12-25 00:05:01\trun\t\tchange\t1\tA\\x4\tcopy\tF\tT\tok\t",  // a cut escape
   };
   for (const char* line : bad) EXPECT_FALSE(parse_history_line(line)) << line;
 }
-
 
 // A field is cut at kHistoryFieldMaxBytes, before an escape that would pass
 // it, so no line is longer than kHistoryLineMaxBytes; a longer field is no

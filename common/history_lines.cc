@@ -13,7 +13,8 @@ constexpr std::uint64_t kSeekWindow = 1 << 16;
 
 }  // namespace
 
-HistoryLines::HistoryLines(const std::optional<CivilDate>& since, const std::optional<CivilDate>& until)
+HistoryLines::HistoryLines(const std::optional<CivilDate>& since,
+                           const std::optional<CivilDate>& until)
     : from_(since ? history_date_key(*since) : 0),
       to_(until ? history_date_key(*until) : 99999999),
       seek_(since.has_value()) {}

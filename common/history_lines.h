@@ -56,9 +56,9 @@ class HistoryLines {
   File file_;
   HistoryRead read_;
   std::vector<char> block_;
-  std::size_t at_ = 0;    // the next line's start in block_
-  std::size_t held_ = 0;  // the bytes block_ holds
-  bool skipping_ = false; // the rest of an overlong line is passed over
+  std::size_t at_ = 0;     // the next line's start in block_
+  std::size_t held_ = 0;   // the bytes block_ holds
+  bool skipping_ = false;  // the rest of an overlong line is passed over
 };
 
 }  // namespace kelpday

@@ -15,7 +15,8 @@ using testing::at;
 using testing::line_at;
 
 std::vector<std::string> lines_of(const std::optional<CivilDate>& since,
-                                  const std::optional<CivilDate>& until, HistoryRead* read = nullptr) {
+                                  const std::optional<CivilDate>& until,
+                                  HistoryRead* read = nullptr) {
   HistoryLines lines(since, until);
   std::vector<std::string> given;
   for (std::string_view line; lines.next(line);) given.emplace_back(line);
@@ -43,7 +44,8 @@ TEST(HistoryLines, ALineCrossingAReadBlockIsGivenWhole) {
   testing::ScratchDir dir;
   const std::string filler = line_at(at(2027, 12, 24), "FILLER");
   const std::string last = line_at(at(2027, 12, 25), "LAST");
-  for (const std::size_t last_in_block : {std::size_t{1}, std::size_t{20}, last.size() - 2, last.size() - 1}) {
+  for (const std::size_t last_in_block :
+       {std::size_t{1}, std::size_t{20}, last.size() - 2, last.size() - 1}) {
     SCOPED_TRACE(last_in_block);
     std::string text;
     const std::size_t before = HistoryLines::kBlock - last_in_block;
@@ -105,19 +107,20 @@ TEST(HistoryLines, SinceGivesWhatTheWholeFileGivesFromThatDay) {
   for (int m = 1; m <= 12; ++m) {
     for (int d = 1; d <= 28; ++d) {
       if (d % 7 == 3) continue;  // days without a run
-      for (int k = 0; k < 20; ++k) text += line_at(at(2027, m, d, 0, 5, k), "R" + std::to_string(k));
+      for (int k = 0; k < 20; ++k)
+        text += line_at(at(2027, m, d, 0, 5, k), "R" + std::to_string(k));
     }
   }
   dir.write(kHistoryFileName, text);
   ASSERT_GT(text.size(), std::size_t{4} << 16);
   const CivilDate cases[] = {
-      make_date(2026, 6, 1),   // before the first line
-      make_date(2027, 1, 1),   // the first day
-      make_date(2027, 1, 3),   // a day without lines, between two
-      make_date(2027, 1, 30),  // the same, at the end of a month
-      make_date(2027, 7, 2),   // in the middle
-      make_date(2027, 12, 28), // the last day
-      make_date(2028, 1, 1),   // after the last line
+      make_date(2026, 6, 1),    // before the first line
+      make_date(2027, 1, 1),    // the first day
+      make_date(2027, 1, 3),    // a day without lines, between two
+      make_date(2027, 1, 30),   // the same, at the end of a month
+      make_date(2027, 7, 2),    // in the middle
+      make_date(2027, 12, 28),  // the last day
+      make_date(2028, 1, 1),    // after the last line
   };
   for (const CivilDate& since : cases) {
     SCOPED_TRACE(history_date_key(since));

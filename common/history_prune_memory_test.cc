@@ -30,8 +30,8 @@ TEST(HistoryPruneMemory, AHistoryFarOverItsBoundIsPrunedInLittleMemory) {
   std::vector<std::string> told;
   std::size_t peak = 0;
   {
-    HistoryWriter h("run", [&](const std::string& m) { told.push_back(m); },
-                    [] { return at(2027, 12, 25); });
+    HistoryWriter h(
+        "run", [&](const std::string& m) { told.push_back(m); }, [] { return at(2027, 12, 25); });
     h.add(change(0, "TODAY", "copy", "A", "B"));
     MemoryScope scope(kBudget);
     h.flush();
@@ -54,8 +54,8 @@ TEST(HistoryPruneMemory, MemoryThatRunsOutIsAWarningAndNoThrow) {
   told.reserve(4);  // the warning's room, made before memory runs out
   {
     MemoryScope scope(1024);  // less than a block of the file
-    HistoryWriter h("run", [&](const std::string& m) { told.push_back(m); },
-                    [] { return at(2027, 12, 25); });
+    HistoryWriter h(
+        "run", [&](const std::string& m) { told.push_back(m); }, [] { return at(2027, 12, 25); });
     h.add(change(0, "TODAY", "copy", "A", "B"));
   }  // the writer's end flushes under the limit, and must not throw
   ASSERT_EQ(told.size(), 1u);

@@ -95,7 +95,8 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // The time "YYYY-MM-DD HH:MM:SS" as the line format takes it.
 bool valid_time(std::string_view t) {
-  if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':') {
+  if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' ||
+      t[16] != ':') {
     return false;
   }
   for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) {
@@ -103,7 +104,8 @@ bool valid_time(std::string_view t) {
   }
   const auto two = [&t](std::size_t i) { return (t[i] - '0') * 10 + (t[i + 1] - '0'); };
   const int mo = two(5), d = two(8);
-  return mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && two(11) <= 23 && two(14) <= 59 && two(17) <= 60;
+  return mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && two(11) <= 23 && two(14) <= 59 &&
+         two(17) <= 60;
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ TEST(HistoryText, TheTextOfEachLayout) {
        "2027-12-25 00:05:01 manager: pack KELPDAY.DAT\n"},
       {t + "run\t\tchange\t7\tN\\x01\\xE9\tdelete\t\tBBS\\\\OLD.CLR\tunchanged\tnot there",
        "2027-12-25 00:05:01 run #7 N??: delete BBS\\OLD.CLR: unchanged: not there\n"},
-      {t + "run\t\ttotal\t1\t1\t0\tok\t", "2027-12-25 00:05:01 run: totals: 1 record, 1 changed, 0 failed\n"},
+      {t + "run\t\ttotal\t1\t1\t0\tok\t",
+       "2027-12-25 00:05:01 run: totals: 1 record, 1 changed, 0 failed\n"},
       {t + "kdypack\t\ttotal\t14\t12\t1\tfailed\tcut short",
        "2027-12-25 00:05:01 kdypack: totals: 14 records, 12 changed, 1 failed: cut short\n"},
   };

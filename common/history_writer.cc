@@ -41,8 +41,8 @@ void HistoryWriter::add(const HistoryEntry& entry) noexcept {
     // A catch-up adds thousands of lines in the same second: its text is
     // made once.
     if (time_text_.empty() || t.second != time_.second || t.minute != time_.minute ||
-        t.hour != time_.hour || t.date.day != time_.date.day ||
-        t.date.month != time_.date.month || t.date.year != time_.date.year) {
+        t.hour != time_.hour || t.date.day != time_.date.day || t.date.month != time_.date.month ||
+        t.date.year != time_.date.year) {
       time_ = t;
       time_text_ = format_history_time(time_);
     }

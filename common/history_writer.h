@@ -72,7 +72,7 @@ class HistoryWriter {
   bool failed_ = false;
   bool unsynced_ = false;          // blocks written ahead, not yet flushed
   bool created_unsynced_ = false;  // and the file they made
-  bool told_tail_ = false;  // the warning of a foreign tail has been given
+  bool told_tail_ = false;         // the warning of a foreign tail has been given
 };
 
 // The lines of a program that changes KELPDAY.DAT as a whole (import,

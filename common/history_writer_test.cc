@@ -76,7 +76,7 @@ TEST(HistoryWriter, CutsOffALineThatACrashLeftCut) {
 
 TEST(HistoryWriter, PrunesToTheLastDaysWhenTheFirstLineIsOld) {
   struct Case {
-    int first_age;     // days before today of the oldest line
+    int first_age;  // days before today of the oldest line
     bool pruned;
   };
   const Case cases[] = {{kHistoryPruneDays + 5, true}, {kHistoryPruneDays - 1, false}};
@@ -134,8 +134,8 @@ TEST(HistoryWriter, AHistoryThatCannotBeWrittenIsToldOnce) {
   testing::ScratchDir dir;
   dir.mkdir(kHistoryFileName);
   std::vector<std::string> told;
-  HistoryWriter h("run", [&](const std::string& m) { told.push_back(m); },
-                  [] { return at(2027, 12, 25); });
+  HistoryWriter h(
+      "run", [&](const std::string& m) { told.push_back(m); }, [] { return at(2027, 12, 25); });
   h.add(change(0, "A", "copy", "A", "B"));
   h.flush();
   h.add(change(1, "B", "copy", "A", "B"));
@@ -158,7 +158,8 @@ TEST(FileHistoryLines, TellTheChangeAsItStood) {
       {"", false, "ok", 3, 1, "failed", ""},
       {"KELPDAY.DAT: No space left on device", false, "failed", 0, 1, "failed", ""},
       // A later step failed after the new file took its place.
-      {"KELPDAY.CFG: Input/output error", true, "ok", 3, 1, "failed", "KELPDAY.CFG: Input/output error"},
+      {"KELPDAY.CFG: Input/output error", true, "ok", 3, 1, "failed",
+       "KELPDAY.CFG: Input/output error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.failure) + (c.stood ? " stood" : ""));

@@ -57,7 +57,8 @@ std::string format_left_line(const LeftRecords& left) {
   line += std::to_string(left.digests.size());
   if (!left.digests.empty()) line += ' ';
   for (const std::uint32_t d : left.digests) {
-    for (int shift = 28; shift >= 0; shift -= 4) line += hex_digit((d >> shift) & 15, HexCase::upper);
+    for (int shift = 28; shift >= 0; shift -= 4)
+      line += hex_digit((d >> shift) & 15, HexCase::upper);
   }
   return line;
 }

@@ -42,13 +42,13 @@ TEST(LeftRecords, LineRoundTripsAndRefusesWhatItIsNot) {
   ASSERT_TRUE(parse_left_line("left 2027-01-01 0"));
   EXPECT_TRUE(parse_left_line("left 2027-01-01 0")->digests.empty());
   for (const std::string& bad : std::vector<std::string>{
-           line.substr(0, line.size() - 1),           // a digit short
-           line + "0",                                // a digit over
-           "left 2027-01-01 3 " + line.substr(18),    // count and digests disagree
-           "left 2027-1-01 2 " + line.substr(18),     // not a date
-           "left 2027-01-01 x " + line.substr(18),    // not a count
-           "left 2027-01-01 0 ",                      // blank after no digests
-           "left 2027-01-01 1 0000000G",              // not hexadecimal
+           line.substr(0, line.size() - 1),         // a digit short
+           line + "0",                              // a digit over
+           "left 2027-01-01 3 " + line.substr(18),  // count and digests disagree
+           "left 2027-1-01 2 " + line.substr(18),   // not a date
+           "left 2027-01-01 x " + line.substr(18),  // not a count
+           "left 2027-01-01 0 ",                    // blank after no digests
+           "left 2027-01-01 1 0000000G",            // not hexadecimal
        }) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(parse_left_line(bad));

@@ -51,7 +51,8 @@ TEST(ProgramFrame, OutOfMemoryIsLoggedCleanedUpAndStatusTwo) {
   testing::ScratchDir dir;
   testing::ErrorExitTrap trap;
   bool cleaned = false;
-  error_init("KELPDAY 2.20", kLogFileName, [&] { cleaned = true; }, nullptr, 1, 3, kKelpdayMessages);
+  error_init(
+      "KELPDAY 2.20", kLogFileName, [&] { cleaned = true; }, nullptr, 1, 3, kKelpdayMessages);
   const int status = framed(
       [&]() -> int {
         ReplacementFile under_way;
@@ -77,7 +78,13 @@ TEST(ProgramFrame, AStandardOutputThatFailsIsTheBodysFailure) {
   EXPECT_EQ(dir.read("stdout"), "text\n");
   EXPECT_EQ(framed(writes, "/dev/full"), 9);
   // A body that failed keeps its own status.
-  EXPECT_EQ(framed([] { std::fputs("text\n", stdout); return 75; }, "/dev/full"), 75);
+  EXPECT_EQ(framed(
+                [] {
+                  std::fputs("text\n", stdout);
+                  return 75;
+                },
+                "/dev/full"),
+            75);
   EXPECT_EQ(framed([] { return 0; }, "/dev/full"), 0);
 }
 
@@ -86,8 +93,9 @@ TEST(ErrorHooksScope, AnExceptionRunsTheCleanUpWhileItsLocalsLive) {
   std::string seen;
   try {
     std::string local = "alive";
-    error_init("X", kLogFileName, [&local, &seen] { seen = local; }, [](const std::string&) {}, 0, 1,
-               kKdypackMessages);
+    error_init(
+        "X", kLogFileName, [&local, &seen] { seen = local; }, [](const std::string&) {}, 0, 1,
+        kKdypackMessages);
     const ErrorHooksScope scope;
     throw std::bad_alloc();
   } catch (const std::bad_alloc&) {
@@ -98,7 +106,8 @@ TEST(ErrorHooksScope, AnExceptionRunsTheCleanUpWhileItsLocalsLive) {
 
   // Left without an exception, the hooks stay for error_exit.
   {
-    error_init("X", kLogFileName, [] {}, nullptr, 0, 1, kKdypackMessages);
+    error_init(
+        "X", kLogFileName, [] {}, nullptr, 0, 1, kKdypackMessages);
     const ErrorHooksScope scope;
   }
   EXPECT_TRUE(error_state().cleanup_hook);

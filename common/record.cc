@@ -108,9 +108,7 @@ IoResult<> record_append() {
 
 // KELPDAY.DAT is written in place: only a file of one name, through no
 // link of another user's (File::Links::own).
-bool data_file_open_update() {
-  return data_file.open(kDataFileName, "rb+", File::Links::own);
-}
+bool data_file_open_update() { return data_file.open(kDataFileName, "rb+", File::Links::own); }
 
 IoResult<> data_file_create_empty() {
   File f;

@@ -39,7 +39,14 @@ ScheduleRecord sample() {
 constexpr std::string_view kGoldenHex =
     "4e4557530000000000"
     "4e455753414c540000"
-    "0100" "0200" "0403" "0605" "0807" "0a09" "0c0b" "feff";
+    "0100"
+    "0200"
+    "0403"
+    "0605"
+    "0807"
+    "0a09"
+    "0c0b"
+    "feff";
 
 TEST(ScheduleRecord, GoldenRecord) {
   EXPECT_EQ(bytes_of(encode_record(sample())), from_hex(kGoldenHex));
@@ -85,7 +92,8 @@ TEST(ScheduleRecord, EachFieldAtItsOffset) {
   ScheduleRecord r;
   r.display_name.fill('D');
   r.source_name.fill('S');
-  EXPECT_EQ(bytes_of(encode_record(r)), std::string(9, 'D') + std::string(9, 'S') + std::string(16, '\0'));
+  EXPECT_EQ(bytes_of(encode_record(r)),
+            std::string(9, 'D') + std::string(9, 'S') + std::string(16, '\0'));
 }
 
 TEST(ScheduleRecord, BytesAfterTheNulAreKept) {

@@ -37,8 +37,8 @@ inline std::string refused_option(char** argv, int code) {
 // Changes to each directory of the -C options in turn, each relative to the
 // one before. false, told on `err` with the OS's reason, when one cannot be
 // entered; nothing after it is tried.
-inline bool enter_directories(const std::vector<std::string>& directories,
-                              std::string_view program, std::ostream& err) {
+inline bool enter_directories(const std::vector<std::string>& directories, std::string_view program,
+                              std::ostream& err) {
   for (const std::string& dir : directories) {
     if (::chdir(dir.c_str()) != 0) {
       err << program << ": -C '" << printable(dir) << "': " << std::strerror(errno) << "\n";

@@ -60,14 +60,16 @@ static_assert(sizeof(Seen) == 64);
 struct Agenda::Made {
   Made(const RunSettings& settings, std::vector<ScheduleRecord> schedule, const CivilDate& from,
        long days, FileProbe& probe, Outcomes outcomes)
-      : records(std::move(schedule)), displays(records.size()),
+      : records(std::move(schedule)),
+        displays(records.size()),
         // The agenda tells no sizes: the model looks at a file only for its
         // read-only attribute.
         files(probe, SimulatedFiles::Sizes::untold),
         runs(settings, records, from, days, files),
         outcomes(outcomes) {
     // The display names, trimmed once for each record.
-    for (std::uint64_t i = 0; i < records.size(); ++i) displays[i] = trimmed_name(records[i].display_name);
+    for (std::uint64_t i = 0; i < records.size(); ++i)
+      displays[i] = trimmed_name(records[i].display_name);
     // The files the plans name, about: a rotation's prepared files of
     // each alternative (a .CLR and a .BBS) and its display files, another
     // record's source and target.

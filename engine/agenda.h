@@ -27,18 +27,18 @@ namespace kelpday {
 // An entry of the agenda. Its texts, files and outcome are valid during the
 // call of the sink only.
 struct AgendaEntry {
-  std::optional<CivilDate> date;       // nullopt: a record that never fires
-  std::uint64_t record = 0;            // its position in the data file
-  std::string_view display;            // the display name, trailing blanks removed
-  std::string_view action;             // "rotate", "move", "copy", "delete" or "never"
-  int alternative = -1;                // rotate: the alternative installed
-  std::optional<CivilDate> last_rotation;  // every N days: the date its stamp stands for
-  bool last_rotation_undated = false;  // its stamp's form cannot hold the entry's date
+  std::optional<CivilDate> date;            // nullopt: a record that never fires
+  std::uint64_t record = 0;                 // its position in the data file
+  std::string_view display;                 // the display name, trailing blanks removed
+  std::string_view action;                  // "rotate", "move", "copy", "delete" or "never"
+  int alternative = -1;                     // rotate: the alternative installed
+  std::optional<CivilDate> last_rotation;   // every N days: the date its stamp stands for
+  bool last_rotation_undated = false;       // its stamp's form cannot hold the entry's date
   std::span<const std::string_view> files;  // what it installs (prepared files) or deletes
-  std::string_view problem;            // a file it needs is missing, or why it fails
-  bool fails = false;                  // the run would fail this record
-  const RecordOutcome* outcome = nullptr;  // the steps foreseen (dated entries), without
-                                           // the bytes of copies (0)
+  std::string_view problem;                 // a file it needs is missing, or why it fails
+  bool fails = false;                       // the run would fail this record
+  const RecordOutcome* outcome = nullptr;   // the steps foreseen (dated entries), without
+                                            // the bytes of copies (0)
   // Dated entries: the number of the record's plan for its alternative.
   // Entries with one number have the same record, display, action,
   // alternative and files; with same_outcome, also the fails and problem of

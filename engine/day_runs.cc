@@ -33,13 +33,13 @@ struct Told {
 // day goes through memory in one direction and the days through little.
 struct alignas(64) PlanState {
   static constexpr std::size_t kInlineOps = 2;  // a .CLR and a .BBS
-  std::uint32_t told = 0;         // 1 + its place in Plans::told_; 0: not made yet
-  std::uint8_t op_count = 0;      // up to kInlineOps here, the rest in Told::more_ops
-  bool problem = false;           // the plan's problem fails the record
-  bool writes_back = false;       // a rotation without a problem
-  bool stamps = false;            // ... of every N days: the write-back holds the day's stamp
-  bool outcome_told = false;      // its outcome has been told once
-  bool more_ops = false;          // it has operations past kInlineOps
+  std::uint32_t told = 0;                       // 1 + its place in Plans::told_; 0: not made yet
+  std::uint8_t op_count = 0;                    // up to kInlineOps here, the rest in Told::more_ops
+  bool problem = false;                         // the plan's problem fails the record
+  bool writes_back = false;                     // a rotation without a problem
+  bool stamps = false;                  // ... of every N days: the write-back holds the day's stamp
+  bool outcome_told = false;            // its outcome has been told once
+  bool more_ops = false;                // it has operations past kInlineOps
   std::uint8_t kinds[kInlineOps] = {};  // the StepKind of each operation here
   OpState ops[kInlineOps];
 };
@@ -82,7 +82,8 @@ class Plans {
     for (std::size_t k = 0; k < told.plan.ops.size(); ++k) {
       const FileOp& op = told.plan.ops[k];
       OpState o;
-      o.source = op.kind == StepKind::remove ? 0 : static_cast<std::uint32_t>(files.file_id(op.source));
+      o.source =
+          op.kind == StepKind::remove ? 0 : static_cast<std::uint32_t>(files.file_id(op.source));
       o.target = static_cast<std::uint32_t>(files.file_id(op.target));
       if (k < PlanState::kInlineOps) {
         state.ops[k] = o;
@@ -100,10 +101,12 @@ class Plans {
     return state.op_count + (state.more_ops ? told(state).more_ops.size() : 0);
   }
   OpState& op(PlanState& state, std::size_t k) {
-    return k < PlanState::kInlineOps ? state.ops[k] : told(state).more_ops[k - PlanState::kInlineOps];
+    return k < PlanState::kInlineOps ? state.ops[k]
+                                     : told(state).more_ops[k - PlanState::kInlineOps];
   }
   StepKind kind(const PlanState& state, std::size_t k) {
-    return k < PlanState::kInlineOps ? static_cast<StepKind>(state.kinds[k]) : told(state).plan.ops[k].kind;
+    return k < PlanState::kInlineOps ? static_cast<StepKind>(state.kinds[k])
+                                     : told(state).plan.ops[k].kind;
   }
   Told& told(const PlanState& state) { return told_[state.told - 1]; }
   std::size_t count() const { return states_.size(); }
@@ -119,8 +122,8 @@ class Plans {
 // Tells the outcome of a plan's first `steps` operations, carried out with
 // the effects kept, then its write-back when `written`: as carry_out_record
 // makes it, in the buffers of the outcome told before.
-void tell_outcome(const Told& told, Plans& plans, PlanState& state, std::size_t steps,
-                  bool written, std::uint64_t index, SimulatedFiles& files, RecordOutcome& outcome) {
+void tell_outcome(const Told& told, Plans& plans, PlanState& state, std::size_t steps, bool written,
+                  std::uint64_t index, SimulatedFiles& files, RecordOutcome& outcome) {
   const RecordPlan& plan = told.plan;
   outcome.failed = state.problem;
   outcome.reason.assign(plan.problem);
@@ -170,8 +173,15 @@ struct DayRuns::Run {
   Run(const RunSettings& settings, std::vector<ScheduleRecord>& records,
       std::span<const std::uint64_t> positions, StampForm schedule_form, const CivilDate& first,
       long days, SimulatedFiles& files)
-      : settings(settings), records(records), positions(positions), schedule_form(schedule_form),
-        first(first), days(days), files(files), plans(records), on_day(13 * 32) {
+      : settings(settings),
+        records(records),
+        positions(positions),
+        schedule_form(schedule_form),
+        first(first),
+        days(days),
+        files(files),
+        plans(records),
+        on_day(13 * 32) {
     // The rotations may be due on any day; a dated record only on its month
     // and day, so each day looks at the rotations and at that day's records,
     // in file order.
@@ -179,8 +189,8 @@ struct DayRuns::Run {
       const ScheduleRecord& r = records[i];
       if (r.kind == 1) {
         rotations.push_back(i);
-      } else if (r.kind >= 2 && r.kind <= 4 && r.last_run_or_month >= 1 && r.last_run_or_month <= 12 &&
-                 r.day >= 1 && r.day <= 31) {
+      } else if (r.kind >= 2 && r.kind <= 4 && r.last_run_or_month >= 1 &&
+                 r.last_run_or_month <= 12 && r.day >= 1 && r.day <= 31) {
         on_day[r.last_run_or_month * 32u + r.day].push_back(i);
       }
     }
@@ -229,8 +239,9 @@ const DayRecord* DayRuns::Run::next() {
       }
       continue;
     }
-    const bool take_rotation = next_dated == dated->size() ||
-                               (next_rotation < rotations.size() && rotations[next_rotation] < (*dated)[next_dated]);
+    const bool take_rotation =
+        next_dated == dated->size() ||
+        (next_rotation < rotations.size() && rotations[next_rotation] < (*dated)[next_dated]);
     const std::uint64_t i = take_rotation ? rotations[next_rotation++] : (*dated)[next_dated++];
     std::size_t ahead_plan = plans.count();
     if (take_rotation && next_rotation + kAhead < rotations.size()) {
@@ -295,7 +306,8 @@ DayRuns::DayRuns(const RunSettings& settings, std::vector<ScheduleRecord>& recor
 DayRuns::DayRuns(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                  std::span<const std::uint64_t> positions, StampForm schedule_form,
                  const CivilDate& first, long days, SimulatedFiles& files)
-    : run_(std::make_unique<Run>(settings, records, positions, schedule_form, first, days, files)) {}
+    : run_(std::make_unique<Run>(settings, records, positions, schedule_form, first, days, files)) {
+}
 
 DayRuns::~DayRuns() = default;
 
@@ -310,7 +322,8 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
 }
 
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
-                const CivilDate& first, long days, SimulatedFiles& files, const DayRecordDone& done) {
+                const CivilDate& first, long days, SimulatedFiles& files,
+                const DayRecordDone& done) {
   DayRuns runs(settings, records, first, days, files);
   while (const DayRecord* d = runs.next()) {
     if (done) done(*d);
@@ -319,7 +332,8 @@ void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& record
 
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 std::span<const std::uint64_t> positions, StampForm schedule_form,
-                const CivilDate& first, long days, SimulatedFiles& files, const DayRecordDone& done) {
+                const CivilDate& first, long days, SimulatedFiles& files,
+                const DayRecordDone& done) {
   DayRuns runs(settings, records, positions, schedule_form, first, days, files);
   while (const DayRecord* d = runs.next()) {
     if (done) done(*d);

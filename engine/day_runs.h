@@ -43,13 +43,21 @@ class DayRecord {
   DayRecord(const CivilDate& date, std::uint64_t index, const ScheduleRecord& found,
             std::size_t plan_number, std::size_t plans, bool same_outcome, RecordPlan& plan,
             RecordOutcome& outcome, const ScheduleRecord* stamped, bool written, std::size_t ahead)
-      : date(date), index(index), found(found), plan_number(plan_number), plans(plans),
-        same_outcome(same_outcome), ahead(ahead), plan_(plan), outcome_(outcome), stamped_(stamped),
+      : date(date),
+        index(index),
+        found(found),
+        plan_number(plan_number),
+        plans(plans),
+        same_outcome(same_outcome),
+        ahead(ahead),
+        plan_(plan),
+        outcome_(outcome),
+        stamped_(stamped),
         written_(written) {}
 
   const CivilDate& date;
-  const std::uint64_t index;          // the record's position
-  const ScheduleRecord& found;        // the record as the day found it (plan().record)
+  const std::uint64_t index;    // the record's position
+  const ScheduleRecord& found;  // the record as the day found it (plan().record)
   // The number of the plan: one for each record and alternative, the same
   // plan (record, action, alternative, operations) every day it is due.
   const std::size_t plan_number;
@@ -104,13 +112,15 @@ class DayRuns {
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 const CivilDate& first, long days, SimulatedFiles& files, const RecordDone& done);
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
-                const CivilDate& first, long days, SimulatedFiles& files, const DayRecordDone& done);
+                const CivilDate& first, long days, SimulatedFiles& files,
+                const DayRecordDone& done);
 // The same over a part of a schedule: records[k] is the record at
 // positions[k] of the data file, and `schedule_form` the whole schedule's
 // stamp form (schedule_stamp_form), so each record is planned, stamped and
 // told as in a run of the whole.
 void model_days(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                 std::span<const std::uint64_t> positions, StampForm schedule_form,
-                const CivilDate& first, long days, SimulatedFiles& files, const DayRecordDone& done);
+                const CivilDate& first, long days, SimulatedFiles& files,
+                const DayRecordDone& done);
 
 }  // namespace kelpday

@@ -23,9 +23,7 @@ StampForm stamp_form(std::uint16_t stamp) {
   return stamp < kFirstDayCount ? StampForm::dos : StampForm::day_count;
 }
 
-const char* stamp_form_name(StampForm form) {
-  return form == StampForm::dos ? "dos" : "day-count";
-}
+const char* stamp_form_name(StampForm form) { return form == StampForm::dos ? "dos" : "day-count"; }
 
 std::uint16_t stamp_in_form(const CivilDate& date, StampForm form) {
   return form == StampForm::dos ? dos_day_stamp(date) : day_stamp(date);

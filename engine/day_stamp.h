@@ -63,9 +63,9 @@ CivilDate stamp_date(std::uint16_t stamp, const CivilDate& written_by);
 
 // What a run knows of the day each record's stamp was written by.
 struct StampKnowledge {
-  CivilDate today;                    // the run's own date
-  std::optional<CivilDate> left_on;   // the day this side last left the records
-  std::vector<std::uint32_t> left;    // their digests as it left them, sorted
+  CivilDate today;                   // the run's own date
+  std::optional<CivilDate> left_on;  // the day this side last left the records
+  std::vector<std::uint32_t> left;   // their digests as it left them, sorted
   // The latest day the record's stamp can have been written.
   CivilDate written_by(const ScheduleRecord& record) const;
 };

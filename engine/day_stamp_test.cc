@@ -35,11 +35,11 @@ TEST(DayStamp, BothFormsAcrossNewYears) {
     int y, m, d;
     std::uint16_t dos, count;
   } cases[] = {
-      {1990, 1, 1, 0, 0},          {1990, 12, 31, 364, 364},    {1991, 1, 1, 1, 365},
-      {1991, 12, 31, 365, 729},    {1992, 1, 1, 2, 730},        {1992, 12, 31, 367, 1095},
-      {1993, 1, 1, 3, 1096},       {2026, 12, 20, 389, 13502},  {2026, 12, 25, 394, 13507},
-      {2026, 12, 31, 400, 13513},  {2027, 1, 1, 37, 13514},     {2027, 1, 4, 40, 13517},
-      {2028, 12, 31, 403, 14244},  {2029, 1, 1, 39, 14245},     {1989, 12, 31, 363, 65535},
+      {1990, 1, 1, 0, 0},         {1990, 12, 31, 364, 364},   {1991, 1, 1, 1, 365},
+      {1991, 12, 31, 365, 729},   {1992, 1, 1, 2, 730},       {1992, 12, 31, 367, 1095},
+      {1993, 1, 1, 3, 1096},      {2026, 12, 20, 389, 13502}, {2026, 12, 25, 394, 13507},
+      {2026, 12, 31, 400, 13513}, {2027, 1, 1, 37, 13514},    {2027, 1, 4, 40, 13517},
+      {2028, 12, 31, 403, 14244}, {2029, 1, 1, 39, 14245},    {1989, 12, 31, 363, 65535},
       {1989, 1, 1, 65535, 65171},
   };
   for (const auto& c : cases) {
@@ -155,9 +155,9 @@ TEST(DayStamp, WriteBackKeepsTheRecordsForm) {
     StampForm schedule;
     std::uint16_t written;
   } cases[] = {
-      {389, StampForm::day_count, 394},  {389, StampForm::dos, 394},
-      {13000, StampForm::dos, 13507},    {13000, StampForm::day_count, 13507},
-      {0, StampForm::dos, 394},          {0, StampForm::day_count, 13507},
+      {389, StampForm::day_count, 394}, {389, StampForm::dos, 394},
+      {13000, StampForm::dos, 13507},   {13000, StampForm::day_count, 13507},
+      {0, StampForm::dos, 394},         {0, StampForm::day_count, 13507},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(stamp_rotation(every(7, c.stamp), christmas, c.schedule).last_run_or_month, c.written)

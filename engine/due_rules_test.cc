@@ -106,7 +106,8 @@ TEST(DueRules, StampRotationChangesModeOneOnly) {
   EXPECT_EQ(stamp_rotation(rotation(1, 7, 13000), date).last_run_or_month, 13517);
   EXPECT_EQ(stamp_rotation(rotation(1, 7, 100), date).last_run_or_month, 40);
   for (std::uint16_t mode : {0, 2, 3, 9}) {
-    EXPECT_EQ(stamp_rotation(rotation(mode, 1, 100), date).last_run_or_month, 100) << "mode " << mode;
+    EXPECT_EQ(stamp_rotation(rotation(mode, 1, 100), date).last_run_or_month, 100)
+        << "mode " << mode;
   }
 }
 
@@ -116,16 +117,11 @@ TEST(DueRules, DateTable) {
     CivilDate today;
     bool due;
   } cases[] = {
-      {12, 25, make_date(2027, 12, 25), true},
-      {12, 25, make_date(1995, 12, 25), true},
-      {12, 25, make_date(2027, 12, 24), false},
-      {12, 25, make_date(2027, 11, 25), false},
-      {2, 29, make_date(2028, 2, 29), true},
-      {2, 29, make_date(2027, 3, 1), false},
-      {2, 30, make_date(2028, 3, 1), false},
-      {1, 0, make_date(2027, 1, 1), false},
-      {13, 1, make_date(2027, 1, 1), false},
-      {0, 1, make_date(2027, 1, 1), false},
+      {12, 25, make_date(2027, 12, 25), true},   {12, 25, make_date(1995, 12, 25), true},
+      {12, 25, make_date(2027, 12, 24), false},  {12, 25, make_date(2027, 11, 25), false},
+      {2, 29, make_date(2028, 2, 29), true},     {2, 29, make_date(2027, 3, 1), false},
+      {2, 30, make_date(2028, 3, 1), false},     {1, 0, make_date(2027, 1, 1), false},
+      {13, 1, make_date(2027, 1, 1), false},     {0, 1, make_date(2027, 1, 1), false},
       {1, 65535, make_date(2027, 1, 31), false},
   };
   for (const Case& c : cases) {
@@ -220,20 +216,38 @@ TEST(DueRules, DosStampsArePlacedByWhatTheRunKnows) {
       // Stamped by the DOS program on 2026-11-01 (340), every 99 days.
       {"kept since this side left it: due since 2027-02-08", 99, 340, make_date(2027, 12, 6),
        make_date(2027, 12, 6), make_date(2027, 1, 1), Known::as_left, true},
-      {"nothing known: taken for 2027-10-31", 99, 340, make_date(2027, 12, 6),
-       make_date(2027, 12, 6), {}, Known::nothing, false},
+      {"nothing known: taken for 2027-10-31",
+       99,
+       340,
+       make_date(2027, 12, 6),
+       make_date(2027, 12, 6),
+       {},
+       Known::nothing,
+       false},
       {"changed since: no older than the run's day", 99, 340, make_date(2027, 12, 6),
        make_date(2027, 12, 6), make_date(2027, 1, 1), Known::changed, false},
       // Stamped on 2027-01-04 (40) by the other program, every 3 days; the
       // day planned is a missed day before it.
-      {"written after the missed day planned", 3, 40, make_date(2027, 1, 2),
-       make_date(2027, 1, 5), make_date(2027, 1, 1), Known::changed, false},
+      {"written after the missed day planned", 3, 40, make_date(2027, 1, 2), make_date(2027, 1, 5),
+       make_date(2027, 1, 1), Known::changed, false},
       {"the same stamp on the day the run plans", 3, 40, make_date(2027, 1, 7),
        make_date(2027, 1, 7), make_date(2027, 1, 1), Known::changed, true},
-      {"a missed day before it, nothing known but the run's day", 3, 40, make_date(2027, 1, 2),
-       make_date(2027, 1, 5), {}, Known::nothing, false},
-      {"without the run's day it is a year overdue", 3, 40, make_date(2027, 1, 2),
-       make_date(2027, 1, 2), {}, Known::nothing, true},
+      {"a missed day before it, nothing known but the run's day",
+       3,
+       40,
+       make_date(2027, 1, 2),
+       make_date(2027, 1, 5),
+       {},
+       Known::nothing,
+       false},
+      {"without the run's day it is a year overdue",
+       3,
+       40,
+       make_date(2027, 1, 2),
+       make_date(2027, 1, 2),
+       {},
+       Known::nothing,
+       true},
       // This side stamped it on 2027-03-01 (96), then the clock went back
       // to 2027-02-01.
       {"a clock set back", 7, 96, make_date(2027, 2, 1), make_date(2027, 2, 1),

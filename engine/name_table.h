@@ -37,8 +37,8 @@ class NameTable {
   static constexpr std::uint32_t kFree = 0xffffffffu;
   struct Slot {
     std::uint32_t hash = 0;
-    std::uint32_t at = 0;      // the name's place in text_
-    std::uint32_t size = 0;    // its length
+    std::uint32_t at = 0;    // the name's place in text_
+    std::uint32_t size = 0;  // its length
     std::uint32_t number = kFree;
   };
   static std::uint32_t hash_of(std::string_view name);

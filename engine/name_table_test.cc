@@ -19,9 +19,12 @@ TEST(NameTable, NamesFindTheirOwnNumbersOnly) {
     const char* name;
     std::size_t number;
   } cases[] = {
-      {"KDAT\\NEWS.B0", 1},  {"KDAT\\news.b0", 2},  // case tells names apart
-      {"KDAT\\NEWS.B", 3},   {"", 4},               // a prefix, the empty name
-      {"KDAT\\NEWS.B01", NameTable::npos}, {"KDAT\\NEWS.B1", NameTable::npos},
+      {"KDAT\\NEWS.B0", 1},
+      {"KDAT\\news.b0", 2},  // case tells names apart
+      {"KDAT\\NEWS.B", 3},
+      {"", 4},  // a prefix, the empty name
+      {"KDAT\\NEWS.B01", NameTable::npos},
+      {"KDAT\\NEWS.B1", NameTable::npos},
   };
   for (const Case& c : cases) EXPECT_EQ(t.find(c.name), c.number) << c.name;
   EXPECT_EQ(t.size(), 4u);
@@ -37,9 +40,12 @@ TEST(NameTable, ANameInsertedAgainKeepsTheNewNumber) {
 
 TEST(NameTable, EveryNameIsFoundAfterTheTableGrows) {
   NameTable t;
-  const auto name = [](int i) { return "KDAT\\S" + std::to_string(i) + ".C" + std::to_string(i % 3); };
+  const auto name = [](int i) {
+    return "KDAT\\S" + std::to_string(i) + ".C" + std::to_string(i % 3);
+  };
   for (int i = 0; i < 20000; ++i) t.insert(name(i), static_cast<std::size_t>(i));
-  for (int i = 0; i < 20000; ++i) ASSERT_EQ(t.find(name(i)), static_cast<std::size_t>(i)) << name(i);
+  for (int i = 0; i < 20000; ++i)
+    ASSERT_EQ(t.find(name(i)), static_cast<std::size_t>(i)) << name(i);
   EXPECT_EQ(t.find("KDAT\\S20000.C2"), NameTable::npos);
   EXPECT_EQ(t.size(), 20000u);
 }
@@ -59,7 +65,8 @@ TEST(NameTable, EveryNameIsFoundWhateverRoomWasMadeForThem) {
       t.insert(name(i), static_cast<std::size_t>(i));
     }
     for (int i = 0; i < 5000; ++i) {
-      ASSERT_EQ(t.find(name(i)), static_cast<std::size_t>(i)) << name(i) << " reserve after " << c.reserve_after;
+      ASSERT_EQ(t.find(name(i)), static_cast<std::size_t>(i))
+          << name(i) << " reserve after " << c.reserve_after;
     }
     EXPECT_EQ(t.find(name(5000)), NameTable::npos);
     EXPECT_EQ(t.size(), 5000u);

@@ -21,10 +21,14 @@ std::span<const Variant> handled_variants(const ScheduleRecord& r) {
 
 Action action_of(std::uint16_t kind) {
   switch (kind) {
-    case 1: return Action::rotate;
-    case 2: return Action::move;
-    case 3: return Action::copy;
-    default: return Action::remove;
+    case 1:
+      return Action::rotate;
+    case 2:
+      return Action::move;
+    case 3:
+      return Action::copy;
+    default:
+      return Action::remove;
   }
 }
 

@@ -50,10 +50,18 @@ std::vector<std::string> text_of(const RecordPlan& p) {
   if (!p.problem.empty()) lines.push_back("problem: " + p.problem);
   for (const FileOp& op : p.ops) {
     switch (op.kind) {
-      case StepKind::copy: lines.push_back("copy " + op.source + " -> " + op.target); break;
-      case StepKind::move: lines.push_back("move " + op.source + " -> " + op.target); break;
-      case StepKind::remove: lines.push_back("delete " + op.target); break;
-      case StepKind::write_record: lines.push_back("?"); break;
+      case StepKind::copy:
+        lines.push_back("copy " + op.source + " -> " + op.target);
+        break;
+      case StepKind::move:
+        lines.push_back("move " + op.source + " -> " + op.target);
+        break;
+      case StepKind::remove:
+        lines.push_back("delete " + op.target);
+        break;
+      case StepKind::write_record:
+        lines.push_back("?");
+        break;
     }
   }
   if (p.write_back) {
@@ -75,53 +83,87 @@ struct Case {
 
 TEST(Planner, OneRecordOnADate) {
   const Case cases[] = {
-      {"rotation on every run", rotation("WELCOME", "WELC", 3, 1), kChristmas,
+      {"rotation on every run",
+       rotation("WELCOME", "WELC", 3, 1),
+       kChristmas,
        {"copy D:\\KDAT\\WELC.C1 -> D:\\BBS\\DISP\\WELCOME.CLR",
         "copy D:\\KDAT\\WELC.B1 -> D:\\BBS\\DISP\\WELCOME.BBS", "write n=2 last=0"}},
-      {"trailing blanks are padding", rotation("WELCOME ", "WELC    ", 2, 1), kChristmas,
+      {"trailing blanks are padding",
+       rotation("WELCOME ", "WELC    ", 2, 1),
+       kChristmas,
        {"copy D:\\KDAT\\WELC.C1 -> D:\\BBS\\DISP\\WELCOME.CLR",
         "copy D:\\KDAT\\WELC.B1 -> D:\\BBS\\DISP\\WELCOME.BBS", "write n=0 last=0"}},
-      {"next_index 7 installs 7 once", rotation("NEWS", "NEWS", 8, 7), kChristmas,
+      {"next_index 7 installs 7 once",
+       rotation("NEWS", "NEWS", 8, 7),
+       kChristmas,
        {"copy D:\\KDAT\\NEWS.C7 -> D:\\BBS\\DISP\\NEWS.CLR",
         "copy D:\\KDAT\\NEWS.B7 -> D:\\BBS\\DISP\\NEWS.BBS", "write n=0 last=0"}},
-      {"bbs_only 1", rotation("MENU", "MENU", 3, 0, 1), kChristmas,
+      {"bbs_only 1",
+       rotation("MENU", "MENU", 3, 0, 1),
+       kChristmas,
        {"copy D:\\KDAT\\MENU.B0 -> D:\\BBS\\DISP\\MENU.BBS", "write n=1 last=0"}},
-      {"bbs_only 0xFFFF from a DOS program", rotation("MENU", "MENU", 3, 0, 0xFFFF), kChristmas,
+      {"bbs_only 0xFFFF from a DOS program",
+       rotation("MENU", "MENU", 3, 0, 0xFFFF),
+       kChristmas,
        {"copy D:\\KDAT\\MENU.B0 -> D:\\BBS\\DISP\\MENU.BBS", "write n=1 last=0"}},
-      {"bbs_only 0x0100", dated(3, "XMAS", "XM", 12, 25, 0x0100), kChristmas,
+      {"bbs_only 0x0100",
+       dated(3, "XMAS", "XM", 12, 25, 0x0100),
+       kChristmas,
        {"copy D:\\KDAT\\XM.BBS -> D:\\BBS\\DISP\\XMAS.BBS"}},
-      {"every 7 days, due: stamped", with(rotation("W", "W", 3, 0), 1, 7, 13865), kChristmas,
-       {"copy D:\\KDAT\\W.C0 -> D:\\BBS\\DISP\\W.CLR", "copy D:\\KDAT\\W.B0 -> D:\\BBS\\DISP\\W.BBS",
-        "write n=1 last=13872"}},
+      {"every 7 days, due: stamped",
+       with(rotation("W", "W", 3, 0), 1, 7, 13865),
+       kChristmas,
+       {"copy D:\\KDAT\\W.C0 -> D:\\BBS\\DISP\\W.CLR",
+        "copy D:\\KDAT\\W.B0 -> D:\\BBS\\DISP\\W.BBS", "write n=1 last=13872"}},
       {"every 7 days, six days after", with(rotation("W", "W", 3, 0), 1, 7, 13866), kChristmas, {}},
-      {"on Saturdays, on a Saturday", with(rotation("W", "W", 1, 0), 2, 6, 55), kChristmas,
-       {"copy D:\\KDAT\\W.C0 -> D:\\BBS\\DISP\\W.CLR", "copy D:\\KDAT\\W.B0 -> D:\\BBS\\DISP\\W.BBS",
-        "write n=0 last=55"}},
+      {"on Saturdays, on a Saturday",
+       with(rotation("W", "W", 1, 0), 2, 6, 55),
+       kChristmas,
+       {"copy D:\\KDAT\\W.C0 -> D:\\BBS\\DISP\\W.CLR",
+        "copy D:\\KDAT\\W.B0 -> D:\\BBS\\DISP\\W.BBS", "write n=0 last=55"}},
       {"on Sundays, on a Saturday", with(rotation("W", "W", 3, 0), 2, 0, 0), kChristmas, {}},
       {"weekday 9 never", with(rotation("W", "W", 3, 0), 2, 9, 0), kChristmas, {}},
-      {"move on its date", dated(2, "XMAS", "XMSRC", 12, 25), kChristmas,
+      {"move on its date",
+       dated(2, "XMAS", "XMSRC", 12, 25),
+       kChristmas,
        {"move D:\\KDAT\\XMSRC.CLR -> D:\\BBS\\DISP\\XMAS.CLR",
         "move D:\\KDAT\\XMSRC.BBS -> D:\\BBS\\DISP\\XMAS.BBS"}},
       {"move the day before", dated(2, "XMAS", "XMSRC", 12, 25), make_date(2027, 12, 24), {}},
-      {"copy on its date", dated(3, "NY", "NYSRC", 1, 1), make_date(2031, 1, 1),
+      {"copy on its date",
+       dated(3, "NY", "NYSRC", 1, 1),
+       make_date(2031, 1, 1),
        {"copy D:\\KDAT\\NYSRC.CLR -> D:\\BBS\\DISP\\NY.CLR",
         "copy D:\\KDAT\\NYSRC.BBS -> D:\\BBS\\DISP\\NY.BBS"}},
-      {"delete needs no source name", dated(4, "OLD", "", 12, 25, 1), kChristmas,
+      {"delete needs no source name",
+       dated(4, "OLD", "", 12, 25, 1),
+       kChristmas,
        {"delete D:\\BBS\\DISP\\OLD.BBS"}},
       {"30 February never", dated(3, "F", "F", 2, 30), make_date(2028, 3, 1), {}},
-      {"29 February in a leap year", dated(4, "F", "", 2, 29), make_date(2028, 2, 29),
+      {"29 February in a leap year",
+       dated(4, "F", "", 2, 29),
+       make_date(2028, 2, 29),
        {"delete D:\\BBS\\DISP\\F.CLR", "delete D:\\BBS\\DISP\\F.BBS"}},
       {"deleted record", dated(0, "GONE", "GONE", 12, 25), kChristmas, {}},
       {"kind 9", rec(9, "NINE", "NINE"), kChristmas, {}},
-      {"display name with a dot", rotation("A.B", "SRC", 3, 0), kChristmas,
+      {"display name with a dot",
+       rotation("A.B", "SRC", 3, 0),
+       kChristmas,
        {"problem: display name 'A.B' cannot name a file: the name holds a dot"}},
-      {"source name with a separator", dated(3, "NEWS", "..\\ETC", 12, 25), kChristmas,
+      {"source name with a separator",
+       dated(3, "NEWS", "..\\ETC", 12, 25),
+       kChristmas,
        {"problem: source name '..\\ETC' cannot name a file: the name holds a dot"}},
-      {"empty source name", rotation("NEWS", "", 3, 0), kChristmas,
+      {"empty source name",
+       rotation("NEWS", "", 3, 0),
+       kChristmas,
        {"problem: source name '' cannot name a file: the name is empty"}},
-      {"blank display name", dated(4, "        ", "", 12, 25), kChristmas,
+      {"blank display name",
+       dated(4, "        ", "", 12, 25),
+       kChristmas,
        {"problem: display name '' cannot name a file: the name is empty"}},
-      {"delete with an unsafe source name", dated(4, "OLD", "a:b", 12, 25, 1), kChristmas,
+      {"delete with an unsafe source name",
+       dated(4, "OLD", "a:b", 12, 25, 1),
+       kChristmas,
        {"delete D:\\BBS\\DISP\\OLD.BBS"}},
   };
   for (const Case& c : cases) {
@@ -172,9 +214,8 @@ TEST(Planner, WriteBackChangesOnlyNextIndexAndTheStamp) {
 
 TEST(Planner, RunPlanHoldsTheDueRecordsInFileOrder) {
   const std::vector<ScheduleRecord> records = {
-      rotation("A", "A", 3, 0),           dated(3, "NOTDUE", "N", 1, 1),
-      dated(0, "DELETED", "D", 12, 25),   dated(2, "B", "B", 12, 25),
-      rotation("A.B", "X", 3, 0),         dated(4, "C", "", 12, 25),
+      rotation("A", "A", 3, 0),   dated(3, "NOTDUE", "N", 1, 1), dated(0, "DELETED", "D", 12, 25),
+      dated(2, "B", "B", 12, 25), rotation("A.B", "X", 3, 0),    dated(4, "C", "", 12, 25),
   };
   const RunPlan plan = plan_run(kSettings, records, kChristmas);
   EXPECT_EQ(plan.records, 6u);
@@ -212,9 +253,8 @@ TEST(Planner, NextIndexAdvancesByFileCount) {
   struct Case {
     std::uint16_t next_index, file_count, after;
   } cases[] = {
-      {0, 1, 0}, {0, 2, 1},  {1, 2, 0},     {1, 3, 2},     {2, 3, 0},     {2, 9, 0},
-      {0, 0, 1}, {1, 0, 2},  {2, 0, 0},     {7, 3, 0},     {7, 9, 0},     {65535, 0, 0},
-      {1, 1, 0}, {0, 65535, 1},
+      {0, 1, 0}, {0, 2, 1}, {1, 2, 0}, {1, 3, 2}, {2, 3, 0},     {2, 9, 0}, {0, 0, 1},
+      {1, 0, 2}, {2, 0, 0}, {7, 3, 0}, {7, 9, 0}, {65535, 0, 0}, {1, 1, 0}, {0, 65535, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(next_alternative(c.next_index, c.file_count), c.after)

@@ -11,9 +11,8 @@
 namespace kelpday {
 
 DisplayPreview preview_display_file(const RunSettings& settings,
-                                    std::vector<ScheduleRecord> records,
-                                    const std::string& target, const CivilDate& first, long days,
-                                    FileProbe& probe) {
+                                    std::vector<ScheduleRecord> records, const std::string& target,
+                                    const CivilDate& first, long days, FileProbe& probe) {
   DisplayPreview preview;
   // Only the records that can change the file, or the files those read,
   // are carried out (preview_scope.h): the rest cannot change what it holds.

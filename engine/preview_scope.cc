@@ -62,8 +62,9 @@ PreviewScope preview_scope(std::span<const ScheduleRecord> records, std::string_
   return scope;
 }
 
-PreviewScope preview_scope_within(std::span<const ScheduleRecord> records, const PreviewScope& wider,
-                                  std::string_view base, bool one_directory) {
+PreviewScope preview_scope_within(std::span<const ScheduleRecord> records,
+                                  const PreviewScope& wider, std::string_view base,
+                                  bool one_directory) {
   std::vector<ScheduleRecord> taken;
   taken.reserve(wider.positions.size());
   for (const std::uint64_t i : wider.positions) taken.push_back(records[i]);

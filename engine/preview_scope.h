@@ -32,7 +32,7 @@ namespace kelpday {
 
 struct PreviewScope {
   std::vector<std::uint64_t> positions;  // in the data file, ascending
-  bool named = false;  // a record (of any kind) has the display file's name
+  bool named = false;                    // a record (of any kind) has the display file's name
 };
 
 // `base`: the display file's base name. `one_directory`: the display and
@@ -43,8 +43,9 @@ PreviewScope preview_scope(std::span<const ScheduleRecord> records, std::string_
 
 // The same as preview_scope(records, base, one_directory), from a cut
 // `wider` of the same records that holds it, looking at its records alone.
-PreviewScope preview_scope_within(std::span<const ScheduleRecord> records, const PreviewScope& wider,
-                                  std::string_view base, bool one_directory);
+PreviewScope preview_scope_within(std::span<const ScheduleRecord> records,
+                                  const PreviewScope& wider, std::string_view base,
+                                  bool one_directory);
 
 // The base names of the files of the cut's records, and `base`: every name
 // a preview of the cut looks up has one of them.

@@ -14,9 +14,10 @@ void split_reason(const Step& step, RunFailure& f) {
       return;
     }
   }
-  f.file = step.kind == StepKind::remove || step.kind == StepKind::write_record || step.source.empty()
-               ? step.target
-               : step.source;
+  f.file =
+      step.kind == StepKind::remove || step.kind == StepKind::write_record || step.source.empty()
+          ? step.target
+          : step.source;
   f.reason = step.reason;
 }
 
@@ -45,8 +46,7 @@ void add_run_summary(RunSummary& summary, const RunPlan& plan, const RunOutcome&
       ++summary.carried_out;
     }
   }
-  summary.warnings.insert(summary.warnings.end(), outcome.warnings.begin(),
-                          outcome.warnings.end());
+  summary.warnings.insert(summary.warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
 }
 
 RunSummary summarize_run(const RunPlan& plan, const RunOutcome& outcome) {

@@ -12,7 +12,8 @@ namespace {
 class BadNamesFail : public FileActions {
  public:
   void carry_out(Step& step) override {
-    const std::string& name = step.source.find("BAD") != std::string::npos ? step.source : step.target;
+    const std::string& name =
+        step.source.find("BAD") != std::string::npos ? step.source : step.target;
     if (name.find("BAD") == std::string::npos) {
       step.result = StepResult::done;
       return;
@@ -37,8 +38,9 @@ TEST(RunSummary, CountsTheRecordsCarriedOutAndNamesEachFailure) {
   RunPlan plan;
   plan.due = {
       due(0, "WELCOME ", {{StepKind::copy, "KDAT\\WELC.C0", "DISP\\WELCOME.CLR"}}),
-      due(3, "NEWS", {{StepKind::copy, "KDAT\\NEWS.CLR", "DISP\\NEWS.CLR"},
-                      {StepKind::copy, "KDAT\\BAD.BBS", "DISP\\NEWS.BBS"}}),
+      due(3, "NEWS",
+          {{StepKind::copy, "KDAT\\NEWS.CLR", "DISP\\NEWS.CLR"},
+           {StepKind::copy, "KDAT\\BAD.BBS", "DISP\\NEWS.BBS"}}),
       due(4, "OLD", {{StepKind::remove, "", "DISP\\BAD.CLR"}}),
       due(7, "A/B", {}, "display name 'A/B' cannot name a file: it holds a separator"),
       due(9, "LAST", {{StepKind::move, "KDAT\\LAST.BBS", "DISP\\LAST.BBS"}}),
@@ -94,7 +96,8 @@ TEST(RunSummary, StopReasonIsTheLastFailure) {
       {outcome_of({{false, ""}, {false, ""}}), ""},
       {outcome_of({{true, "A.BBS: No space left on device"}, {false, ""}}),
        "A.BBS: No space left on device"},
-      {outcome_of({{true, "A.BBS: Permission denied"}, {false, ""},
+      {outcome_of({{true, "A.BBS: Permission denied"},
+                   {false, ""},
                    {true, "KELPDAY.DAT: Input/output error"}}),
        "KELPDAY.DAT: Input/output error"},
   };

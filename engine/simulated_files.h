@@ -38,7 +38,8 @@ class SimulatedFiles : public FileActions {
   // (FileProbe::glance) only when a step needs its read-only attribute: a
   // file it replaces or removes, a file it moves.
   enum class Sizes { told, untold };
-  explicit SimulatedFiles(FileProbe& probe, Sizes sizes = Sizes::told) : probe_(probe), sizes_(sizes) {}
+  explicit SimulatedFiles(FileProbe& probe, Sizes sizes = Sizes::told)
+      : probe_(probe), sizes_(sizes) {}
   void carry_out(Step& step) override;
 
   // Makes room for about `files` files, met under as many names, so that
@@ -62,9 +63,9 @@ class SimulatedFiles : public FileActions {
   struct Effect {
     std::uint64_t bytes = 0;  // a planned copy: the source's size
     StepResult result = StepResult::planned;
-    std::int16_t err = 0;     // failed: the errno told with a name of the step;
-                              // 0: the probe's reason why that name is unusable
-    bool on_target = false;   // ... the step's target, not its source
+    std::int16_t err = 0;    // failed: the errno told with a name of the step;
+                             // 0: the probe's reason why that name is unusable
+    bool on_target = false;  // ... the step's target, not its source
     bool operator==(const Effect&) const = default;
   };
   // Carries out a copy, move or remove of the files given by their numbers,
@@ -90,22 +91,22 @@ class SimulatedFiles : public FileActions {
   // message and changes() need, so that the model's state of many files
   // stays small.
   struct State {
-    bool usable = false;        // the probe resolved the name
-    bool existed = false;       // a file was there at the start
+    bool usable = false;   // the probe resolved the name
+    bool existed = false;  // a file was there at the start
     bool exists = false;
     bool read_only = false;
     bool is_directory = false;
     int dir_error = 0;
     std::uint64_t size = 0;
-    long content = -1;          // the entry whose first content it holds; -1 none
-    bool pending = false;       // read_only and size not looked at yet: those of
-    std::uint32_t looks_at = 0; // ... the file on the disk of this entry (a move
-                                // carries them to its target)
+    long content = -1;           // the entry whose first content it holds; -1 none
+    bool pending = false;        // read_only and size not looked at yet: those of
+    std::uint32_t looks_at = 0;  // ... the file on the disk of this entry (a move
+                                 // carries them to its target)
   };
   // Texts kept apart, in buffers of the model, so that an entry is small:
   // a model meets tens of thousands of files.
   struct Entry {
-    std::uint32_t name_at = 0;   // the first DOS name it was met under, in names_
+    std::uint32_t name_at = 0;  // the first DOS name it was met under, in names_
     std::uint32_t name_size = 0;
     std::uint32_t unusable = 0;  // the probe's reason when not usable: 1 + its
                                  // place in unusables_; 0 none

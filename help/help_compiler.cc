@@ -100,7 +100,8 @@ class Compiler {
                           std::to_string(o.line));
       }
       if (help_names_equal(o.name, t.name)) {
-        error(number, "topic name \"" + t.name + "\" already used at line " + std::to_string(o.line));
+        error(number,
+              "topic name \"" + t.name + "\" already used at line " + std::to_string(o.line));
       }
     }
     result_.topics.push_back(std::move(t));
@@ -153,8 +154,9 @@ class Compiler {
     if (p.empty()) {
       error(number, "page without text");
     } else if (p.size() > static_cast<std::size_t>(kHelpTextRows)) {
-      error(page_lines_[leading + kHelpTextRows],
-            "page has " + std::to_string(p.size()) + " rows, more than " + std::to_string(kHelpTextRows));
+      error(page_lines_[leading + kHelpTextRows], "page has " + std::to_string(p.size()) +
+                                                      " rows, more than " +
+                                                      std::to_string(kHelpTextRows));
     }
     page_lines_.clear();
   }
@@ -181,7 +183,8 @@ class Compiler {
     };
     for (std::size_t i = 0; i < result_.topics.size(); ++i) {
       const HelpTopic& t = result_.topics[i];
-      add({static_cast<std::int16_t>(t.number), t.name, static_cast<std::uint32_t>(base + offsets[i])});
+      add({static_cast<std::int16_t>(t.number), t.name,
+           static_cast<std::uint32_t>(base + offsets[i])});
     }
     add({0, "", kHelpIndexEnd});
     result_.bytes = out + texts;

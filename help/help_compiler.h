@@ -39,8 +39,8 @@ struct HelpTopic {
 
 struct HelpCompileResult {
   std::vector<HelpTopic> topics;
-  std::string bytes;                 // the help file; empty when errors is not
-  std::vector<std::string> errors;   // "SOURCE:LINE: what is wrong"
+  std::string bytes;                // the help file; empty when errors is not
+  std::vector<std::string> errors;  // "SOURCE:LINE: what is wrong"
   bool ok() const { return errors.empty(); }
 };
 

@@ -66,7 +66,8 @@ TEST(HelpCompiler, RefusesWhatWouldNotShowAsWritten) {
     std::string source;
     std::string error;
   } cases[] = {
-      {"@topic 7 A\n" + rows_of(kHelpTextRows + 1, "row"), "t.txt:22: page has 21 rows, more than 20"},
+      {"@topic 7 A\n" + rows_of(kHelpTextRows + 1, "row"),
+       "t.txt:22: page has 21 rows, more than 20"},
       {"@topic 7 A\n" + std::string(kHelpTextCols + 1, 'x') + "\n",
        "t.txt:2: line is 79 columns wide, more than 78"},
       {"@topic 7 A\nsee ^B\n", "t.txt:2: cross-reference does not close on its line"},

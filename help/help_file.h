@@ -57,7 +57,7 @@ constexpr int kHelpTextCols = 78;
 
 struct HelpIndexRecord {
   std::int16_t category = 0;
-  std::string name;             // at most kHelpNameMax characters are stored
+  std::string name;  // at most kHelpNameMax characters are stored
   std::uint32_t offset = 0;
 };
 
@@ -88,8 +88,8 @@ class MemoryHelpSource : public HelpSource {
 struct HelpCrossRef {
   int row = 0;
   int col = 0;
-  int width = 0;                // cells of it inside the text area
-  std::string name;             // the category name it jumps to
+  int width = 0;     // cells of it inside the text area
+  std::string name;  // the category name it jumps to
 };
 
 // One page as the window shows it: at most as many rows and characters as
@@ -97,12 +97,12 @@ struct HelpCrossRef {
 struct HelpPage {
   std::vector<std::string> rows;
   std::vector<HelpCrossRef> refs;
-  bool last = true;             // no page follows this one
+  bool last = true;  // no page follows this one
 };
 
 struct HelpPageStart {
   std::uint64_t offset = 0;
-  int number = 0;               // the page found: the one asked for, or the last
+  int number = 0;  // the page found: the one asked for, or the last
 };
 
 class HelpFile {

@@ -58,7 +58,7 @@ TEST(HelpIndexRecord, NamesAreCutToTheirField) {
 TEST(HelpNames, FoldOnlyAsciiLetters) {
   EXPECT_TRUE(help_names_equal("View Log", "vIEW lOG"));
   EXPECT_FALSE(help_names_equal("View Log", "View Log "));
-  EXPECT_FALSE(help_names_equal("[", "{"));  // 0x5B and 0x7B differ by the case bit
+  EXPECT_FALSE(help_names_equal("[", "{"));        // 0x5B and 0x7B differ by the case bit
   EXPECT_FALSE(help_names_equal("\x84", "\x8e"));  // CP437 a-umlaut, A-umlaut
 }
 
@@ -79,7 +79,7 @@ TEST(HelpFileRead, ThreePagesAndTheirStarts) {
     int got;
     const char* row;
     bool last;
-  } cases[] = {{-1, 0, "one", false}, {0, 0, "one", false}, {1, 1, "two", false},
+  } cases[] = {{-1, 0, "one", false}, {0, 0, "one", false},  {1, 1, "two", false},
                {2, 2, "three", true}, {3, 2, "three", true}, {9, 2, "three", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
@@ -132,8 +132,8 @@ TEST(HelpFileRead, LongLinesAndLongPages) {
   // A line of 79 characters is one row (cut to the 78 of the text area); a
   // longer one goes on in the next row, and a piece that starts with "*P"
   // there is text, not a page end.
-  EXPECT_EQ(p.rows, (std::vector<std::string>{std::string(78, 'a'), std::string(78, 'b'),
-                                              "*P and more"}));
+  EXPECT_EQ(p.rows,
+            (std::vector<std::string>{std::string(78, 'a'), std::string(78, 'b'), "*P and more"}));
   EXPECT_TRUE(p.last);
 
   p = f.page(8);
@@ -162,11 +162,12 @@ TEST(HelpFileRead, MalformedFilesEndTheLookupOrThePage) {
   const std::string good = build({{7, "A", "text\n*E\n"}});
   std::string no_star_i = good;
   no_star_i[1] = 'X';
-  std::string long_index_line = build({{7, "A", "text\n*E\n"}}, "*I" + std::string(200, '-') + "\n");
+  std::string long_index_line =
+      build({{7, "A", "text\n*E\n"}}, "*I" + std::string(200, '-') + "\n");
   struct Case {
     const char* what;
     std::string bytes;
-    bool found;           // category 7
+    bool found;  // category 7
     std::vector<std::string> rows;
   } cases[] = {
       {"good", good, true, {"text"}},
@@ -174,7 +175,9 @@ TEST(HelpFileRead, MalformedFilesEndTheLookupOrThePage) {
       {"index line without a line feed", "*I and nothing else", false, {}},
       {"empty file", "", false, {}},
       {"index line longer than 79", long_index_line, true, {"text"}},
-      {"index without its end record", build({{7, "A", "text\n*E\n"}}, "*I\n", false), true,
+      {"index without its end record",
+       build({{7, "A", "text\n*E\n"}}, "*I\n", false),
+       true,
        {"text"}},
       {"index cut short", good.substr(0, 3 + kHelpIndexRecordSize - 1), false, {}},
       {"text without *E", build({{7, "A", "one\ntwo"}}), true, {"one", "two"}},

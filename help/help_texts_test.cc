@@ -27,13 +27,26 @@ TEST(ShippedHelp, EveryCategoryHasItsText) {
     int category;
     const char* phrase;
   } cases[] = {
-      {7, "Spitfire Display Path"}, {8, "Config"},          {9, "Data menu"},
-      {10, "Grey +"},               {11, "Edit"},            {12, "Rotation Type"},
-      {13, "Move Online"},          {14, "Copy Online"},     {15, "Delete Offline"},
-      {16, "KELPDAY_PRINTER"},      {17, "Add"},             {18, "deleted"},
-      {19, "License"},              {21, "File menu"},       {22, "schedule"},
-      {23, "KDYPACK"},              {24, "KELPDAY.LOG"},     {25, "Ends KELPDAY"},
-      {26, "callers will see"},     {27, "KELPDAY.HIS"},
+      {7, "Spitfire Display Path"},
+      {8, "Config"},
+      {9, "Data menu"},
+      {10, "Grey +"},
+      {11, "Edit"},
+      {12, "Rotation Type"},
+      {13, "Move Online"},
+      {14, "Copy Online"},
+      {15, "Delete Offline"},
+      {16, "KELPDAY_PRINTER"},
+      {17, "Add"},
+      {18, "deleted"},
+      {19, "License"},
+      {21, "File menu"},
+      {22, "schedule"},
+      {23, "KDYPACK"},
+      {24, "KELPDAY.LOG"},
+      {25, "Ends KELPDAY"},
+      {26, "callers will see"},
+      {27, "KELPDAY.HIS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.category);

@@ -81,7 +81,8 @@ class Pager {
     for (std::size_t r = 0; r < page.rows.size(); ++r) {
       kit::window_write_at(static_cast<int>(r), 0, page.rows[r], def_.text_attr);
     }
-    for (const HelpCrossRef& ref : page.refs) kit::window_paint(ref.row, ref.col, ref.width, def_.xref_attr);
+    for (const HelpCrossRef& ref : page.refs)
+      kit::window_paint(ref.row, ref.col, ref.width, def_.xref_attr);
   }
 
   void prompt(int p, bool last) {
@@ -106,7 +107,8 @@ class Pager {
         chosen = sel;
         return k;
       }
-      if (k == kit::kKeyEsc || (k == kit::kKeyPgUp && p > 0) || (k == kit::kKeyPgDn && !page.last)) {
+      if (k == kit::kKeyEsc || (k == kit::kKeyPgUp && p > 0) ||
+          (k == kit::kKeyPgDn && !page.last)) {
         paint(sel, def_.xref_attr);
         return k;
       }
@@ -129,7 +131,8 @@ class Pager {
           to = n - 1;
           break;
         default:
-          if (const char c = static_cast<char>(kit::key_char(k)); static_cast<unsigned char>(c) > ' ') {
+          if (const char c = static_cast<char>(kit::key_char(k));
+              static_cast<unsigned char>(c) > ' ') {
             // The next reference after the bar that begins with the letter.
             for (int i = 1; i <= n; ++i) {
               int j = (sel + i) % n;
@@ -181,8 +184,8 @@ void show_category(const kit::HelpDefinition& def, const std::vector<std::string
 // mouse mode, the Esc switch and the help category back afterwards.
 void show_help_window(const std::vector<std::string>& dirs) {
   const kit::HelpDefinition& def = kit::help_definition();
-  kit::WindowHandle w = kit::window_open(kTop, kLeft, kBottom, kRight, kBorder, def.window_attr,
-                                         def.window_attr);
+  kit::WindowHandle w =
+      kit::window_open(kTop, kLeft, kBottom, kRight, kBorder, def.window_attr, def.window_attr);
   if (w == 0) return;
   kit::window_title(kTitle, def.window_attr);
   if (def.open_hook) def.open_hook();

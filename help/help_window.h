@@ -36,7 +36,8 @@ kit::Key help_second_key();
 // display and the second help key. The help file is looked for in the
 // current directory, then in search_dirs (see help_locate.h). 0 on success,
 // as kit::help_define.
-int define_help(kit::HelpDefinition def, std::vector<std::string> search_dirs = default_help_dirs());
+int define_help(kit::HelpDefinition def,
+                std::vector<std::string> search_dirs = default_help_dirs());
 
 // The page prompt on the bottom border: nine characters, made of the
 // border's horizontal character and "PgUp/PgDn", "PgUp" or "PgDn".

@@ -48,7 +48,7 @@ class Recorder : public kit::KeySource {
   std::deque<Key> keys_;
 };
 
-constexpr Key kKeyZ = 0x2C7A;   // 'z', the key the screen under help reads next
+constexpr Key kKeyZ = 0x2C7A;  // 'z', the key the screen under help reads next
 constexpr std::uint8_t kText = 0x1b, kXref = 0x1f, kBar = 0x71;
 const std::string kNineLines(9, '\xC4');
 
@@ -88,7 +88,9 @@ class HelpWindowTest : public ::testing::Test {
     EXPECT_EQ(kit::read_key(), kKeyZ);
   }
   // Row r of the help text area (screen row r + 2, from column 1).
-  std::string text_row(const Seen& s, int r, std::size_t n) { return s.screen.text(r + 2).substr(1, n); }
+  std::string text_row(const Seen& s, int r, std::size_t n) {
+    return s.screen.text(r + 2).substr(1, n);
+  }
   std::string prompt(const Seen& s) { return s.screen.text(22).substr(52, 9); }
   void expect_back_as_before() {
     ASSERT_GE(keys_.seen.size(), 2u);
@@ -139,9 +141,8 @@ TEST_F(HelpWindowTest, ThreePagesTurnWithTheirPrompts) {
     const char* row;
     std::string prompt;
   } cases[] = {
-      {1, "one  ", five_lines("PgDn")},   {2, "one  ", five_lines("PgDn")},
-      {3, "two  ", "PgUp/PgDn"},          {4, "three", five_lines("PgUp")},
-      {5, "three", five_lines("PgUp")},   {6, "two  ", "PgUp/PgDn"},
+      {1, "one  ", five_lines("PgDn")}, {2, "one  ", five_lines("PgDn")}, {3, "two  ", "PgUp/PgDn"},
+      {4, "three", five_lines("PgUp")}, {5, "three", five_lines("PgUp")}, {6, "two  ", "PgUp/PgDn"},
   };
   ASSERT_EQ(keys_.seen.size(), 8u);
   for (const Case& c : cases) {
@@ -164,10 +165,14 @@ TEST_F(HelpWindowTest, PagesStopAtTheEndsOfATopicBetweenTwoMultiPageTopics) {
     std::vector<Key> keys;
     std::vector<const char*> rows;  // the first row after each key
   } cases[] = {
-      {9, {kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyEsc}, {"one  ", "two  ", "two  ", "two  "}},
-      {10, {kit::kKeyPgUp, kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyEsc},
+      {9,
+       {kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyEsc},
+       {"one  ", "two  ", "two  ", "two  "}},
+      {10,
+       {kit::kKeyPgUp, kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyEsc},
        {"uno  ", "uno  ", "dos  ", "tres ", "tres "}},
-      {11, {kit::kKeyPgUp, kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyPgUp, kit::kKeyPgUp, kit::kKeyEsc},
+      {11,
+       {kit::kKeyPgUp, kit::kKeyPgDn, kit::kKeyPgDn, kit::kKeyPgUp, kit::kKeyPgUp, kit::kKeyEsc},
        {"eins ", "eins ", "zwei ", "zwei ", "eins ", "eins "}},
   };
   for (const Case& c : cases) {
@@ -246,13 +251,15 @@ TEST_F(HelpWindowTest, MessagesWhenThereIsNothingToShow) {
   struct Case {
     const char* what;
     int category;
-    std::string file;   // empty: no help file
+    std::string file;  // empty: no help file
     std::string message;
   } cases[] = {
       {"no category", 0, build_help_file({{9, "Data", "x\n"}}), "No help category defined."},
       {"no help file", 9, "", "Help file not found:  KELPDAY.HLP"},
-      {"unknown category", 42, build_help_file({{9, "Data", "x\n"}}), "Help category not found:  42"},
-      {"no index line", 9, build_help_file({{9, "Data", "x\n"}}, "*X\n"), "Help category not found:  9"},
+      {"unknown category", 42, build_help_file({{9, "Data", "x\n"}}),
+       "Help category not found:  42"},
+      {"no index line", 9, build_help_file({{9, "Data", "x\n"}}, "*X\n"),
+       "Help category not found:  9"},
   };
   define();
   for (const Case& c : cases) {
@@ -298,7 +305,7 @@ TEST_F(HelpWindowTest, WithoutTheOpenHookTheWindowKeepsItsFirstPlace) {
   EXPECT_EQ(s.text(3)[8], '\xDA');
   EXPECT_EQ(s.text(3)[71], '\xBF');
   EXPECT_NE(s.text(3).substr(8, 64).find("[ Help ]"), std::string::npos);
-  EXPECT_TRUE(s.has(4, 9, std::string(62, 'a'), kText));   // cut at the interior
+  EXPECT_TRUE(s.has(4, 9, std::string(62, 'a'), kText));  // cut at the interior
   EXPECT_EQ(s.text(4)[71], '\xB3');
   EXPECT_EQ(s.text(21).substr(60, 9), five_lines("PgDn"));
   expect_back_as_before();
@@ -327,7 +334,10 @@ TEST(HelpPagePrompt, NineCharactersOnTheBorder) {
     int page;
     bool last;
     std::string prompt;
-  } cases[] = {{0, true, "========="}, {0, false, "=====PgDn"}, {1, false, "PgUp/PgDn"}, {2, true, "=====PgUp"}};
+  } cases[] = {{0, true, "========="},
+               {0, false, "=====PgDn"},
+               {1, false, "PgUp/PgDn"},
+               {2, true, "=====PgUp"}};
   for (const Case& c : cases) EXPECT_EQ(help_page_prompt(c.page, c.last, '='), c.prompt) << c.page;
 }
 

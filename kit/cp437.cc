@@ -57,20 +57,69 @@ char cp437_to_ascii(std::uint8_t byte) {
 
 char cp437_acs_letter(std::uint8_t byte) {
   switch (byte) {
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';
-    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return 'k';
-    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return 'm';
-    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return 'j';
-    case 0xC4: case 0xCD: return 'q';
-    case 0xB3: case 0xBA: return 'x';
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return 't';
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return 'u';
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';
-    case 0xC5: case 0xCE: case 0xD8: case 0xD7: return 'n';
-    case 0xB0: case 0xB1: case 0xB2: return 'a';
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return '0';
-    default: return 0;
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+      return 'l';
+    case 0xBF:
+    case 0xBB:
+    case 0xB8:
+    case 0xB7:
+      return 'k';
+    case 0xC0:
+    case 0xC8:
+    case 0xD4:
+    case 0xD3:
+      return 'm';
+    case 0xD9:
+    case 0xBC:
+    case 0xBE:
+    case 0xBD:
+      return 'j';
+    case 0xC4:
+    case 0xCD:
+      return 'q';
+    case 0xB3:
+    case 0xBA:
+      return 'x';
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7:
+      return 't';
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6:
+      return 'u';
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0:
+      return 'v';
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2:
+      return 'w';
+    case 0xC5:
+    case 0xCE:
+    case 0xD8:
+    case 0xD7:
+      return 'n';
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+      return 'a';
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+      return '0';
+    default:
+      return 0;
   }
 }
 

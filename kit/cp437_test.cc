@@ -10,11 +10,10 @@ TEST(Cp437, KnownGlyphs) {
     std::uint8_t byte;
     char32_t cp;
   } cases[] = {
-      {0x41, U'A'},     {0x01, U'\u263A'}, {0x7F, U'\u2302'}, {0x80, U'\u00C7'},
-      {0xB0, U'\u2591'}, {0xB2, U'\u2593'}, {0xB3, U'\u2502'}, {0xBA, U'\u2551'},
-      {0xC4, U'\u2500'}, {0xCD, U'\u2550'}, {0xDA, U'\u250C'}, {0xBF, U'\u2510'},
-      {0xC0, U'\u2514'}, {0xD9, U'\u2518'}, {0xD6, U'\u2553'}, {0xB7, U'\u2556'},
-      {0xD3, U'\u2559'}, {0xBD, U'\u255C'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'},
+      {0x41, U'A'},      {0x01, U'\u263A'}, {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0xB0, U'\u2591'},
+      {0xB2, U'\u2593'}, {0xB3, U'\u2502'}, {0xBA, U'\u2551'}, {0xC4, U'\u2500'}, {0xCD, U'\u2550'},
+      {0xDA, U'\u250C'}, {0xBF, U'\u2510'}, {0xC0, U'\u2514'}, {0xD9, U'\u2518'}, {0xD6, U'\u2553'},
+      {0xB7, U'\u2556'}, {0xD3, U'\u2559'}, {0xBD, U'\u255C'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'},
       {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'}, {0x00, U' '},
   };
   for (const Case& c : cases) EXPECT_EQ(cp437_to_unicode(c.byte), c.cp) << "byte " << int(c.byte);
@@ -27,7 +26,7 @@ TEST(Cp437, EveryByteButZeroComesBack) {
     EXPECT_EQ(*back, b);
   }
   EXPECT_EQ(unicode_to_cp437(U' '), 0x20);
-  EXPECT_FALSE(unicode_to_cp437(U'\u20AC').has_value());   // the euro sign is not in CP437
+  EXPECT_FALSE(unicode_to_cp437(U'\u20AC').has_value());  // the euro sign is not in CP437
 }
 
 TEST(Cp437, Utf8BothWays) {
@@ -49,7 +48,9 @@ TEST(Cp437, Utf8BothWays) {
   // Not in CP437, cut short, a stray continuation byte.
   EXPECT_EQ(utf8_to_cp437("\xE2\x82\xAC"), "?");
   EXPECT_EQ(utf8_to_cp437("a\xE2\x94"), "a??");
-  EXPECT_EQ(utf8_to_cp437("\x80" "b"), "?b");
+  EXPECT_EQ(utf8_to_cp437("\x80"
+                          "b"),
+            "?b");
 }
 
 TEST(Cp437, AsciiFallbackIsPrintable) {

@@ -5,9 +5,9 @@
 namespace kelpday::kit {
 
 std::string date_text(const CivilDate& date) {
-  static const char* const kMonths[] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
   const char* month = date.month >= 1 && date.month <= 12 ? kMonths[date.month - 1] : "";
   char year[16];
   std::snprintf(year, sizeof year, "%d", date.year);

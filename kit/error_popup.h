@@ -4,9 +4,9 @@
 //   error_popup("Check your Printer.");
 //
 // The box is three rows of n + 4 columns (n the message's length), placed
-// as popup_place.h says (near the cursor, clear of a form); single border in 0x4f with "[ Error ]" on top, the
-// message in 0x4e after a blank. Keys typed ahead are dropped first. The
-// cursor is put back where it was.
+// as popup_place.h says (near the cursor, clear of a form); single border in 0x4f with "[ Error ]"
+// on top, the message in 0x4e after a blank. Keys typed ahead are dropped first. The cursor is put
+// back where it was.
 #pragma once
 
 #include <string_view>

@@ -85,7 +85,7 @@ TEST_F(ErrorPopupTest, NarrowBoxCutsTheTitle) {
   help_define({.hot_key = kKeyF1});
   set_help_display([&] { top = text(2, 0, 8); });
   keys.add({kKeyF1, kKeyEnter});
-  error_popup("Oops");   // 8 columns, 6 inside
+  error_popup("Oops");  // 8 columns, 6 inside
   EXPECT_EQ(top, "\xDA[ Erro\xBF");
 }
 

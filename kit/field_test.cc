@@ -36,8 +36,8 @@ TEST(Field, NumericAlignment) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"  ", " 0"}, {"5 ", " 5"}, {"50", "50"}, {"05", " 5"}, {"00", " 0"}, {"0 ", " 0"},
-      {"1 2", " 12"}, {"007", "  7"}, {"100", "100"}, {" 1 ", "  1"}, {"7", "7"}, {" ", "0"},
+      {"  ", " 0"},   {"5 ", " 5"},   {"50", "50"},   {"05", " 5"},   {"00", " 0"}, {"0 ", " 0"},
+      {"1 2", " 12"}, {"007", "  7"}, {"100", "100"}, {" 1 ", "  1"}, {"7", "7"},   {" ", "0"},
   };
   for (const Case& c : cases) EXPECT_EQ(numeric_align(c.in), c.out) << "'" << c.in << "'";
 }
@@ -48,12 +48,12 @@ TEST(Field, CheckOnLeaving) {
     Conversion conv;
     int bad;
   } cases[] = {
-      {"  ", "##", Conversion::kNone, -1},       // all blank passes
-      {"5 ", "##", Conversion::kNone, 1},        // the blank fails '#'
+      {"  ", "##", Conversion::kNone, -1},  // all blank passes
+      {"5 ", "##", Conversion::kNone, 1},   // the blank fails '#'
       {"05", "##", Conversion::kNone, -1},
-      {" 5", "##", Conversion::kNumeric, -1},    // blanks pass in numeric fields
+      {" 5", "##", Conversion::kNumeric, -1},  // blanks pass in numeric fields
       {"AB D    ", "FFFFFFFF", Conversion::kUpper, -1},
-      {"AB*", "FFF", Conversion::kNone, 2},      // a text given by the caller
+      {"AB*", "FFF", Conversion::kNone, 2},  // a text given by the caller
       {"x", "Y", Conversion::kNone, 0},
   };
   for (const Case& c : cases)

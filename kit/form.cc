@@ -26,9 +26,22 @@ int end_position(const std::string& text) {
 
 bool is_editing_key(Key k) {
   switch (k) {
-    case kKeyLeft: case kKeyRight: case kKeyUp: case kKeyDown: case kKeyHome: case kKeyEnd:
-    case kKeyBackspace: case kKeyDel: case kKeyIns: case kKeyTab: case kKeyShiftTab:
-    case kKeyCtrlHome: case kKeyCtrlEnd: case kKeyEnter: case kKeyCtrlEnter: case kKeyEsc:
+    case kKeyLeft:
+    case kKeyRight:
+    case kKeyUp:
+    case kKeyDown:
+    case kKeyHome:
+    case kKeyEnd:
+    case kKeyBackspace:
+    case kKeyDel:
+    case kKeyIns:
+    case kKeyTab:
+    case kKeyShiftTab:
+    case kKeyCtrlHome:
+    case kKeyCtrlEnd:
+    case kKeyEnter:
+    case kKeyCtrlEnter:
+    case kKeyEsc:
       return true;
     default:
       return false;
@@ -49,7 +62,8 @@ int Form::define(const FieldDef& def) {
     return kit_state().status = kBadCoords;
   window_ = w->handle;
   Field f{def, {}, {}};
-  f.text = def.keep_contents ? fit_width(*def.buffer, def.mask.size()) : std::string(def.mask.size(), ' ');
+  f.text = def.keep_contents ? fit_width(*def.buffer, def.mask.size())
+                             : std::string(def.mask.size(), ' ');
   if (numeric(def)) f.text = numeric_align(f.text);
   f.start = f.text;
   fields_.push_back(std::move(f));
@@ -111,7 +125,7 @@ int Form::run(std::size_t first, int position) {
   const std::size_t n = fields_.size();
   std::size_t cur = 0;
   int pos = 0;
-  bool fresh = false;    // no key pressed yet since the cursor entered the field
+  bool fresh = false;  // no key pressed yet since the cursor entered the field
   bool insert = false;
 
   auto enter = [&](std::size_t i) {
@@ -195,19 +209,41 @@ int Form::run(std::size_t first, int position) {
         }
         break;
       case kKeyCtrlEnter:
-        if (leave(cur, pos)) result = kOk;
-        else draw(cur, true);
+        if (leave(cur, pos))
+          result = kOk;
+        else
+          draw(cur, true);
         break;
-      case kKeyTab: go((cur + 1) % n); break;
-      case kKeyShiftTab: go((cur + n - 1) % n); break;
-      case kKeyUp: go(nearest(cur, -1)); break;
-      case kKeyDown: go(nearest(cur, 1)); break;
-      case kKeyCtrlHome: go(0); break;
-      case kKeyCtrlEnd: go(n - 1); break;
-      case kKeyLeft: if (pos > 0) --pos; break;
-      case kKeyRight: if (pos < width - 1) ++pos; break;
-      case kKeyHome: pos = 0; break;
-      case kKeyEnd: pos = end_position(f.text); break;
+      case kKeyTab:
+        go((cur + 1) % n);
+        break;
+      case kKeyShiftTab:
+        go((cur + n - 1) % n);
+        break;
+      case kKeyUp:
+        go(nearest(cur, -1));
+        break;
+      case kKeyDown:
+        go(nearest(cur, 1));
+        break;
+      case kKeyCtrlHome:
+        go(0);
+        break;
+      case kKeyCtrlEnd:
+        go(n - 1);
+        break;
+      case kKeyLeft:
+        if (pos > 0) --pos;
+        break;
+      case kKeyRight:
+        if (pos < width - 1) ++pos;
+        break;
+      case kKeyHome:
+        pos = 0;
+        break;
+      case kKeyEnd:
+        pos = end_position(f.text);
+        break;
       case kKeyBackspace:
         if (pos > 0) {
           --pos;
@@ -221,8 +257,11 @@ int Form::run(std::size_t first, int position) {
         f.text.push_back(' ');
         draw(cur, true);
         break;
-      case kKeyIns: insert = !insert; break;
-      default: break;
+      case kKeyIns:
+        insert = !insert;
+        break;
+      default:
+        break;
     }
   }
   if (result == kOk) {

@@ -48,14 +48,14 @@ namespace kelpday::kit {
 using FieldCheck = std::function<int(const std::string& text)>;
 
 struct FieldDef {
-  int row = 0;                      // in the current window's interior
+  int row = 0;  // in the current window's interior
   int col = 0;
-  std::string* buffer = nullptr;    // the text; its width is the mask's
+  std::string* buffer = nullptr;  // the text; its width is the mask's
   std::string mask{};
   Conversion conversion = Conversion::kNone;
   bool keep_contents = false;
   FieldCheck check{};
-  int help = 0;                     // current while the field is edited; 0 none
+  int help = 0;  // current while the field is edited; 0 none
 };
 
 class Form {
@@ -80,7 +80,7 @@ class Form {
   struct Field {
     FieldDef def;
     std::string text{};
-    std::string start{};              // the text when defined, for Esc
+    std::string start{};  // the text when defined, for Esc
   };
   bool leave(std::size_t i, int& pos);
   void draw(std::size_t i, bool editing);

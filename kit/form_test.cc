@@ -24,28 +24,37 @@ struct FieldLayout {
 };
 
 // The Rotate form's fields: names, .BBS Only, type, data, amount.
-const std::vector<FieldLayout> kRotate = {{1, 18, "FFFFFFFF", U}, {1, 46, "FFFFFFFF", U}, {1, 71, "Y", U},
-                                   {4, 18, "#", N9},       {4, 47, "##", N9},       {4, 69, "###", N9}};
+const std::vector<FieldLayout> kRotate = {{1, 18, "FFFFFFFF", U}, {1, 46, "FFFFFFFF", U},
+                                          {1, 71, "Y", U},        {4, 18, "#", N9},
+                                          {4, 47, "##", N9},      {4, 69, "###", N9}};
 // The Move Online form's: names, .BBS Only, month, day.
-const std::vector<FieldLayout> kMove = {{1, 18, "FFFFFFFF", U}, {1, 46, "FFFFFFFF", U}, {1, 71, "Y", U},
-                                 {4, 18, "##", N9},      {4, 47, "##", N9}};
+const std::vector<FieldLayout> kMove = {{1, 18, "FFFFFFFF", U},
+                                        {1, 46, "FFFFFFFF", U},
+                                        {1, 71, "Y", U},
+                                        {4, 18, "##", N9},
+                                        {4, 47, "##", N9}};
 // The Delete Offline form's in add mode: month and day without conversion.
-const std::vector<FieldLayout> kDeleteAdd = {{1, 18, "FFFFFFFF", U}, {1, 71, "Y", U}, {4, 18, "##", None},
-                                      {4, 47, "##", None}};
+const std::vector<FieldLayout> kDeleteAdd = {
+    {1, 18, "FFFFFFFF", U}, {1, 71, "Y", U}, {4, 18, "##", None}, {4, 47, "##", None}};
 
 class FormTest : public KitTest {
  protected:
   // Opens the record form window and defines the fields; buffers start with
   // the given texts (edit mode) or anything (add mode).
-  void build(const std::vector<FieldLayout>& layouts, bool edit, std::vector<std::string> start = {}) {
+  void build(const std::vector<FieldLayout>& layouts, bool edit,
+             std::vector<std::string> start = {}) {
     window_open(16, 0, 24, 79, 2, 0x74, 0x74);
     buffers = start;
     buffers.resize(layouts.size(), "garbage");
     form = std::make_unique<Form>(0x0e, 0x1e);
     for (std::size_t i = 0; i < layouts.size(); ++i)
-      ASSERT_EQ(form->define({.row = layouts[i].row, .col = layouts[i].col, .buffer = &buffers[i],
-                              .mask = layouts[i].mask, .conversion = layouts[i].conv,
-                              .keep_contents = edit, .help = 12}),
+      ASSERT_EQ(form->define({.row = layouts[i].row,
+                              .col = layouts[i].col,
+                              .buffer = &buffers[i],
+                              .mask = layouts[i].mask,
+                              .conversion = layouts[i].conv,
+                              .keep_contents = edit,
+                              .help = 12}),
                 kOk);
   }
   int run(std::initializer_list<Key> script) {
@@ -72,15 +81,15 @@ TEST_F(FormTest, AddModeNumericFieldStartsWithZeroAndTheCursorInFront) {
     std::vector<Key> keys;
     std::string month, day;
   } cases[] = {
-      {{ch('5'), kKeyEnter}, " 5", " 0"},             // Enter drops the 0 behind the cursor
-      {{ch('5'), kKeyTab}, "50", " 0"},               // Tab keeps it
-      {{ch('1'), ch('2'), ch('7')}, "12", "70"},      // a full field moves on to the day
+      {{ch('5'), kKeyEnter}, " 5", " 0"},         // Enter drops the 0 behind the cursor
+      {{ch('5'), kKeyTab}, "50", " 0"},           // Tab keeps it
+      {{ch('1'), ch('2'), ch('7')}, "12", "70"},  // a full field moves on to the day
   };
   for (const Case& c : cases) {
     kit_reset();
     kit_state().keys = &keys;
     build(kMove, false);
-    keys.add({kKeyCtrlEnd, kKeyShiftTab});   // to the month field
+    keys.add({kKeyCtrlEnd, kKeyShiftTab});  // to the month field
     for (Key k : c.keys) keys.add(k);
     keys.add(kKeyCtrlEnter);
     EXPECT_EQ(form->run(), kOk);
@@ -106,19 +115,19 @@ TEST_F(FormTest, EditModeFirstKeyRules) {
     std::vector<Key> keys;
     std::string arg;
   } cases[] = {
-      {{ch('7'), kKeyCtrlEnter}, " 7"},                  // a character first blanks the field
-      {{kKeyLeft, ch('7'), kKeyTab, kKeyCtrlEnter}, "74"},   // an editing key first keeps it
-      {{kKeyLeft, ch('7'), kKeyEnter, kKeyCtrlEnter}, " 7"},   // Enter drops the 4 behind the cursor
-      {{ch('x'), kKeyCtrlEnter}, " 0"},                  // refused, but the field is blanked
-      {{kKeyF5, ch('3'), kKeyCtrlEnter}, " 3"},          // a key of no use blanks it too
-      {{kKeyRight, ch('9'), kKeyCtrlEnter}, "19"},       // Right stops at the last position
-      {{kKeyEnter, kKeyCtrlEnter}, "14"},                // Enter at once keeps the value
+      {{ch('7'), kKeyCtrlEnter}, " 7"},                       // a character first blanks the field
+      {{kKeyLeft, ch('7'), kKeyTab, kKeyCtrlEnter}, "74"},    // an editing key first keeps it
+      {{kKeyLeft, ch('7'), kKeyEnter, kKeyCtrlEnter}, " 7"},  // Enter drops the 4 behind the cursor
+      {{ch('x'), kKeyCtrlEnter}, " 0"},                       // refused, but the field is blanked
+      {{kKeyF5, ch('3'), kKeyCtrlEnter}, " 3"},               // a key of no use blanks it too
+      {{kKeyRight, ch('9'), kKeyCtrlEnter}, "19"},            // Right stops at the last position
+      {{kKeyEnter, kKeyCtrlEnter}, "14"},                     // Enter at once keeps the value
   };
   for (const Case& c : cases) {
     kit_reset();
     kit_state().keys = &keys;
     build(kRotate, true, {"abc", "def", "Y", "1", "14", "3"});
-    keys.add({kKeyTab, kKeyTab, kKeyTab, kKeyTab});   // to Rotation Data
+    keys.add({kKeyTab, kKeyTab, kKeyTab, kKeyTab});  // to Rotation Data
     for (Key k : c.keys) keys.add(k);
     EXPECT_EQ(form->run(), kOk);
     EXPECT_EQ(buffers[4], c.arg);
@@ -212,8 +221,9 @@ TEST_F(FormTest, FieldNavigation) {
 TEST_F(FormTest, EditingKeys) {
   build(kRotate, true, {"ABCDEF", "", "", "", "", ""});
   // Home, Del removes A; End, Backspace removes F; Ins inserts X in front.
-  EXPECT_EQ(run({kKeyHome, kKeyDel, kKeyEnd, kKeyBackspace, kKeyHome, kKeyIns, ch('x'), kKeyCtrlEnter}),
-            kOk);
+  EXPECT_EQ(
+      run({kKeyHome, kKeyDel, kKeyEnd, kKeyBackspace, kKeyHome, kKeyIns, ch('x'), kKeyCtrlEnter}),
+      kOk);
   EXPECT_EQ(buffers[0], "XBCDE   ");
 }
 
@@ -253,8 +263,8 @@ TEST_F(FormTest, CheckActionKeepsTheCursorInTheField) {
               return t == "BAD" ? 2 : 0;
             }});
   f.define({.row = 0, .col = 10, .buffer = &b, .mask = "FFF"});
-  keys.add_text("BAD");           // the full field tries to move on; the check refuses
-  keys.add(ch('!'));             // lands on position 2 (1-based), typed over A
+  keys.add_text("BAD");  // the full field tries to move on; the check refuses
+  keys.add(ch('!'));     // lands on position 2 (1-based), typed over A
   keys.add({kKeyTab, ch('z'), kKeyEnter});
   EXPECT_EQ(f.run(), kOk);
   EXPECT_EQ(a, "B!D");

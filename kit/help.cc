@@ -33,7 +33,7 @@ void help_show() {
   if (mouse != 0) set_mouse_level(1);
   {
     HotKeysSuspended suspended;
-    HelpDisplay display = s.help_display;   // the display may replace itself
+    HelpDisplay display = s.help_display;  // the display may replace itself
     display();
   }
   s.screen.cursor() = cursor;

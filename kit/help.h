@@ -30,14 +30,14 @@ namespace kelpday::kit {
 inline constexpr int kHelpStackSize = 20;
 
 struct HelpDefinition {
-  std::string file{};               // upper-cased by help_define
+  std::string file{};  // upper-cased by help_define
   Key hot_key = kKeyF1;
-  std::uint8_t window_attr = 0;   // border, interior, title, page prompt
+  std::uint8_t window_attr = 0;  // border, interior, title, page prompt
   std::uint8_t text_attr = 0;
-  std::uint8_t xref_attr = 0;     // cross-references
-  std::uint8_t bar_attr = 0;      // the cross-reference selection bar
+  std::uint8_t xref_attr = 0;         // cross-references
+  std::uint8_t bar_attr = 0;          // the cross-reference selection bar
   std::function<void()> open_hook{};  // run on the help window just opened
-  Key alt_hot_key = 0;            // a second help key, for terminals that keep F1; 0 none
+  Key alt_hot_key = 0;                // a second help key, for terminals that keep F1; 0 none
 };
 
 // Stores the definition and installs the hot key; 0 on success.

@@ -56,7 +56,7 @@ TEST_F(HelpTest, HotKeyRunsTheDisplayWithHotKeysSuspended) {
   set_help_display([&] {
     EXPECT_TRUE(hot_keys_suspended());
     EXPECT_TRUE(esc_enabled());
-    inside.push_back(read_key());    // F1 here is a plain key
+    inside.push_back(read_key());  // F1 here is a plain key
     help_set_category(30);
     set_esc_enabled(false);
     window_open(3, 8, 21, 71, 0, 0x1b, 0x1b);
@@ -76,7 +76,7 @@ TEST_F(HelpTest, HotKeyRunsTheDisplayWithHotKeysSuspended) {
 }
 
 TEST_F(HelpTest, SecondHotKeyRunsTheDisplayToo) {
-  const Key kCtrlBackslash = bios_char_key(0x1C);   // 0x2B1C
+  const Key kCtrlBackslash = bios_char_key(0x1C);  // 0x2B1C
   help_define({.hot_key = kKeyF1, .alt_hot_key = kCtrlBackslash});
   int shown = 0;
   set_help_display([&] { ++shown; });

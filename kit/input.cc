@@ -19,9 +19,12 @@ Event next_raw() {
 
 Key mouse_key(MouseButton b) {
   switch (b) {
-    case MouseButton::kLeft: return kKeyEnter;
-    case MouseButton::kRight: return kKeyEsc;
-    default: return 0;
+    case MouseButton::kLeft:
+      return kKeyEnter;
+    case MouseButton::kRight:
+      return kKeyEsc;
+    default:
+      return 0;
   }
 }
 

@@ -23,7 +23,7 @@ TEST_F(InputTest, CtrlBreakRunsTheHookOnce) {
   Key inside = 1;
   set_break_hook([&] {
     ++breaks;
-    inside = read_key();   // a break during the hook is an ordinary key
+    inside = read_key();  // a break during the hook is an ordinary key
   });
   keys.add({kKeyCtrlBreak, kKeyCtrlBreak, kKeyEnter});
   EXPECT_EQ(read_key(), kKeyEnter);
@@ -41,9 +41,9 @@ TEST_F(InputTest, MouseLevels) {
   // followed by F2 (which comes when the press means nothing).
   struct Case {
     int level;
-    bool press_seen;   // read_event hands the press on as it is
-    Key right;         // else: the key read_event gives
-    Key left;          // the key read_key gives
+    bool press_seen;  // read_event hands the press on as it is
+    Key right;        // else: the key read_event gives
+    Key left;         // the key read_key gives
   } cases[] = {
       {0, false, kKeyF2, kKeyF2},
       {1, false, kKeyEsc, kKeyEnter},
@@ -87,7 +87,7 @@ TEST_F(InputTest, MouseLevelChangesReachTheTerminal) {
   std::vector<int> levels;
   kit_state().mouse_changed = [&](int l) { levels.push_back(l); };
   set_mouse_level(3);
-  set_mouse_level(7);   // out of range: ignored
+  set_mouse_level(7);  // out of range: ignored
   set_mouse_level(0);
   EXPECT_EQ(levels, (std::vector<int>{3, 0}));
 }

@@ -13,30 +13,47 @@ Decoded event(Key k, std::size_t used) { return {Decoded::kEvent, Event{.key = k
 Decoded skip(std::size_t used) { return {Decoded::kSkip, {}, used}; }
 Decoded partial() { return {Decoded::kPartial, {}, 0}; }
 
-Key function_key(int n) {   // F1..F10
+Key function_key(int n) {  // F1..F10
   return static_cast<Key>((0x3A + n) << 8);
 }
 
 // ESC O x: SS3 keys, the keypad in application mode.
 Key ss3_key(char c) {
   switch (c) {
-    case 'A': return kKeyUp;
-    case 'B': return kKeyDown;
-    case 'C': return kKeyRight;
-    case 'D': return kKeyLeft;
-    case 'H': return kKeyHome;
-    case 'F': return kKeyEnd;
-    case 'P': return kKeyF1;
-    case 'Q': return kKeyF2;
-    case 'R': return kKeyF3;
-    case 'S': return kKeyF4;
-    case 'k': return kKeyGreyPlus;
-    case 'm': return kKeyGreyMinus;
-    case 'M': return kKeyEnter;
-    case 'j': return 0x372A;   // keypad *
-    case 'o': return 0x352F;   // keypad /
-    case 'n': return 0x532E;   // keypad .
-    default: break;
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return kKeyRight;
+    case 'D':
+      return kKeyLeft;
+    case 'H':
+      return kKeyHome;
+    case 'F':
+      return kKeyEnd;
+    case 'P':
+      return kKeyF1;
+    case 'Q':
+      return kKeyF2;
+    case 'R':
+      return kKeyF3;
+    case 'S':
+      return kKeyF4;
+    case 'k':
+      return kKeyGreyPlus;
+    case 'm':
+      return kKeyGreyMinus;
+    case 'M':
+      return kKeyEnter;
+    case 'j':
+      return 0x372A;  // keypad *
+    case 'o':
+      return 0x352F;  // keypad /
+    case 'n':
+      return 0x532E;  // keypad .
+    default:
+      break;
   }
   if (c >= 'p' && c <= 'y') return bios_char_key(static_cast<unsigned char>('0' + (c - 'p')));
   return 0;
@@ -48,34 +65,65 @@ Key csi_key(const std::vector<int>& params, char final) {
   const int mod = params.size() > 1 ? params[1] : 1;
   const bool ctrl = mod >= 5 && ((mod - 1) & 4);
   switch (final) {
-    case 'A': return kKeyUp;
-    case 'B': return kKeyDown;
-    case 'C': return kKeyRight;
-    case 'D': return kKeyLeft;
-    case 'H': return ctrl ? kKeyCtrlHome : kKeyHome;
-    case 'F': return ctrl ? kKeyCtrlEnd : kKeyEnd;
-    case 'Z': return kKeyShiftTab;
-    case 'P': return kKeyF1;
-    case 'Q': return kKeyF2;
-    case 'R': return kKeyF3;
-    case 'S': return kKeyF4;
-    case '^':   // rxvt: Ctrl with the ~ keys
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return kKeyRight;
+    case 'D':
+      return kKeyLeft;
+    case 'H':
+      return ctrl ? kKeyCtrlHome : kKeyHome;
+    case 'F':
+      return ctrl ? kKeyCtrlEnd : kKeyEnd;
+    case 'Z':
+      return kKeyShiftTab;
+    case 'P':
+      return kKeyF1;
+    case 'Q':
+      return kKeyF2;
+    case 'R':
+      return kKeyF3;
+    case 'S':
+      return kKeyF4;
+    case '^':  // rxvt: Ctrl with the ~ keys
       if (p0 == 7 || p0 == 1) return kKeyCtrlHome;
       if (p0 == 8 || p0 == 4) return kKeyCtrlEnd;
       return 0;
     case '~':
       switch (p0) {
-        case 1: case 7: return ctrl ? kKeyCtrlHome : kKeyHome;
-        case 4: case 8: return ctrl ? kKeyCtrlEnd : kKeyEnd;
-        case 2: return kKeyIns;
-        case 3: return kKeyDel;
-        case 5: return kKeyPgUp;
-        case 6: return kKeyPgDn;
-        case 11: case 12: case 13: case 14: case 15: return function_key(p0 - 10);
-        case 17: case 18: case 19: case 20: case 21: return function_key(p0 - 11);
-        default: return 0;
+        case 1:
+        case 7:
+          return ctrl ? kKeyCtrlHome : kKeyHome;
+        case 4:
+        case 8:
+          return ctrl ? kKeyCtrlEnd : kKeyEnd;
+        case 2:
+          return kKeyIns;
+        case 3:
+          return kKeyDel;
+        case 5:
+          return kKeyPgUp;
+        case 6:
+          return kKeyPgDn;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+          return function_key(p0 - 10);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+          return function_key(p0 - 11);
+        default:
+          return 0;
       }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -94,19 +142,22 @@ int param_value(std::string_view text) {
 
 MouseButton button_of(int b) {
   switch (b & 3) {
-    case 0: return MouseButton::kLeft;
-    case 1: return MouseButton::kMiddle;
-    case 2: return MouseButton::kRight;
-    default: return MouseButton::kNone;
+    case 0:
+      return MouseButton::kLeft;
+    case 1:
+      return MouseButton::kMiddle;
+    case 2:
+      return MouseButton::kRight;
+    default:
+      return MouseButton::kNone;
   }
 }
 
 Decoded mouse_press(int b, int col, int row, std::size_t used) {
   // Releases, motion and the wheel mean nothing here.
   if ((b & 3) == 3 || (b & 32) || (b & 64)) return skip(used);
-  Decoded d{Decoded::kEvent, Event{.key = 0, .mouse = true, .button = button_of(b), .row = row,
-                                  .col = col},
-            used};
+  Decoded d{Decoded::kEvent,
+            Event{.key = 0, .mouse = true, .button = button_of(b), .row = row, .col = col}, used};
   return d;
 }
 
@@ -155,7 +206,7 @@ Decoded decode_escape(std::string_view b, bool at_end) {
   if (i == b.size()) return at_end ? skip(i) : partial();
   const char final = b[i];
   const std::size_t used = i + 1;
-  if (final < 0x40 || final > 0x7E) return skip(i);   // not a sequence after all
+  if (final < 0x40 || final > 0x7E) return skip(i);  // not a sequence after all
   std::string_view params = b.substr(2, i - 2);
   const bool sgr_mouse = !params.empty() && params[0] == '<';
   if (sgr_mouse) params.remove_prefix(1);
@@ -180,7 +231,7 @@ Decoded decode_escape(std::string_view b, bool at_end) {
 Decoded decode_utf8(std::string_view b, bool at_end) {
   const unsigned char lead = static_cast<unsigned char>(b[0]);
   std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (len == 1 || lead >= 0xF8) return skip(1);   // a stray continuation byte
+  if (len == 1 || lead >= 0xF8) return skip(1);  // a stray continuation byte
   if (b.size() < len) return at_end ? skip(b.size()) : partial();
   char32_t cp = lead & (0x7F >> len);
   for (std::size_t i = 1; i < len; ++i) {

@@ -24,10 +24,10 @@ namespace kelpday::kit {
 
 struct Decoded {
   enum Kind {
-    kEvent,      // event holds a key or a mouse press; used bytes consumed
-    kPartial,    // the bytes may be the start of a sequence: wait for more
-    kSkip,       // used bytes mean nothing to the kit (mouse release, an
-                 // unknown sequence, a character CP437 lacks): drop them
+    kEvent,    // event holds a key or a mouse press; used bytes consumed
+    kPartial,  // the bytes may be the start of a sequence: wait for more
+    kSkip,     // used bytes mean nothing to the kit (mouse release, an
+               // unknown sequence, a character CP437 lacks): drop them
   };
   Kind kind = kSkip;
   Event event;

@@ -23,21 +23,51 @@ TEST(KeyDecode, CompleteKeys) {
     std::string bytes;
     Key key;
   } cases[] = {
-      {"\r", kKeyEnter},          {"\n", kKeyCtrlEnter},      {"\t", kKeyTab},
-      {"\x7f", kKeyBackspace},    {"\b", kKeyBackspace},      {"\x03", kKeyCtrlBreak},
-      {"a", 0x1E61},              {"A", 0x1E41},              {"d", 0x2064},
-      {"5", 0x0635},              {" ", 0x3920},              {"*", 0x092A},
-      {"\x1b[A", kKeyUp},         {"\x1b[B", kKeyDown},       {"\x1b[C", kKeyRight},
-      {"\x1b[D", kKeyLeft},       {"\x1bOA", kKeyUp},         {"\x1bOD", kKeyLeft},
-      {"\x1b[H", kKeyHome},       {"\x1b[F", kKeyEnd},        {"\x1bOH", kKeyHome},
-      {"\x1bOF", kKeyEnd},        {"\x1b[1~", kKeyHome},      {"\x1b[4~", kKeyEnd},
-      {"\x1b[7~", kKeyHome},      {"\x1b[8~", kKeyEnd},       {"\x1b[2~", kKeyIns},
-      {"\x1b[3~", kKeyDel},       {"\x1b[5~", kKeyPgUp},      {"\x1b[6~", kKeyPgDn},
-      {"\x1b[Z", kKeyShiftTab},   {"\x1bOP", kKeyF1},         {"\x1b[11~", kKeyF1},
-      {"\x1b[[A", kKeyF1},        {"\x1b[21~", kKeyF10},      {"\x1b[1;5H", kKeyCtrlHome},
-      {"\x1b[1;5F", kKeyCtrlEnd}, {"\x1b[7^", kKeyCtrlHome},  {"\x1b[8^", kKeyCtrlEnd},
-      {"\x1b[1;5~", kKeyCtrlHome}, {"\x1bOk", kKeyGreyPlus},  {"\x1bOm", kKeyGreyMinus},
-      {"\x1bOM", kKeyEnter},      {"\xc3\xa9", 0x0082},       {"\xe2\x94\x80", 0x00C4},
+      {"\r", kKeyEnter},
+      {"\n", kKeyCtrlEnter},
+      {"\t", kKeyTab},
+      {"\x7f", kKeyBackspace},
+      {"\b", kKeyBackspace},
+      {"\x03", kKeyCtrlBreak},
+      {"a", 0x1E61},
+      {"A", 0x1E41},
+      {"d", 0x2064},
+      {"5", 0x0635},
+      {" ", 0x3920},
+      {"*", 0x092A},
+      {"\x1b[A", kKeyUp},
+      {"\x1b[B", kKeyDown},
+      {"\x1b[C", kKeyRight},
+      {"\x1b[D", kKeyLeft},
+      {"\x1bOA", kKeyUp},
+      {"\x1bOD", kKeyLeft},
+      {"\x1b[H", kKeyHome},
+      {"\x1b[F", kKeyEnd},
+      {"\x1bOH", kKeyHome},
+      {"\x1bOF", kKeyEnd},
+      {"\x1b[1~", kKeyHome},
+      {"\x1b[4~", kKeyEnd},
+      {"\x1b[7~", kKeyHome},
+      {"\x1b[8~", kKeyEnd},
+      {"\x1b[2~", kKeyIns},
+      {"\x1b[3~", kKeyDel},
+      {"\x1b[5~", kKeyPgUp},
+      {"\x1b[6~", kKeyPgDn},
+      {"\x1b[Z", kKeyShiftTab},
+      {"\x1bOP", kKeyF1},
+      {"\x1b[11~", kKeyF1},
+      {"\x1b[[A", kKeyF1},
+      {"\x1b[21~", kKeyF10},
+      {"\x1b[1;5H", kKeyCtrlHome},
+      {"\x1b[1;5F", kKeyCtrlEnd},
+      {"\x1b[7^", kKeyCtrlHome},
+      {"\x1b[8^", kKeyCtrlEnd},
+      {"\x1b[1;5~", kKeyCtrlHome},
+      {"\x1bOk", kKeyGreyPlus},
+      {"\x1bOm", kKeyGreyMinus},
+      {"\x1bOM", kKeyEnter},
+      {"\xc3\xa9", 0x0082},
+      {"\xe2\x94\x80", 0x00C4},
   };
   for (const Case& c : cases) {
     Decoded d = decode_key(c.bytes);
@@ -55,12 +85,10 @@ TEST(KeyDecode, PrefixesWaitAndEndAsFarAsTheyGo) {
     Key at_end_key;
     std::size_t at_end_used;
   } cases[] = {
-      {"\x1b", Decoded::kEvent, kKeyEsc, 1},
-      {"\x1b[", Decoded::kEvent, 0x1A00, 2},   // Alt+[
-      {"\x1bO", Decoded::kEvent, 0x1800, 2},   // Alt+O
-      {"\x1b\xc3", Decoded::kSkip, 0, 2},      // Alt with half a character
-      {"\x1b[1;5", Decoded::kSkip, 0, 5},
-      {"\x1b[M ", Decoded::kSkip, 0, 4},
+      {"\x1b", Decoded::kEvent, kKeyEsc, 1}, {"\x1b[", Decoded::kEvent, 0x1A00, 2},  // Alt+[
+      {"\x1bO", Decoded::kEvent, 0x1800, 2},                                         // Alt+O
+      {"\x1b\xc3", Decoded::kSkip, 0, 2},  // Alt with half a character
+      {"\x1b[1;5", Decoded::kSkip, 0, 5},    {"\x1b[M ", Decoded::kSkip, 0, 4},
       {"\xe2\x94", Decoded::kSkip, 0, 2},
   };
   for (const Case& c : cases) {
@@ -91,13 +119,29 @@ TEST(KeyDecode, EscBeforeAKeyIsAltWithIt) {
     Key key;
     std::size_t used;
   } cases[] = {
-      {"\x1bx", 0x2D00, 2},   {"\x1bX", 0x2D00, 2},   {"\x1b" "f", 0x2100, 2},
-      {"\x1b" "1", 0x7800, 2}, {"\x1b!", 0x7800, 2},   {"\x1b" "0", 0x8100, 2},
-      {"\x1b-", 0x8200, 2},   {"\x1b=", 0x8300, 2},   {"\x1b/", 0x3500, 2},
-      {"\x1b\r", 0x1C00, 2},  {"\x1b\x7f", 0x0E00, 2}, {"\x1b\t", 0xA500, 2},
+      {"\x1bx", 0x2D00, 2},
+      {"\x1bX", 0x2D00, 2},
+      {"\x1b"
+       "f",
+       0x2100, 2},
+      {"\x1b"
+       "1",
+       0x7800, 2},
+      {"\x1b!", 0x7800, 2},
+      {"\x1b"
+       "0",
+       0x8100, 2},
+      {"\x1b-", 0x8200, 2},
+      {"\x1b=", 0x8300, 2},
+      {"\x1b/", 0x3500, 2},
+      {"\x1b\r", 0x1C00, 2},
+      {"\x1b\x7f", 0x0E00, 2},
+      {"\x1b\t", 0xA500, 2},
       // Esc alone before another ESC or a control character, which is a key
       // of its own (Ctrl-C stays Ctrl-Break).
-      {"\x1b\x1b", kKeyEsc, 1}, {"\x1b\x03", kKeyEsc, 1}, {"\x1b\n", kKeyEsc, 1},
+      {"\x1b\x1b", kKeyEsc, 1},
+      {"\x1b\x03", kKeyEsc, 1},
+      {"\x1b\n", kKeyEsc, 1},
   };
   for (const Case& c : cases) {
     Decoded d = decode_key(c.bytes);
@@ -161,13 +205,13 @@ TEST(KeyDecode, MousePresses) {
 
 TEST(BiosCharKey, ControlAndHighBytes) {
   EXPECT_EQ(bios_char_key(0x1B), kKeyEsc);
-  EXPECT_EQ(bios_char_key(0x01), 0x1E01);   // Ctrl-A
+  EXPECT_EQ(bios_char_key(0x01), 0x1E01);  // Ctrl-A
   EXPECT_EQ(bios_char_key(0x82), 0x0082);
   EXPECT_EQ(bios_char_key('?'), 0x353F);
-  EXPECT_EQ(bios_char_key(0x1C), 0x2B1C);   // Ctrl-backslash
-  EXPECT_EQ(bios_char_key(0x1D), 0x1B1D);   // Ctrl-]
-  EXPECT_EQ(bios_char_key(0x1E), 0x071E);   // Ctrl-^
-  EXPECT_EQ(bios_char_key(0x1F), 0x0C1F);   // Ctrl-_
+  EXPECT_EQ(bios_char_key(0x1C), 0x2B1C);  // Ctrl-backslash
+  EXPECT_EQ(bios_char_key(0x1D), 0x1B1D);  // Ctrl-]
+  EXPECT_EQ(bios_char_key(0x1E), 0x071E);  // Ctrl-^
+  EXPECT_EQ(bios_char_key(0x1F), 0x0C1F);  // Ctrl-_
   EXPECT_EQ(key_char(kKeyGreyPlus), '+');
   EXPECT_EQ(key_scan(kKeyF1), 0x3B);
 }

@@ -17,7 +17,8 @@ void ScriptedKeys::add_text(std::string_view text) {
 void ScriptedKeys::add_ahead(Key k) { events_.push_back({Event{.key = k}, true}); }
 
 void ScriptedKeys::click(int row, int col, MouseButton button) {
-  events_.push_back({Event{.key = 0, .mouse = true, .button = button, .row = row, .col = col}, false});
+  events_.push_back(
+      {Event{.key = 0, .mouse = true, .button = button, .row = row, .col = col}, false});
 }
 
 Event ScriptedKeys::next() {

@@ -27,9 +27,9 @@ enum class MouseButton { kNone, kLeft, kRight, kMiddle };
 
 struct Event {
   Key key = 0;
-  bool mouse = false;               // a button press instead of a key
+  bool mouse = false;  // a button press instead of a key
   MouseButton button = MouseButton::kNone;
-  int row = 0;                      // screen position of the press
+  int row = 0;  // screen position of the press
   int col = 0;
 };
 

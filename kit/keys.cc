@@ -34,19 +34,30 @@ std::uint8_t scan_of(char c) {
 
 Key bios_char_key(unsigned char c) {
   switch (c) {
-    case 0x08: case 0x7F: return kKeyBackspace;
-    case 0x09: return kKeyTab;
-    case 0x0A: return kKeyCtrlEnter;
-    case 0x0D: return kKeyEnter;
-    case 0x1B: return kKeyEsc;
+    case 0x08:
+    case 0x7F:
+      return kKeyBackspace;
+    case 0x09:
+      return kKeyTab;
+    case 0x0A:
+      return kKeyCtrlEnter;
+    case 0x0D:
+      return kKeyEnter;
+    case 0x1B:
+      return kKeyEsc;
     // Ctrl with \ ] 6 and -: the scan codes of those keys, as the BIOS gives.
-    case 0x1C: return 0x2B1C;
-    case 0x1D: return 0x1B1D;
-    case 0x1E: return 0x071E;
-    case 0x1F: return 0x0C1F;
-    default: break;
+    case 0x1C:
+      return 0x2B1C;
+    case 0x1D:
+      return 0x1B1D;
+    case 0x1E:
+      return 0x071E;
+    case 0x1F:
+      return 0x0C1F;
+    default:
+      break;
   }
-  if (c >= 0x01 && c <= 0x1A)   // Ctrl-A .. Ctrl-Z: the letter's key
+  if (c >= 0x01 && c <= 0x1A)  // Ctrl-A .. Ctrl-Z: the letter's key
     return static_cast<Key>((scan_of(static_cast<char>('a' + c - 1)) << 8) | c);
   if (c >= 0x20 && c < 0x7F) return static_cast<Key>((scan_of(static_cast<char>(c)) << 8) | c);
   return c;
@@ -54,10 +65,15 @@ Key bios_char_key(unsigned char c) {
 
 Key bios_alt_key(unsigned char c) {
   switch (c) {
-    case 0x0D: return 0x1C00;
-    case 0x08: case 0x7F: return 0x0E00;
-    case 0x09: return 0xA500;
-    default: break;
+    case 0x0D:
+      return 0x1C00;
+    case 0x08:
+    case 0x7F:
+      return 0x0E00;
+    case 0x09:
+      return 0xA500;
+    default:
+      break;
   }
   if (c < 0x20 || c >= 0x7F) return 0;
   const std::uint8_t scan = scan_of(static_cast<char>(c));

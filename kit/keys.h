@@ -13,7 +13,7 @@ namespace kelpday::kit {
 using Key = std::uint16_t;
 
 inline constexpr Key kKeyEnter = 0x1C0D;
-inline constexpr Key kKeyCtrlEnter = 0x1C0A;   // Ctrl-J, what terminals send
+inline constexpr Key kKeyCtrlEnter = 0x1C0A;  // Ctrl-J, what terminals send
 inline constexpr Key kKeyEsc = 0x011B;
 inline constexpr Key kKeyBackspace = 0x0E08;
 inline constexpr Key kKeyTab = 0x0F09;
@@ -40,9 +40,9 @@ inline constexpr Key kKeyIns = 0x5200;
 inline constexpr Key kKeyDel = 0x5300;
 inline constexpr Key kKeyCtrlEnd = 0x7500;
 inline constexpr Key kKeyCtrlHome = 0x7700;
-inline constexpr Key kKeyGreyPlus = 0x4E2B;    // the keypad's plus key
-inline constexpr Key kKeyGreyMinus = 0x4A2D;   // the keypad's minus key
-inline constexpr Key kKeyGreyEnter = 0xE00D;   // the keypad's Enter key
+inline constexpr Key kKeyGreyPlus = 0x4E2B;   // the keypad's plus key
+inline constexpr Key kKeyGreyMinus = 0x4A2D;  // the keypad's minus key
+inline constexpr Key kKeyGreyEnter = 0xE00D;  // the keypad's Enter key
 // Ctrl-Break: the BIOS puts 0000 in the buffer. Ctrl-C and SIGINT come as it.
 inline constexpr Key kKeyCtrlBreak = 0x0000;
 

@@ -179,14 +179,33 @@ Outcome run_pulldown(Menu& m, const Level* bar, int* pressed) {
       }
     } else {
       switch (e.key) {
-        case kKeyUp: select(lv, step(m, lv.cur, -1)); break;
-        case kKeyDown: select(lv, step(m, lv.cur, 1)); break;
-        case kKeyHome: select(lv, first_selectable(m)); break;
-        case kKeyEnd: select(lv, last_selectable(m)); break;
-        case kKeyLeft: result = Outcome::kLeft; done = true; break;
-        case kKeyRight: result = Outcome::kRight; done = true; break;
-        case kKeyEsc: result = Outcome::kEsc; done = true; break;
-        case kKeyEnter: choose = true; break;
+        case kKeyUp:
+          select(lv, step(m, lv.cur, -1));
+          break;
+        case kKeyDown:
+          select(lv, step(m, lv.cur, 1));
+          break;
+        case kKeyHome:
+          select(lv, first_selectable(m));
+          break;
+        case kKeyEnd:
+          select(lv, last_selectable(m));
+          break;
+        case kKeyLeft:
+          result = Outcome::kLeft;
+          done = true;
+          break;
+        case kKeyRight:
+          result = Outcome::kRight;
+          done = true;
+          break;
+        case kKeyEsc:
+          result = Outcome::kEsc;
+          done = true;
+          break;
+        case kKeyEnter:
+          choose = true;
+          break;
         default: {
           int hot = is_hot_char(key_char(e.key)) ? find_hot(m, lv.cur, key_char(e.key)) : -1;
           if (hot >= 0) {
@@ -220,9 +239,9 @@ int run_top(Menu& m) {
   const Key prev_key = horizontal ? kKeyLeft : kKeyUp;
   const Key next_key = horizontal ? kKeyRight : kKeyDown;
   const int outer_tag = kit_state().menu_tag;
-  bool dropped = false;     // Left/Right came out of a pull-down
+  bool dropped = false;  // Left/Right came out of a pull-down
   int result = kOk;
-  int pending = -1;         // an item to choose without reading a key
+  int pending = -1;  // an item to choose without reading a key
   for (bool done = false; !done;) {
     rest_on(lv);
     const MenuItem* it = &m.items[static_cast<std::size_t>(lv.cur)];
@@ -275,11 +294,23 @@ int run_top(Menu& m) {
       Outcome o = run_pulldown(*it->submenu, horizontal ? &lv : nullptr, &pressed);
       window_activate(lv.win);
       switch (o) {
-        case Outcome::kEnd: done = true; break;
-        case Outcome::kLeft: select(lv, step(m, lv.cur, -1)); dropped = true; break;
-        case Outcome::kRight: select(lv, step(m, lv.cur, 1)); dropped = true; break;
-        case Outcome::kBarPress: pending = pressed; break;
-        default: dropped = false; break;
+        case Outcome::kEnd:
+          done = true;
+          break;
+        case Outcome::kLeft:
+          select(lv, step(m, lv.cur, -1));
+          dropped = true;
+          break;
+        case Outcome::kRight:
+          select(lv, step(m, lv.cur, 1));
+          dropped = true;
+          break;
+        case Outcome::kBarPress:
+          pending = pressed;
+          break;
+        default:
+          dropped = false;
+          break;
       }
     } else {
       run_action(*it, lv.win);

@@ -40,15 +40,15 @@ namespace kelpday::kit {
 struct Menu;
 
 struct MenuItem {
-  int row = 0;                    // in the menu window's interior
+  int row = 0;  // in the menu window's interior
   int col = 0;
   std::string text{};
-  char hot_key = 0;               // drawn at its first occurrence in text
+  char hot_key = 0;  // drawn at its first occurrence in text
   int tag = 0;
-  int help = 0;                   // help category, 0 = leave as it is
+  int help = 0;  // help category, 0 = leave as it is
   std::function<void()> action{};
   std::shared_ptr<Menu> submenu{};  // a pull-down opened by this item
-  bool ends_run = false;          // choosing it ends menu_run (after action)
+  bool ends_run = false;            // choosing it ends menu_run (after action)
   bool selectable = true;
 };
 
@@ -67,9 +67,9 @@ struct Menu {
   std::uint8_t border_attr = 0;
   std::uint8_t attr = 0;
   MenuOrientation orientation = MenuOrientation::kHorizontal;
-  bool remember = true;           // reopen on the item used last
-  int start_tag = 0;              // first selection; 0 = the first item
-  int bar_width = 0;              // selection bar width; 0 = the item's text
+  bool remember = true;  // reopen on the item used last
+  int start_tag = 0;     // first selection; 0 = the first item
+  int bar_width = 0;     // selection bar width; 0 = the item's text
   MenuAttrs attrs{};
   std::function<void()> open_action{};  // run right after the window opens
   std::vector<MenuItem> items{};

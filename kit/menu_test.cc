@@ -41,10 +41,14 @@ class MenuTest : public KitTest {
     add(*file, 1, "Pack", 16, 23);
     add(*file, 2, "View log", 17, 24);
     bar.items.push_back(item(0, 0, "Config", 1, 8));
-    bar.items.push_back(MenuItem{.col = 7, .text = "Data", .hot_key = 'D', .tag = 2, .help = 9, .submenu = data});
-    bar.items.push_back(MenuItem{.col = 12, .text = "Info", .hot_key = 'I', .tag = 8, .help = 19, .submenu = info});
-    bar.items.push_back(MenuItem{.col = 25, .text = "File", .hot_key = 'F', .tag = 13, .help = 21, .submenu = file});
-    bar.items.push_back(MenuItem{.col = 32, .text = "Exit", .hot_key = 'E', .tag = 14, .help = 25, .ends_run = true});
+    bar.items.push_back(
+        MenuItem{.col = 7, .text = "Data", .hot_key = 'D', .tag = 2, .help = 9, .submenu = data});
+    bar.items.push_back(
+        MenuItem{.col = 12, .text = "Info", .hot_key = 'I', .tag = 8, .help = 19, .submenu = info});
+    bar.items.push_back(MenuItem{
+        .col = 25, .text = "File", .hot_key = 'F', .tag = 13, .help = 21, .submenu = file});
+    bar.items.push_back(MenuItem{
+        .col = 32, .text = "Exit", .hot_key = 'E', .tag = 14, .help = 25, .ends_run = true});
     set_help_display([this] {
       shown_help.push_back(help_category());
       shown_tags.push_back(menu_current_tag());
@@ -67,7 +71,12 @@ class MenuTest : public KitTest {
     return m;
   }
   MenuItem item(int row, int col, const std::string& text, int tag, int help) {
-    return MenuItem{.row = row, .col = col, .text = text, .hot_key = text[0], .tag = tag, .help = help,
+    return MenuItem{.row = row,
+                    .col = col,
+                    .text = text,
+                    .hot_key = text[0],
+                    .tag = tag,
+                    .help = help,
                     .action = [this, text] {
                       ran.push_back(text);
                       ran_with_help.push_back(help_category());
@@ -138,8 +147,8 @@ TEST_F(MenuTest, BarWrapsAndHomeEndGoToTheEnds) {
 }
 
 TEST_F(MenuTest, PullDownWrapsUpFromTheFirstItem) {
-  run({kD, kKeyUp, kKeyEnter, kKeyDown, kKeyEnter, kKeyEnd, kKeyEnter, kKeyHome, kKeyEnter,
-       kKeyEsc, kKeyEsc});
+  run({kD, kKeyUp, kKeyEnter, kKeyDown, kKeyEnter, kKeyEnd, kKeyEnter, kKeyHome, kKeyEnter, kKeyEsc,
+       kKeyEsc});
   EXPECT_EQ(ran, (std::vector<std::string>{"Delete", "View", "Delete", "View"}));
 }
 
@@ -173,8 +182,8 @@ TEST_F(MenuTest, RemembersTheItemUsedLast) {
       EXPECT_EQ(window_count(), 2) << "the pull-down stays open";
     }
   };
-  run({kD, kP, kKeyEsc, kKeyEnter, kKeyEnter, kKeyEsc, kF, kP, kKeyEsc, kKeyLeft, kKeyRight, kKeyEnter,
-       kKeyEnter, kKeyEsc, kKeyEsc});
+  run({kD, kP, kKeyEsc, kKeyEnter, kKeyEnter, kKeyEsc, kF, kP, kKeyEsc, kKeyLeft, kKeyRight,
+       kKeyEnter, kKeyEnter, kKeyEsc, kKeyEsc});
   EXPECT_EQ(ran, (std::vector<std::string>{"Print", "Print", "Pack", "Pack"}));
   EXPECT_EQ(bar.last, 3) << "the bar rests on File";
 }
@@ -192,7 +201,7 @@ TEST_F(MenuTest, ActionsGetTheMenuWindowBackAsCurrent) {
   WindowHandle pulldown = 0;
   during_action = [&] {
     pulldown = window_current();
-    window_open(10, 10, 12, 20, 0, 0x74, 0x74);   // an action that leaves a window open
+    window_open(10, 10, 12, 20, 0, 0x74, 0x74);  // an action that leaves a window open
   };
   keys.add({kD, kKeyEnter});
   keys.add(kKeyEsc);
@@ -214,13 +223,13 @@ TEST_F(MenuTest, EscOnTheBarNeedsTheEscSwitch) {
 
 TEST_F(MenuTest, MouseClicksChooseItems) {
   set_mouse_level(3);
-  keys.click(1, 8);            // Data
-  keys.click(6, 8);            // Add, row 3 of the pull-down
-  keys.click(1, 26);           // File on the bar while Data is open
-  keys.click(4, 26);           // Pack
-  keys.click(1, 0);            // Config while File is open
-  keys.click(20, 40);          // nowhere
-  keys.click(1, 33);           // Exit
+  keys.click(1, 8);    // Data
+  keys.click(6, 8);    // Add, row 3 of the pull-down
+  keys.click(1, 26);   // File on the bar while Data is open
+  keys.click(4, 26);   // Pack
+  keys.click(1, 0);    // Config while File is open
+  keys.click(20, 40);  // nowhere
+  keys.click(1, 33);   // Exit
   EXPECT_EQ(menu_run(bar), kOk);
   EXPECT_EQ(ran, (std::vector<std::string>{"Add", "Pack", "Config"}));
 }

@@ -36,7 +36,8 @@ std::vector<std::string> wrap_line(std::string_view line, std::size_t width) {
       const std::size_t blank = line.substr(0, take + 1).find_last_of(' ');
       if (blank != std::string_view::npos && blank > 0) take = blank;
     }
-    rows.push_back((rows.empty() ? "" : std::string(kIndent, ' ')) + std::string(line.substr(0, take)));
+    rows.push_back((rows.empty() ? "" : std::string(kIndent, ' ')) +
+                   std::string(line.substr(0, take)));
     line.remove_prefix(take);
     while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
     room = width - kIndent;

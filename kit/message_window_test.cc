@@ -5,7 +5,6 @@
 #include <deque>
 #include <functional>
 
-#include "kit/window.h"
 #include "kit/key_source.h"
 #include "kit/keys.h"
 #include "kit/kit_test_fixture.h"

@@ -76,14 +76,30 @@ int pick_list(const PickList& p) {
       continue;
     }
     switch (e.key) {
-      case kKeyUp: cur = std::max(cur - 1, 0); break;
-      case kKeyDown: cur = std::min(cur + 1, n - 1); break;
-      case kKeyPgUp: cur = std::max(cur - rows, 0); break;
-      case kKeyPgDn: cur = std::min(cur + rows, n - 1); break;
-      case kKeyHome: cur = 0; break;
-      case kKeyEnd: cur = n - 1; break;
-      case kKeyEnter: result = cur; break;
-      case kKeyEsc: result = -1; break;
+      case kKeyUp:
+        cur = std::max(cur - 1, 0);
+        break;
+      case kKeyDown:
+        cur = std::min(cur + 1, n - 1);
+        break;
+      case kKeyPgUp:
+        cur = std::max(cur - rows, 0);
+        break;
+      case kKeyPgDn:
+        cur = std::min(cur + rows, n - 1);
+        break;
+      case kKeyHome:
+        cur = 0;
+        break;
+      case kKeyEnd:
+        cur = n - 1;
+        break;
+      case kKeyEnter:
+        result = cur;
+        break;
+      case kKeyEsc:
+        result = -1;
+        break;
       default: {
         unsigned char c = key_char(e.key);
         if (c > ' ' && c < 0x7F) cur = next_with(c);

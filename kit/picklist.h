@@ -39,8 +39,8 @@ struct PickList {
   int top = 0, left = 0, bottom = 0, right = -1;
   int border = 0;
   std::uint8_t border_attr = 0;
-  std::uint8_t attr = 0;          // interior and entries
-  std::uint8_t bar_attr = 0;      // the selected entry
+  std::uint8_t attr = 0;      // interior and entries
+  std::uint8_t bar_attr = 0;  // the selected entry
   std::vector<std::string> entries{};
   // In place of entries: their number, the text of entry i and the length
   // of the longest.
@@ -48,7 +48,7 @@ struct PickList {
   std::function<std::string(int)> entry{};
   std::size_t longest = 0;
   std::function<char(int)> initial{};  // optional: the first byte of entry i
-  int start = 0;                  // first selection (clamped to the entries)
+  int start = 0;                       // first selection (clamped to the entries)
   std::function<void()> open_action{};
 };
 

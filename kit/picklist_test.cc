@@ -15,8 +15,15 @@ class PickListTest : public KitTest {
  protected:
   // The record picker: lines "000  File: NAME" in rows 1-22 from column 28.
   PickList records(int count) {
-    PickList p{.top = 1, .left = 28, .bottom = 22, .right = -1, .border = 2, .border_attr = 0x71,
-               .attr = 0x17, .bar_attr = 0x71, .start = 1};
+    PickList p{.top = 1,
+               .left = 28,
+               .bottom = 22,
+               .right = -1,
+               .border = 2,
+               .border_attr = 0x71,
+               .attr = 0x17,
+               .bar_attr = 0x71,
+               .start = 1};
     for (int i = 0; i < count; ++i) {
       char line[32];
       std::snprintf(line, sizeof line, "%3.3d  File: NEWS%d", i, i % 10);
@@ -25,9 +32,16 @@ class PickListTest : public KitTest {
     return p;
   }
   PickList kinds() {
-    return PickList{.top = 12, .left = 35, .bottom = 17, .right = -1, .border = 2,
-                    .border_attr = 0x71, .attr = 0x70, .bar_attr = 0x07,
-                    .entries = {"Rotate", "Move", "Copy", "Delete"}, .start = 1,
+    return PickList{.top = 12,
+                    .left = 35,
+                    .bottom = 17,
+                    .right = -1,
+                    .border = 2,
+                    .border_attr = 0x71,
+                    .attr = 0x70,
+                    .bar_attr = 0x07,
+                    .entries = {"Rotate", "Move", "Copy", "Delete"},
+                    .start = 1,
                     .open_action = [] { window_shadow(); }};
   }
 };
@@ -45,7 +59,7 @@ TEST_F(PickListTest, DrawnWithItsAttributesAndShadow) {
     seen.push_back(screen().has(12, 35, "\xD6\xC4\xC4\xC4\xC4\xC4\xC4\xB7", 0x71));
     seen.push_back(screen().has(13, 36, "Rotate", 0x70));
     seen.push_back(screen().has(14, 36, "Move  ", 0x07));
-    seen.push_back(screen().attr(13, 43) == 0x70);   // the shadow
+    seen.push_back(screen().attr(13, 43) == 0x70);  // the shadow
   });
   help_define({.hot_key = kKeyF1});
   keys.add({kKeyF1, kKeyEnter});
@@ -61,12 +75,12 @@ TEST_F(PickListTest, KeysThatMoveAndChoose) {
   } cases[] = {
       {{kKeyEnter}, 1},
       {{kKeyEsc}, -1},
-      {{kKeyUp, kKeyUp, kKeyEnter}, 0},            // stops at the top
+      {{kKeyUp, kKeyUp, kKeyEnter}, 0},  // stops at the top
       {{kKeyEnd, kKeyDown, kKeyEnter}, 3},
       {{kKeyHome, kKeyEnter}, 0},
-      {{bios_char_key('d'), kKeyEnter}, 3},        // first letter, either case
+      {{bios_char_key('d'), kKeyEnter}, 3},  // first letter, either case
       {{bios_char_key('C'), kKeyEnter}, 2},
-      {{bios_char_key('z'), kKeyEnter}, 1},        // no entry: stays
+      {{bios_char_key('z'), kKeyEnter}, 1},  // no entry: stays
   };
   for (const Case& c : cases) {
     for (Key k : c.keys) keys.add(k);
@@ -75,7 +89,11 @@ TEST_F(PickListTest, KeysThatMoveAndChoose) {
 }
 
 TEST_F(PickListTest, FirstLetterGoesToTheNextEntryWithIt) {
-  PickList p{.top = 0, .left = 0, .bottom = 6, .right = -1, .border = 0,
+  PickList p{.top = 0,
+             .left = 0,
+             .bottom = 6,
+             .right = -1,
+             .border = 0,
              .entries = {"apple", "banana", "avocado", "cherry", "apricot"}};
   keys.add({bios_char_key('a'), bios_char_key('a'), bios_char_key('a'), kKeyEnter});
   EXPECT_EQ(pick_list(p), 0) << "avocado, apricot, then around to apple";
@@ -110,7 +128,8 @@ TEST_F(PickListTest, PageKeysAtTheEndsStopOnTheLastAndFirstEntry) {
   };
   help_define({.hot_key = kKeyF1});
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.count << " entries, case of " << c.keys.size() << " keys");
+    SCOPED_TRACE(::testing::Message()
+                 << c.count << " entries, case of " << c.keys.size() << " keys");
     std::string rows;
     std::string bar;
     set_help_display([&] {
@@ -183,12 +202,19 @@ TEST_F(PickListTest, EntriesOnRequestAsTheirList) {
 TEST_F(PickListTest, EntriesOnRequestAreAskedForWhatIsShown) {
   // A million entries; the window shows 20 of them at a time.
   std::vector<int> asked;
-  PickList p{.top = 1, .left = 28, .bottom = 22, .right = -1, .border = 2, .entry_count = 1000000,
-             .entry = [&](int i) {
-               asked.push_back(i);
-               return "entry " + std::to_string(i);
-             },
-             .longest = 12, .start = 1};
+  PickList p{.top = 1,
+             .left = 28,
+             .bottom = 22,
+             .right = -1,
+             .border = 2,
+             .entry_count = 1000000,
+             .entry =
+                 [&](int i) {
+                   asked.push_back(i);
+                   return "entry " + std::to_string(i);
+                 },
+             .longest = 12,
+             .start = 1};
   EXPECT_EQ(pick_list_right(p), 28 + 12 + 1);
   help_define({.hot_key = kKeyF1});
   std::string last_row;
@@ -204,17 +230,23 @@ TEST_F(PickListTest, EntriesOnRequestAreAskedForWhatIsShown) {
 // it alone: it makes no entry's text, and lands where the texts would.
 TEST_F(PickListTest, FirstLetterSearchByTheFirstBytesAlone) {
   std::vector<int> asked;
-  PickList p{.top = 1, .left = 28, .bottom = 22, .right = -1, .border = 2, .entry_count = 1000000,
-             .entry = [&](int i) {
-               asked.push_back(i);
-               return std::to_string(i) + " entry";
-             },
+  PickList p{.top = 1,
+             .left = 28,
+             .bottom = 22,
+             .right = -1,
+             .border = 2,
+             .entry_count = 1000000,
+             .entry =
+                 [&](int i) {
+                   asked.push_back(i);
+                   return std::to_string(i) + " entry";
+                 },
              .longest = 14,
              .initial = [](int i) { return std::to_string(i)[0]; },
              .start = 1};
   // 7, then 70, then no entry begins with x: it stays; 9 after 70 is 90.
-  keys.add({bios_char_key('7'), bios_char_key('7'), bios_char_key('x'), bios_char_key('9'),
-            kKeyEnter});
+  keys.add(
+      {bios_char_key('7'), bios_char_key('7'), bios_char_key('x'), bios_char_key('9'), kKeyEnter});
   EXPECT_EQ(pick_list(p), 90);
   for (int i : asked) EXPECT_TRUE(i < 20 + 90) << i;
   EXPECT_LE(asked.size(), 5u * 20) << "asked once for each row of each screen drawn";
@@ -222,8 +254,8 @@ TEST_F(PickListTest, FirstLetterSearchByTheFirstBytesAlone) {
 
 TEST_F(PickListTest, MousePressChoosesAnEntry) {
   set_mouse_level(2);
-  keys.click(0, 0);        // outside: nothing
-  keys.click(15, 37);      // the third entry
+  keys.click(0, 0);    // outside: nothing
+  keys.click(15, 37);  // the third entry
   EXPECT_EQ(pick_list(kinds()), 2);
 }
 

@@ -19,12 +19,12 @@ TEST_F(PopupPlaceTest, KeepsClearOfTheFormsWindow) {
     int row, col;
     int top;
   } cases[] = {
-      {13, 24, 15, 8, 10},   // the configuration form: over the backdrop
-      {13, 24, 21, 8, 10},   // from its last field too
-      {16, 24, 18, 2, 13},   // a record form
-      {1, 12, 5, 8, 13},     // no room above: below the window
-      {0, 24, 5, 8, 7},      // no room either way: near the cursor
-      {13, 24, 5, 8, 7},     // a cursor above the form: as always
+      {13, 24, 15, 8, 10},  // the configuration form: over the backdrop
+      {13, 24, 21, 8, 10},  // from its last field too
+      {16, 24, 18, 2, 13},  // a record form
+      {1, 12, 5, 8, 13},    // no room above: below the window
+      {0, 24, 5, 8, 7},     // no room either way: near the cursor
+      {13, 24, 5, 8, 7},    // a cursor above the form: as always
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.win_top) + "-" + std::to_string(c.win_bottom) + " row " +

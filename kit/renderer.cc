@@ -15,13 +15,11 @@
 
 namespace kelpday::kit {
 
-int pc_to_ansi(int pc) {
-  return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8);
-}
+int pc_to_ansi(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8); }
 
 TermColors attr_to_colors(unsigned char attr, int colors) {
   const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x0F;   // the blink bit as a bright background
+  const int bg = (attr >> 4) & 0x0F;  // the blink bit as a bright background
   TermColors tc;
   if (colors >= 16) {
     tc.fg = pc_to_ansi(fg);
@@ -69,13 +67,19 @@ Renderer::Renderer(const RendererOptions& options) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);       // the keypad's application mode: Grey + and -
+  keypad(stdscr, TRUE);  // the keypad's application mode: Grey + and -
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   switch (options.charset) {
-    case Charset::kUnicode: unicode_ = true; break;
-    case Charset::kAscii: unicode_ = false; break;
-    case Charset::kAuto: unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; break;
+    case Charset::kUnicode:
+      unicode_ = true;
+      break;
+    case Charset::kAscii:
+      unicode_ = false;
+      break;
+    case Charset::kAuto:
+      unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+      break;
   }
   const char* no_color = std::getenv("NO_COLOR");
   bool want_color = options.color == ColorMode::kColor ||

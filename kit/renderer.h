@@ -20,7 +20,7 @@
 #include "kit/display.h"
 #include "kit/screen.h"
 
-struct screen;   // ncurses' SCREEN
+struct screen;  // ncurses' SCREEN
 
 namespace kelpday::kit {
 
@@ -28,11 +28,11 @@ enum class Charset { kAuto, kUnicode, kAscii };
 enum class ColorMode { kAuto, kColor, kMono };
 
 struct RendererOptions {
-  std::FILE* out = nullptr;       // nullptr: stdout
-  std::FILE* in = nullptr;        // nullptr: stdin
-  std::string term{};               // empty: $TERM
-  Charset charset = Charset::kAuto;      // auto: UTF-8 locale or not
-  ColorMode color = ColorMode::kAuto;    // auto: the terminal's, NO_COLOR
+  std::FILE* out = nullptr;            // nullptr: stdout
+  std::FILE* in = nullptr;             // nullptr: stdin
+  std::string term{};                  // empty: $TERM
+  Charset charset = Charset::kAuto;    // auto: UTF-8 locale or not
+  ColorMode color = ColorMode::kAuto;  // auto: the terminal's, NO_COLOR
 };
 
 // What a PC attribute becomes on a colour terminal with `colors` colours:
@@ -111,8 +111,8 @@ class Renderer : public Display {
   int rows_ = 0;
   int cols_ = 0;
   bool suspended_ = false;
-  bool valid_ = false;            // whether shown_ matches the terminal
-  bool notice_ = false;           // the too-small notice is up
+  bool valid_ = false;   // whether shown_ matches the terminal
+  bool notice_ = false;  // the too-small notice is up
   int mouse_level_ = 0;
   bool has_mouse_ = false;
   Screen shown_;

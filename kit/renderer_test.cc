@@ -26,7 +26,8 @@ TEST(AttrColors, PcColoursBecomeAnsiColours) {
       {0x1f, 8, {7, 4, true}},     {0x4e, 8, {3, 1, true}},     {0xf0, 8, {0, 7, false}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(attr_to_colors(c.attr, c.colors), c.want) << std::hex << int(c.attr) << " " << c.colors;
+    EXPECT_EQ(attr_to_colors(c.attr, c.colors), c.want)
+        << std::hex << int(c.attr) << " " << c.colors;
   for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(pc_to_ansi(pc_to_ansi(pc)), pc);
 }
 
@@ -35,9 +36,9 @@ TEST(AttrColors, MonochromeMapping) {
     unsigned char attr;
     MonoStyle want;
   } cases[] = {
-      {0x07, {false, false, false}}, {0x0f, {true, false, false}}, {0x70, {false, true, false}},
+      {0x07, {false, false, false}}, {0x0f, {true, false, false}},  {0x70, {false, true, false}},
       {0x71, {false, true, false}},  {0x10, {false, false, false}}, {0x17, {true, false, false}},
-      {0x0e, {true, false, false}},  {0x1e, {true, false, false}}, {0x01, {false, false, true}},
+      {0x0e, {true, false, false}},  {0x1e, {true, false, false}},  {0x01, {false, false, true}},
       {0x74, {false, true, false}},  {0x4f, {true, false, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(attr_to_mono(c.attr), c.want) << std::hex << int(c.attr);
@@ -49,8 +50,8 @@ class Rendered {
   Rendered(Charset cs, ColorMode cm) {
     out_ = std::tmpfile();
     in_ = std::fopen("/dev/null", "r");
-    renderer_ = std::make_unique<Renderer>(
-        RendererOptions{.out = out_, .in = in_, .term = "xterm-256color", .charset = cs, .color = cm});
+    renderer_ = std::make_unique<Renderer>(RendererOptions{
+        .out = out_, .in = in_, .term = "xterm-256color", .charset = cs, .color = cm});
     vt_ = vterm_new(kRows, kCols);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -103,15 +104,16 @@ bool same(const VTermScreenCell& a, const VTermScreenCell& b) {
 }
 
 Screen random_screen(std::mt19937& rng, const Screen* base) {
-  static const unsigned char kChars[] = {' ', 'A', 'z', '0', '#', 0xB2, 0xC4, 0xB3, 0xDA, 0xBF,
-                                         0xC9, 0xCD, 0xBA, 0xDB, 0x82, 0x01, 0xFE, 0xB0};
+  static const unsigned char kChars[] = {' ',  'A',  'z',  '0',  '#',  0xB2, 0xC4, 0xB3, 0xDA,
+                                         0xBF, 0xC9, 0xCD, 0xBA, 0xDB, 0x82, 0x01, 0xFE, 0xB0};
   static const unsigned char kAttrs[] = {0x07, 0x0e, 0x10, 0x17, 0x1b, 0x1e, 0x1f, 0x4e,
                                          0x4f, 0x70, 0x71, 0x74, 0x00, 0x8f, 0x01};
   Screen s = base ? *base : Screen{};
   // With a base, change a few rectangles; else fill at random.
   int changes = base ? 6 : 1;
   for (int k = 0; k < changes; ++k) {
-    int top = base ? static_cast<int>(rng() % kRows) : 0, left = base ? static_cast<int>(rng() % kCols) : 0;
+    int top = base ? static_cast<int>(rng() % kRows) : 0,
+        left = base ? static_cast<int>(rng() % kCols) : 0;
     int bottom = base ? std::min(kRows - 1, top + static_cast<int>(rng() % 6)) : kRows - 1;
     int right = base ? std::min(kCols - 1, left + static_cast<int>(rng() % 30)) : kCols - 1;
     for (int r = top; r <= bottom; ++r)
@@ -149,10 +151,10 @@ TEST_F(RendererTest, CellsShowAsGlyphsInTheirColours) {
     VTermScreenCell c = t.cell(0, i);
     EXPECT_EQ(static_cast<char32_t>(c.chars[0]), cp437_to_unicode(row0[i])) << i;
     EXPECT_EQ(index_of(c.fg, true), 15) << i;
-    EXPECT_EQ(index_of(c.bg, false), 4) << i;   // PC blue is ANSI 4
+    EXPECT_EQ(index_of(c.bg, false), 4) << i;  // PC blue is ANSI 4
   }
   EXPECT_EQ(t.cell(24, 79).chars[0], static_cast<uint32_t>('Z'));
-  EXPECT_EQ(index_of(t.cell(24, 79).bg, false), 1);   // PC red is ANSI 1
+  EXPECT_EQ(index_of(t.cell(24, 79).bg, false), 1);  // PC red is ANSI 1
   EXPECT_EQ(index_of(t.cell(24, 79).fg, true), 11);
   EXPECT_EQ(index_of(t.cell(3, 3).fg, true), 4);
   EXPECT_EQ(index_of(t.cell(3, 3).bg, false), 7);
@@ -210,12 +212,14 @@ TEST_F(RendererTest, IncrementalUpdatesLeaveTheSameTerminalAsAFullRedraw) {
       int differing = 0;
       for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c) {
-          const VTermScreenCell& a = shown[static_cast<std::size_t>(step)][static_cast<std::size_t>(r * kCols + c)];
+          const VTermScreenCell& a =
+              shown[static_cast<std::size_t>(step)][static_cast<std::size_t>(r * kCols + c)];
           VTermScreenCell b = full.cell(r, c);
           if (!same(a, b) && differing++ < 3)
             ADD_FAILURE() << "step " << step << " at " << r << "," << c << ": " << glyph(a) << " "
                           << index_of(a.fg, true) << "/" << index_of(a.bg, false) << " vs "
-                          << glyph(b) << " " << index_of(b.fg, true) << "/" << index_of(b.bg, false);
+                          << glyph(b) << " " << index_of(b.fg, true) << "/"
+                          << index_of(b.bg, false);
         }
       ASSERT_EQ(differing, 0) << "step " << step;
       if (cs == Charset::kUnicode) {

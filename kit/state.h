@@ -44,20 +44,20 @@ struct KitState {
   std::function<void()> break_hook;
   bool in_break_hook = false;
 
-  KeySource* keys = nullptr;         // nullptr: every read gives Esc
-  Display* display = nullptr;        // nullptr: headless
+  KeySource* keys = nullptr;   // nullptr: every read gives Esc
+  Display* display = nullptr;  // nullptr: headless
   // Waits the given PC timer ticks; empty: really sleeps.
   std::function<void(int ticks)> pause;
   // Called whenever the mouse level changes (the terminal switches reporting).
   std::function<void(int level)> mouse_changed;
 
-  int bells = 0;                     // bells sounded
-  int status = 0;                    // the last nonzero status of an operation
-  int menu_tag = 0;                  // see menu_current_tag()
+  int bells = 0;     // bells sounded
+  int status = 0;    // the last nonzero status of an operation
+  int menu_tag = 0;  // see menu_current_tag()
   // The rows pop-ups keep clear of (popup_place.h); -1: none.
   int popup_clear_top = -1;
   int popup_clear_bottom = -1;
-  bool fail_screen_save = false;     // test seam: screen_save finds no memory
+  bool fail_screen_save = false;  // test seam: screen_save finds no memory
   // Why the last window was refused on a terminal smaller than 80 x 25.
   std::string too_small_reason;
 };

@@ -9,14 +9,14 @@ namespace kelpday::kit {
 
 enum Status : int {
   kOk = 0,
-  kEscape = 1,         // the user pressed Esc (forms, menus)
-  kNoMemory = 2,       // a save buffer could not be had
-  kNotFound = 3,       // no window with that handle
-  kNoActive = 4,       // no window is open
-  kBadCoords = 5,      // a rectangle outside the screen or upside down
-  kTooSmall = 6,       // the terminal is smaller than 80 x 25
-  kNoFit = 7,          // the box does not fit on the screen
-  kNoFields = 8,       // a form without fields
+  kEscape = 1,     // the user pressed Esc (forms, menus)
+  kNoMemory = 2,   // a save buffer could not be had
+  kNotFound = 3,   // no window with that handle
+  kNoActive = 4,   // no window is open
+  kBadCoords = 5,  // a rectangle outside the screen or upside down
+  kTooSmall = 6,   // the terminal is smaller than 80 x 25
+  kNoFit = 7,      // the box does not fit on the screen
+  kNoFields = 8,   // a form without fields
 };
 
 }  // namespace kelpday::kit

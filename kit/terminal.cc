@@ -42,7 +42,8 @@ volatile std::sig_atomic_t g_interrupted = 0;
 // that comes between two key waits still wakes the next one.
 int g_wake[2] = {-1, -1};
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                 SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
 struct sigaction g_old_fatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 struct sigaction g_old_int, g_old_winch;
 
@@ -92,7 +93,7 @@ extern "C" void on_fatal(int sig) {
 void wake_key_wait() {
   if (g_wake[1] < 0) return;
   const int saved = errno;
-  ssize_t ignored = write(g_wake[1], "s", 1);   // a full pipe wakes the wait already
+  ssize_t ignored = write(g_wake[1], "s", 1);  // a full pipe wakes the wait already
   (void)ignored;
   errno = saved;
 }
@@ -119,7 +120,7 @@ void install_handlers() {
   sa.sa_handler = on_fatal;
   for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
     sigaction(kFatalSignals[i], &sa, &g_old_fatal[i]);
-  sa.sa_handler = on_interrupt;   // no SA_RESTART: the key wait wakes up
+  sa.sa_handler = on_interrupt;  // no SA_RESTART: the key wait wakes up
   sigaction(SIGINT, &sa, &g_old_int);
   sa.sa_handler = on_resize;
   sigaction(SIGWINCH, &sa, &g_old_winch);
@@ -208,7 +209,7 @@ void terminal_end() {
   if (s.keys == g_keys.get()) s.keys = nullptr;
   s.mouse_changed = nullptr;
   g_keys.reset();
-  g_renderer.reset();   // leaves the alternate screen
+  g_renderer.reset();  // leaves the alternate screen
   if (g_show_cursor[0] != '\0') {
     ssize_t ignored = write(STDOUT_FILENO, g_show_cursor, std::strlen(g_show_cursor));
     (void)ignored;

@@ -40,7 +40,7 @@ class TerminalKeys : public KeySource {
   // Turns a mouse press's terminal position into a screen position (the
   // screen centred on a larger terminal); none: the same.
   std::function<void(Event&)> place_mouse;
-  int wake_fd = -1;   // read end of the signal handlers' pipe; -1 none
+  int wake_fd = -1;  // read end of the signal handlers' pipe; -1 none
 
  private:
   enum class Read { kData, kTimeout, kSignal, kEnd };

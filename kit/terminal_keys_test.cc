@@ -57,8 +57,8 @@ TEST_F(TerminalKeysTest, SignalsThatCameBeforeTheWaitAreSeen) {
   };
   struct Case {
     const char* what;
-    int fire;          // on_signal call that has an event
-    bool wake_byte;    // the handler's byte is in the pipe
+    int fire;        // on_signal call that has an event
+    bool wake_byte;  // the handler's byte is in the pipe
   } cases[] = {
       {"flag set before the wait", 1, false},
       {"byte written while the wait began", 2, true},
@@ -89,8 +89,8 @@ TEST_F(TerminalKeysTest, SignalsThatCameBeforeTheWaitAreSeen) {
 TEST_F(TerminalKeysTest, WhileHeldKeysAreDroppedAndCtrlBreakWaitsForTheEnd) {
   struct Case {
     const char* what;
-    std::string typed;   // while held
-    bool ctrl_break;     // handed out first once the hold ends
+    std::string typed;  // while held
+    bool ctrl_break;    // handed out first once the hold ends
   } cases[] = {
       {"keys, sequences, a mouse press", "ab\r\x1b[A\x1bx\x1b[<0;5;5M", false},
       {"Ctrl-C among them", "a\x03\r", true},

@@ -19,7 +19,8 @@ TEST(TerminalType, TypesThatCannotShowTheScreenAreNamedWithTheReason) {
       {"no-such-terminal", "the terminal type no-such-terminal is unknown"},
   };
   std::FILE* out = std::tmpfile();
-  for (const Case& c : cases) EXPECT_EQ(terminal_type_problem(c.type, fileno(out)), c.problem) << c.type;
+  for (const Case& c : cases)
+    EXPECT_EQ(terminal_type_problem(c.type, fileno(out)), c.problem) << c.type;
   std::fclose(out);
 }
 

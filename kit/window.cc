@@ -24,7 +24,7 @@ Window* find(WindowHandle h) {
   return nullptr;
 }
 
-Cell& cell_of(Window& w, int row, int col) {   // window-relative, border included
+Cell& cell_of(Window& w, int row, int col) {  // window-relative, border included
   return w.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(w.width()) +
                  static_cast<std::size_t>(col)];
 }
@@ -146,9 +146,8 @@ void output(Window& w, char ch) {
     w.col = 0;
   } else {
     if (w.col >= iw) new_line();
-    put(w, w.inset() + w.row, w.inset() + w.col,
-        Cell{static_cast<std::uint8_t>(ch), w.text_attr});
-    ++w.col;   // may stand past the edge until the next character
+    put(w, w.inset() + w.row, w.inset() + w.col, Cell{static_cast<std::uint8_t>(ch), w.text_attr});
+    ++w.col;  // may stand past the edge until the next character
   }
 }
 
@@ -156,12 +155,18 @@ void output(Window& w, char ch) {
 
 BorderChars border_chars(int style) {
   switch (style) {
-    case 0: return {0xDA, 0xC4, 0xBF, 0xB3, 0xB3, 0xC0, 0xC4, 0xD9};
-    case 1: return {0xC9, 0xCD, 0xBB, 0xBA, 0xBA, 0xC8, 0xCD, 0xBC};
-    case 2: return {0xD6, 0xC4, 0xB7, 0xBA, 0xBA, 0xD3, 0xC4, 0xBD};
-    case 3: return {0xD5, 0xCD, 0xB8, 0xB3, 0xB3, 0xD4, 0xCD, 0xBE};
-    case 4: return {0xDC, 0xDC, 0xDC, 0xDD, 0xDE, 0xDF, 0xDF, 0xDF};
-    default: return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    case 0:
+      return {0xDA, 0xC4, 0xBF, 0xB3, 0xB3, 0xC0, 0xC4, 0xD9};
+    case 1:
+      return {0xC9, 0xCD, 0xBB, 0xBA, 0xBA, 0xC8, 0xCD, 0xBC};
+    case 2:
+      return {0xD6, 0xC4, 0xB7, 0xBA, 0xBA, 0xD3, 0xC4, 0xBD};
+    case 3:
+      return {0xD5, 0xCD, 0xB8, 0xB3, 0xB3, 0xD4, 0xCD, 0xBE};
+    case 4:
+      return {0xDC, 0xDC, 0xDC, 0xDD, 0xDE, 0xDF, 0xDF, 0xDF};
+    default:
+      return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   }
 }
 
@@ -171,9 +176,8 @@ WindowHandle window_open(int top, int left, int bottom, int right, int border,
                          std::uint8_t border_attr, std::uint8_t attr) {
   KitState& s = kit_state();
   if (s.display != nullptr && !s.display->big_enough()) {
-    s.too_small_reason = "the terminal has " + std::to_string(s.display->cols()) +
-                         " columns and " + std::to_string(s.display->rows()) +
-                         " rows; the screen needs 80 x 25";
+    s.too_small_reason = "the terminal has " + std::to_string(s.display->cols()) + " columns and " +
+                         std::to_string(s.display->rows()) + " rows; the screen needs 80 x 25";
     fail(kTooSmall);
     return 0;
   }

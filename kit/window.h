@@ -33,15 +33,14 @@ inline constexpr std::uint8_t kShadowAttr = 0x70;
 
 // The CP437 characters of a border style.
 struct BorderChars {
-  std::uint8_t top_left, top, top_right, side_left, side_right, bottom_left, bottom,
-      bottom_right;
+  std::uint8_t top_left, top, top_right, side_left, side_right, bottom_left, bottom, bottom_right;
 };
 // Style 5 (and anything out of range) gives blanks.
 BorderChars border_chars(int style);
 
 // Text placed on a border, kept so that a move or resize redraws it.
 struct BorderText {
-  int col = 0;                  // from the window's left edge
+  int col = 0;  // from the window's left edge
   std::string text{};
   std::uint8_t attr = 0;
 };
@@ -50,19 +49,19 @@ struct BorderText {
 // only through the operations below.
 struct Window {
   WindowHandle handle = 0;
-  int top = 0, left = 0, bottom = 0, right = 0;   // border included
+  int top = 0, left = 0, bottom = 0, right = 0;  // border included
   int border = 0;
   std::uint8_t border_attr = 0;
-  std::uint8_t attr = 0;        // interior
-  std::uint8_t text_attr = 0;   // for output, set by window_set_attr
-  int row = 0, col = 0;         // output position in the interior
+  std::uint8_t attr = 0;       // interior
+  std::uint8_t text_attr = 0;  // for output, set by window_set_attr
+  int row = 0, col = 0;        // output position in the interior
   bool shadow = false;
   std::uint8_t shadow_attr = kShadowAttr;
   bool has_title = false;
-  BorderText title{};             // col unused: centred
+  BorderText title{};  // col unused: centred
   std::vector<BorderText> bottom_texts{};
-  int help = 0;                 // help category recorded with the window
-  std::vector<Cell> cells{};      // the whole rectangle, row by row
+  int help = 0;               // help category recorded with the window
+  std::vector<Cell> cells{};  // the whole rectangle, row by row
 
   int height() const { return bottom - top + 1; }
   int width() const { return right - left + 1; }

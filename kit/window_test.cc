@@ -94,8 +94,8 @@ TEST_F(WindowTest, TitleCentredOrCutToTheInnerWidth) {
     int col;
     std::string shown;
   } cases[] = {
-      {27, "[ Error ]", 12, "[ Error ]"},   // 23 wide: (23 - 9) / 2 = 7 from the left edge
-      {12, "[ Error ]", 6, "[ Erro"},       // 8 wide, 6 inside: cut, from the first inner column
+      {27, "[ Error ]", 12, "[ Error ]"},  // 23 wide: (23 - 9) / 2 = 7 from the left edge
+      {12, "[ Error ]", 6, "[ Erro"},      // 8 wide, 6 inside: cut, from the first inner column
       {79, "[ Help ]", 38, "[ Help ]"},    // 75 wide: 33 from the left edge
   };
   for (const Case& c : cases) {
@@ -131,7 +131,7 @@ TEST_F(WindowTest, BottomTextAtTheSameColumnReplacesTheOldOne) {
   ASSERT_NE(window_open(1, 0, 22, 79, 0, 0x1b, 0x1b), 0);
   window_bottom_text("PgUp/PgDn", 52, 0x1b);
   window_bottom_text("\xC4\xC4\xC4\xC4\xC4PgUp", 52, 0x1b);
-  window_bottom_text("Pg", 52, 0x1b);   // shorter: the border comes back behind it
+  window_bottom_text("Pg", 52, 0x1b);  // shorter: the border comes back behind it
   window_bottom_text("x", 5, 0x1f);
   EXPECT_EQ(window_info()->bottom_texts.size(), 2u);
   EXPECT_TRUE(screen().has(22, 52, "Pg\xC4\xC4\xC4\xC4\xC4\xC4\xC4", 0x1b));
@@ -141,7 +141,7 @@ TEST_F(WindowTest, BottomTextAtTheSameColumnReplacesTheOldOne) {
 }
 
 TEST_F(WindowTest, TextOutputWrapsAndScrolls) {
-  ASSERT_NE(window_open(0, 0, 3, 5, 0, 0x07, 0x17), 0);   // 2 rows of 4
+  ASSERT_NE(window_open(0, 0, 3, 5, 0, 0x07, 0x17), 0);  // 2 rows of 4
   window_puts("abcdefg");
   EXPECT_EQ(text(1, 1, 4), "abcd");
   EXPECT_EQ(text(2, 1, 4), "efg ");
@@ -171,7 +171,7 @@ TEST_F(WindowTest, AttributesAndFill) {
 }
 
 TEST_F(WindowTest, ScrollUpAndDown) {
-  ASSERT_NE(window_open(0, 0, 4, 4, 0, 0x07, 0x1b), 0);   // 3 x 3
+  ASSERT_NE(window_open(0, 0, 4, 4, 0, 0x07, 0x1b), 0);  // 3 x 3
   window_puts("aaa\nbbb\nccc");
   window_scroll(1);
   EXPECT_EQ(text(1, 1, 3), "bbb");
@@ -211,7 +211,7 @@ TEST_F(WindowTest, ClosingTakesBackTheCategoryOfTheWindowBelow) {
   help_set_category(9);
   window_open(2, 6, 8, 14, 2, 0x10, 0x10);
   help_set_category(10);
-  window_open(5, 5, 10, 10, 0, 0x10, 0x10);   // records nothing
+  window_open(5, 5, 10, 10, 0, 0x10, 0x10);  // records nothing
   window_close();
   EXPECT_EQ(help_category(), 10);
   window_close();

@@ -13,14 +13,14 @@
 #include "kit/field.h"
 #include "kit/form.h"
 #include "kit/help.h"
-#include "manager/schedule_change.h"
-#include "platform/file.h"
 #include "kit/input.h"
 #include "kit/message_window.h"
 #include "kit/popup_place.h"
 #include "kit/status.h"
 #include "kit/window.h"
+#include "manager/schedule_change.h"
 #include "platform/dos_path.h"
+#include "platform/file.h"
 #include "platform/stale_replacements.h"
 
 namespace kelpday {
@@ -81,14 +81,26 @@ int run_config_form(ConfigBuffers& b, bool keep_contents) {
   while (true) {
     kit::Form form(kRestAttr, kEditAttr);
     const std::string path_mask(kPathWidth, 'P');
-    form.define({.row = 1, .col = 2, .buffer = &b.display, .mask = path_mask,
-                 .conversion = kit::Conversion::kNone, .keep_contents = keep_contents,
+    form.define({.row = 1,
+                 .col = 2,
+                 .buffer = &b.display,
+                 .mask = path_mask,
+                 .conversion = kit::Conversion::kNone,
+                 .keep_contents = keep_contents,
                  .check = path_field_check});
-    form.define({.row = 4, .col = 2, .buffer = &b.data, .mask = path_mask,
-                 .conversion = kit::Conversion::kNone, .keep_contents = keep_contents,
+    form.define({.row = 4,
+                 .col = 2,
+                 .buffer = &b.data,
+                 .mask = path_mask,
+                 .conversion = kit::Conversion::kNone,
+                 .keep_contents = keep_contents,
                  .check = path_field_check});
-    form.define({.row = 7, .col = 17, .buffer = &b.log, .mask = "Y",
-                 .conversion = kit::Conversion::kUpper, .keep_contents = keep_contents,
+    form.define({.row = 7,
+                 .col = 17,
+                 .buffer = &b.log,
+                 .mask = "Y",
+                 .conversion = kit::Conversion::kUpper,
+                 .keep_contents = keep_contents,
                  .check = nullptr});
     const int r = form.run();
     if (r != 0) return r;
@@ -182,7 +194,8 @@ int path_field_check(const std::string& text) {
   // a path that ends with its separator, else the 60th, as the separator
   // still has to be added.
   std::string trimmed = text;
-  while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
+  while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
+    trimmed.pop_back();
   const bool ends_with_separator =
       !trimmed.empty() && (trimmed.back() == '\\' || trimmed.back() == '/');
   return static_cast<int>(ends_with_separator ? kConfigPathMax + 1 : kConfigPathMax);

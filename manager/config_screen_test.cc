@@ -56,23 +56,51 @@ TEST_F(ConfigScreenTest, FirstStartStoresTheNormalizedAnswers) {
     const char* want_display;
     const char* want_data;
     std::uint16_t log_on;
-    bool display_there;   // else the popup says so
+    bool display_there;  // else the popup says so
     bool data_there;
     std::vector<std::string> dos_notes;  // then these popups, in order
   } cases[] = {
       // Paths keep the case they are typed in.
       {"d:\\sf\\disp", "c:\\kdat\\", "y", "d:\\sf\\disp\\", "c:\\kdat\\", 1, false, false, {}},
-      {"/tmp", "rel dir  ", "n", "/tmp/", "rel dir\\", 0, true, false,
+      {"/tmp",
+       "rel dir  ",
+       "n",
+       "/tmp/",
+       "rel dir\\",
+       0,
+       true,
+       false,
        {"Spitfire Display Path: DOS copies cannot use it, '/' is no DOS separator",
         "KELPDAY Data Path: DOS copies cannot use it, a blank in a name"}},
       // Refused characters are not taken; / separates directories as \ does.
-      {"a*b/c?d;", "x", "Y", "ab/cd/", "x\\", 1, false, false,
+      {"a*b/c?d;",
+       "x",
+       "Y",
+       "ab/cd/",
+       "x\\",
+       1,
+       false,
+       false,
        {"Spitfire Display Path: DOS copies cannot use it, '/' is no DOS separator"}},
-      {"/srv/BBS/Display", "DISPLAY/", "n", "/srv/BBS/Display/", "DISPLAY/", 0, false, false,
+      {"/srv/BBS/Display",
+       "DISPLAY/",
+       "n",
+       "/srv/BBS/Display/",
+       "DISPLAY/",
+       0,
+       false,
+       false,
        {"Spitfire Display Path: DOS copies cannot use it, '/' is no DOS separator",
         "KELPDAY Data Path: DOS copies cannot use it, '/' is no DOS separator"}},
-      {"C:\\SPITFIRE\\DISPLAYFILES", "x", "n", "C:\\SPITFIRE\\DISPLAYFILES\\", "x\\", 0, false,
-       false, {"Spitfire Display Path: DOS copies cannot use it, a name longer than 8.3"}},
+      {"C:\\SPITFIRE\\DISPLAYFILES",
+       "x",
+       "n",
+       "C:\\SPITFIRE\\DISPLAYFILES\\",
+       "x\\",
+       0,
+       false,
+       false,
+       {"Spitfire Display Path: DOS copies cannot use it, a name longer than 8.3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display);
@@ -160,7 +188,8 @@ TEST_F(ConfigScreenTest, EditConfigStartsFromTheFile) {
          k.add(kKeyEnter);
        },
        "D:\\OLD\\", "C:\\DATA\\", 0},
-      {"an editing key keeps the text", [](auto& k) {
+      {"an editing key keeps the text",
+       [](auto& k) {
          k.add({kKeyTab, kit::kKeyEnd});
          k.add_text("x");
          k.add(kKeyCtrlEnter);
@@ -283,7 +312,8 @@ TEST_F(ConfigScreenTest, GarbageConfigurationIsNeverStoredCut) {
   // A data path field without its NUL, and a log switch that is neither 0
   // nor 1: the path cannot be stored as it stands, and the log, which any
   // nonzero value switches on, shows and stays on.
-  std::string bytes = std::string("D:\\OK\\") + std::string(55, '\0') + std::string(61, 'Z') + "\x01\x02";
+  std::string bytes =
+      std::string("D:\\OK\\") + std::string(55, '\0') + std::string(61, 'Z') + "\x01\x02";
   ASSERT_EQ(bytes.size(), kConfigSize);
   dir_.write(kConfigFileName, bytes);
   keys_.then([&] { EXPECT_EQ(field(kLogRow, kLogCol, 1), "Y"); });
@@ -365,12 +395,15 @@ TEST_F(ConfigScreenTest, DirectoryThatIsNotThereIsSaidButStored) {
   struct Case {
     const char* display;
     const char* data;
-    std::vector<const char*> said;   // the notes of the one window
+    std::vector<const char*> said;  // the notes of the one window
     const char* stored_display;
-    std::vector<const char*> dos;    // then the popups of paths DOS copies cannot use
+    std::vector<const char*> dos;  // then the popups of paths DOS copies cannot use
   } cases[] = {
-      {"disp", "kdat", {}, "disp\\", {}},   // found without regard to case
-      {"disp/", "./kdat", {}, "disp/",
+      {"disp", "kdat", {}, "disp\\", {}},  // found without regard to case
+      {"disp/",
+       "./kdat",
+       {},
+       "disp/",
        {"Spitfire Display Path: DOS copies cannot use it, '/' is no DOS separator",
         "KELPDAY Data Path: DOS copies cannot use it, '/' is no DOS separator"}},
       {"nodisp", "kdat", {kDisplayDirMissing}, "nodisp\\", {}},
@@ -387,7 +420,7 @@ TEST_F(ConfigScreenTest, DirectoryThatIsNotThereIsSaidButStored) {
     keys_.add(kKeyCtrlEnter);
     if (!c.said.empty()) expect_notes(true, c.said);
     for (const char* message : c.dos) expect_popup(message);
-    edit_config();   // a window more than scripted runs out of keys
+    edit_config();  // a window more than scripted runs out of keys
     EXPECT_TRUE(keys_.done()) << "no window of notes";
     EXPECT_EQ(path_text(stored_config()->display_path), c.stored_display);
     EXPECT_EQ(kit::window_count(), 0);
@@ -403,23 +436,19 @@ TEST_F(ConfigScreenTest, BlankOrRootDirectoryIsRefusedInItsField) {
   ASSERT_EQ(::symlink("/", dir_.at("ROOTLINK").c_str()), 0);
   testing::ScopedEnv drive_c("KELPDAY_DRIVE_C", dir_.path());
   struct Case {
-    bool edit;           // the Config command, else the first start
-    bool data_field;     // the refused text is typed in the data field
+    bool edit;        // the Config command, else the first start
+    bool data_field;  // the refused text is typed in the data field
     std::string text;
     const char* said;
   } cases[] = {
-      {false, false, "", kPathBlank},
-      {false, false, "    ", kPathBlank},
-      {false, true, "", kPathBlank},
-      {false, false, "\\", kPathIsRoot},
-      {false, true, "/", kPathIsRoot},
-      {true, false, "/tmp/..", kPathIsRoot},
-      {true, true, "ROOTLINK/", kPathIsRoot},
-      {true, false, "\\.\\", kPathIsRoot},
+      {false, false, "", kPathBlank},         {false, false, "    ", kPathBlank},
+      {false, true, "", kPathBlank},          {false, false, "\\", kPathIsRoot},
+      {false, true, "/", kPathIsRoot},        {true, false, "/tmp/..", kPathIsRoot},
+      {true, true, "ROOTLINK/", kPathIsRoot}, {true, false, "\\.\\", kPathIsRoot},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.edit ? "Config " : "first start ") + (c.data_field ? "data " : "display ") +
-                 "\"" + c.text + "\"");
+    SCOPED_TRACE(std::string(c.edit ? "Config " : "first start ") +
+                 (c.data_field ? "data " : "display ") + "\"" + c.text + "\"");
     write_config("DISP\\", "KDAT\\", 0);
     if (!c.edit) ::unlink(dir_.at(kConfigFileName).c_str());
     const int row = c.data_field ? kDataRow : kDisplayRow;

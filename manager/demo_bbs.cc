@@ -81,28 +81,34 @@ IoResult<> lay_out_demo_bbs() {
   IoResult<> ok;
   for (int i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i);
-    if (ok) ok = write_pair(data, "WELCOME", ".C" + n, ".B" + n, "Welcome, alternative " + n,
-                          kWelcome[i]);
+    if (ok)
+      ok =
+          write_pair(data, "WELCOME", ".C" + n, ".B" + n, "Welcome, alternative " + n, kWelcome[i]);
   }
   for (int i = 0; i < 2; ++i) {
     const std::string n = std::to_string(i);
-    if (ok) ok = write_pair(data, "BULL", ".C" + n, ".B" + n, "Monday bulletin " + n,
-                          "The sysop's notes for the week.");
+    if (ok)
+      ok = write_pair(data, "BULL", ".C" + n, ".B" + n, "Monday bulletin " + n,
+                      "The sysop's notes for the week.");
   }
   for (int i = 0; i < 2; ++i) {
     const std::string n = std::to_string(i);
-    if (ok) ok = write_pair(data, "LOGON", ".C" + n, ".B" + n, "Logon screen " + n,
-                          "Please enter your name.");
+    if (ok)
+      ok = write_pair(data, "LOGON", ".C" + n, ".B" + n, "Logon screen " + n,
+                      "Please enter your name.");
   }
-  if (ok) ok = write_pair(data, "XMAS", ".CLR", ".BBS", "Season's greetings",
-                        "The BBS wishes every caller a merry Christmas.");
-  if (ok) ok = write_pair(data, "NEWS", ".CLR", ".BBS", "News for the new year",
-                        "New file areas are open.");
+  if (ok)
+    ok = write_pair(data, "XMAS", ".CLR", ".BBS", "Season's greetings",
+                    "The BBS wishes every caller a merry Christmas.");
+  if (ok)
+    ok = write_pair(data, "NEWS", ".CLR", ".BBS", "News for the new year",
+                    "New file areas are open.");
   // Display files as the BBS shows them now.
   if (ok) ok = write_pair(disp, "WELCOME", ".CLR", ".BBS", "Welcome", kWelcome[0]);
   if (ok) ok = write_pair(disp, "NEWS", ".CLR", ".BBS", "News", "Nothing new yet.");
-  if (ok) ok = write_pair(disp, "SUMMER", ".CLR", ".BBS", "Summer contest",
-                        "Upload your best summer picture.");
+  if (ok)
+    ok = write_pair(disp, "SUMMER", ".CLR", ".BBS", "Summer contest",
+                    "Upload your best summer picture.");
   if (!ok) return ok;
 
   ConfigRecord c;
@@ -116,12 +122,9 @@ IoResult<> lay_out_demo_bbs() {
   if (!data_file_open_update()) return data_file.failure();
   ScheduleRecord gone = record(0, "deleted", "OLDNEWS");
   const ScheduleRecord records[] = {
-      rotation("WELCOME", "WELCOME", 3, 0, 3),
-      rotation("BULLETIN", "BULL", 2, 1, 2),
-      rotation("LOGON", "LOGON", 1, 7, 2),
-      dated(2, "XMAS", "XMAS", 12, 24, 0),
-      dated(3, "NEWS", "NEWS", 1, 1, 0),
-      gone,
+      rotation("WELCOME", "WELCOME", 3, 0, 3), rotation("BULLETIN", "BULL", 2, 1, 2),
+      rotation("LOGON", "LOGON", 1, 7, 2),     dated(2, "XMAS", "XMAS", 12, 24, 0),
+      dated(3, "NEWS", "NEWS", 1, 1, 0),       gone,
       dated(4, "SUMMER", "", 9, 1, 1),
   };
   std::uint64_t index = 0;

@@ -29,8 +29,8 @@ TEST(DemoBbs, ScheduleRunsOnItsFiles) {
   ASSERT_TRUE(read.ok);
   DiskFiles files;
   DataFileRecords store(data_file);
-  const RunOutcome outcome =
-      execute_plan(plan_run(run_settings(config), read.records, make_date(2029, 12, 24)), files, store);
+  const RunOutcome outcome = execute_plan(
+      plan_run(run_settings(config), read.records, make_date(2029, 12, 24)), files, store);
   EXPECT_EQ(outcome.failures, 0u);
   EXPECT_EQ(dir.read("DISPLAY/WELCOME.BBS"), dir.read("DATA/WELCOME.B0"));
   EXPECT_EQ(dir.read("DISPLAY/BULLETIN.CLR"), dir.read("DATA/BULL.C0"));

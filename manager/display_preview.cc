@@ -96,17 +96,26 @@ void preview_command(const Clock& clock) {
   kit::window_write_at(1, 1, "Date:", 0x71);
   std::string name, date_text = iso_date(first);
   kit::Form form(0x0e, 0x1e);
-  form.define({.row = 0, .col = 16, .buffer = &name, .mask = "FFFFFFFF",
-               .conversion = kit::Conversion::kUpper, .help = kPreviewHelp});
-  form.define({.row = 1, .col = 16, .buffer = &date_text, .mask = "FFFFFFFFFF",
-               .keep_contents = true, .help = kPreviewHelp});
+  form.define({.row = 0,
+               .col = 16,
+               .buffer = &name,
+               .mask = "FFFFFFFF",
+               .conversion = kit::Conversion::kUpper,
+               .help = kPreviewHelp});
+  form.define({.row = 1,
+               .col = 16,
+               .buffer = &date_text,
+               .mask = "FFFFFFFFFF",
+               .keep_contents = true,
+               .help = kPreviewHelp});
   std::optional<CivilDate> date;
   std::size_t field = 0;
   for (;;) {
     if (form.run(field, -1) != 0) break;
     while (!name.empty() && name.back() == ' ') name.pop_back();
     date = parse_iso_date(date_text);
-    const std::optional<std::string> bad = name.empty() ? std::nullopt : typed_base_name_reason(name);
+    const std::optional<std::string> bad =
+        name.empty() ? std::nullopt : typed_base_name_reason(name);
     if (bad) {
       kit::error_popup("Display name: " + *bad);
       field = 0;

@@ -136,7 +136,8 @@ TEST_F(PreviewTest, ABlankNameChoosesARecordAndABadDateIsSaid) {
   // The picker, on its second line: OLD.
   keys_.then([&] { EXPECT_TRUE(shows("File: OLD")); });
   keys_.add(kKeyEnter);
-  keys_.then([&] { EXPECT_EQ(title(), "2027-12-26 OLD.CLR is gone: #1 OLD, delete on 2027-12-26"); });
+  keys_.then(
+      [&] { EXPECT_EQ(title(), "2027-12-26 OLD.CLR is gone: #1 OLD, delete on 2027-12-26"); });
   keys_.add(kKeyEsc);
   preview_command(clock_);
   EXPECT_TRUE(keys_.done());
@@ -167,8 +168,9 @@ TEST_F(PreviewTest, TheTitleSaysWhyAFileCannotBeRead) {
   ASSERT_EQ(::unlink(dir_.at("KDAT/WELC.C1").c_str()), 0);
   keys_.add('s');
   keys_.then([&] {
-    EXPECT_EQ(title(), "WELC.C1: prepared file of #0 WELCOME (KDAT\\WELC.C1: No such file or "
-                       "directory)");
+    EXPECT_EQ(title(),
+              "WELC.C1: prepared file of #0 WELCOME (KDAT\\WELC.C1: No such file or "
+              "directory)");
   });
   keys_.add({kKeyEsc, kKeyEsc});
   view_command();

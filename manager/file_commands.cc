@@ -53,10 +53,10 @@ class RotateFrontEnd : public RunFrontEnd {
     kit::error_popup(popup_text(text));
   }
   void refused(const DirectoryLocks& directories) override {
-    out_.refused = popup_text(directories.failure().name.empty()
-                                  ? "Busy: another schedule is changing " +
-                                        directories.busy_directory()
-                                  : "Cannot lock " + directories.failure().message());
+    out_.refused =
+        popup_text(directories.failure().name.empty()
+                       ? "Busy: another schedule is changing " + directories.busy_directory()
+                       : "Cannot lock " + directories.failure().message());
   }
   void started() override {
     if (kit::window_open(9, 27, 11, 51, 2, 0x74, 0x71) == 0) error_exit(3);
@@ -158,7 +158,8 @@ RotateOutcome rotate_schedule(const Clock& clock) {
 std::string failure_line(const RunFailure& f) {
   char number[24];
   std::snprintf(number, sizeof number, "%3.3llu", static_cast<unsigned long long>(f.index));
-  return std::string(number) + " " + f.name + "  " + (f.file.empty() ? "" : f.file + ": ") + f.reason;
+  return std::string(number) + " " + f.name + "  " + (f.file.empty() ? "" : f.file + ": ") +
+         f.reason;
 }
 
 std::vector<std::string> rotate_outcome_lines(const RotateOutcome& outcome) {

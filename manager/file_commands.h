@@ -21,13 +21,13 @@ struct CaughtUpFailure {
 };
 
 struct RotateOutcome {
-  bool ran = false;          // false: nothing was carried out (busy, refused)
-  std::string refused;       // why the schedule was not run, when it was not
-  RunSummary summary;        // the records carried out and those that failed
+  bool ran = false;     // false: nothing was carried out (busy, refused)
+  std::string refused;  // why the schedule was not run, when it was not
+  RunSummary summary;   // the records carried out and those that failed
   std::vector<CaughtUpFailure> caught_up_failures;
   std::vector<std::string> warnings;  // sentences: what the run made good or left
-  std::string not_recorded;  // why KELPDAY.RUN could not take the date
-  std::string log_failure;   // why KELPDAY.LOG could not take the line
+  std::string not_recorded;           // why KELPDAY.RUN could not take the date
+  std::string log_failure;            // why KELPDAY.LOG could not take the line
 };
 
 // Runs the whole schedule through the run sequence of --run

@@ -84,8 +84,7 @@ TEST_F(FileCommandsTest, RotateRunsUnderItsWindowAndGoesOnPastAFailure) {
     ASSERT_NE(w, nullptr);
     EXPECT_NE(screen_row(w->top).find("[ Rotate ]"), std::string::npos) << screen_text();
     EXPECT_TRUE(shows("2 records carried out, 1 failed:")) << screen_text();
-    EXPECT_TRUE(shows("000 WELCOME  DATA\\WELCOME.C0: No such file or directory"))
-        << screen_text();
+    EXPECT_TRUE(shows("000 WELCOME  DATA\\WELCOME.C0: No such file or directory")) << screen_text();
     EXPECT_EQ(kit::window_count(), 1);  // the Working box is gone
   });
   keys_.add(kit::kKeyEsc);
@@ -149,18 +148,18 @@ TEST_F(FileCommandsTest, RotateOutcomeLines) {
                         {1234, "A/B", "", "display name 'A/B' cannot name a file"}};
   o.not_recorded = "KELPDAY.RUN: No space left on device";
   o.log_failure = "KELPDAY.LOG: Permission denied";
-  o.caught_up_failures = {{make_date(2027, 1, 2), {3, "EVE", "DATA\\EVE.BBS", "Permission denied"}}};
+  o.caught_up_failures = {
+      {make_date(2027, 1, 2), {3, "EVE", "DATA\\EVE.BBS", "Permission denied"}}};
   o.warnings = {"record 4 changed since a catch-up was cut short: it is left as it is"};
   EXPECT_EQ(rotate_outcome_lines(o),
-            (std::vector<std::string>{"1 record carried out, 2 failed:",
-                                      "012 NEWS  DATA\\NEWS.C1: Permission denied",
-                                      "1234 A/B  display name 'A/B' cannot name a file",
-                                      "Failed on the days made up:",
-                                      "2027-01-02: 003 EVE  DATA\\EVE.BBS: Permission denied",
-                                      "Warning: record 4 changed since a catch-up was cut short: "
-                                      "it is left as it is",
-                                      "The date of the run was not kept: KELPDAY.RUN: No space left on device",
-                                      "Not logged: KELPDAY.LOG: Permission denied"}));
+            (std::vector<std::string>{
+                "1 record carried out, 2 failed:", "012 NEWS  DATA\\NEWS.C1: Permission denied",
+                "1234 A/B  display name 'A/B' cannot name a file", "Failed on the days made up:",
+                "2027-01-02: 003 EVE  DATA\\EVE.BBS: Permission denied",
+                "Warning: record 4 changed since a catch-up was cut short: "
+                "it is left as it is",
+                "The date of the run was not kept: KELPDAY.RUN: No space left on device",
+                "Not logged: KELPDAY.LOG: Permission denied"}));
 }
 
 // A KELPDAY.DAT that cannot take the rotated records back leaves the

@@ -42,8 +42,10 @@ const HistoryRows::Entry* HistoryRows::newer(std::uint64_t next) {
 }
 
 void HistoryRows::link(std::uint64_t older, std::uint64_t newer) {
-  if (const auto it = kept_.find(older); older != kNoEntry && it != kept_.end()) it->second.newer = newer;
-  if (const auto it = kept_.find(newer); newer != kNoEntry && it != kept_.end()) it->second.older = older;
+  if (const auto it = kept_.find(older); older != kNoEntry && it != kept_.end())
+    it->second.newer = newer;
+  if (const auto it = kept_.find(newer); newer != kNoEntry && it != kept_.end())
+    it->second.older = older;
 }
 
 const HistoryRows::Entry* HistoryRows::older_than(std::uint64_t start) {

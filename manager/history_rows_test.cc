@@ -107,14 +107,30 @@ TEST_F(HistoryWindowTest, KeysMoveByRowAndPage) {
     int entries;
     std::vector<PageStep> steps;
   } cases[] = {
-      {19, {{kKeyHome, 19, 1, true}, {kKeyEnd, 19, 1, true}, {kKeyUp, 19, 1, true},
-            {kKeyDown, 19, 1, true}, {kKeyPgDn, 19, 1, true}, {'x', 19, 1, true}}},
-      {20, {{kKeyEnd, 19, 1, false}, {kKeyPgUp, 20, 2, false}, {kKeyDown, 19, 1, false},
-            {kKeyDown, 19, 1, true}}},
-      {50, {{kKeyPgDn, 31, 13, false}, {kKeyPgDn, 19, 1, false}, {kKeyPgDn, 19, 1, true},
-            {kKeyPgUp, 38, 20, false}, {kKeyRight, 37, 19, false}, {kKeyLeft, 38, 20, false},
-            {kKeyUp, 39, 21, false}, {kKeyPgUp, 50, 32, false}, {kKeyHome, 50, 32, true},
-            {kKeyEnd, 19, 1, false}, {kKeyHome, 50, 32, false}}},
+      {19,
+       {{kKeyHome, 19, 1, true},
+        {kKeyEnd, 19, 1, true},
+        {kKeyUp, 19, 1, true},
+        {kKeyDown, 19, 1, true},
+        {kKeyPgDn, 19, 1, true},
+        {'x', 19, 1, true}}},
+      {20,
+       {{kKeyEnd, 19, 1, false},
+        {kKeyPgUp, 20, 2, false},
+        {kKeyDown, 19, 1, false},
+        {kKeyDown, 19, 1, true}}},
+      {50,
+       {{kKeyPgDn, 31, 13, false},
+        {kKeyPgDn, 19, 1, false},
+        {kKeyPgDn, 19, 1, true},
+        {kKeyPgUp, 38, 20, false},
+        {kKeyRight, 37, 19, false},
+        {kKeyLeft, 38, 20, false},
+        {kKeyUp, 39, 21, false},
+        {kKeyPgUp, 50, 32, false},
+        {kKeyHome, 50, 32, true},
+        {kKeyEnd, 19, 1, false},
+        {kKeyHome, 50, 32, false}}},
       // 18 rows after the second page: PgDn shows the last page.
       {56, {{kKeyPgDn, 37, 19, false}, {kKeyPgDn, 19, 1, false}}},
   };
@@ -122,7 +138,8 @@ TEST_F(HistoryWindowTest, KeysMoveByRowAndPage) {
     SCOPED_TRACE(c.entries);
     dir_.write(kHistoryFileName, entries(c.entries));
     kit::kit_state().bells = 0;
-    keys_.then([&] { EXPECT_EQ(page(), std::make_pair(c.entries, std::max(1, c.entries - kRows + 1))); });
+    keys_.then(
+        [&] { EXPECT_EQ(page(), std::make_pair(c.entries, std::max(1, c.entries - kRows + 1))); });
     script_pages(c.steps, page);
     keys_.add(kKeyEsc);
     view_history_command();
@@ -135,7 +152,8 @@ TEST_F(HistoryWindowTest, KeysMoveByRowAndPage) {
 TEST_F(HistoryWindowTest, ALongEntryTakesSeveralRows) {
   const std::string reason(120, 'r');
   dir_.write(kHistoryFileName, entries(20) + entry_line(21, reason));
-  const std::string text = "2027-12-25 01:00:21 run #21 NEWS: copy KDAT\\NEWS.BBS to BBS\\NEWS.BBS: " + reason;
+  const std::string text =
+      "2027-12-25 01:00:21 run #21 NEWS: copy KDAT\\NEWS.BBS to BBS\\NEWS.BBS: " + reason;
   keys_.then([&] {
     EXPECT_EQ(shown(0), text.substr(0, text.rfind(' ')));  // broken at the blank
     EXPECT_EQ(shown(1), "    " + std::string(74, 'r'));

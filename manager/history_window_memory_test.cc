@@ -23,7 +23,8 @@ constexpr std::size_t kBudget = 256u << 10;
 std::string entries(int from, int to) {
   std::string text;
   for (int n = from; n <= to; ++n) {
-    text += testing::line_at(testing::at(2027, 12, 25, 1, n / 60 % 60, n % 60), "E" + std::to_string(n));
+    text += testing::line_at(testing::at(2027, 12, 25, 1, n / 60 % 60, n % 60),
+                             "E" + std::to_string(n));
   }
   return text;
 }

@@ -54,7 +54,8 @@ TEST(InfoTexts, SayWhatTheyAreFor) {
     EXPECT_NE(license.find(words), std::string::npos) << words;
   }
   const std::string program = program_text();
-  for (const char* words : {"Spitfire", "Rotating", "Moving", "Copying", "Deleting", "documentation"})
+  for (const char* words :
+       {"Spitfire", "Rotating", "Moving", "Copying", "Deleting", "documentation"})
     EXPECT_NE(program.find(words), std::string::npos) << words;
   const std::string version = version_text();
   for (const char* words : {"2.20a", "test version", "sixth", "1.00", "Thanks"})

@@ -50,10 +50,12 @@ bool LineIndex::build(File& file) {
       const __m128i lf_vec = _mm_set1_epi8('\n');
       auto lf_bits = [&](std::size_t at) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf_vec))));
+        return static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf_vec))));
       };
       for (; i + 64 <= n; i += 64) {
-        std::uint64_t mask = lf_bits(i) | lf_bits(i + 16) << 16 | lf_bits(i + 32) << 32 | lf_bits(i + 48) << 48;
+        std::uint64_t mask =
+            lf_bits(i) | lf_bits(i + 16) << 16 | lf_bits(i + 32) << 32 | lf_bits(i + 48) << 48;
         while (mask != 0) {
           const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
           if (base + at - start < kViewerLineMax) {  // short: fits whatever ends it

@@ -84,7 +84,8 @@ TEST(LineIndex, MatchesLineByLineReadOnLargeFiles) {
     std::string data;
     while (data.size() < c.bytes) {
       std::size_t len = rng() % c.max_len;
-      for (std::size_t i = 0; i < len; ++i) data += rng() % 40 == 0 ? '\r' : static_cast<char>('a' + rng() % 26);
+      for (std::size_t i = 0; i < len; ++i)
+        data += rng() % 40 == 0 ? '\r' : static_cast<char>('a' + rng() % 26);
       data += rng() % 3 == 0 ? "\n" : "\r\n";
     }
     const std::vector<std::uint64_t> expected = reference_offsets(data);

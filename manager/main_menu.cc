@@ -68,8 +68,8 @@ kit::Menu build_main_menu(const MainMenuActions& a) {
   // Preview's hot key is its r: P is Print's.
   kit::MenuItem preview = item(5, 0, "Preview", 18, 26, a.preview);
   preview.hot_key = 'r';
-  data->items = {item(0, 0, "View", 3, 10, a.view), item(1, 0, "Edit", 4, 11, a.edit),
-                 item(2, 0, "Print", 5, 16, a.print), item(3, 0, "Add", 6, 17, a.add),
+  data->items = {item(0, 0, "View", 3, 10, a.view),     item(1, 0, "Edit", 4, 11, a.edit),
+                 item(2, 0, "Print", 5, 16, a.print),   item(3, 0, "Add", 6, 17, a.add),
                  item(4, 0, "Delete", 7, 18, a.remove), preview};
   auto info = pull_down(2, 11, 6, 20, 7, 9);
   info->items = {item(0, 0, "License", 9, 19, a.license), item(1, 0, "Program", 10, 19, a.program),

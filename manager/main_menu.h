@@ -17,9 +17,9 @@ namespace kelpday {
 
 struct MainMenuActions {
   std::function<void()> config;
-  std::function<void()> view, edit, print, add, remove, preview;   // Data
-  std::function<void()> license, program, version;        // Info
-  std::function<void()> rotate, pack, view_log, history;  // File
+  std::function<void()> view, edit, print, add, remove, preview;  // Data
+  std::function<void()> license, program, version;                // Info
+  std::function<void()> rotate, pack, view_log, history;          // File
 };
 
 // The commands of the program.

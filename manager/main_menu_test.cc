@@ -10,6 +10,7 @@
 namespace kelpday {
 namespace {
 
+using kit::Key;
 using kit::kKeyDown;
 using kit::kKeyEnd;
 using kit::kKeyEnter;
@@ -19,7 +20,6 @@ using kit::kKeyHome;
 using kit::kKeyLeft;
 using kit::kKeyRight;
 using kit::kKeyUp;
-using kit::Key;
 
 class MainMenuTest : public testing::ManagerTest {
  protected:
@@ -135,17 +135,24 @@ TEST_F(MainMenuTest, KeysChooseItems) {
       {"Up on View wraps to Preview", {'D', kKeyUp, kKeyEnter, kEsc, kEsc}, {"preview"}},
       {"Preview's letter is its r", {'D', 'R', 'r', kEsc, kEsc}, {"preview", "preview"}},
       {"Right on Exit goes to Config", {kKeyEnd, kKeyRight, kKeyEnter, kEsc}, {"config"}},
-      {"Down opens the pull-down", {kKeyRight, kKeyDown, kKeyDown, kKeyEnter, kEsc, kEsc}, {"edit"}},
-      {"End and Home in a pull-down", {'F', kKeyEnd, kKeyEnter, kKeyHome, kKeyEnter, kEsc, kEsc},
+      {"Down opens the pull-down",
+       {kKeyRight, kKeyDown, kKeyDown, kKeyEnter, kEsc, kEsc},
+       {"edit"}},
+      {"End and Home in a pull-down",
+       {'F', kKeyEnd, kKeyEnter, kKeyHome, kKeyEnter, kEsc, kEsc},
        {"history", "rotate"}},
       {"Up on Rotate wraps to History", {'F', kKeyUp, kKeyEnter, kEsc, kEsc}, {"history"}},
       {"Info items", {'I', 'l', 'p', 'v', kEsc, kEsc}, {"license", "program", "version"}},
-      {"File items", {'f', 'r', 'p', 'v', 'h', 'H', kEsc, kEsc},
+      {"File items",
+       {'f', 'r', 'p', 'v', 'h', 'H', kEsc, kEsc},
        {"rotate", "pack", "view log", "history", "history"}},
       {"Data items", {'D', 'v', 'e', 'p', 'a', kEsc, kEsc}, {"view", "edit", "print", "add"}},
-      {"the letter of the current item comes last", {'F', 'V', 'V', kEsc, kEsc}, {"view log", "view log"}},
+      {"the letter of the current item comes last",
+       {'F', 'V', 'V', kEsc, kEsc},
+       {"view log", "view log"}},
       {"Left from Data rests on Config", {'D', kKeyLeft, kKeyEnter, kEsc}, {"config"}},
-      {"Esc in a pull-down, then Right only moves", {'D', kEsc, kKeyRight, kKeyEnter, 'P', kEsc, kEsc},
+      {"Esc in a pull-down, then Right only moves",
+       {'D', kEsc, kKeyRight, kKeyEnter, 'P', kEsc, kEsc},
        {"program"}},
   };
   for (const Case& c : cases) {
@@ -241,7 +248,10 @@ TEST_F(MainMenuTest, ExitAndEscEndTheRun) {
   struct Case {
     std::vector<Key> keys;
     int result;
-  } cases[] = {{{kKeyEsc}, kit::kEscape}, {{'E'}, 0}, {{'e'}, 0}, {{kKeyEnd, kKeyEnter}, 0},
+  } cases[] = {{{kKeyEsc}, kit::kEscape},
+               {{'E'}, 0},
+               {{'e'}, 0},
+               {{kKeyEnd, kKeyEnter}, 0},
                {{'I', kKeyEsc, kKeyEsc}, kit::kEscape}};
   for (const Case& c : cases) {
     for (Key k : c.keys) keys_.add(k);

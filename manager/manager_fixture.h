@@ -15,8 +15,8 @@
 #include "kit/display.h"
 #include "kit/keys.h"
 #include "kit/screen.h"
-#include "manager/record_fixture.h"
 #include "manager/config_screen.h"
+#include "manager/record_fixture.h"
 #include "manager/startup.h"
 
 namespace kelpday::testing {

@@ -23,16 +23,31 @@ class Pager {
     home();
     while (true) {
       switch (kit::read_key()) {
-        case kit::kKeyHome: home(); break;
-        case kit::kKeyEnd: end(); break;
+        case kit::kKeyHome:
+          home();
+          break;
+        case kit::kKeyEnd:
+          end();
+          break;
         case kit::kKeyUp:
-        case kit::kKeyLeft: line_back(); break;
+        case kit::kKeyLeft:
+          line_back();
+          break;
         case kit::kKeyDown:
-        case kit::kKeyRight: line_on(); break;
-        case kit::kKeyPgUp: page_back(); break;
-        case kit::kKeyPgDn: page_on(); break;
-        case kit::kKeyEsc: return;
-        default: kit::beep(); break;
+        case kit::kKeyRight:
+          line_on();
+          break;
+        case kit::kKeyPgUp:
+          page_back();
+          break;
+        case kit::kKeyPgDn:
+          page_on();
+          break;
+        case kit::kKeyEsc:
+          return;
+        default:
+          kit::beep();
+          break;
       }
     }
   }

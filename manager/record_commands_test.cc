@@ -51,7 +51,8 @@ TEST_F(RecordPickerTest, HighlightStartsOnTheSecondLine) {
       // Rows 1-22 from column 28; the longest line just fills the interior.
       const kit::Window* w = kit::window_info();
       ASSERT_NE(w, nullptr);
-      EXPECT_EQ(std::tie(w->top, w->left, w->bottom, w->right), std::make_tuple(1, 28, 22, 28 + 18 + 1));
+      EXPECT_EQ(std::tie(w->top, w->left, w->bottom, w->right),
+                std::make_tuple(1, 28, 22, 28 + 18 + 1));
       EXPECT_EQ(w->border, 2);
       EXPECT_EQ(w->border_attr, 0x71);
       EXPECT_TRUE(w->shadow);
@@ -72,8 +73,9 @@ TEST_F(RecordPickerTest, LinesOfEveryWholeRecord) {
                                          dated(2, "news", 3, 7)};
   // A tail of 20 bytes is no record.
   write_data(records, std::string(20, 'x'));
-  EXPECT_EQ(record_picker_lines(),
-            (std::vector<std::string>{"000  File: WELCOME", "001  File: deleted", "002  File: news"}));
+  EXPECT_EQ(
+      record_picker_lines(),
+      (std::vector<std::string>{"000  File: WELCOME", "001  File: deleted", "002  File: news"}));
   // The buffer holds the last record read.
   EXPECT_TRUE(same_bytes(current_record, records[2]));
 
@@ -288,7 +290,8 @@ class EditCommandTest : public testing::RecordScreenTest {
     EXPECT_EQ(std::make_tuple(panel.top, panel.left, panel.bottom, panel.right),
               std::make_tuple(6, 18, 14, 60));
     std::string s;
-    for (int c = 1; c <= 41; ++c) s.push_back(static_cast<char>(panel.cells[(r + 1) * panel.width() + c].ch));
+    for (int c = 1; c <= 41; ++c)
+      s.push_back(static_cast<char>(panel.cells[(r + 1) * panel.width() + c].ch));
     return s;
   }
   static std::string padded(std::string s) { return s.append(41 - s.size(), ' '); }
@@ -297,10 +300,10 @@ class EditCommandTest : public testing::RecordScreenTest {
 TEST_F(EditCommandTest, FormOnTheRecordThenBackToThePicker) {
   ScheduleRecord target = dated(2, "news", 3, 7);
   set_name_text(target.source_name, "xmas    ");
-  target.display_name[7] = 'K';   // kept behind the NUL
+  target.display_name[7] = 'K';  // kept behind the NUL
   const std::vector<ScheduleRecord> records = {rotate("A", "B"), target, rotate("C", "D")};
   write_data(records);
-  keys_.add(kKeyEnter);   // the second line
+  keys_.add(kKeyEnter);  // the second line
   keys_.then([&] {
     EXPECT_EQ(panel_row(0), padded("SF File: news KDY File: xmas    "));
     EXPECT_EQ(panel_row(2), padded("Move Online File"));
@@ -344,7 +347,7 @@ TEST_F(EditCommandTest, RecordsWithoutAFormAreShownOnly) {
     EXPECT_EQ(panel_row(0), padded("SF File: deleted KDY File: SRC"));
     EXPECT_EQ(panel_row(1), padded("BWonly: No."));
     EXPECT_EQ(panel_row(2), padded(""));
-    EXPECT_EQ(kit::window_count(), 2);   // the panel and the picker: no form
+    EXPECT_EQ(kit::window_count(), 2);  // the panel and the picker: no form
   });
   keys_.add(kKeyEnter);
   keys_.then([&] { EXPECT_EQ(panel_row(0), padded("SF File: ODD KDY File: SRC")); });
@@ -374,7 +377,7 @@ TEST_F(EditCommandTest, EmptyFileOpensAndClosesThePanel) {
 TEST_F(EditCommandTest, FailedWriteIsSaid) {
   write_data({rotate("A", "B")}, {}, "rb");
   const std::string before = data_bytes();
-  keys_.add(kKeyEnter);   // the only record
+  keys_.add(kKeyEnter);  // the only record
   keys_.add_text("NEW");
   keys_.add(kKeyCtrlEnter);
   keys_.then([&] {

@@ -147,9 +147,7 @@ class RecordScreenTest : public ::testing::Test {
     for (int r = 0; r < kit::kRows; ++r) s += screen_row(r) + "\n";
     return s;
   }
-  static bool shows(std::string_view text) {
-    return screen_text().find(text) != std::string::npos;
-  }
+  static bool shows(std::string_view text) { return screen_text().find(text) != std::string::npos; }
 
   ScratchDir dir_;
   ErrorExitTrap trap_;

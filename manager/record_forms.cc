@@ -59,12 +59,14 @@ struct FieldLayout {
   Target target;
 };
 
-constexpr FieldLayout kSpitfireName{1, 18, "FFFFFFFF", Conversion::kUpper, Conversion::kUpper,
-                                  Target::kDisplayName};
-constexpr FieldLayout kKelpdayName{1, 46, "FFFFFFFF", Conversion::kUpper, Conversion::kUpper,
-                                 Target::kSourceName};
-constexpr FieldLayout kBbsOnly{1, 71, "Y", Conversion::kUpper, Conversion::kUpper, Target::kBbsOnly};
-constexpr FieldLayout kMonth{4, 18, "##", Conversion::kNumeric, Conversion::kNumeric, Target::kMonth};
+constexpr FieldLayout kSpitfireName{
+    1, 18, "FFFFFFFF", Conversion::kUpper, Conversion::kUpper, Target::kDisplayName};
+constexpr FieldLayout kKelpdayName{
+    1, 46, "FFFFFFFF", Conversion::kUpper, Conversion::kUpper, Target::kSourceName};
+constexpr FieldLayout kBbsOnly{
+    1, 71, "Y", Conversion::kUpper, Conversion::kUpper, Target::kBbsOnly};
+constexpr FieldLayout kMonth{
+    4, 18, "##", Conversion::kNumeric, Conversion::kNumeric, Target::kMonth};
 constexpr FieldLayout kDay{4, 47, "##", Conversion::kNumeric, Conversion::kNumeric, Target::kDay};
 
 struct FormLayout {
@@ -75,7 +77,9 @@ struct FormLayout {
 const FormLayout& form_layout(std::uint16_t kind) {
   static const FormLayout kRotate{
       12,
-      {kSpitfireName, kKelpdayName, kBbsOnly,
+      {kSpitfireName,
+       kKelpdayName,
+       kBbsOnly,
        {4, 18, "#", Conversion::kNumeric, Conversion::kNumeric, Target::kMode},
        {4, 47, "##", Conversion::kNumeric, Conversion::kNumeric, Target::kArg},
        {4, 69, "###", Conversion::kNumeric, Conversion::kNumeric, Target::kCount}}};
@@ -84,25 +88,36 @@ const FormLayout& form_layout(std::uint16_t kind) {
   // The dates of a new delete-offline record are taken as typed: two digits.
   static const FormLayout kDelete{
       15,
-      {kSpitfireName, kBbsOnly,
+      {kSpitfireName,
+       kBbsOnly,
        {4, 18, "##", Conversion::kNone, Conversion::kNumeric, Target::kMonth},
        {4, 47, "##", Conversion::kNone, Conversion::kNumeric, Target::kDay}}};
   switch (kind) {
-    case 1: return kRotate;
-    case 2: return kMove;
-    case 3: return kCopy;
-    default: return kDelete;
+    case 1:
+      return kRotate;
+    case 2:
+      return kMove;
+    case 3:
+      return kCopy;
+    default:
+      return kDelete;
   }
 }
 
 std::uint16_t& number_field(ScheduleRecord& r, Target t) {
   switch (t) {
-    case Target::kMode: return r.rotation_mode;
-    case Target::kArg: return r.rotation_arg;
-    case Target::kCount: return r.file_count;
-    case Target::kMonth: return r.last_run_or_month;
-    case Target::kDay: return r.day;
-    default: return r.bbs_only;
+    case Target::kMode:
+      return r.rotation_mode;
+    case Target::kArg:
+      return r.rotation_arg;
+    case Target::kCount:
+      return r.file_count;
+    case Target::kMonth:
+      return r.last_run_or_month;
+    case Target::kDay:
+      return r.day;
+    default:
+      return r.bbs_only;
   }
 }
 
@@ -226,9 +241,12 @@ std::string impossible_value(Target target, std::uint16_t value, std::uint16_t o
 // rotation data and its type.
 Target partner(Target t) {
   switch (t) {
-    case Target::kMonth: return Target::kDay;
-    case Target::kDay: return Target::kMonth;
-    default: return Target::kMode;
+    case Target::kMonth:
+      return Target::kDay;
+    case Target::kDay:
+      return Target::kMonth;
+    default:
+      return Target::kMode;
   }
 }
 

@@ -36,15 +36,32 @@ std::string utf8_of(const std::string& cp437) {
 void add_keys(testing::KeysAndChecks& keys, std::string_view text) {
   for (char ch : text) {
     switch (ch) {
-      case '\t': keys.add(kKeyTab); break;
-      case '\r': keys.add(kKeyEnter); break;
-      case '^': keys.add(kKeyCtrlEnter); break;
-      case '<': keys.add(kKeyLeft); break;
-      case '~': keys.add(kit::kKeyShiftTab); break;
-      case '!': keys.add(kKeyEsc); break;
-      case '[': keys.add(kit::kKeyCtrlHome); break;
-      case ']': keys.add(kit::kKeyCtrlEnd); break;
-      default: keys.add(kit::bios_char_key(static_cast<unsigned char>(ch)));
+      case '\t':
+        keys.add(kKeyTab);
+        break;
+      case '\r':
+        keys.add(kKeyEnter);
+        break;
+      case '^':
+        keys.add(kKeyCtrlEnter);
+        break;
+      case '<':
+        keys.add(kKeyLeft);
+        break;
+      case '~':
+        keys.add(kit::kKeyShiftTab);
+        break;
+      case '!':
+        keys.add(kKeyEsc);
+        break;
+      case '[':
+        keys.add(kit::kKeyCtrlHome);
+        break;
+      case ']':
+        keys.add(kit::kKeyCtrlEnd);
+        break;
+      default:
+        keys.add(kit::bios_char_key(static_cast<unsigned char>(ch)));
     }
   }
 }
@@ -83,8 +100,10 @@ TEST_F(RecordFormTest, TemplatesAreReproducedExactly) {
                 "                ┌───┐                        ┌────┐                ┌─────┐\n"
                 " Rotation Type: │   │         Rotation Data: │    │        Amount: │     │\n"
                 "                └───┘                        └────┘                └─────┘");
-  EXPECT_EQ(utf8_of(record_form_template(2)), names + dates + "       Move Online Record" + dates_end);
-  EXPECT_EQ(utf8_of(record_form_template(3)), names + dates + "       Copy Online Record" + dates_end);
+  EXPECT_EQ(utf8_of(record_form_template(2)),
+            names + dates + "       Move Online Record" + dates_end);
+  EXPECT_EQ(utf8_of(record_form_template(3)),
+            names + dates + "       Copy Online Record" + dates_end);
   EXPECT_EQ(utf8_of(record_form_template(4)),
             "                ┌──────────┐                                         ┌───┐\n"
             " Spitfire Name: │          │                              .BBS Only: │   │\n"
@@ -207,11 +226,10 @@ TEST_F(RecordFormTest, MoveOnlineAddMonthField) {
     const char* typed;
     std::uint16_t month;  // 0: refused on completion
   } cases[] = {
-      {"5\r", 5},    // Enter drops the 0 behind the cursor
-      {"5\t", 0},    // Tab keeps it: 50 is no month
-      {"12", 12},    // filled: on to the day field
-      {"13", 0},
-      {"\r", 0},     // 0 is no month either
+      {"5\r", 5},             // Enter drops the 0 behind the cursor
+      {"5\t", 0},             // Tab keeps it: 50 is no month
+      {"12", 12},             // filled: on to the day field
+      {"13", 0},  {"\r", 0},  // 0 is no month either
   };
   // Whatever the month holds, the cursor goes on to the day field.
   for (const Case& c : cases) {
@@ -246,15 +264,11 @@ TEST_F(RecordFormTest, MoveOnlineAddMonthField) {
 TEST_F(RecordFormTest, EditModeRotationData) {
   struct Case {
     const char* what;
-    const char* typed;   // in the Rotation Data field
+    const char* typed;  // in the Rotation Data field
     std::uint16_t arg;
   } cases[] = {
-      {"7 replaces", "7^", 7},
-      {"Left 7 Tab", "<7\t^", 74},
-      {"Left 7 Enter", "<7\r^", 7},
-      {"untouched", "^", 14},
-      {"Tab through", "\t^", 14},
-      {"Enter through", "\r^", 14},
+      {"7 replaces", "7^", 7}, {"Left 7 Tab", "<7\t^", 74}, {"Left 7 Enter", "<7\r^", 7},
+      {"untouched", "^", 14},  {"Tab through", "\t^", 14},  {"Enter through", "\r^", 14},
   };
   ScheduleRecord start = make_record(1, "WELCOME", "WELC");
   start.rotation_mode = 1;
@@ -309,8 +323,9 @@ TEST_F(RecordFormTest, BbsOnlyInEachForm) {
       {2, FormMode::kEdit, 0, "", "N", 0},  {4, FormMode::kEdit, 1, "", "Y", 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " edit "
-                                      << (c.mode == FormMode::kEdit) << " typed '" << c.typed << "'");
+    SCOPED_TRACE(::testing::Message()
+                 << "kind " << c.kind << " edit " << (c.mode == FormMode::kEdit) << " typed '"
+                 << c.typed << "'");
     ScheduleRecord start = make_record(c.kind, "A", "B");
     start.bbs_only = c.start;
     // Add mode starts with blank names, which cannot be left blank.
@@ -371,7 +386,7 @@ TEST_F(RecordFormTest, NamesThatCannotNameAFileAreRefusedWithAMessage) {
     int field_col;      // the name field: 18 Spitfire, 46 KELPDAY
     const char* typed;  // into that field, then Tab
     const char* message;
-    int cursor_at;      // the position the cursor is put on
+    int cursor_at;  // the position the cursor is put on
   };
   const Case cases[] = {
       {1, FormMode::kAdd, 18, "../../V", "Spitfire Name: the name holds a dot", 0},
@@ -442,15 +457,12 @@ TEST_F(RecordFormTest, NumbersAndTheirRanges) {
   // by itself.
   struct Case {
     std::uint16_t kind;
-    const char* typed;   // from the first field
+    const char* typed;  // from the first field
     std::uint16_t a, b, c;
   } cases[] = {
-      {1, "N\tS\t\t0\t^", 0, 0, 0},
-      {1, "N\tS\t\t399999^", 3, 99, 999},
-      {1, "N\tS\t\t97\r1\r", 9, 7, 1},
-      {1, "N\tS\t\t26\r2\r", 2, 6, 2},
-      {2, "N\tS\t\t0229^", 2, 29, 0},
-      {3, "N\tS\t\t0131^", 1, 31, 0},
+      {1, "N\tS\t\t0\t^", 0, 0, 0},    {1, "N\tS\t\t399999^", 3, 99, 999},
+      {1, "N\tS\t\t97\r1\r", 9, 7, 1}, {1, "N\tS\t\t26\r2\r", 2, 6, 2},
+      {2, "N\tS\t\t0229^", 2, 29, 0},  {3, "N\tS\t\t0131^", 1, 31, 0},
       {4, "N\t\t1231^", 12, 31, 0},
   };
   for (const Case& c : cases) {
@@ -485,8 +497,8 @@ TEST_F(RecordFormTest, ImpossibleDatesAndWeekdaysAreRefused) {
       {4, "N\t\t0431\r", "Day must be 1 to 30 in month 4", 47},
       {2, "N\tS\t\t0100\r", "Day must be 1 to 31", 47},
       {2, "N\tS\t\t0131~02^", "Day must be 1 to 29 in month 2", 47},  // month after day
-      {4, "N\t\t12\r", "Day must be 1 to 31", 47},    // a blank day
-      {2, "N\tS\t\t1300^", "Month must be 1 to 12", 18},  // the first that fails
+      {4, "N\t\t12\r", "Day must be 1 to 31", 47},                    // a blank day
+      {2, "N\tS\t\t1300^", "Month must be 1 to 12", 18},              // the first that fails
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -531,7 +543,7 @@ TEST_F(RecordFormTest, FieldsAreFilledInAnyOrder) {
 
 TEST_F(RecordFormTest, EscLeavesTheRecordAsItWas) {
   ScheduleRecord start = make_record(1, "welcome", "WELC");
-  start.display_name[8] = 'Z';   // a byte behind the NUL
+  start.display_name[8] = 'Z';  // a byte behind the NUL
   start.rotation_mode = 2;
   start.rotation_arg = 14;
   start.file_count = 3;
@@ -547,12 +559,12 @@ TEST_F(RecordFormTest, EscLeavesTheRecordAsItWas) {
 
 TEST_F(RecordFormTest, ValuesNoFormProducesAreKeptWhenUntouched) {
   ScheduleRecord start = make_record(1, "WELCOME", "WELC");
-  start.rotation_mode = 0xFFFF;   // -1
+  start.rotation_mode = 0xFFFF;  // -1
   start.rotation_arg = 300;
   start.file_count = 1000;
   start.bbs_only = 7;
   start.next_index = 9;
-  start.source_name[7] = 'Q';     // behind the NUL
+  start.source_name[7] = 'Q';  // behind the NUL
   keys_.then([&] {
     EXPECT_EQ(field(4, 18, 1), "-");
     EXPECT_EQ(field(4, 47, 2), "30");
@@ -588,11 +600,14 @@ TEST_F(RecordFormTest, EachOperationRunsItsKind) {
   struct Case {
     void (*op)();
     int help;
-    const char* text;   // on interior row 4
+    const char* text;  // on interior row 4
   } cases[] = {
-      {rotate_form_add, 12, "Amount:"},          {rotate_form_edit, 12, "Amount:"},
-      {move_form_add, 13, "Move Online Record"}, {move_form_edit, 13, "Move Online Record"},
-      {copy_form_add, 14, "Copy Online Record"}, {copy_form_edit, 14, "Copy Online Record"},
+      {rotate_form_add, 12, "Amount:"},
+      {rotate_form_edit, 12, "Amount:"},
+      {move_form_add, 13, "Move Online Record"},
+      {move_form_edit, 13, "Move Online Record"},
+      {copy_form_add, 14, "Copy Online Record"},
+      {copy_form_edit, 14, "Copy Online Record"},
       {delete_form_add, 15, "Delete Offline Record"},
       {delete_form_edit, 15, "Delete Offline Record"},
   };

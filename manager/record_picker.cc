@@ -39,7 +39,8 @@ class PickerLines {
     loaded_ = std::min(kBlock, count_ - first_);
     std::array<std::uint8_t, kBlock * kRecordSize> bytes{};
     std::size_t got = 0;
-    if (data_file.seek(first_ * kRecordSize)) got = data_file.read(bytes.data(), loaded_ * kRecordSize);
+    if (data_file.seek(first_ * kRecordSize))
+      got = data_file.read(bytes.data(), loaded_ * kRecordSize);
     for (std::uint64_t k = 0; k < loaded_; ++k) {
       // A short read leaves the bytes that came over what the buffer held.
       std::array<std::uint8_t, kRecordSize> record = encode_record(held_);
@@ -101,20 +102,21 @@ void record_picker() {
   const std::uint64_t count = listed_count();
   if (count == 0) return;
   PickerLines source(count);
-  kit::PickList list{.top = 1,
-                     .left = 28,
-                     .bottom = 22,
-                     .right = -1,
-                     .border = 2,
-                     .border_attr = 0x71,
-                     .attr = 0x17,
-                     .bar_attr = 0x71,
-                     .entry_count = static_cast<int>(count),
-                     .entry = [&](int i) { return source.line(static_cast<std::uint64_t>(i)); },
-                     .longest = longest_line(count),
-                     .initial = [](int i) { return picker_line_initial(static_cast<std::uint64_t>(i)); },
-                     .start = 1,
-                     .open_action = [] { kit::window_shadow(); }};
+  kit::PickList list{
+      .top = 1,
+      .left = 28,
+      .bottom = 22,
+      .right = -1,
+      .border = 2,
+      .border_attr = 0x71,
+      .attr = 0x17,
+      .bar_attr = 0x71,
+      .entry_count = static_cast<int>(count),
+      .entry = [&](int i) { return source.line(static_cast<std::uint64_t>(i)); },
+      .longest = longest_line(count),
+      .initial = [](int i) { return picker_line_initial(static_cast<std::uint64_t>(i)); },
+      .start = 1,
+      .open_action = [] { kit::window_shadow(); }};
   const int chosen = kit::pick_list(list);
   // A pick leaves the last record in the buffer, as one that read them all.
   record_read(count - 1);

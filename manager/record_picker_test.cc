@@ -28,7 +28,8 @@ class RecordPickerLinesTest : public testing::RecordScreenTest {
 
 TEST_F(RecordPickerLinesTest, LongFileShowsWhatIsOnScreen) {
   std::vector<ScheduleRecord> records;
-  for (int i = 0; i < 100000; ++i) records.push_back(make_record(1, "R" + std::to_string(i % 7), "S"));
+  for (int i = 0; i < 100000; ++i)
+    records.push_back(make_record(1, "R" + std::to_string(i % 7), "S"));
   // The longest line, far from the top, sizes the window.
   set_name_text(records[70000].display_name, "LONGNAME");
   records[5].display_name = {'N', 'O', 'N', 'U', 'L', 'N', 'A', 'M', 'E'};
@@ -66,7 +67,8 @@ TEST_F(RecordPickerLinesTest, LinesAreReadWhenShown) {
     // Another program leaves 40 other records while the list is open.
     std::ofstream out(dir_.at(kDataFileName), std::ios::binary | std::ios::trunc);
     const auto bytes = encode_record(make_record(1, "NEW", "S"));
-    for (int i = 0; i < 40; ++i) out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (int i = 0; i < 40; ++i)
+      out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   });
   keys_.add(kKeyEnd);
   // Lines past the end show the index and what the buffer held.

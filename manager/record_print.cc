@@ -55,9 +55,9 @@ void print_records(const OpenPrinterPort& open_port, std::string_view where) {
   // A command that ends with a failure is only seen at its end.
   if (!failed_in_records && !printer_ok) kit::error_popup(check_printer(printer.failure()));
   if (printer_ok) {
-    kit::show_message("[ Print ]", {"Printed " + std::to_string(printed) +
-                                        (printed == 1 ? " record to " : " records to ") +
-                                        std::string(where)});
+    kit::show_message("[ Print ]",
+                      {"Printed " + std::to_string(printed) +
+                       (printed == 1 ? " record to " : " records to ") + std::string(where)});
   }
 }
 

@@ -16,7 +16,10 @@ using testing::make_record;
 class FlakyPort : public PrinterPort {
  public:
   FlakyPort(std::string& out, bool& feeds_after_popup, std::size_t fail_from, std::size_t fail_to)
-      : out_(out), feeds_after_popup_(feeds_after_popup), fail_from_(fail_from), fail_to_(fail_to) {}
+      : out_(out),
+        feeds_after_popup_(feeds_after_popup),
+        fail_from_(fail_from),
+        fail_to_(fail_to) {}
   bool write(std::string_view bytes) override {
     const bool fails = seen_ >= fail_from_ && seen_ < fail_to_;
     seen_ += bytes.size();
@@ -29,7 +32,8 @@ class FlakyPort : public PrinterPort {
   bool finish() override { return true; }
   static bool showing_popup() {
     for (int r = 0; r < kit::kRows; ++r) {
-      if (kit::kit_state().screen.text(r).find("Check your Printer.") != std::string::npos) return true;
+      if (kit::kit_state().screen.text(r).find("Check your Printer.") != std::string::npos)
+        return true;
     }
     return false;
   }
@@ -96,7 +100,8 @@ TEST_F(PrintCommandTest, PrinterFailingInTheSecondOfFiveRecords) {
     EXPECT_EQ(out, printed(0, 2).erase(first, lost));
   });
   keys_.add(kit::kKeyEnter);
-  print_records([&] { return std::make_unique<FlakyPort>(out, feeds_after_popup, first, first + 1); });
+  print_records(
+      [&] { return std::make_unique<FlakyPort>(out, feeds_after_popup, first, first + 1); });
   EXPECT_TRUE(keys_.done());
   EXPECT_EQ(out, printed(0, 2).erase(first, lost) + "\r\n\f");
   EXPECT_TRUE(feeds_after_popup);
@@ -119,8 +124,7 @@ TEST_F(PrintCommandTest, FullPrinterStopsAfterTheFirstRecord) {
 
 TEST_F(PrintCommandTest, CommandThatFailsAtItsEnd) {
   write_data({records_[0]});
-  testing::ScopedEnv printer(kPrinterVariable,
-                             "|cat > '" + dir_.at("cmd.prn") + "'; exit 1");
+  testing::ScopedEnv printer(kPrinterVariable, "|cat > '" + dir_.at("cmd.prn") + "'; exit 1");
   keys_.then([] { EXPECT_TRUE(shows("Check your Printer. cat: exit status 1")) << screen_text(); });
   keys_.add(kit::kKeyEnter);
   print_command();
@@ -133,7 +137,8 @@ TEST_F(PrintCommandTest, PrinterCommandThatCannotBeStartedIsSaid) {
   write_data({records_[0], records_[1]});
   testing::ScopedEnv printer(kPrinterVariable, "|kelpday-no-such-lp -d office");
   keys_.then([] {
-    EXPECT_TRUE(shows("Check your Printer. kelpday-no-such-lp: command not found")) << screen_text();
+    EXPECT_TRUE(shows("Check your Printer. kelpday-no-such-lp: command not found"))
+        << screen_text();
   });
   keys_.add(kit::kKeyEnter);
   print_command();
@@ -144,8 +149,10 @@ TEST_F(PrintCommandTest, PrinterCommandThatCannotBeStartedIsSaid) {
 TEST_F(PrintCommandTest, EmptyFileSaysSoAndPrintsNothing) {
   write_data({});
   testing::ScopedEnv printer(kPrinterVariable, dir_.at("out.prn"));
-  keys_.then([] { EXPECT_NE(testing::RecordScreenTest::screen_text().find("No Records in Data File."),
-                            std::string::npos); });
+  keys_.then([] {
+    EXPECT_NE(testing::RecordScreenTest::screen_text().find("No Records in Data File."),
+              std::string::npos);
+  });
   keys_.add(kit::kKeyEnter);
   print_command();
   EXPECT_TRUE(keys_.done());

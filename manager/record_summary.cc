@@ -32,8 +32,8 @@ std::string format(const char* fmt, ...) {
 }  // namespace
 
 std::string record_summary(const ScheduleRecord& r) {
-  std::string s = "SF File: " + name_text(r.display_name) + " KDY File: " +
-                  name_text(r.source_name) + "\n";
+  std::string s =
+      "SF File: " + name_text(r.display_name) + " KDY File: " + name_text(r.source_name) + "\n";
   s += r.bbs_only != 0 ? "BWonly: Yes.\n" : "BWonly: No.\n";
   const int month = as_int(r.last_run_or_month);
   const int day = as_int(r.day);

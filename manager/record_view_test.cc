@@ -16,8 +16,9 @@ class ViewCommandTest : public testing::RecordScreenTest {
  protected:
   void SetUp() override {
     RecordScreenTest::SetUp();
-    for (const char* name : {"FIRST", "SECOND", "THIRD"}) records_.push_back(make_record(2, name, "S"));
-    records_[1].kind = 0;   // a deleted record
+    for (const char* name : {"FIRST", "SECOND", "THIRD"})
+      records_.push_back(make_record(2, name, "S"));
+    records_[1].kind = 0;  // a deleted record
   }
   // The Spitfire name in the window's first row.
   static std::string shown() {
@@ -47,7 +48,8 @@ TEST_F(ViewCommandTest, WindowHintAndSummary) {
   keys_.then([&] {
     const kit::Window* w = kit::window_info();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(std::tie(w->top, w->left, w->bottom, w->right, w->border), std::make_tuple(6, 18, 14, 60, 2));
+    EXPECT_EQ(std::tie(w->top, w->left, w->bottom, w->right, w->border),
+              std::make_tuple(6, 18, 14, 60, 2));
     EXPECT_EQ(w->border_attr, 0x74);
     EXPECT_EQ(w->attr, 0x71);
     EXPECT_TRUE(w->shadow);
@@ -73,7 +75,7 @@ TEST_F(ViewCommandTest, GreyKeysStepWithinTheFile) {
   expect_steps({{kKeyGreyMinus, "FIRST"},
                 {kKeyGreyPlus, "SECOND"},
                 {kKeyGreyPlus, "THIRD"},
-                {kKeyGreyPlus, "THIRD"},     // the incomplete tail is no record
+                {kKeyGreyPlus, "THIRD"},  // the incomplete tail is no record
                 {kit::bios_char_key('+'), "THIRD"},
                 {kit::bios_char_key('-'), "THIRD"},
                 {kit::kKeyEnter, "THIRD"},

@@ -16,8 +16,8 @@ using kit::kKeyCtrlEnter;
 using kit::kKeyEnter;
 using kit::kKeyEsc;
 using kit::kKeyTab;
-using testing::make_record;
 using testing::data_file_bytes;
+using testing::make_record;
 using testing::same_bytes;
 
 ScheduleRecord rotation(const char* name) { return testing::rotation_record(name, name); }
@@ -161,11 +161,12 @@ TEST_F(CommitTest, ABusyScheduleIsSaidAndNothingIsWritten) {
   const std::string before = data_bytes();
   ScheduleLock other;
   keys_.add(kKeyEnter);
-  keys_.then([&] { ASSERT_EQ(other.acquire(std::chrono::milliseconds(0)), ScheduleLock::Status::held); });
+  keys_.then(
+      [&] { ASSERT_EQ(other.acquire(std::chrono::milliseconds(0)), ScheduleLock::Status::held); });
   type_days("21");
   keys_.then([&] {
-    EXPECT_TRUE(shows("The schedule is busy: KELPDAY.LCK is held by process " +
-                      std::to_string(::getpid())))
+    EXPECT_TRUE(
+        shows("The schedule is busy: KELPDAY.LCK is held by process " + std::to_string(::getpid())))
         << screen_text();
   });
   keys_.add(kKeyEnter);

@@ -48,7 +48,7 @@ void view_screen(ScreenSource& source) {
     const int last_top = std::max(0, screen.used_rows - kScreenRows);
     if (key == kit::kKeyEsc) break;
     if (key == kit::kKeyPgDn || key == kit::kKeyPgUp || key == kit::kKeyHome) {
-      const int to = key == kit::kKeyHome ? 0
+      const int to = key == kit::kKeyHome   ? 0
                      : key == kit::kKeyPgDn ? std::min(top + kScreenRows, last_top)
                                             : std::max(top - kScreenRows, 0);
       if (to == top) kit::beep();

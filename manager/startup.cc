@@ -95,12 +95,13 @@ void manager_cleanup() {
 
 // error_init with the manager's values.
 void manager_error_init() {
-  error_init(kProgramName, kLogFile, manager_cleanup,
-             [](const std::string& line) {
-               g_frame.fatal_line = line;
-               kit::status_display(line, g_frame.message, g_frame.banner);
-             },
-             1, 3, kKelpdayMessages);
+  error_init(
+      kProgramName, kLogFile, manager_cleanup,
+      [](const std::string& line) {
+        g_frame.fatal_line = line;
+        kit::status_display(line, g_frame.message, g_frame.banner);
+      },
+      1, 3, kKelpdayMessages);
 }
 
 // What Ctrl-Break runs: the popup, then error_exit with code 0.

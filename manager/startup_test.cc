@@ -40,7 +40,9 @@ class StartupTest : public testing::ManagerTest {
     kit::cursor_set(5, 10);
     start_ = s;
   }
-  int run() { return ErrorExitTrap::exit_code_of([&] { manager_main(clock_); }); }
+  int run() {
+    return ErrorExitTrap::exit_code_of([&] { manager_main(clock_); });
+  }
   // The main screen as start-up builds it.
   void expect_main_screen() {
     EXPECT_EQ(screen_row(0).substr(0, 12), "KELPDAY 2.20");
@@ -180,7 +182,7 @@ TEST_F(StartupTest, RotateFailureIsLoggedOnceAndTheMenuStays) {
   dir_.write(kDataFileName, std::string(bytes.begin(), bytes.end()));
   keys_.add({'F', 'R'});
   keys_.then([&] { EXPECT_TRUE(shows("0 records carried out, 1 failed:")) << screen_text(); });
-  keys_.add(kKeyEsc);  // the outcome
+  keys_.add(kKeyEsc);                                                       // the outcome
   keys_.then([&] { EXPECT_EQ(screen_row(3).substr(25, 8), "Rotate  "); });  // the pull-down
   keys_.add({kKeyEsc, kKeyEsc});  // the pull-down, the bar
   EXPECT_EQ(run(), 0);
@@ -235,7 +237,8 @@ TEST(FatalReport, TheLineWithTheReasonOfItsCode) {
   IoFailure failure;
   failure.name = "KDAT\\WELCOME.C1";
   failure.err = ENOENT;
-  kit::kit_state().too_small_reason = "the terminal has 79 columns and 25 rows; the screen needs 80 x 25";
+  kit::kit_state().too_small_reason =
+      "the terminal has 79 columns and 25 rows; the screen needs 80 x 25";
   struct Case {
     std::string line;
     int code;

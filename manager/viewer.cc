@@ -34,7 +34,9 @@ class LogRows : public RowSource {
       : file_(file), lines_(lines), width_(width) {}
 
   std::optional<RowPos> first() override { return row(0); }
-  std::optional<RowPos> last() override { return lines_.empty() ? std::nullopt : row(lines_.size() - 1); }
+  std::optional<RowPos> last() override {
+    return lines_.empty() ? std::nullopt : row(lines_.size() - 1);
+  }
   std::optional<RowPos> next(const RowPos& r) override { return row(r.at + 1); }
   std::optional<RowPos> prev(const RowPos& r) override {
     return r.at == 0 ? std::nullopt : row(r.at - 1);
@@ -56,9 +58,9 @@ class LogRows : public RowSource {
 
 }  // namespace
 
-int view_file(std::string_view file_name, std::optional<std::string_view> title, int top,
-              int left, int bottom, int right, int border, std::uint8_t border_attr,
-              std::uint8_t text_attr, std::uint8_t shadow_attr) {
+int view_file(std::string_view file_name, std::optional<std::string_view> title, int top, int left,
+              int bottom, int right, int border, std::uint8_t border_attr, std::uint8_t text_attr,
+              std::uint8_t shadow_attr) {
   File file;
   if (!file.open(file_name, "rb")) {
     kit::error_popup("Error opening " + std::string(file_name));
@@ -73,7 +75,8 @@ int view_file(std::string_view file_name, std::optional<std::string_view> title,
 
   if (kit::window_open(top, left, bottom, right, border, border_attr, text_attr) == 0) return 0;
   if (title) kit::window_title(*title, border_attr);
-  LogRows rows(file, lines, static_cast<std::size_t>(std::max(0, kit::window_info()->inner_width())));
+  LogRows rows(file, lines,
+               static_cast<std::size_t>(std::max(0, kit::window_info()->inner_width())));
   page_rows(rows, text_attr);
   kit::window_close();
   return 0;

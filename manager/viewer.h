@@ -19,8 +19,8 @@ namespace kelpday {
 // 1 when the file cannot be opened or memory runs out in the reading pass
 // (each said in the error popup); 0 otherwise, also when the viewer window
 // cannot be opened (then nothing is shown).
-int view_file(std::string_view file_name, std::optional<std::string_view> title, int top,
-              int left, int bottom, int right, int border, std::uint8_t border_attr,
-              std::uint8_t text_attr, std::uint8_t shadow_attr);
+int view_file(std::string_view file_name, std::optional<std::string_view> title, int top, int left,
+              int bottom, int right, int border, std::uint8_t border_attr, std::uint8_t text_attr,
+              std::uint8_t shadow_attr);
 
 }  // namespace kelpday

@@ -24,7 +24,9 @@ class ViewerTest : public testing::ManagerTest {
     for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + "\r\n";
     dir_.write("F.TXT", text);
   }
-  int view() { return view_file("F.TXT", "[ KELPDAY Log File ]", 2, 0, 22, 79, 1, 0x1e, 0x1b, 0x70); }
+  int view() {
+    return view_file("F.TXT", "[ KELPDAY Log File ]", 2, 0, 22, 79, 1, 0x1e, 0x1b, 0x70);
+  }
   // The interior's row as shown, trailing blanks dropped.
   static std::string shown(int row) {
     std::string s = screen_row(kFirstRow + row).substr(1, 78);
@@ -69,17 +71,38 @@ TEST_F(ViewerTest, KeysMoveByLineAndPage) {
     std::vector<PageStep> steps;
   } cases[] = {
       // The whole file fits: every key but Esc rings.
-      {19, {{kKeyHome, 1, 19, true}, {kKeyEnd, 1, 19, true}, {kKeyUp, 1, 19, true},
-            {kKeyDown, 1, 19, true}, {kKeyPgUp, 1, 19, true}, {kKeyPgDn, 1, 19, true},
-            {kKeyLeft, 1, 19, true}, {kKeyRight, 1, 19, true}, {'x', 1, 19, true}}},
+      {19,
+       {{kKeyHome, 1, 19, true},
+        {kKeyEnd, 1, 19, true},
+        {kKeyUp, 1, 19, true},
+        {kKeyDown, 1, 19, true},
+        {kKeyPgUp, 1, 19, true},
+        {kKeyPgDn, 1, 19, true},
+        {kKeyLeft, 1, 19, true},
+        {kKeyRight, 1, 19, true},
+        {'x', 1, 19, true}}},
       {5, {{kKeyDown, 1, 5, true}, {kKeyEnd, 1, 5, true}}},
       // End shows 2-20; PgUp with fewer than 19 lines above goes Home.
-      {20, {{kKeyEnd, 2, 20, false}, {kKeyEnd, 2, 20, true}, {kKeyPgUp, 1, 19, false},
-            {kKeyDown, 2, 20, false}, {kKeyDown, 2, 20, true}, {kKeyUp, 1, 19, false}}},
-      {50, {{kKeyPgDn, 20, 38, false}, {kKeyPgDn, 32, 50, false}, {kKeyPgDn, 32, 50, true},
-            {kKeyPgUp, 13, 31, false}, {kKeyRight, 14, 32, false}, {kKeyLeft, 13, 31, false},
-            {kKeyUp, 12, 30, false}, {kKeyPgUp, 1, 19, false}, {kKeyHome, 1, 19, true},
-            {kKeyEnd, 32, 50, false}, {kKeyHome, 1, 19, false}, {kKeyF2, 1, 19, true}}},
+      {20,
+       {{kKeyEnd, 2, 20, false},
+        {kKeyEnd, 2, 20, true},
+        {kKeyPgUp, 1, 19, false},
+        {kKeyDown, 2, 20, false},
+        {kKeyDown, 2, 20, true},
+        {kKeyUp, 1, 19, false}}},
+      {50,
+       {{kKeyPgDn, 20, 38, false},
+        {kKeyPgDn, 32, 50, false},
+        {kKeyPgDn, 32, 50, true},
+        {kKeyPgUp, 13, 31, false},
+        {kKeyRight, 14, 32, false},
+        {kKeyLeft, 13, 31, false},
+        {kKeyUp, 12, 30, false},
+        {kKeyPgUp, 1, 19, false},
+        {kKeyHome, 1, 19, true},
+        {kKeyEnd, 32, 50, false},
+        {kKeyHome, 1, 19, false},
+        {kKeyF2, 1, 19, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
@@ -113,7 +136,7 @@ TEST_F(ViewerTest, LongLinesAreCutAndSplit) {
     EXPECT_EQ(shown(1), std::string(78, 'b'));  // the first 127 characters
     EXPECT_EQ(shown(2), std::string(73, 'b'));  // the other 73
     EXPECT_EQ(shown(3), "end");
-    EXPECT_EQ(shown(4), "\xc4\xcd box");       // bytes above 127 are shown
+    EXPECT_EQ(shown(4), "\xc4\xcd box");  // bytes above 127 are shown
     EXPECT_EQ(shown(5), "tab\there");
     EXPECT_EQ(shown(6), "");
   });

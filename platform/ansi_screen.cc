@@ -82,7 +82,10 @@ AnsiScreen render_ansi_emulated(std::string_view bytes) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) fed += '\r';
     if (text.compare(i, 3, "\x1B[s") == 0 || text.compare(i, 3, "\x1B[u") == 0) {
-      fed += text[i + 2] == 's' ? "\x1B" "7" : "\x1B" "8";
+      fed += text[i + 2] == 's' ? "\x1B"
+                                  "7"
+                                : "\x1B"
+                                  "8";
       i += 2;
       continue;
     }
@@ -101,8 +104,12 @@ AnsiScreen render_ansi_emulated(std::string_view bytes) {
         cell.ch = cp437_byte(cp).value_or('?');
         s.used_rows = r + 1;
       }
-      const int fg = VTERM_COLOR_IS_INDEXED(&vc.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&vc.fg) ? vc.fg.indexed.idx & 15 : 7;
-      const int bg = VTERM_COLOR_IS_INDEXED(&vc.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&vc.bg) ? vc.bg.indexed.idx & 15 : 0;
+      const int fg = VTERM_COLOR_IS_INDEXED(&vc.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&vc.fg)
+                         ? vc.fg.indexed.idx & 15
+                         : 7;
+      const int bg = VTERM_COLOR_IS_INDEXED(&vc.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&vc.bg)
+                         ? vc.bg.indexed.idx & 15
+                         : 0;
       cell.attr = pc_attribute(fg, bg, vc.attrs.bold, vc.attrs.blink, vc.attrs.reverse);
       if (cell.attr != 0x07) s.used_rows = std::max(s.used_rows, r + 1);
     }

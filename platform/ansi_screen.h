@@ -36,9 +36,11 @@ struct AnsiCell {
 
 struct AnsiScreen {
   int rows = kAnsiRows;
-  int used_rows = 0;        // rows up to the last one written (at least 1)
+  int used_rows = 0;            // rows up to the last one written (at least 1)
   std::vector<AnsiCell> cells;  // rows * kAnsiColumns, row after row
-  const AnsiCell& at(int row, int col) const { return cells[static_cast<std::size_t>(row) * kAnsiColumns + col]; }
+  const AnsiCell& at(int row, int col) const {
+    return cells[static_cast<std::size_t>(row) * kAnsiColumns + col];
+  }
 };
 
 AnsiScreen render_ansi(std::string_view bytes);

@@ -18,9 +18,9 @@ TEST(AnsiScreen, InterpretsTheSequencesIntoCells) {
   struct Case {
     const char* what;
     std::string bytes;
-    int row, col;            // the cell looked at
-    const char* text;        // its row's text from col on, trailing blanks removed
-    std::uint8_t attr;       // the cell's attribute
+    int row, col;       // the cell looked at
+    const char* text;   // its row's text from col on, trailing blanks removed
+    std::uint8_t attr;  // the cell's attribute
   };
   const Case cases[] = {
       {"plain text, light grey on black", "Hello", 0, 0, "Hello", 0x07},

@@ -51,7 +51,8 @@ ChildRun run_child(const std::vector<std::string>& argv) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  struct sigaction old_int {}, old_quit {};
+  struct sigaction old_int {
+  }, old_quit{};
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
 
@@ -70,8 +71,10 @@ ChildRun run_child(const std::vector<std::string>& argv) {
       w = ::waitpid(pid, &status, 0);
     } while (w < 0 && errno == EINTR);
     if (w == pid) {
-      if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-      else if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
+      if (WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+      else if (WIFSIGNALED(status))
+        run.status = 128 + WTERMSIG(status);
     } else {
       run.err = errno;
     }
@@ -102,7 +105,8 @@ std::string locate_program(std::string_view name, const std::string& beside_dir,
     std::size_t colon = path_list.find(':');
     std::string_view dir = path_list.substr(0, colon);
     // An empty entry of PATH stands for the current directory.
-    std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + std::string(name);
+    std::string candidate =
+        (dir.empty() ? std::string(".") : std::string(dir)) + "/" + std::string(name);
     if (is_executable_file(candidate)) return candidate;
     if (colon == std::string_view::npos) break;
     path_list.remove_prefix(colon + 1);

@@ -7,11 +7,11 @@
 namespace kelpday {
 
 struct CivilDate {
-  int year = 1990;    // four digits
-  int month = 1;      // 1-12
-  int day = 1;        // 1-31
-  int weekday = 1;    // 0 Sunday ... 6 Saturday
-  int yday = 0;       // 0 for 1 January ... 365
+  int year = 1990;  // four digits
+  int month = 1;    // 1-12
+  int day = 1;      // 1-31
+  int weekday = 1;  // 0 Sunday ... 6 Saturday
+  int yday = 0;     // 0 for 1 January ... 365
 };
 
 // Fills weekday and yday from year, month and day (proleptic Gregorian).

@@ -12,14 +12,11 @@ TEST(MakeDate, WeekdayAndDayOfYear) {
     int year, month, day, weekday, yday;
   };
   const Case cases[] = {
-      {1990, 1, 1, 1, 0},     // Monday
-      {2000, 2, 29, 2, 59},   // leap day, Tuesday
-      {2000, 3, 1, 3, 60},
-      {1900, 3, 1, 4, 59},    // 1900 is no leap year
-      {2024, 12, 31, 2, 365},
-      {2027, 1, 4, 1, 3},
-      {2026, 12, 22, 2, 355},
-      {1980, 1, 6, 0, 5},     // Sunday
+      {1990, 1, 1, 1, 0},                           // Monday
+      {2000, 2, 29, 2, 59},                         // leap day, Tuesday
+      {2000, 3, 1, 3, 60},    {1900, 3, 1, 4, 59},  // 1900 is no leap year
+      {2024, 12, 31, 2, 365}, {2027, 1, 4, 1, 3},
+      {2026, 12, 22, 2, 355}, {1980, 1, 6, 0, 5},  // Sunday
       {2038, 1, 19, 2, 18},
   };
   for (const Case& c : cases) {

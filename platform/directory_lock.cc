@@ -29,9 +29,9 @@ constexpr int kNotWritable = -2;
 // the directory owner's, of the directory's group, with the mode of a lock
 // file there (lock_wait.h).
 int open_lock_file(int dir, const struct stat& st, const std::string& name, IoFailure& failure) {
-  const std::string shown = name + (name.empty() || name.ends_with('\\') || name.ends_with('/')
-                                        ? ""
-                                        : "\\") + kDirectoryLockFileName;
+  const std::string shown =
+      name + (name.empty() || name.ends_with('\\') || name.ends_with('/') ? "" : "\\") +
+      kDirectoryLockFileName;
   const mode_t mode = lock_file_mode(st);
   const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
   bool made = true;

@@ -8,15 +8,14 @@
 // is made by the first writer, as the directory owner's, of its group, and
 // readable and writable only by the classes of users that may write the
 // directory (0600, 0660 when its group may, 0666 when anyone may): a user
-// who may only read the directory cannot open it to hold the lock. Its name, with a leading dot, is no DOS name: the DOS
-// programs and the clean-up of stale temporary files pass it by. It is
-// opened without following a link and used only as a regular file of one
-// link; the holder writes its process id into it for the busy message. A
-// process that may not change the directory at all does not lock it (it
-// changes nothing there). The locks are always taken after the schedule lock and in one
-// order, that of the directories' (device, inode), so two writers never hold
-// one each while waiting for the other's. Two names of one directory (a
-// display directory that is also the data directory) take one lock.
+// who may only read the directory cannot open it to hold the lock. Its name, with a leading dot, is
+// no DOS name: the DOS programs and the clean-up of stale temporary files pass it by. It is opened
+// without following a link and used only as a regular file of one link; the holder writes its
+// process id into it for the busy message. A process that may not change the directory at all does
+// not lock it (it changes nothing there). The locks are always taken after the schedule lock and in
+// one order, that of the directories' (device, inode), so two writers never hold one each while
+// waiting for the other's. Two names of one directory (a display directory that is also the data
+// directory) take one lock.
 //
 // A directory that does not exist, or whose name cannot be resolved, is not
 // locked: no file can be changed in it, and the writer's own steps there
@@ -53,8 +52,8 @@ class DirectoryLocks {
   // cannot be opened or locked (see failure()). Unless held, none is held.
   // `held`: the directories the writer holds (held_directory.h); one of
   // them is locked where it is held, not where its name leads now.
-  Status acquire(const std::vector<std::string>& dos_directories,
-                 std::chrono::milliseconds wait, const HeldDirectories* held = nullptr);
+  Status acquire(const std::vector<std::string>& dos_directories, std::chrono::milliseconds wait,
+                 const HeldDirectories* held = nullptr);
   void release();
   // The number of directories locked (those that exist, each once).
   std::size_t held() const { return held_.size(); }
@@ -76,7 +75,7 @@ class DirectoryLocks {
  private:
   struct Directory {
     std::string name;
-    int fd = -1;  // the lock file's
+    int fd = -1;    // the lock file's
     dev_t dev = 0;  // the directory's
     ino_t ino = 0;
   };

@@ -19,11 +19,11 @@
 namespace kelpday {
 
 struct ResolvedPath {
-  bool ok = false;        // false: the name cannot be used (see error)
-  std::string host;       // host path, when ok
-  bool exists = false;    // the whole path names an existing entry
-  int err = 0;            // errno-style reason when !ok (ENOENT, EINVAL, ...)
-  std::string error;      // a sentence for the user when !ok
+  bool ok = false;      // false: the name cannot be used (see error)
+  std::string host;     // host path, when ok
+  bool exists = false;  // the whole path names an existing entry
+  int err = 0;          // errno-style reason when !ok (ENOENT, EINVAL, ...)
+  std::string error;    // a sentence for the user when !ok
 };
 
 ResolvedPath resolve_dos_path(std::string_view dos_name);

@@ -77,12 +77,9 @@ TEST_F(DosPathTest, RefusesWhatCannotBeNamed) {
     std::string says;  // part of the reason
   };
   const Case cases[] = {
-      {"AMB\\News.Bbs", "ambiguous"},
-      {"Amb\\nEWS.BBS", "ambiguous"},
-      {"D:\\KELPDAY.DAT", "KELPDAY_DRIVE_D"},
-      {"d:KELPDAY.DAT", "KELPDAY_DRIVE_D"},
-      {"F:\\X", "KELPDAY_DRIVE_F"},
-      {"", "empty"},
+      {"AMB\\News.Bbs", "ambiguous"},         {"Amb\\nEWS.BBS", "ambiguous"},
+      {"D:\\KELPDAY.DAT", "KELPDAY_DRIVE_D"}, {"d:KELPDAY.DAT", "KELPDAY_DRIVE_D"},
+      {"F:\\X", "KELPDAY_DRIVE_F"},           {"", "empty"},
       {std::string("A\0B", 3), "NUL"},
   };
   for (const Case& c : cases) {
@@ -124,14 +121,14 @@ TEST_F(DosPathTest, HostRootWhateverTheSpelling) {
       {"/no-such-dir/..\\", true},
       {up, true},
       {dir_.path() + "/to-root/", true},
-      {"R:\\", true},            // a drive mapped to the root
-      {"C:\\", false},           // a drive root is a mapped directory
+      {"R:\\", true},   // a drive mapped to the root
+      {"C:\\", false},  // a drive root is a mapped directory
       {"C:\\DATA\\", false},
       {dir_.path() + "/Data/", false},
       {"/no-such-dir/", false},
       {"/tmp/", false},
       {"rel\\", false},
-      {"X:\\", false},           // not mapped: names nothing
+      {"X:\\", false},  // not mapped: names nothing
   };
   for (const auto& c : cases) {
     EXPECT_EQ(resolves_to_host_root(c.dos), c.root) << c.dos;

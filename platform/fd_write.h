@@ -42,8 +42,10 @@ std::size_t put_all(const void* buf, std::size_t n, int& err, Put put) {
 // Returns the count written; on a shortfall err holds the reason (ENOSPC
 // for a write that wrote nothing).
 inline std::size_t write_all(int fd, const void* buf, std::size_t n, int& err) {
-  return fd_write_detail::put_all(buf, n, err, [fd](const unsigned char* p, std::size_t count,
-                                                    std::size_t) { return ::write(fd, p, count); });
+  return fd_write_detail::put_all(buf, n, err,
+                                  [fd](const unsigned char* p, std::size_t count, std::size_t) {
+                                    return ::write(fd, p, count);
+                                  });
 }
 
 // As write_all, with the bytes at `offset` on (pwrite).

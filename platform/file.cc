@@ -1,8 +1,8 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,7 +91,6 @@ bool File::take_owner_and_mode(int fd, const struct stat& original, struct stat*
   // After the owner: changing it may clear the set-user-ID and set-group-ID bits.
   return ::fchmod(fd, original.st_mode & 07777) == 0;
 }
-
 
 File::~File() { close(); }
 
@@ -285,9 +284,10 @@ bool File::links_trusted() {
       return false;
     }
     if (st.st_uid != 0 && st.st_uid != opened.st_uid) {
-      fail(EPERM, "a symbolic link of user " + std::to_string(st.st_uid) +
-                      " to a file of user " + std::to_string(opened.st_uid) +
-                      (effective_uid() == 0 ? ": not followed by a run as root" : ": not followed"));
+      fail(EPERM,
+           "a symbolic link of user " + std::to_string(st.st_uid) + " to a file of user " +
+               std::to_string(opened.st_uid) +
+               (effective_uid() == 0 ? ": not followed by a run as root" : ": not followed"));
       return false;
     }
     std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);

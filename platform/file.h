@@ -143,8 +143,7 @@ class File {
   // root, the group alone for a member of it, neither otherwise); the mode
   // always. false only when the mode cannot be set. `made`, when given,
   // gets what fstat showed of the file before (st_mode 0 when it could not).
-  static bool take_owner_and_mode(int fd, const struct stat& original,
-                                  struct stat* made = nullptr);
+  static bool take_owner_and_mode(int fd, const struct stat& original, struct stat* made = nullptr);
   void fail(int err, std::string detail = {});
   // The open itself, once the name is a host path and the checks are made.
   bool open_checked(int flags, Links links);

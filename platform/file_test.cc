@@ -135,11 +135,8 @@ TEST_F(FileTest, ModesTruncateAppendAndUpdate) {
     std::string after;
   };
   const Case cases[] = {
-      {"rb+", "ab", "ab23456789"},
-      {"wb", "ab", "ab"},
-      {"wb+", "xyz", "xyz"},
-      {"ab", "cd", "0123456789cd"},
-      {"r+", "Q", "Q123456789"},
+      {"rb+", "ab", "ab23456789"},  {"wb", "ab", "ab"},        {"wb+", "xyz", "xyz"},
+      {"ab", "cd", "0123456789cd"}, {"r+", "Q", "Q123456789"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -281,9 +278,8 @@ TEST_F(FileTest, ExclusiveCreationNeverGoesThroughALink) {
     int err;
   };
   const Case cases[] = {
-      {"LINK.TMP", "wbx", EEXIST},     {"DANGLING.TMP", "wbx", EEXIST},
-      {"OLD.TMP", "wb+x", EEXIST},     {"NEW.TMP", "wbx", 0},
-      {"NEW2.TMP", "rbx", EINVAL},     {"NEW2.TMP", "abx", EINVAL},
+      {"LINK.TMP", "wbx", EEXIST}, {"DANGLING.TMP", "wbx", EEXIST}, {"OLD.TMP", "wb+x", EEXIST},
+      {"NEW.TMP", "wbx", 0},       {"NEW2.TMP", "rbx", EINVAL},     {"NEW2.TMP", "abx", EINVAL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.mode);
@@ -503,10 +499,10 @@ TEST_F(FileTest, OpenAtIsOpenWithoutTheLookUp) {
     int err;  // 0: opens
   };
   const Case cases[] = {
-      {"welcome.c0", "rb", false, 0}, {"welcome.c0", "rb", true, 0},
+      {"welcome.c0", "rb", false, 0},   {"welcome.c0", "rb", true, 0},
       {"RO.BBS", "rb+", false, EACCES}, {"RO.BBS", "rb+", true, EACCES},
-      {"SUB", "rb", false, EISDIR}, {"PIPE", "rb", false, EINVAL},
-      {"PIPE", "rb", true, EINVAL}, {"GONE", "rb", false, ENOENT},
+      {"SUB", "rb", false, EISDIR},     {"PIPE", "rb", false, EINVAL},
+      {"PIPE", "rb", true, EINVAL},     {"GONE", "rb", false, ENOENT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.host) + (c.with_stat ? " with its stat" : ""));
@@ -514,7 +510,8 @@ TEST_F(FileTest, OpenAtIsOpenWithoutTheLookUp) {
     struct stat st;
     const bool seen = c.with_stat && ::stat(host.c_str(), &st) == 0;
     File f;
-    EXPECT_EQ(f.open_at("K:\\NAME", AtName{dir, c.host}, host, c.mode, seen ? &st : nullptr), c.err == 0);
+    EXPECT_EQ(f.open_at("K:\\NAME", AtName{dir, c.host}, host, c.mode, seen ? &st : nullptr),
+              c.err == 0);
     if (c.err == 0) {
       char byte = 0;
       EXPECT_EQ(f.read(&byte, 1), 1u);

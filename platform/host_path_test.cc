@@ -11,7 +11,7 @@ TEST(HostParentDir, DirectoryPartOfAHostPath) {
     const char* parent;
   };
   const Case cases[] = {
-      {"KELPDAY.DAT", "."}, {"/KELPDAY.DAT", "/"}, {"/bbs/disp/A.CLR", "/bbs/disp"},
+      {"KELPDAY.DAT", "."},   {"/KELPDAY.DAT", "/"}, {"/bbs/disp/A.CLR", "/bbs/disp"},
       {"disp/A.CLR", "disp"}, {"./A.CLR", "."},
   };
   for (const Case& c : cases) EXPECT_EQ(host_parent_dir(c.path), c.parent) << c.path;

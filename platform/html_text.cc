@@ -6,11 +6,21 @@ namespace kelpday {
 
 void append_html_char(std::string& out, unsigned char byte) {
   switch (byte) {
-    case '&': out += "&amp;"; return;
-    case '<': out += "&lt;"; return;
-    case '>': out += "&gt;"; return;
-    case '"': out += "&quot;"; return;
-    case '\'': out += "&#39;"; return;
+    case '&':
+      out += "&amp;";
+      return;
+    case '<':
+      out += "&lt;";
+      return;
+    case '>':
+      out += "&gt;";
+      return;
+    case '"':
+      out += "&quot;";
+      return;
+    case '\'':
+      out += "&#39;";
+      return;
     default:
       if (byte >= 0x20 && byte < 0x7F) {
         out += static_cast<char>(byte);

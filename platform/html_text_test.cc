@@ -22,7 +22,11 @@ TEST(HtmlText, EscapesWhatHtmlWouldReadAsMarkup) {
       {"a reference is not taken as one", "&amp;", "&amp;amp;"},
       {"CP437 box drawing as Unicode", "\xC9\xCD\xBB", "\u2554\u2550\u2557"},
       {"a CP437 letter", "caf\x82", "caf\u00e9"},
-      {"a control byte is its glyph", "a\x01" "b", "a\u263a" "b"},
+      {"a control byte is its glyph",
+       "a\x01"
+       "b",
+       "a\u263a"
+       "b"},
       {"ESC is no control either", "\x1B[31m", "\u2190[31m"},
       {"a line end is its glyph", "a\r\n", "a\u266a\u25d9"},
       {"DEL", "\x7F", "\u2302"},
@@ -44,7 +48,8 @@ TEST(HtmlText, EveryByteComesOutWithoutMarkupOrControls) {
   // Each & begins one of the references made.
   for (std::size_t at = out.find('&'); at != std::string::npos; at = out.find('&', at + 1)) {
     const std::string ref = out.substr(at, out.find(';', at) - at + 1);
-    EXPECT_TRUE(ref == "&amp;" || ref == "&lt;" || ref == "&gt;" || ref == "&quot;" || ref == "&#39;")
+    EXPECT_TRUE(ref == "&amp;" || ref == "&lt;" || ref == "&gt;" || ref == "&quot;" ||
+                ref == "&#39;")
         << ref;
   }
 }

@@ -16,9 +16,9 @@ namespace kelpday {
 
 // Why a file operation failed, for messages: "NAME: reason".
 struct IoFailure {
-  std::string name;   // the DOS name as the system formed it
-  int err = 0;        // errno, or 0 when the reason is in `detail`
-  std::string detail; // set when the reason is not an errno (ambiguous name)
+  std::string name;             // the DOS name as the system formed it
+  int err = 0;                  // errno, or 0 when the reason is in `detail`
+  std::string detail;           // set when the reason is not an errno (ambiguous name)
   std::string message() const;  // "NAME: reason"
   std::string reason() const;   // the reason alone
 };

@@ -20,7 +20,8 @@ TEST(IoFailure, MessageIsTheNameAndTheReason) {
   };
   const Case cases[] = {
       {{"NEWS.BBS", ENOENT, {}}, std::string("NEWS.BBS: ") + std::strerror(ENOENT)},
-      {{"C:\\BBS\\MENU.CLR", ENOSPC, {}}, std::string("C:\\BBS\\MENU.CLR: ") + std::strerror(ENOSPC)},
+      {{"C:\\BBS\\MENU.CLR", ENOSPC, {}},
+       std::string("C:\\BBS\\MENU.CLR: ") + std::strerror(ENOSPC)},
       // A reason of the system's own is told instead of the errno's.
       {{"NEWS.BBS", EINVAL, "ambiguous: NEWS.BBS and news.bbs"},
        "NEWS.BBS: ambiguous: NEWS.BBS and news.bbs"},

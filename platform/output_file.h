@@ -26,9 +26,9 @@ namespace kelpday {
 struct OutputTarget {
   enum class Kind { new_file, regular, in_place };
   Kind kind = Kind::new_file;
-  std::string name;  // the name as the user gave it, for messages
-  std::string host;  // the file written: the end of a chain of links
-  struct stat st {}; // of that file, unless a new one
+  std::string name;   // the name as the user gave it, for messages
+  std::string host;   // the file written: the end of a chain of links
+  struct stat st {};  // of that file, unless a new one
 };
 
 // Where output to a name goes; a failure when the name cannot be used:
@@ -54,7 +54,7 @@ class OutputFile {
   void fail(int err);
   OutputTarget target_;
   ReplacementFile replacement_;
-  int fd_ = -1;  // the file written in place
+  int fd_ = -1;        // the file written in place
   IoFailure failure_;  // of the file written in place
 };
 

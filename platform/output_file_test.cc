@@ -110,7 +110,10 @@ TEST(OutputFile, NamesThatCannotBeAnOutputChangeNothing) {
     int err;
   };
   const Case cases[] = {
-      {"a_dir", EISDIR}, {"read_only", EACCES}, {"loop", ELOOP}, {"no/such/dir/out", ENOENT},
+      {"a_dir", EISDIR},
+      {"read_only", EACCES},
+      {"loop", ELOOP},
+      {"no/such/dir/out", ENOENT},
   };
   for (const Case& c : cases) {
     const IoResult<> written = write_output(c.name, "new");

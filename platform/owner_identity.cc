@@ -70,9 +70,9 @@ bool take(OwnerIdentity& who) {
 std::string OwnerIdentity::message() const {
   if (outcome == Outcome::kept) return {};
   if (step == "stat") return "cannot look at " + directory + ": " + std::strerror(err);
-  const std::string who = user.empty() ? "uid " + std::to_string(uid) + " (gid " +
-                                             std::to_string(gid) + ")"
-                                       : "user " + user + " (uid " + std::to_string(uid) + ")";
+  const std::string who = user.empty()
+                              ? "uid " + std::to_string(uid) + " (gid " + std::to_string(gid) + ")"
+                              : "user " + user + " (uid " + std::to_string(uid) + ")";
   const std::string owner = who + ", the owner of " + directory;
   if (outcome == Outcome::taken) return "running as " + owner;
   const std::string reason = err != 0 ? std::strerror(err) : "root could be regained afterwards";

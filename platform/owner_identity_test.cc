@@ -58,8 +58,8 @@ std::string act_in_child(const std::string& dir, uid_t start_uid) {
     ::close(fds[0]);
     std::string line;
     if (::chdir(dir.c_str()) != 0 ||
-        (start_uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(start_uid) != 0 ||
-                            ::setuid(start_uid) != 0))) {
+        (start_uid != 0 &&
+         (::setgroups(0, nullptr) != 0 || ::setgid(start_uid) != 0 || ::setuid(start_uid) != 0))) {
       line = "cannot set up";
     } else {
       const OwnerIdentity who = act_as_directory_owner();
@@ -74,7 +74,8 @@ std::string act_in_child(const std::string& dir, uid_t start_uid) {
   ::close(fds[1]);
   std::string got;
   char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<std::size_t>(n));
   ::close(fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -120,8 +121,8 @@ TEST(OwnerIdentity, RootTakesTheOwnersGroupsGroupAndUser) {
       {"root in a user's directory becomes that user", nobody_uid, 4444, 0,
        expected_line("taken", nobody_uid, nobody_gid, nobody_groups, false),
        "running as user nobody (uid " + std::to_string(nobody_uid) + "), the owner of " + path},
-      {"an owner without a passwd entry: the directory's group alone", stranger, stranger_group,
-       0, expected_line("taken", stranger, stranger_group, {stranger_group}, false),
+      {"an owner without a passwd entry: the directory's group alone", stranger, stranger_group, 0,
+       expected_line("taken", stranger, stranger_group, {stranger_group}, false),
        "running as uid " + std::to_string(stranger) + " (gid " + std::to_string(stranger_group) +
            "), the owner of " + path},
       {"a user other than root changes nothing", 1234, 1234, nobody_uid,

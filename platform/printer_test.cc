@@ -81,9 +81,11 @@ TEST_F(PrinterTest, FaultsClearPrinterOkAndSayWhy) {
     std::string why;
   } cases[] = {
       {"/dev/full", "/dev/full: No space left on device"},  // every write fails
-      {dir_.at("no-such-dir/out.prn"), dir_.at("no-such-dir/out.prn") + ": No such file or directory"},
-      {"|cat > /dev/null; exit 3", "cat: exit status 3"},   // ends with a failure
-      {"|kelpday-no-such-command-anywhere -d x", "kelpday-no-such-command-anywhere: command not found"},
+      {dir_.at("no-such-dir/out.prn"),
+       dir_.at("no-such-dir/out.prn") + ": No such file or directory"},
+      {"|cat > /dev/null; exit 3", "cat: exit status 3"},  // ends with a failure
+      {"|kelpday-no-such-command-anywhere -d x",
+       "kelpday-no-such-command-anywhere: command not found"},
       {"| " + dir_.at("plain") + " x", dir_.at("plain") + ": cannot be run (not executable)"},
       {"|kill -9 $$", "kill: ended by signal 9"},
   };

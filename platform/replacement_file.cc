@@ -28,7 +28,8 @@ std::string temp_letters() {
     if (::getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed)) {
       struct timespec now {};
       ::clock_gettime(CLOCK_REALTIME, &now);
-      seed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+      seed =
+          static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
     }
     return seed;
   }();

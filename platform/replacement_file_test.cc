@@ -12,9 +12,9 @@
 #include <tuple>
 
 #include "platform/file_operations.h"
-#include "platform/stale_replacements.h"
 #include "platform/file_size_limit.h"
 #include "platform/file_test_fixture.h"
+#include "platform/stale_replacements.h"
 
 namespace kelpday {
 namespace {
@@ -95,7 +95,8 @@ TEST_F(ReplacementFileTest, NamesTheFileItReplacesAndTheInodeItWillHave) {
     SCOPED_TRACE(name);
     ReplacementFile r;
     ASSERT_TRUE(r.begin(name, links));
-    EXPECT_EQ(std::filesystem::weakly_canonical(std::filesystem::absolute(r.dest_host_path())).parent_path(),
+    EXPECT_EQ(std::filesystem::weakly_canonical(std::filesystem::absolute(r.dest_host_path()))
+                  .parent_path(),
               std::filesystem::weakly_canonical(dir_.at(replaced)).parent_path());
     EXPECT_EQ(std::filesystem::path(r.dest_host_path()).filename(),
               std::filesystem::path(replaced).filename());

@@ -100,7 +100,8 @@ TEST(ScheduleLock, ALockFileThatIsNotItselfAloneIsRefusedAndUntouched) {
          ASSERT_EQ(::link(d.at("elsewhere").c_str(), d.at("KELPDAY.LCK").c_str()), 0);
        },
        EMLINK, "KELPDAY.LCK is a file of 2 names (hard links), not the lock file alone: refused"},
-      {"FIFO", [](const ScratchDir& d) { ASSERT_EQ(::mkfifo(d.at("KELPDAY.LCK").c_str(), 0600), 0); },
+      {"FIFO",
+       [](const ScratchDir& d) { ASSERT_EQ(::mkfifo(d.at("KELPDAY.LCK").c_str(), 0600), 0); },
        EINVAL, "KELPDAY.LCK is not a regular file (a FIFO): refused"},
   };
   for (const Case& c : cases) {

@@ -70,7 +70,9 @@ const Pieces& pieces() {
 
 }  // namespace
 
-std::string_view pc_colour_css(int colour) { return kColours[static_cast<std::size_t>(colour & 15)]; }
+std::string_view pc_colour_css(int colour) {
+  return kColours[static_cast<std::size_t>(colour & 15)];
+}
 
 const std::string& screen_style() {
   static const std::string style = [] {
@@ -122,7 +124,8 @@ void append_screen_html(std::string& out, const AnsiScreen& screen) {
     if (r > 0) *at++ = '\n';
     // Blanks at the end of a row in the <pre>'s own colours need no text.
     int end = kAnsiColumns;
-    while (end > 0 && screen.at(r, end - 1).attr == kPlain && screen.at(r, end - 1).ch == ' ') --end;
+    while (end > 0 && screen.at(r, end - 1).attr == kPlain && screen.at(r, end - 1).ch == ' ')
+      --end;
     int attr = kPlain;
     for (int c = 0; c < end; ++c) {
       const AnsiCell& cell = screen.at(r, c);

@@ -32,8 +32,8 @@ TEST(ScreenHtml, RunsOfOneAttributeAreSpansOfItsColours) {
       {"bright yellow on blue", "\x1B[1;33;44mHi", "<span class=\"fe b1\">Hi</span>"},
       {"red is PC colour 4", "\x1B[31mR", "<span class=\"f4\">R</span>"},
       {"blink", "\x1B[5;37;41mB", "<span class=\"f7 b4 k\">B</span>"},
-      {"a run ends where the attribute changes",
-       "\x1B[32mgg\x1B[0m-\x1B[1;32mG", "<span class=\"f2\">gg</span>-<span class=\"fa\">G</span>"},
+      {"a run ends where the attribute changes", "\x1B[32mgg\x1B[0m-\x1B[1;32mG",
+       "<span class=\"f2\">gg</span>-<span class=\"fa\">G</span>"},
       {"box drawing as Unicode", "\xC9\xCD\xBB", "\u2554\u2550\u2557"},
       {"markup in the file is text", "<b>&amp;</b>", "&lt;b&gt;&amp;amp;&lt;/b&gt;"},
       {"blanks in a colour are kept", "\x1B[44m  \x1B[0m", "<span class=\"f7 b1\">  </span>"},
@@ -59,8 +59,8 @@ TEST(ScreenHtml, HasAScreensRowsAtLeastAndEveryRowWritten) {
 TEST(ScreenHtml, StyleHasTheSixteenColoursAndBlink) {
   const std::string& style = screen_style();
   for (int c = 0; c < 16; ++c) {
-    const std::string rule = std::string(".screen .f") + "0123456789abcdef"[c] + "{color:" +
-                             std::string(pc_colour_css(c)) + "}";
+    const std::string rule = std::string(".screen .f") + "0123456789abcdef"[c] +
+                             "{color:" + std::string(pc_colour_css(c)) + "}";
     EXPECT_NE(style.find(rule), std::string::npos) << rule;
   }
   EXPECT_EQ(pc_colour_css(4), "#AA0000");

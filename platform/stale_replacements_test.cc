@@ -17,7 +17,8 @@ namespace {
 
 TEST_F(FileTest, StaleReplacementsAreRemovedAndNothingElse) {
   dir_.mkdir("DISP");
-  for (const char* name : {".kelpday-abc123", ".kelpday-ZZ9x0Q"}) dir_.write(std::string("DISP/") + name, "stale");
+  for (const char* name : {".kelpday-abc123", ".kelpday-ZZ9x0Q"})
+    dir_.write(std::string("DISP/") + name, "stale");
   // Not of the pattern, or not a regular file: left alone.
   const char* kept[] = {".kelpday-abc12", ".kelpday-abc1234", ".kelpday-ab.123", "kelpday-abc123",
                         "NEWS.BBS"};

@@ -14,9 +14,18 @@ bool is_parameter(unsigned char b) { return (b >= '0' && b <= '9') || b == ';'; 
 // HVP, ED, EL, and (without parameters) save and restore the cursor.
 bool passes(unsigned char final_byte, bool has_parameters) {
   switch (final_byte) {
-    case 'm': case 'A': case 'B': case 'C': case 'D': case 'H': case 'f': case 'J': case 'K':
+    case 'm':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'f':
+    case 'J':
+    case 'K':
       return true;
-    case 's': case 'u':
+    case 's':
+    case 'u':
       return !has_parameters;
     default:
       return false;

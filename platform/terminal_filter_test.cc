@@ -21,13 +21,20 @@ std::string bytes(const char* text, std::size_t n) { return std::string(text, n)
 
 const Case kCases[] = {
     {"text and line ends", "Hi\tthere\r\n", "Hi\tthere\r\n", "Hi\tthere\r\n"},
-    {"colour", "\x1B[1;33mY\x1B[0m\x1B[m", "\x1B[1;33mY\x1B[0m\x1B[m",
-     "\x1B[1;33mY\x1B[0m\x1B[m"},
+    {"colour", "\x1B[1;33mY\x1B[0m\x1B[m", "\x1B[1;33mY\x1B[0m\x1B[m", "\x1B[1;33mY\x1B[0m\x1B[m"},
     {"cursor moves of ANSI art", "\x1B[2A\x1B[B\x1B[10C\x1B[3D\x1B[5;1H\x1B[1;1f\x1B[2J\x1B[K",
      "\x1B[2A\x1B[B\x1B[10C\x1B[3D\x1B[5;1H\x1B[1;1f\x1B[2J\x1B[K",
      "\x1B[2A\x1B[B\x1B[10C\x1B[3D\x1B[5;1H\x1B[1;1f\x1B[2J\x1B[K"},
-    {"save and restore the cursor", "\x1B[s\x1B[u\x1B" "7\x1B" "8", "\x1B[s\x1B[u\x1B" "7\x1B" "8",
-     "\x1B[s\x1B[u\x1B" "7\x1B" "8"},
+    {"save and restore the cursor",
+     "\x1B[s\x1B[u\x1B"
+     "7\x1B"
+     "8",
+     "\x1B[s\x1B[u\x1B"
+     "7\x1B"
+     "8",
+     "\x1B[s\x1B[u\x1B"
+     "7\x1B"
+     "8"},
     {"a parameter to save is another sequence", "\x1B[1s", "^[[1s", "^[[1s"},
     {"cursor position query", "\x1B[6n", "^[[6n", "^[[6n"},
     {"device attributes query", "\x1B[c\x1B[>c", "^[[c^[[>c", "^[[c^[[>c"},
@@ -40,8 +47,16 @@ const Case kCases[] = {
     {"a sequence cut by a control byte", "\x1B[1\x07m", "^[[1^Gm", "^[[1^Gm"},
     {"a sequence cut by another", "\x1B[1\x1B[0m", "^[[1\x1B[0m", "^[[1\x1B[0m"},
     {"ESC ESC", "\x1B\x1B[m", "^[\x1B[m", "^[\x1B[m"},
-    {"reset", "\x1B" "c", "^[c", "^[c"},
-    {"an escape at the end", "A\x1B", "A^[", "A^[", },
+    {"reset",
+     "\x1B"
+     "c",
+     "^[c", "^[c"},
+    {
+        "an escape at the end",
+        "A\x1B",
+        "A^[",
+        "A^[",
+    },
     {"a sequence open at the end", "A\x1B[12;", "A^[[12;", "A^[[12;"},
     {"a sequence as long as may pass", "\x1B[" + std::string(29, '1') + "m",
      "\x1B[" + std::string(29, '1') + "m", "\x1B[" + std::string(29, '1') + "m"},
@@ -49,8 +64,15 @@ const Case kCases[] = {
      "^[[" + std::string(30, '1') + "m", "^[[" + std::string(30, '1') + "m"},
     {"BEL, FF, BS, DEL", "\x07\x0C\x08\x7F", "^G^L\x08⌂", "^G^L\x08^?"},
     {"other C0 bytes", bytes("\x00\x01\x1A\x1F", 4), " ☺→▼", "^@^A^Z^_"},
-    {"8-bit C1 controls", "\x9B" "6n\x9D" "0;t\x9C\x90", "¢6n¥0;t£É", "<9B>6n<9D>0;t<9C><90>"},
-    {"UTF-8 of a C1 control", "\xC2\x9B" "6n", "┬¢6n", "\xC2<9B>6n"},
+    {"8-bit C1 controls",
+     "\x9B"
+     "6n\x9D"
+     "0;t\x9C\x90",
+     "¢6n¥0;t£É", "<9B>6n<9D>0;t<9C><90>"},
+    {"UTF-8 of a C1 control",
+     "\xC2\x9B"
+     "6n",
+     "┬¢6n", "\xC2<9B>6n"},
     {"CP437 art", "\xC9\xCD\xBB\xB0\xFF", "╔═╗░\u00A0", "\xC9\xCD\xBB\xB0\xFF"},
 };
 

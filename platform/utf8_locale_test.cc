@@ -10,9 +10,9 @@ namespace {
 
 TEST(LocaleNameIsUtf8, ByTheCodeSetAfterTheDot) {
   const std::pair<const char*, bool> cases[] = {
-      {"en_US.UTF-8", true},     {"en_US.utf8", true},  {"de_DE.Utf-8@euro", true},
-      {"C.UTF-8", true},         {"en_US", false},      {"en_US.ISO-8859-1", false},
-      {"UTF-8", false},          {"en_US.UTF-16", false}, {"en_US.U-T-F8", false},
+      {"en_US.UTF-8", true}, {"en_US.utf8", true},    {"de_DE.Utf-8@euro", true},
+      {"C.UTF-8", true},     {"en_US", false},        {"en_US.ISO-8859-1", false},
+      {"UTF-8", false},      {"en_US.UTF-16", false}, {"en_US.U-T-F8", false},
       {"", false},
   };
   for (const auto& [name, utf8] : cases) EXPECT_EQ(locale_name_is_utf8(name), utf8) << name;

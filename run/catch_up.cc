@@ -69,9 +69,8 @@ bool finish_pending(const RunSettings& settings, std::vector<ScheduleRecord>& re
     // A record that is neither as the catch-up read it nor as it writes it
     // is not the catch-up's any more: the schedule was packed, replaced or
     // edited since it was cut short.
-    if (r.index >= records.size() ||
-        (encode_record(records[r.index]) != encode_record(r.was) &&
-         encode_record(records[r.index]) != encode_record(r.now))) {
+    if (r.index >= records.size() || (encode_record(records[r.index]) != encode_record(r.was) &&
+                                      encode_record(records[r.index]) != encode_record(r.now))) {
       result.left_as_they_are.push_back(r.index);
       continue;
     }
@@ -224,7 +223,8 @@ class Days {
 // copy reads a file the day has already rewritten.
 class DayMark : public CommitWatcher {
  public:
-  DayMark(const RunPlan& plan, const CivilDate& through, const StepsInPlace& in_place) : plan_(plan) {
+  DayMark(const RunPlan& plan, const CivilDate& through, const StepsInPlace& in_place)
+      : plan_(plan) {
     pending_.through = through;
     pending_.making = plan.date;
     pending_.in_place.assign(in_place.begin(), in_place.end());
@@ -258,7 +258,8 @@ StepsInPlace steps_in_place(const PendingCatchUp& pending) {
     for (const MarkedStep& step : commit) witnesses.push_back(step.witness);
     const std::vector<bool> stood = witnesses_stood(witnesses, witness_holds);
     for (std::size_t i = 0; i < commit.size(); ++i) {
-      if (stood[i] && commit[i].witness.kind != ChangeWitness::Kind::always) done.insert(commit[i].place);
+      if (stood[i] && commit[i].witness.kind != ChangeWitness::Kind::always)
+        done.insert(commit[i].place);
     }
   }
   return done;
@@ -289,7 +290,8 @@ void days_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& reco
     GroupDiskFiles files(GroupOptions{.directories = settings.held});
     const StepsInPlace& done = i == 1 ? in_place : none;
     DayMark mark(day.plan, through, done);
-    day.outcome = execute_plan_grouped(day.plan, files, memory, nullptr, &mark, stop_requested, &done);
+    day.outcome =
+        execute_plan_grouped(day.plan, files, memory, nullptr, &mark, stop_requested, &done);
     for (const std::string& w : day.outcome.warnings) result.warnings.push_back(w);
     if (day.outcome.stopped_by_signal != 0) {
       stop_by_signal(result, day.outcome.stopped_by_signal);
@@ -489,7 +491,8 @@ CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<Schedule
                                                changed_records(records, modelled));
   for (const auto& [i, names] : moves) pending.moves.push_back(names);
   for (const SimulatedFiles::Change& c : changes) {
-    if (!c.content && c.existed && !moved_away.count(c.target)) pending.removals.push_back(c.target);
+    if (!c.content && c.existed && !moved_away.count(c.target))
+      pending.removals.push_back(c.target);
   }
   out.before_commit(result.today ? &*result.today : nullptr);
   if (!write_run_state(before, pending, reason)) {
@@ -521,7 +524,8 @@ CatchUpResult finish_catch_up(const RunSettings& settings, std::vector<ScheduleR
   if (pending.making) {
     // A day made on the disk, cut short: made again without what is done.
     Days out(result, observer);
-    days_on_disk(settings, records, data, reached, pending.through, steps_in_place(pending), result, out);
+    days_on_disk(settings, records, data, reached, pending.through, steps_in_place(pending), result,
+                 out);
     return result;
   }
   if (pending.files_in_place) {

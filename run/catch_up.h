@@ -102,13 +102,13 @@ struct CatchUpResult {
   // Today's run, when it was made with the days (TodayRun): its steps as
   // committed. Not there: it is still to be made.
   std::optional<CaughtUpDay> today;
-  bool on_model = false;          // made up on the model and applied at once
+  bool on_model = false;  // made up on the model and applied at once
   // The catch-up stopped (see stop): the days after it are not carried
   // out, and the mark stays for the next run to finish.
   bool stopped = false;
   CatchUpStop stop = CatchUpStop::none;
-  std::string reason;             // stopped: "NAME: reason"
-  int signal = 0;                 // stop signal: the signal's number
+  std::string reason;  // stopped: "NAME: reason"
+  int signal = 0;      // stop signal: the signal's number
   // Not empty: the commit of the net result failed there ("NAME: reason"),
   // and the days were carried out one by one instead.
   std::string one_by_one;
@@ -159,7 +159,8 @@ struct TodayRun {
 // says whether it was).
 CatchUpResult catch_up_on_disk(const RunSettings& settings, std::vector<ScheduleRecord>& records,
                                DurableRecords& data, const CatchUpSpan& span,
-                               CatchUpObserver* observer = nullptr, const TodayRun* today = nullptr);
+                               CatchUpObserver* observer = nullptr,
+                               const TodayRun* today = nullptr);
 
 // Finishes the catch-up that the run state marks as cut short (nothing when
 // it marks none). Every run calls it under the schedule lock before its

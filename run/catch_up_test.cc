@@ -68,7 +68,8 @@ TEST(RunState, OneDateOnALine) {
 
 TEST(RunState, MarksOfACatchUpReadBack) {
   PendingCatchUp files_coming = catch_up_mark(make_date(2027, 12, 24));
-  PendingCatchUp in_place = files_in_place_mark(make_date(2027, 12, 24), make_date(2027, 12, 23), {});
+  PendingCatchUp in_place =
+      files_in_place_mark(make_date(2027, 12, 24), make_date(2027, 12, 23), {});
   // A day made on the disk: its steps known carried out, and two commits.
   PendingCatchUp making = catch_up_mark(make_date(2027, 12, 24));
   making.making = make_date(2027, 12, 22);
@@ -129,13 +130,15 @@ TEST(RunState, MarksOfACatchUpReadBack) {
   // Anything else is not a state a run can go on from.
   const std::string in_place_mark =
       "2027-12-21\r\ncatch-up through 2027-12-24, files in place through 2027-12-23\r\n";
-  const std::string making_mark = "2027-12-21\r\ncatch-up through 2027-12-24, making 2027-12-22\r\n";
+  const std::string making_mark =
+      "2027-12-21\r\ncatch-up through 2027-12-24, making 2027-12-22\r\n";
   for (const std::string& bad : std::vector<std::string>{
            "2027-12-21\r\ncatch-up\r\n", "2027-12-21\r\ncatch-up through 2027-13-01\r\n",
            "2027-12-21\r\ncatch-up through 2027-12-24\r\nrecord 0 00\r\n",
            in_place_mark + "record 0 " + std::string(68, '0') + "\r\n",  // one record, not two
            "2027-12-21\r\ncatch-up through 2027-12-24, files in place\r\n",
-           in_place_mark + "record x 00\r\n", in_place_mark + "remove \r\n", in_place_mark + "hello\r\n",
+           in_place_mark + "record x 00\r\n", in_place_mark + "remove \r\n",
+           in_place_mark + "hello\r\n",
            // A move without both names, one after a remove line.
            in_place_mark + "move KDAT\\X.BBS\r\n", in_place_mark + "move \tDISP\\X.BBS\r\n",
            in_place_mark + "move KDAT\\X.BBS\t\r\n",
@@ -193,8 +196,11 @@ class Differential : public ScratchBbs {
     const std::vector<ScheduleRecord> records = random_records(rng, 40);
     write_records(records);
     for (const char* s : kSourceNames) {
-      for (const char* ext : {".C0", ".C1", ".C2", ".C3", ".B0", ".B1", ".B2", ".B3", ".CLR", ".BBS"}) {
-        if (pick(5) != 0) dir_.write(std::string("KDAT/") + s + ext, std::string(s) + ext + "#" + std::to_string(pick(1000)));
+      for (const char* ext :
+           {".C0", ".C1", ".C2", ".C3", ".B0", ".B1", ".B2", ".B3", ".CLR", ".BBS"}) {
+        if (pick(5) != 0)
+          dir_.write(std::string("KDAT/") + s + ext,
+                     std::string(s) + ext + "#" + std::to_string(pick(1000)));
       }
     }
     for (const char* d : kDisplayNames) {
@@ -237,7 +243,7 @@ TEST_F(Differential, DailyRunsAgendaAndCatchUpAgree) {
     const auto after_daily = tree();
     std::size_t failures = 0;
     for (const std::string& line : daily) failures += line.find(" fails: ") != std::string::npos;
-    EXPECT_GT(failures, 0u);       // the schedule meets missing files
+    EXPECT_GT(failures, 0u);        // the schedule meets missing files
     EXPECT_GT(daily.size(), 200u);  // and does a good deal
 
     // The agenda from the same start, on the model.
@@ -269,7 +275,8 @@ TEST_F(Differential, DailyRunsAgendaAndCatchUpAgree) {
     std::vector<std::string> made_up;
     for (const CaughtUpDay& day : result.days) {
       for (std::size_t r = 0; r < day.outcome.records.size(); ++r) {
-        made_up.push_back(iso_date(day.plan.date) + " " + describe(day.plan.due[r], day.outcome.records[r]));
+        made_up.push_back(iso_date(day.plan.date) + " " +
+                          describe(day.plan.due[r], day.outcome.records[r]));
       }
     }
     EXPECT_EQ(made_up, daily);
@@ -338,7 +345,8 @@ class CutShort : public ScratchBbs {
  protected:
   // A rotation on every run, a move on 2 January, a delete on 3 January.
   void lay_out() {
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove_all(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      std::filesystem::remove_all(e.path());
     dir_.mkdir("DISP");
     dir_.mkdir("KDAT");
     write_records({rotation("WELCOME", "WELC", 3, 0), dated(2, "XMAS", "XMAS", 1, 2),
@@ -400,8 +408,8 @@ TEST_F(CutShort, ACatchUpStoppedAfterItsFilesIsFinishedByTheNextRun) {
   EXPECT_EQ(state.pending->records.size(), 1u);
   // The move is a rename, made once the mark stands.
   EXPECT_EQ(state.pending->moves,
-            (std::vector<std::pair<std::string, std::string>>{{"KDAT\\XMAS.CLR", "DISP\\XMAS.CLR"},
-                                                              {"KDAT\\XMAS.BBS", "DISP\\XMAS.BBS"}}));
+            (std::vector<std::pair<std::string, std::string>>{
+                {"KDAT\\XMAS.CLR", "DISP\\XMAS.CLR"}, {"KDAT\\XMAS.BBS", "DISP\\XMAS.BBS"}}));
   EXPECT_EQ(state.pending->removals, (std::vector<std::string>{"DISP\\OLD.CLR", "DISP\\OLD.BBS"}));
   EXPECT_TRUE(dir_.exists("DISP/OLD.BBS"));
   EXPECT_FALSE(dir_.exists("DISP/XMAS.BBS"));
@@ -477,7 +485,8 @@ TEST_F(CutShort, AFileCopiedThenMovedIsRenamedOnceItsCopyIsMade) {
   ASSERT_EQ(::stat(dir_.at("KDAT/XMAS.BBS").c_str(), &was), 0);
   catch_up_four_days_on_the_model();
   EXPECT_EQ(files(), daily);
-  struct stat copy {}, moved {};
+  struct stat copy {
+  }, moved{};
   ASSERT_EQ(::stat(dir_.at("DISP/XCOPY.BBS").c_str(), &copy), 0);
   ASSERT_EQ(::stat(dir_.at("DISP/XMAS.BBS").c_str(), &moved), 0);
   EXPECT_EQ((copy.st_ino == was.st_ino) + (moved.st_ino == was.st_ino), 1);
@@ -496,7 +505,8 @@ TEST_F(CutShort, ARecordChangedSinceTheCutIsLeftAsItIs) {
     ASSERT_TRUE(catch_up_on_disk(settings_, records, store, span).stopped);
   }
   // Packed (or imported) before the next run: record 0 is another one now.
-  const std::vector<ScheduleRecord> packed = {dated(4, "OLD", "", 1, 3), rotation("MENU", "MENU", 3, 1)};
+  const std::vector<ScheduleRecord> packed = {dated(4, "OLD", "", 1, 3),
+                                              rotation("MENU", "MENU", 3, 1)};
   write_records(packed);
   File data;
   ASSERT_TRUE(data.open(kDataFileName, "rb+"));
@@ -507,7 +517,8 @@ TEST_F(CutShort, ARecordChangedSinceTheCutIsLeftAsItIs) {
   EXPECT_EQ(finished.left_as_they_are, std::vector<std::uint64_t>{0});
   data.close();
   ASSERT_EQ(stored().size(), 2u);
-  for (std::size_t i = 0; i < packed.size(); ++i) EXPECT_EQ(encode_record(stored()[i]), encode_record(packed[i]));
+  for (std::size_t i = 0; i < packed.size(); ++i)
+    EXPECT_EQ(encode_record(stored()[i]), encode_record(packed[i]));
   EXPECT_EQ(dir_.read(kRunStateFileName), "2027-01-04\r\n");
 }
 
@@ -517,7 +528,8 @@ TEST_F(CutShort, ADayByDayCatchUpStoppedOnDayThreeRecordsDayTwo) {
   settings_ = {"DISP\\", "DISP\\"};
   write_records({dated(3, "WELCOME", "NEWS", 1, 1, 1), rotation("NEWS", "ALT", 3, 0, 1)});
   dir_.write("DISP/NEWS.BBS", "news at start");
-  for (const char* alt : {"ALT.B0", "ALT.B1", "ALT.B2"}) dir_.write(std::string("DISP/") + alt, alt);
+  for (const char* alt : {"ALT.B0", "ALT.B1", "ALT.B2"})
+    dir_.write(std::string("DISP/") + alt, alt);
   CatchUpSpan span;
   span.first = kFirst;
   span.days = 5;

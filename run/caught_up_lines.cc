@@ -180,7 +180,6 @@ bool stood_through(File& spool, std::uint64_t size, std::uint64_t& end, std::str
       problem);
 }
 
-
 // Where the copy of the spool takes up: after `line`; 0 when the spool does
 // not hold it.
 bool resume_offset(File& spool, std::uint64_t size, const std::string& line, std::uint64_t& offset,
@@ -329,7 +328,8 @@ void CaughtUpLines::to_history() {
   // still to come go on after that line.
   if (file_.is_open() && !failed_) {
     const std::string_view stood = kStoodLine;
-    if (!file_.seek(size_) || file_.write(stood.data(), stood.size()) != stood.size() || !file_.sync()) {
+    if (!file_.seek(size_) || file_.write(stood.data(), stood.size()) != stood.size() ||
+        !file_.sync()) {
       warn_history(warn_, file_.failure().message());
       file_.close();
       return;

@@ -126,7 +126,8 @@ TEST_F(CaughtUpLinesOnDisk, AWriterCutWhileCopyingIsFinishedWithEveryLineOnce) {
         want.push_back(d + " total");
       }
       if (between) {
-        const std::size_t whole = static_cast<std::size_t>(std::count(spool.begin(), spool.begin() + cut, '\n'));
+        const std::size_t whole =
+            static_cast<std::size_t>(std::count(spool.begin(), spool.begin() + cut, '\n'));
         want.insert(want.begin() + 1 + whole, "2027-12-30 total");
       }
       EXPECT_EQ(told(), want);

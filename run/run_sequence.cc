@@ -15,10 +15,10 @@
 #include "common/left_records.h"
 #include "engine/day_stamp.h"
 #include "engine/run_summary.h"
-#include "run/caught_up_lines.h"
-#include "run/run_history.h"
 #include "platform/descriptor_room.h"
 #include "platform/held_directory.h"
+#include "run/caught_up_lines.h"
+#include "run/run_history.h"
 #include "steps/calendar.h"
 
 namespace kelpday {
@@ -293,8 +293,7 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
         room && room->free() < kDescriptorsNeeded) {
       RunEnd end = stopped_at(RunStop::no_descriptors);
       end.reason = "too few files can be opened (" + std::to_string(room->open) +
-                   " open, at most " + std::to_string(room->limit) +
-                   "): " + std::strerror(EMFILE);
+                   " open, at most " + std::to_string(room->limit) + "): " + std::strerror(EMFILE);
       return end;
     }
   }
@@ -358,7 +357,8 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
       if (std::optional<RunEnd> stop = made_up(result, days, front_end)) return *stop;
       if (result.today) {
         today_made = today_recorded = true;
-        told_today(result.today->plan, result.today->outcome, records.size(), settings, front_end, end);
+        told_today(result.today->plan, result.today->outcome, records.size(), settings, front_end,
+                   end);
       }
     }
   }
@@ -388,8 +388,8 @@ RunEnd run_schedule(const RunRequest& request, RunFrontEnd& front_end) {
     std::string stop_reason;
     for (std::size_t first = 0; first < records.size() && !stopped; first += at_once) {
       const std::size_t count = std::min(at_once, records.size() - first);
-      RunPlan part = plan_run(run, std::span(records).subspan(first, count), request.today,
-                              schedule_form);
+      RunPlan part =
+          plan_run(run, std::span(records).subspan(first, count), request.today, schedule_form);
       for (RecordPlan& p : part.due) p.index += first;
       front_end.planned(count);
       JournaledPart journaled(journal, part);

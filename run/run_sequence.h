@@ -64,43 +64,43 @@ constexpr std::size_t kDescriptorsNeeded = 2;
 
 struct RunRequest {
   CivilDate today;
-  bool catch_up = false;            // make up the days missed since the last run
+  bool catch_up = false;              // make up the days missed since the last run
   std::chrono::milliseconds wait{0};  // for the schedule lock and the directory locks
-  std::string program = "run";      // the history's program of today's lines
-  bool close_data_file = false;     // close the data file once its records are flushed
+  std::string program = "run";        // the history's program of today's lines
+  bool close_data_file = false;       // close the data file once its records are flushed
   std::size_t records_at_once = kRecordsAtOnce;
 };
 
 // Why a run ended before its end.
 enum class RunStop {
   none,
-  schedule_busy,       // another program holds the schedule lock
-  schedule_lock,       // the lock file cannot be used
-  settings,            // the front end could not give its settings (and told why)
-  root_directory,      // a configured directory is the host's root
-  directory_unusable,  // a configured directory cannot be opened: `root`, `reason`
-  directories_busy,    // another schedule's writer holds a directory
-  directories_lock,    // a directory cannot be locked
-  no_data_file,        // the front end could not open the data file (and told why)
-  data_file,           // the data file or the run state failed: `what`, `reason`
-  records_not_written, // a rotated record could not be written back
-  no_descriptors,      // too few files can be opened for the run: `reason`
-  signal,              // a signal asked to stop (`signal`): what was committed stands
+  schedule_busy,        // another program holds the schedule lock
+  schedule_lock,        // the lock file cannot be used
+  settings,             // the front end could not give its settings (and told why)
+  root_directory,       // a configured directory is the host's root
+  directory_unusable,   // a configured directory cannot be opened: `root`, `reason`
+  directories_busy,     // another schedule's writer holds a directory
+  directories_lock,     // a directory cannot be locked
+  no_data_file,         // the front end could not open the data file (and told why)
+  data_file,            // the data file or the run state failed: `what`, `reason`
+  records_not_written,  // a rotated record could not be written back
+  no_descriptors,       // too few files can be opened for the run: `reason`
+  signal,               // a signal asked to stop (`signal`): what was committed stands
 };
 
 struct RunEnd {
   RunStop stop = RunStop::none;
-  std::string what;    // data_file: "cannot read the schedule", ...
+  std::string what;  // data_file: "cannot read the schedule", ...
   // data_file, records_not_written: "NAME: reason"; directory_unusable:
   // the OS's reason alone.
   std::string reason;
   // root_directory, directory_unusable: the field and its path.
   RootDirectory root;
-  int signal = 0;      // signal: the signal's number
+  int signal = 0;  // signal: the signal's number
   // Records that failed, of the days made up and of today.
   std::uint64_t failures = 0;
-  bool ran_today = false;        // today's plan was carried out (a data file was there)
-  std::string not_recorded;      // why KELPDAY.RUN could not take today's date
+  bool ran_today = false;    // today's plan was carried out (a data file was there)
+  std::string not_recorded;  // why KELPDAY.RUN could not take today's date
 };
 
 // The data file a run works on: open for update, or none (a schedule that
@@ -143,7 +143,9 @@ class RunFrontEnd {
   // Today's run: the file actions to commit through (a front end may put a
   // watcher in front of `disk`; it lives as long as the run sequence's call)
   // and the observer of its records.
-  virtual StagedFileActions& files(StagedFileActions& disk, std::size_t /*records*/) { return disk; }
+  virtual StagedFileActions& files(StagedFileActions& disk, std::size_t /*records*/) {
+    return disk;
+  }
   virtual RunObserver* records() { return nullptr; }
   // A part of today's run: `count` records are planned, then the part is
   // carried out.

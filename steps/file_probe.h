@@ -14,13 +14,13 @@
 namespace kelpday {
 
 struct ProbedFile {
-  std::string key;          // the same for every name of one file
-  std::string unusable;     // not empty: the name cannot be resolved ("NAME: why")
-  bool exists = false;      // a file (not a directory) is there
+  std::string key;       // the same for every name of one file
+  std::string unusable;  // not empty: the name cannot be resolved ("NAME: why")
+  bool exists = false;   // a file (not a directory) is there
   bool is_directory = false;
-  bool read_only = false;   // the DOS read-only attribute (no write bit)
+  bool read_only = false;  // the DOS read-only attribute (no write bit)
   std::uint64_t size = 0;
-  int dir_error = 0;        // errno that creating a file in its directory meets; 0 none
+  int dir_error = 0;  // errno that creating a file in its directory meets; 0 none
   // false: a regular file known to be there but not looked at yet, its
   // read_only and size unknown (FileProbe::glance, FileProbe::look_at).
   bool looked_at = true;

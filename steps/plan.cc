@@ -4,10 +4,14 @@ namespace kelpday {
 
 const char* action_name(Action action) {
   switch (action) {
-    case Action::rotate: return "rotate";
-    case Action::move: return "move";
-    case Action::copy: return "copy";
-    case Action::remove: return "delete";
+    case Action::rotate:
+      return "rotate";
+    case Action::move:
+      return "move";
+    case Action::copy:
+      return "copy";
+    case Action::remove:
+      return "delete";
   }
   return "";
 }

@@ -76,8 +76,8 @@ struct RecordPlan {
 
 struct RunPlan {
   CivilDate date;
-  std::uint64_t records = 0;       // records the plan was made from
-  std::vector<RecordPlan> due;     // the due records, in file order
+  std::uint64_t records = 0;    // records the plan was made from
+  std::vector<RecordPlan> due;  // the due records, in file order
 };
 
 }  // namespace kelpday

@@ -40,10 +40,10 @@ struct NameView {
 
 struct Ruling {
   enum class Is {
-    made,           // the step is carried out
+    made,  // the step is carried out
     nothing_to_do,
     failed,
-    copied,         // a move across file systems: carried out as a copy
+    copied,  // a move across file systems: carried out as a copy
   } is = Is::made;
   bool on_target = false;    // failed: told under the step's target, else its source
   int err = 0;               // failed: the errno; 0: the name is not usable

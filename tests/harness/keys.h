@@ -4,7 +4,7 @@
 namespace kelpday::testing::keys {
 
 inline constexpr const char* kEnter = "\r";
-inline constexpr const char* kCtrlEnter = "\n";   // Ctrl-J
+inline constexpr const char* kCtrlEnter = "\n";  // Ctrl-J
 inline constexpr const char* kEsc = "\x1b";
 inline constexpr const char* kTab = "\t";
 inline constexpr const char* kShiftTab = "\x1b[Z";

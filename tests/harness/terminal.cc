@@ -159,7 +159,9 @@ bool Terminal::pump(int timeout_ms) {
   for (;;) {
     int left = timeout_ms - ms_since(start);
     if (left < 0) left = 0;
-    struct pollfd p {master_, POLLIN, 0};
+    struct pollfd p {
+      master_, POLLIN, 0
+    };
     int r = poll(&p, 1, got ? 0 : left);
     if (r <= 0) break;
     char buf[4096];

@@ -27,7 +27,7 @@ struct termios;
 namespace kelpday::testing {
 
 struct TerminalOptions {
-  std::string cwd{};              // empty: the test's own directory
+  std::string cwd{};  // empty: the test's own directory
   // "NAME=value" set in the program's environment, "NAME" removed from it.
   // LC_ALL is C.UTF-8 unless set here.
   std::vector<std::string> env{};
@@ -38,7 +38,7 @@ struct TerminalOptions {
 
 struct CellInfo {
   char32_t ch = U' ';
-  int fg = -1;        // palette index 0-255, -1 default, -2 direct RGB
+  int fg = -1;  // palette index 0-255, -1 default, -2 direct RGB
   int bg = -1;
   bool bold = false;
   bool reverse = false;
@@ -69,7 +69,7 @@ class Terminal {
   // All rows joined by '\n'.
   std::string screen_text() const;
   CellInfo cell(int r, int c) const;
-  std::pair<int, int> cursor() const;   // row, column
+  std::pair<int, int> cursor() const;  // row, column
   bool cursor_visible() const { return cursor_visible_; }
   // Whether the program has switched to the alternate screen.
   bool alt_screen() const { return alt_screen_; }

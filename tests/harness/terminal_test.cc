@@ -9,8 +9,8 @@ namespace kelpday::testing {
 namespace {
 
 TEST(TerminalTest, ReadsTextColoursAndExitStatus) {
-  Terminal t({"/bin/sh", "-c",
-              "printf 'plain\\n\\033[1;33;44mYB\\033[0m \\342\\225\\224'; exit 3"});
+  Terminal t(
+      {"/bin/sh", "-c", "printf 'plain\\n\\033[1;33;44mYB\\033[0m \\342\\225\\224'; exit 3"});
   EXPECT_EQ(t.wait_exit(), 3);
   EXPECT_EQ(t.row(0).substr(0, 5), "plain");
   CellInfo y = t.cell(1, 0);

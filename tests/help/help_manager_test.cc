@@ -70,7 +70,7 @@ TEST_F(HelpManagerTest, MenuBarAndPullDownItems) {
     SCOPED_TRACE("bar on Data");
     expect_help("The Data menu holds the commands");
   }
-  t_->send(keys::kEnter);   // the Data pull-down, bar on View
+  t_->send(keys::kEnter);  // the Data pull-down, bar on View
   ASSERT_TRUE(t_->wait_for_text("Delete"));
   t_->send(keys::kDown);
   t_->settle();
@@ -78,7 +78,7 @@ TEST_F(HelpManagerTest, MenuBarAndPullDownItems) {
     SCOPED_TRACE("Edit in the Data pull-down");
     expect_help("Choose a record from the list");
   }
-  t_->send(keys::kRight);   // the Info pull-down
+  t_->send(keys::kRight);  // the Info pull-down
   ASSERT_TRUE(t_->wait_for_text("License"));
   t_->settle();
   {
@@ -89,9 +89,9 @@ TEST_F(HelpManagerTest, MenuBarAndPullDownItems) {
 }
 
 TEST_F(HelpManagerTest, RecordFormAndItsTypeList) {
-  t_->send("d");   // the Data pull-down
+  t_->send("d");  // the Data pull-down
   ASSERT_TRUE(t_->wait_for_text("Delete"));
-  t_->send("a");   // Add: the type list, highlight on Move
+  t_->send("a");  // Add: the type list, highlight on Move
   ASSERT_TRUE(t_->wait_for_text("Enter Record Type"));
   t_->settle();
   {

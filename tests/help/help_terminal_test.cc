@@ -15,7 +15,7 @@ namespace kelpday::testing {
 namespace {
 
 constexpr const char* kCtrlBackslash = "\x1c";
-const std::string kBox = "\u2500";   // the border's horizontal line
+const std::string kBox = "\u2500";  // the border's horizontal line
 
 std::string repeat(const std::string& s, int n) {
   std::string r;
@@ -36,8 +36,9 @@ class HelpTerminalTest : public ::testing::Test {
   // under a lower-case name as a DOS disk may give it.
   std::unique_ptr<Terminal> start(int category) {
     dir_.write("kelpday.hlp", read_whole_file(KELPDAY_HELP_FILE));
-    auto t = std::make_unique<Terminal>(std::vector<std::string>{HELP_DEMO, std::to_string(category)},
-                                        TerminalOptions{.cwd = dir_.path(), .env = {}});
+    auto t =
+        std::make_unique<Terminal>(std::vector<std::string>{HELP_DEMO, std::to_string(category)},
+                                   TerminalOptions{.cwd = dir_.path(), .env = {}});
     EXPECT_TRUE(t->wait_for_text("q to quit."));
     t->settle();
     return t;
@@ -77,7 +78,7 @@ TEST_F(HelpTerminalTest, HelpKeysShowTheCategoryAndEscRestoresTheScreen) {
 }
 
 TEST_F(HelpTerminalTest, CrossReferenceFollowedAndPagesTurned) {
-  auto t = start(9);   // the Data menu: its first cross-reference is View
+  auto t = start(9);  // the Data menu: its first cross-reference is View
   const std::string before = t->screen_text();
   t->send(keys::kF1);
   ASSERT_TRUE(t->wait_for_text("The Data menu holds"));
@@ -93,7 +94,7 @@ TEST_F(HelpTerminalTest, CrossReferenceFollowedAndPagesTurned) {
   EXPECT_EQ(ref.bg, text.bg);
   EXPECT_NE(ref.fg, text.fg);
 
-  t->send("p");   // first letter: the bar moves to Print
+  t->send("p");  // first letter: the bar moves to Print
   t->settle();
   EXPECT_EQ(t->cell(row + 2, 4).bg, bar.bg);
   EXPECT_EQ(t->cell(row, 4).bg, ref.bg);

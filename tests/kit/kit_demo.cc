@@ -61,20 +61,39 @@ void form_action() {
   window_puts(" Name:            Month:       Log:");
   std::string name = "old", month = "7", log;
   Form form(0x0e, 0x1e);
-  form.define({.row = 0, .col = 7, .buffer = &name, .mask = "FFFFFFFF",
-               .conversion = Conversion::kUpper, .keep_contents = true, .help = 12});
-  form.define({.row = 0, .col = 25, .buffer = &month, .mask = "##",
-               .conversion = Conversion::kNumeric, .keep_contents = false, .help = 13});
+  form.define({.row = 0,
+               .col = 7,
+               .buffer = &name,
+               .mask = "FFFFFFFF",
+               .conversion = Conversion::kUpper,
+               .keep_contents = true,
+               .help = 12});
+  form.define({.row = 0,
+               .col = 25,
+               .buffer = &month,
+               .mask = "##",
+               .conversion = Conversion::kNumeric,
+               .keep_contents = false,
+               .help = 13});
   form.define({.row = 0, .col = 36, .buffer = &log, .mask = "Y", .conversion = Conversion::kUpper});
   int r = form.run();
   window_close();
   help_pop();
-  show_result(r == 0 ? "Name=" + name + " Month=" + month + " Log=" + log : std::string("Cancelled"));
+  show_result(r == 0 ? "Name=" + name + " Month=" + month + " Log=" + log
+                     : std::string("Cancelled"));
 }
 
 void pick_action() {
-  PickList p{.top = 1, .left = 28, .bottom = 22, .right = -1, .border = 2, .border_attr = 0x71,
-             .attr = 0x17, .bar_attr = 0x71, .start = 1, .open_action = [] { window_shadow(); }};
+  PickList p{.top = 1,
+             .left = 28,
+             .bottom = 22,
+             .right = -1,
+             .border = 2,
+             .border_attr = 0x71,
+             .attr = 0x17,
+             .bar_attr = 0x71,
+             .start = 1,
+             .open_action = [] { window_shadow(); }};
   for (int i = 0; i < 30; ++i) {
     char line[32];
     std::snprintf(line, sizeof line, "%3.3d  File: NEWS%d", i, i);
@@ -129,7 +148,11 @@ std::shared_ptr<Menu> build_menu() {
   bar->attr = 0x10;
   bar->start_tag = 1;
   auto item = [](int col, const char* text, int tag, int help, std::function<void()> action) {
-    return MenuItem{.col = col, .text = text, .hot_key = text[0], .tag = tag, .help = help,
+    return MenuItem{.col = col,
+                    .text = text,
+                    .hot_key = text[0],
+                    .tag = tag,
+                    .help = help,
                     .action = std::move(action)};
   };
   bar->items.push_back(item(0, "Window", 1, 8, windows_action));
@@ -145,12 +168,12 @@ std::shared_ptr<Menu> build_menu() {
   more->orientation = MenuOrientation::kVertical;
   more->bar_width = 6;
   more->open_action = [] { window_shadow(); };
-  more->items.push_back(MenuItem{.row = 0, .text = "Keys", .hot_key = 'K', .tag = 5, .help = 22,
-                                 .action = keys_action});
-  more->items.push_back(MenuItem{.row = 1, .text = "Beep", .hot_key = 'B', .tag = 6, .help = 23,
-                                 .action = beep});
-  more->items.push_back(MenuItem{.row = 2, .text = "Shell", .hot_key = 'S', .tag = 7, .help = 24,
-                                 .action = shell_action});
+  more->items.push_back(MenuItem{
+      .row = 0, .text = "Keys", .hot_key = 'K', .tag = 5, .help = 22, .action = keys_action});
+  more->items.push_back(
+      MenuItem{.row = 1, .text = "Beep", .hot_key = 'B', .tag = 6, .help = 23, .action = beep});
+  more->items.push_back(MenuItem{
+      .row = 2, .text = "Shell", .hot_key = 'S', .tag = 7, .help = 24, .action = shell_action});
   MenuItem more_item = item(20, "More", 4, 21, nullptr);
   more_item.submenu = more;
   bar->items.push_back(more_item);

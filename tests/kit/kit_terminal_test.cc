@@ -93,11 +93,14 @@ TEST(KitTerminal, KeysRoundTrip) {
     const char* bytes;
     const char* shown;
   } cases[] = {
-      {keys::kUp, "Key 4800"},        {keys::kAppLeft, "Key 4B00"},   {keys::kEsc, "Key 011B"},
-      {keys::kEnter, "Key 1C0D"},     {keys::kCtrlEnter, "Key 1C0A"}, {keys::kKeypadPlus, "Key 4E2B"},
-      {keys::kKeypadMinus, "Key 4A2D"}, {keys::kShiftTab, "Key 0F00"}, {keys::kCtrlHome, "Key 7700"},
-      {keys::kCtrlEnd, "Key 7500"},   {keys::kPgDn, "Key 5100"},      {keys::kDelete, "Key 5300"},
-      {keys::kBackspace, "Key 0E08"}, {"a", "Key 1E61"},             {"\xc3\xa9", "Key 0082"},
+      {keys::kUp, "Key 4800"},          {keys::kAppLeft, "Key 4B00"},
+      {keys::kEsc, "Key 011B"},         {keys::kEnter, "Key 1C0D"},
+      {keys::kCtrlEnter, "Key 1C0A"},   {keys::kKeypadPlus, "Key 4E2B"},
+      {keys::kKeypadMinus, "Key 4A2D"}, {keys::kShiftTab, "Key 0F00"},
+      {keys::kCtrlHome, "Key 7700"},    {keys::kCtrlEnd, "Key 7500"},
+      {keys::kPgDn, "Key 5100"},        {keys::kDelete, "Key 5300"},
+      {keys::kBackspace, "Key 0E08"},   {"a", "Key 1E61"},
+      {"\xc3\xa9", "Key 0082"},
   };
   for (const Case& c : cases) {
     t.send(c.bytes);
@@ -155,11 +158,11 @@ TEST(KitTerminal, MouseClickChoosesAnItem) {
   Terminal t({KIT_DEMO_PATH}, options());
   ASSERT_TRUE(t.wait_for_text("KIT DEMO"));
   t.settle();
-  t.send("\x1b[<0;10;2M\x1b[<0;10;2m");   // press and release on Form
+  t.send("\x1b[<0;10;2M\x1b[<0;10;2m");  // press and release on Form
   ASSERT_TRUE(t.wait_for_text("Month:"));
   t.send(keys::kEsc);
   ASSERT_TRUE(t.wait_for_text("Cancelled"));
-  t.send("\x1b[<2;1;1M\x1b[<2;1;1m");     // the right button is Esc
+  t.send("\x1b[<2;1;1M\x1b[<2;1;1m");  // the right button is Esc
   ASSERT_TRUE(t.wait_for_no_text("Cancelled"));
   t.send("e");
   EXPECT_EQ(t.wait_exit(), 0);
@@ -189,8 +192,10 @@ TEST(KitTerminal, CtrlCIsCtrlBreak) {
     Terminal t({KIT_DEMO_PATH}, options());
     ASSERT_TRUE(t.wait_for_text("KIT DEMO"));
     t.settle();
-    if (by_signal) t.signal(SIGINT);
-    else t.send(keys::kCtrlC);
+    if (by_signal)
+      t.signal(SIGINT);
+    else
+      t.send(keys::kCtrlC);
     ASSERT_TRUE(t.wait_for_text("Ctrl-Break Pressed, Exiting.")) << by_signal;
     ASSERT_TRUE(t.wait_for_text("[ Error ]"));
     t.send("x");

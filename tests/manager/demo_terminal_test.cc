@@ -14,9 +14,8 @@ TEST_F(DemoTerminalTest, StartsTheManagerOnTheDemoBbs) {
   // A build directory of the test's own, with the programs of the real one.
   const std::string program = KELPDAY_PATH;
   ASSERT_EQ(::symlink(program.substr(0, program.rfind('/')).c_str(), dir_.at("bin").c_str()), 0);
-  t_ = std::make_unique<Terminal>(
-      std::vector<std::string>{"/bin/sh", MAKE_DEMO_PATH, dir_.path()},
-      TerminalOptions{.cwd = dir_.path(), .env = {}});
+  t_ = std::make_unique<Terminal>(std::vector<std::string>{"/bin/sh", MAKE_DEMO_PATH, dir_.path()},
+                                  TerminalOptions{.cwd = dir_.path(), .env = {}});
   ASSERT_TRUE(t_->wait_for_text("F1=Help")) << t_->screen_text();
   t_->settle();
   // Rotate puts the first WELCOME alternative in place.
@@ -30,7 +29,8 @@ TEST_F(DemoTerminalTest, StartsTheManagerOnTheDemoBbs) {
     t_->settle();
   }
   EXPECT_EQ(t_->wait_exit(), 0);
-  EXPECT_NE(t_->screen_text().find("The demo BBS stays in"), std::string::npos) << t_->screen_text();
+  EXPECT_NE(t_->screen_text().find("The demo BBS stays in"), std::string::npos)
+      << t_->screen_text();
 }
 
 }  // namespace

@@ -92,7 +92,12 @@ TEST_F(MenuTerminalTest, HelpOnTheItemUnderTheBar) {
 // alone (Alt+O, Alt+[) are no Esc either, though they begin sequences.
 TEST_F(MenuTerminalTest, AltKeysAreNotEsc) {
   const std::string bar = t_->screen_text();
-  for (const char* alt : {"\x1bx", "\x1b" "E", "\x1b" "d", "\x1bO", "\x1b["}) {
+  for (const char* alt : {"\x1bx",
+                          "\x1b"
+                          "E",
+                          "\x1b"
+                          "d",
+                          "\x1bO", "\x1b["}) {
     SCOPED_TRACE(alt + 1);
     t_->send(alt);
     t_->settle();

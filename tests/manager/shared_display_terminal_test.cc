@@ -53,7 +53,8 @@ TEST(SharedDisplayTerminalTest, RotatesRunsAndPacksOfTwoNodesAtOnceMixNothing) {
     for (int node : {1, 2}) {
       EXPECT_EQ(nodes.data(node), TwoNodes::schedule(next[node])) << "node " << node;
     }
-    nodes.expect_unmixed({TwoNodes::shown(1, (next[1] + 2) % 3), TwoNodes::shown(2, (next[2] + 2) % 3)});
+    nodes.expect_unmixed(
+        {TwoNodes::shown(1, (next[1] + 2) % 3), TwoNodes::shown(2, (next[2] + 2) % 3)});
   }
   // Most Rotates get their turn within the manager's wait.
   EXPECT_GT(rotated, 4);

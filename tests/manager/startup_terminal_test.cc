@@ -240,7 +240,7 @@ TEST_F(StartupTerminalTest, TerminalThatCannotShowTheScreen) {
 TEST_F(StartupTerminalTest, ShrunkTerminalHoldsTheKeysUntilItGrows) {
   struct Case {
     const char* what;
-    std::string typed;   // while too small
+    std::string typed;  // while too small
     bool ctrl_break;
   } cases[] = {
       {"Enter on View, a letter, Esc", std::string("\rx") + keys::kEsc, false},

@@ -32,8 +32,11 @@ TEST_F(ViewerTerminalTest, PagesOfTheLog) {
   } cases[] = {
       {19, {{keys::kEnd, "line 1", "line 19"}, {keys::kPgDn, "line 1", "line 19"}}},
       {20, {{keys::kEnd, "line 2", "line 20"}, {keys::kPgUp, "line 1", "line 19"}}},
-      {50, {{keys::kPgDn, "line 20", "line 38"}, {keys::kPgDn, "line 32", "line 50"},
-            {keys::kUp, "line 31", "line 49"}, {keys::kHome, "line 1", "line 19"}}},
+      {50,
+       {{keys::kPgDn, "line 20", "line 38"},
+        {keys::kPgDn, "line 32", "line 50"},
+        {keys::kUp, "line 31", "line 49"},
+        {keys::kHome, "line 1", "line 19"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);

@@ -90,7 +90,8 @@ std::optional<Cells> find_cells(const Image& image) {
     }
   }
   if (max_x <= min_x || max_y <= min_y) return std::nullopt;
-  return Cells{double(min_x), double(min_y), (max_x + 1 - min_x) / 80.0, (max_y + 1 - min_y) / 25.0};
+  return Cells{double(min_x), double(min_y), (max_x + 1 - min_x) / 80.0,
+               (max_y + 1 - min_y) / 25.0};
 }
 
 // Bright white drawn on blue, or most of it: where two glyphs meet, a
@@ -104,7 +105,9 @@ std::string check_screen() {
   s += "\x1B[3;11H\x1B[0;41m" + std::string(10, ' ');
   s += "\x1B[7;11H\x1B[1;37;44m\xC9" + std::string(30, '\xCD') + "\xBB";
   s += "\x1B[0;44m" + std::string(4, ' ') + "\x1B[0m";
-  s += "\x1B[8;11H\x1B[1;37;44m\xBA" "  Welcome, caller!           " "\xBA";
+  s += "\x1B[8;11H\x1B[1;37;44m\xBA"
+       "  Welcome, caller!           "
+       "\xBA";
   s += "\x1B[9;11H\xC8" + std::string(30, '\xCD') + "\xBC";
   s += "\x1B[12;11H\x1B[0;1;33mYELLOW\x1B[0m";
   s += "\x1B[25;1H\x1B[0;30;46m" + std::string(30, ' ') + "Press any key" + std::string(36, ' ') +
@@ -120,7 +123,8 @@ void expect_screen(const Image& image, const std::string& what) {
   // A character is wider than tall, and the rows stand 1.2 font sizes apart.
   EXPECT_GT(c.w, 5);
   EXPECT_GT(c.h, c.w);
-  for (int col = 10; col < 20; ++col) EXPECT_EQ(image.at(c.x(col), c.y(2)), kRed) << what << " col " << col;
+  for (int col = 10; col < 20; ++col)
+    EXPECT_EQ(image.at(c.x(col), c.y(2)), kRed) << what << " col " << col;
   EXPECT_EQ(image.at(c.x(9), c.y(2)), kBlack) << what;
   EXPECT_EQ(image.at(c.x(20), c.y(2)), kBlack) << what;
   EXPECT_EQ(image.at(c.x(60), c.y(15)), kBlack) << what;
@@ -165,11 +169,11 @@ class PagesInBrowser : public ::testing::Test {
     const CivilDate later = add_days(SystemClock().today(), 12);
     dir_.write("KELPDAY.DAT",
                record_bytes("WELCOME", "WELC", 1, 0, 0, 0, 0, 0, 2, 0) +
-               record_bytes("NEWS", "NEWS", 1, 2, 1, 0, 0, 0, 2, 0) +
-               record_bytes("XMAS", "XMAS", 3, 0, 0, soon.month, soon.day, 0, 0, 0) +
-               record_bytes("OLDNEWS", "", 4, 0, 0, later.month, later.day, 0, 0, 0) +
-               record_bytes("LOGON", "LOGON", 1, 0, 0, 0, 0, 1, 1, 0) +
-               record_bytes("FEB", "FEB", 2, 0, 0, 2, 30, 0, 0, 0));
+                   record_bytes("NEWS", "NEWS", 1, 2, 1, 0, 0, 0, 2, 0) +
+                   record_bytes("XMAS", "XMAS", 3, 0, 0, soon.month, soon.day, 0, 0, 0) +
+                   record_bytes("OLDNEWS", "", 4, 0, 0, later.month, later.day, 0, 0, 0) +
+                   record_bytes("LOGON", "LOGON", 1, 0, 0, 0, 0, 1, 1, 0) +
+                   record_bytes("FEB", "FEB", 2, 0, 0, 2, 30, 0, 0, 0));
     dir_.write("KDAT/WELC.C0", check_screen());
     dir_.write("KDAT/WELC.C1", "\x1B[1;36mWelcome back!\x1B[0m\r\n\xB0\xB1\xB2\xDB");
     dir_.write("KDAT/WELC.B0", "Welcome");
@@ -194,13 +198,22 @@ class PagesInBrowser : public ::testing::Test {
   // Chromium's screenshot of a page, read back.
   std::optional<Image> screenshot(const std::string& file, int width, int height) {
     const std::string png = dir_.at(file + ".png");
-    std::vector<std::string> cmd = {"timeout", "120", "chromium", "--headless", "--disable-gpu",
-                                    "--hide-scrollbars", "--no-first-run",
-                                    "--disable-background-networking", "--disable-component-update",
-                                    "--disable-sync", "--force-device-scale-factor=1",
-                                    "--user-data-dir=" + dir_.at("profile"),
-                                    "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-                                    "--screenshot=" + png, "file://" + dir_.at(file)};
+    std::vector<std::string> cmd = {
+        "timeout",
+        "120",
+        "chromium",
+        "--headless",
+        "--disable-gpu",
+        "--hide-scrollbars",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--force-device-scale-factor=1",
+        "--user-data-dir=" + dir_.at("profile"),
+        "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+        "--screenshot=" + png,
+        "file://" + dir_.at(file)};
     // Chromium's sandbox does not start as root (as CI runs).
     if (::geteuid() == 0) cmd.insert(cmd.begin() + 4, "--no-sandbox");
     const Outcome run = run_program(cmd);

@@ -104,9 +104,9 @@ TEST_F(RecordsTerminalTest, AddEditDeleteViewPrintPack) {
   // back over the panel, its highlight on the second line again. Every
   // edited record comes back with its names trimmed.
   struct EditStep {
-    std::string pick;    // keys that choose the record in the picker
-    const char* panel;   // its summary in the panel
-    std::string form;    // keys in the form, ending it
+    std::string pick;   // keys that choose the record in the picker
+    const char* panel;  // its summary in the panel
+    std::string form;   // keys in the form, ending it
   } edits[] = {
       {"", "Moves on 12/25",
        std::string(keys::kTab) + keys::kTab + keys::kTab + keys::kTab + "26" + keys::kCtrlEnter},
@@ -219,8 +219,8 @@ TEST_F(RecordsTerminalTest, DataFileThatCannotBeWrittenIsSaid) {
   ASSERT_TRUE(strace_works()) << "strace cannot trace here";
   const std::string one = Rec{name("A"), name("B"), 2, 0, 0, 1, 2, 0, 0, 0}.bytes();
   dir_.write("KELPDAY.DAT", one);
-  auto t = start(dir_.at("out.prn"),
-                 under_strace("write,pwrite64", "ENOSPC", "1+", dir_.at("KELPDAY.DAT"), {KELPDAY_PATH}));
+  auto t = start(dir_.at("out.prn"), under_strace("write,pwrite64", "ENOSPC", "1+",
+                                                  dir_.at("KELPDAY.DAT"), {KELPDAY_PATH}));
   // Add, then Delete: each says that the file was not written.
   step(*t, "da", " Enter Record Type");
   step(*t, keys::kEnter, "Move Online Record");

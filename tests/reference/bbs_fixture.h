@@ -54,7 +54,9 @@ inline const char* const kDisplayNames[] = {"WELCOME", "NEWS", "MENU", "BULL",
 inline const char* const kSourceNames[] = {"WELC", "NEWS", "MENU", "BULL", "LOGO", "XMAS"};
 
 // A number below n from the test's random sequence.
-inline int pick(std::mt19937& rng, int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+inline int pick(std::mt19937& rng, int n) {
+  return static_cast<int>(rng() % static_cast<unsigned>(n));
+}
 
 // A random schedule over those names: rotations of every mode, dated
 // records in the first three months, some .BBS only (with 1 or 0xFFFF).
@@ -69,7 +71,8 @@ inline std::vector<ScheduleRecord> random_records(std::mt19937& rng, int count) 
       ScheduleRecord r = rotation(display, source, static_cast<std::uint16_t>(pick(rng, 6)),
                                   static_cast<std::uint16_t>(pick(rng, 4)), bbs_only);
       r.rotation_mode = static_cast<std::uint16_t>(pick(rng, 4));
-      r.rotation_arg = static_cast<std::uint16_t>(r.rotation_mode == 2 ? pick(rng, 8) : pick(rng, 10));
+      r.rotation_arg =
+          static_cast<std::uint16_t>(r.rotation_mode == 2 ? pick(rng, 8) : pick(rng, 10));
       r.last_run_or_month = static_cast<std::uint16_t>(13870 + pick(rng, 30));
       records.push_back(r);
     } else {

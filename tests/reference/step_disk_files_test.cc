@@ -178,8 +178,8 @@ TEST_F(DiskRun, ARecordThatCannotBeWrittenBackEndsTheRunAfterItsCopies) {
     const RunPlan plan = plan_run(settings_, read.records, kChristmas);
     DiskFiles files;
     GroupDiskFiles group;
-    const RunOutcome out = grouped ? execute_plan_grouped(plan, group, store)
-                                   : execute_plan(plan, files, store);
+    const RunOutcome out =
+        grouped ? execute_plan_grouped(plan, group, store) : execute_plan(plan, files, store);
     EXPECT_TRUE(out.stopped);
     ASSERT_EQ(out.records.size(), 1u);
     EXPECT_EQ(out.records[0].reason, "KELPDAY.DAT: Bad file descriptor");
@@ -197,8 +197,8 @@ TEST_F(DiskRun, ARecordThatCannotBeWrittenBackEndsTheRunAfterItsCopies) {
 TEST_F(DiskRun, RecordsWrittenBackTogetherFailWhereTheWriteStops) {
   for (const bool grouped : {false, true}) {
     SCOPED_TRACE(grouped ? "group commit" : "step by step");
-    write_records({rotation("ONE", "ONE", 3, 0), rotation("TWO", "TWO", 3, 0),
-                   rotation("SIX", "SIX", 3, 0)});
+    write_records(
+        {rotation("ONE", "ONE", 3, 0), rotation("TWO", "TWO", 3, 0), rotation("SIX", "SIX", 3, 0)});
     for (const char* name : {"ONE", "TWO", "SIX"}) prepare_alternatives(name, 1);
     File data;
     ASSERT_TRUE(data.open(kDataFileName, "rb+"));
@@ -225,8 +225,8 @@ TEST_F(DiskRun, RecordsWrittenBackTogetherFailWhereTheWriteStops) {
     dir_.mkdir("DISP");
   }
   // Without a limit all three are written, in one write.
-  write_records({rotation("ONE", "ONE", 3, 0), rotation("TWO", "TWO", 3, 0),
-                 rotation("SIX", "SIX", 3, 0)});
+  write_records(
+      {rotation("ONE", "ONE", 3, 0), rotation("TWO", "TWO", 3, 0), rotation("SIX", "SIX", 3, 0)});
   File data;
   ASSERT_TRUE(data.open(kDataFileName, "rb+"));
   const ScheduleRead read = read_schedule(data);

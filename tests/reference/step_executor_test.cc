@@ -79,12 +79,12 @@ TEST_F(Executor, AFailingRecordBetweenTwoGoodOnesLeavesTheOthersDone) {
   EXPECT_EQ(out.failures, 1u);
   ASSERT_EQ(out.records.size(), 3u);
   EXPECT_EQ(out.records[1].reason, "K\\MID.C1: No such file or directory");
-  EXPECT_EQ(log_.lines, (std::vector<std::string>{
-                            "#0", "copy planned D\\FIRST.CLR", "copy planned D\\FIRST.BBS",
-                            "write planned KELPDAY.DAT", "ok",
-                            "#1", "copy failed D\\MID.CLR", "failed: K\\MID.C1: No such file or directory",
-                            "#2", "copy planned D\\LAST.CLR", "copy planned D\\LAST.BBS",
-                            "write planned KELPDAY.DAT", "ok"}));
+  EXPECT_EQ(log_.lines,
+            (std::vector<std::string>{
+                "#0", "copy planned D\\FIRST.CLR", "copy planned D\\FIRST.BBS",
+                "write planned KELPDAY.DAT", "ok", "#1", "copy failed D\\MID.CLR",
+                "failed: K\\MID.C1: No such file or directory", "#2", "copy planned D\\LAST.CLR",
+                "copy planned D\\LAST.BBS", "write planned KELPDAY.DAT", "ok"}));
   // The failed record is not written back; the others advance.
   EXPECT_EQ(records_[0].next_index, 1);
   EXPECT_EQ(records_[1].next_index, 1);
@@ -99,20 +99,22 @@ TEST_F(Executor, TheFirstFailingStepEndsItsRecord) {
   probe_.add("D\\GONE.CLR", 5, true);  // read-only: cannot be deleted
   const RunOutcome out = run({rotation("ROT", 0), dated(2, "MOVE"), dated(4, "GONE")});
   EXPECT_EQ(out.failures, 3u);
-  EXPECT_EQ(log_.lines, (std::vector<std::string>{
-                            "#0", "copy planned D\\ROT.CLR", "copy failed D\\ROT.BBS",
-                            "failed: K\\ROT.B0: No such file or directory",
-                            "#1", "move failed D\\MOVE.CLR", "failed: D\\MOVE.CLR: Permission denied",
-                            "#2", "remove failed D\\GONE.CLR", "failed: D\\GONE.CLR: Permission denied"}));
+  EXPECT_EQ(log_.lines,
+            (std::vector<std::string>{
+                "#0", "copy planned D\\ROT.CLR", "copy failed D\\ROT.BBS",
+                "failed: K\\ROT.B0: No such file or directory", "#1", "move failed D\\MOVE.CLR",
+                "failed: D\\MOVE.CLR: Permission denied", "#2", "remove failed D\\GONE.CLR",
+                "failed: D\\GONE.CLR: Permission denied"}));
   EXPECT_EQ(records_[0].next_index, 0);
 }
 
 TEST_F(Executor, MissingFilesThatAreNothingToDo) {
   const RunOutcome out = run({dated(2, "MOVE"), dated(4, "GONE")});
   EXPECT_EQ(out.failures, 0u);
-  EXPECT_EQ(log_.lines, (std::vector<std::string>{
-                            "#0", "move nothing D\\MOVE.CLR", "move nothing D\\MOVE.BBS", "ok",
-                            "#1", "remove nothing D\\GONE.CLR", "remove nothing D\\GONE.BBS", "ok"}));
+  EXPECT_EQ(log_.lines,
+            (std::vector<std::string>{"#0", "move nothing D\\MOVE.CLR", "move nothing D\\MOVE.BBS",
+                                      "ok", "#1", "remove nothing D\\GONE.CLR",
+                                      "remove nothing D\\GONE.BBS", "ok"}));
 }
 
 TEST_F(Executor, AProblemOfThePlanIsAFailureWithoutASingleStep) {
@@ -159,9 +161,9 @@ TEST_F(Executor, TheModelFollowsEarlierStepsOfTheRun) {
   probe_.add("K\\X.BBS", 3);
   const RunOutcome out = run(records_);
   EXPECT_EQ(log_.lines, (std::vector<std::string>{
-                            "#0", "move planned D\\X.CLR", "move planned D\\X.BBS", "ok",
-                            "#1", "move nothing D\\X.CLR", "move nothing D\\X.BBS", "ok",
-                            "#2", "copy failed D\\Y.BBS", "failed: K\\X.BBS: No such file or directory",
+                            "#0", "move planned D\\X.CLR", "move planned D\\X.BBS", "ok", "#1",
+                            "move nothing D\\X.CLR", "move nothing D\\X.BBS", "ok", "#2",
+                            "copy failed D\\Y.BBS", "failed: K\\X.BBS: No such file or directory",
                             "#3", "remove planned D\\X.CLR", "remove planned D\\X.BBS", "ok"}));
 }
 

@@ -86,9 +86,12 @@ struct UserBbs {
     const char* asan = std::getenv("ASAN_OPTIONS");
     std::vector<std::string> cmd = {
         "env",
-        std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
-            "detect_leaks=0",
-        "sh", "-c", "exec \"$@\" 2>" + shell_quote(dir_.at("stderr.txt")), "sh"};
+        std::string("ASAN_OPTIONS=") +
+            (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") + "detect_leaks=0",
+        "sh",
+        "-c",
+        "exec \"$@\" 2>" + shell_quote(dir_.at("stderr.txt")),
+        "sh"};
     cmd.insert(cmd.end(), argv.begin(), argv.end());
     const Outcome o = run_program(cmd);
     return {o.status, dir_.read("stderr.txt").value_or("")};
@@ -118,7 +121,9 @@ TEST(RootOwnerE2e, RootActsAsTheOwnerOfTheSystemDirectory) {
        [](UserBbs& t) {
          t.user_file("BBS/KELPDAY.CFG", field("..\\ROOT\\", 61) + field("KDAT\\", 61) + u16(1));
        },
-       {KELPDAY_PATH, "--run"}, 2, {"kelpday: cannot lock the directory ..\\ROOT\\: Permission denied"},
+       {KELPDAY_PATH, "--run"},
+       2,
+       {"kelpday: cannot lock the directory ..\\ROOT\\: Permission denied"},
        [](UserBbs& t) {
          EXPECT_FALSE(t.dir_.exists("ROOT/NEWS.BBS"));
          EXPECT_FALSE(t.dir_.exists("ROOT/NEWS.CLR"));
@@ -130,7 +135,9 @@ TEST(RootOwnerE2e, RootActsAsTheOwnerOfTheSystemDirectory) {
          t.dir_.write("ROOT/NEWS.C0", kRootSecret);
          t.dir_.write("ROOT/NEWS.B0", kRootSecret);
        },
-       {KELPDAY_PATH, "--run"}, 2, {"kelpday: cannot lock the directory ..\\ROOT\\: Permission denied"},
+       {KELPDAY_PATH, "--run"},
+       2,
+       {"kelpday: cannot lock the directory ..\\ROOT\\: Permission denied"},
        [](UserBbs& t) {
          EXPECT_FALSE(t.dir_.exists("BBS/DISP/NEWS.BBS"));
          EXPECT_FALSE(t.dir_.exists("BBS/DISP/NEWS.CLR"));
@@ -140,14 +147,18 @@ TEST(RootOwnerE2e, RootActsAsTheOwnerOfTheSystemDirectory) {
          t.user_link("../ROOT/SECRET", "BBS/KELPDAY.LOG");
          std::filesystem::remove(t.dir_.at("BBS/KDAT/NEWS.C0"));
        },
-       {KELPDAY_PATH, "--run"}, 2, {"kelpday: cannot write the log: KELPDAY.LOG: Permission denied"},
+       {KELPDAY_PATH, "--run"},
+       2,
+       {"kelpday: cannot write the log: KELPDAY.LOG: Permission denied"},
        [](UserBbs& t) { EXPECT_EQ(t.dir_.read("ROOT/SECRET"), kRootSecret); }},
       {"KELPDAY.LOG a link to root's file, kdypack",
        [](UserBbs& t) {
          t.user_link("../ROOT/SECRET", "BBS/KELPDAY.LOG");
          std::filesystem::create_directory(t.dir_.at("BBS/KDYTEMP.220"));
        },
-       {KDYPACK_PATH}, 1, {"KDYPACK: cannot write the log: KELPDAY.LOG: "},
+       {KDYPACK_PATH},
+       1,
+       {"KDYPACK: cannot write the log: KELPDAY.LOG: "},
        [](UserBbs& t) { EXPECT_EQ(t.dir_.read("ROOT/SECRET"), kRootSecret); }},
       {"KELPDAY.LOG a link to root's file, kdycvt",
        [](UserBbs& t) {
@@ -156,23 +167,27 @@ TEST(RootOwnerE2e, RootActsAsTheOwnerOfTheSystemDirectory) {
          std::filesystem::remove(t.dir_.at("BBS/KELPDAY.DAT"));
          std::filesystem::create_directory(t.dir_.at("BBS/KELPDAY.DAT"));
        },
-       {KDYCVT_PATH, "-sKDAT", "-lY"}, 2, {"KDYCVT: cannot write the log: KELPDAY.LOG: "},
+       {KDYCVT_PATH, "-sKDAT", "-lY"},
+       2,
+       {"KDYCVT: cannot write the log: KELPDAY.LOG: "},
        [](UserBbs& t) { EXPECT_EQ(t.dir_.read("ROOT/SECRET"), kRootSecret); }},
       {"KELPDAY.DAT a link to root's file: refused, root's file untouched",
        [](UserBbs& t) {
          t.dir_.write("ROOT/SECRET", rotation("NEWS"));
          t.user_link("../ROOT/SECRET", "BBS/KELPDAY.DAT");
        },
-       {KELPDAY_PATH, "--run"}, 2, {"KELPDAY.DAT"},
+       {KELPDAY_PATH, "--run"},
+       2,
+       {"KELPDAY.DAT"},
        [](UserBbs& t) {
          EXPECT_EQ(t.dir_.read("ROOT/SECRET"), rotation("NEWS"));
          EXPECT_FALSE(t.dir_.exists("BBS/DISP/NEWS.BBS"));
        }},
       {"KELPDAY.HIS a hard link: the other file untouched",
-       [](UserBbs& t) {
-         t.user_hard_link("other\n", "BBS/KELPDAY.HIS");
-       },
-       {KELPDAY_PATH, "--run"}, 0, {"KELPDAY.HIS: has 2 links"},
+       [](UserBbs& t) { t.user_hard_link("other\n", "BBS/KELPDAY.HIS"); },
+       {KELPDAY_PATH, "--run"},
+       0,
+       {"KELPDAY.HIS: has 2 links"},
        [](UserBbs& t) {
          EXPECT_EQ(t.dir_.read("BBS/OTHER"), "other\n");
          EXPECT_EQ(t.dir_.read("BBS/DISP/NEWS.BBS"), "NEWS0");
@@ -182,7 +197,9 @@ TEST(RootOwnerE2e, RootActsAsTheOwnerOfTheSystemDirectory) {
          t.user_hard_link("other\n", "BBS/KELPDAY.LOG");
          std::filesystem::remove(t.dir_.at("BBS/KDAT/NEWS.C0"));
        },
-       {KELPDAY_PATH, "--run"}, 2, {"kelpday: cannot write the log: KELPDAY.LOG: has 2 links"},
+       {KELPDAY_PATH, "--run"},
+       2,
+       {"kelpday: cannot write the log: KELPDAY.LOG: has 2 links"},
        [](UserBbs& t) { EXPECT_EQ(t.dir_.read("BBS/OTHER"), "other\n"); }},
       {"KELPDAY.RUN a link to a file of root's the user may read: not read, said",
        [](UserBbs& t) {
@@ -190,17 +207,18 @@ TEST(RootOwnerE2e, RootActsAsTheOwnerOfTheSystemDirectory) {
          t.dir_.write("PUBLIC/STATE", "2027-01-01\r\n");
          t.user_link("../PUBLIC/STATE", "BBS/KELPDAY.RUN");
        },
-       {KELPDAY_PATH, "--run", "--catch-up"}, 0,
+       {KELPDAY_PATH, "--run", "--catch-up"},
+       0,
        {"kelpday: warning: KELPDAY.RUN: a symbolic link of user 65534 to a file of user 0"},
        [](UserBbs& t) {
          EXPECT_EQ(t.dir_.read("PUBLIC/STATE"), "2027-01-01\r\n");
          EXPECT_EQ(t.dir_.read("BBS/DISP/NEWS.BBS"), "NEWS0");
        }},
       {"KELPDAY.RUN a hard link: the other file untouched",
-       [](UserBbs& t) {
-         t.user_hard_link("2027-01-01\r\n", "BBS/KELPDAY.RUN");
-       },
-       {KELPDAY_PATH, "--run", "--catch-up"}, 0, {"kelpday: warning: KELPDAY.RUN: has 2 links"},
+       [](UserBbs& t) { t.user_hard_link("2027-01-01\r\n", "BBS/KELPDAY.RUN"); },
+       {KELPDAY_PATH, "--run", "--catch-up"},
+       0,
+       {"kelpday: warning: KELPDAY.RUN: has 2 links"},
        [](UserBbs& t) { EXPECT_EQ(t.dir_.read("BBS/OTHER"), "2027-01-01\r\n"); }},
       {"KELPDAY.DAT read through a link to a file of root's: refused",
        [](UserBbs& t) {
@@ -208,26 +226,36 @@ TEST(RootOwnerE2e, RootActsAsTheOwnerOfTheSystemDirectory) {
          t.dir_.write("PUBLIC/SCHEDULE", rotation("ROOTS"));
          t.user_link("../PUBLIC/SCHEDULE", "BBS/KELPDAY.DAT");
        },
-       {KELPDAY_PATH, "--list"}, 2, {"KELPDAY.DAT: a symbolic link of user 65534 to a file of user 0"},
+       {KELPDAY_PATH, "--list"},
+       2,
+       {"KELPDAY.DAT: a symbolic link of user 65534 to a file of user 0"},
        [](UserBbs&) {}},
       {"a first run leaves the history and every file it makes the user's",
-       [](UserBbs&) {}, {KELPDAY_PATH, "--run", "--verbose"}, 0,
+       [](UserBbs&) {},
+       {KELPDAY_PATH, "--run", "--verbose"},
+       0,
        {"kelpday: running as user nobody (uid 65534), the owner of "},
        [](UserBbs& t) {
-         for (const char* f : {"BBS/KELPDAY.HIS", "BBS/KELPDAY.RUN", "BBS/KELPDAY.LCK",
-                               "BBS/DISP/NEWS.BBS", "BBS/DISP/.KELPDAY.LCK", "BBS/KDAT/.KELPDAY.LCK"}) {
+         for (const char* f :
+              {"BBS/KELPDAY.HIS", "BBS/KELPDAY.RUN", "BBS/KELPDAY.LCK", "BBS/DISP/NEWS.BBS",
+               "BBS/DISP/.KELPDAY.LCK", "BBS/KDAT/.KELPDAY.LCK"}) {
            EXPECT_EQ(t.owner_of(f), kUser) << f;
          }
        }},
       {"root that cannot leave its identity does nothing",
-       [](UserBbs&) {}, {"unshare", "-r", KELPDAY_PATH, "--run"}, 2,
+       [](UserBbs&) {},
+       {"unshare", "-r", KELPDAY_PATH, "--run"},
+       2,
        {"kelpday: cannot act as user nobody (uid 65534), the owner of ",
         ": initgroups: Operation not permitted; nothing was done"},
        [](UserBbs& t) {
          EXPECT_FALSE(t.dir_.exists("BBS/KELPDAY.LCK"));
          EXPECT_FALSE(t.dir_.exists("BBS/DISP/NEWS.BBS"));
        }},
-      {"kdycvt too", [](UserBbs&) {}, {"unshare", "-r", KDYCVT_PATH, "-sKDAT", "-lY"}, 2,
+      {"kdycvt too",
+       [](UserBbs&) {},
+       {"unshare", "-r", KDYCVT_PATH, "-sKDAT", "-lY"},
+       2,
        {"kdycvt: cannot act as user nobody (uid 65534), the owner of "},
        [](UserBbs& t) { EXPECT_FALSE(t.dir_.exists("BBS/KELPDAY.LCK")); }},
   };
@@ -257,14 +285,16 @@ TEST(RootOwnerE2e, AReaderCannotHoldTheDirectoryLock) {
   const int reader = ::open(dir_.at("ROOTBBS/DISP").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(reader, 0);
   ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
-  const Result first = t.run({KELPDAY_PATH, "--directory=" + dir_.at("ROOTBBS"), "--run", "--wait=0"});
+  const Result first =
+      t.run({KELPDAY_PATH, "--directory=" + dir_.at("ROOTBBS"), "--run", "--wait=0"});
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(dir_.read("ROOTBBS/DISP/NEWS.BBS"), "NEWS0");
   ::close(reader);
   // nobody can take an flock on the directory, never on its lock file.
   EXPECT_EQ(t.run(as_nobody({}, {"flock", "-n", "ROOTBBS/DISP", "true"})).status, 0);
   EXPECT_NE(t.run(as_nobody({}, {"flock", "-n", "ROOTBBS/DISP/.KELPDAY.LCK", "true"})).status, 0);
-  const Result second = t.run({KELPDAY_PATH, "--directory=" + dir_.at("ROOTBBS"), "--run", "--wait=0"});
+  const Result second =
+      t.run({KELPDAY_PATH, "--directory=" + dir_.at("ROOTBBS"), "--run", "--wait=0"});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(dir_.read("ROOTBBS/DISP/NEWS.BBS"), "NEWS1");
 }
@@ -290,7 +320,8 @@ TEST(RootOwnerE2e, AReaderCannotHoldTheScheduleLock) {
   EXPECT_NE(t.run(as_nobody({}, {"flock", "-n", "ROOTBBS/KELPDAY.LCK", "true"})).status, 0);
   // A new one is made so too.
   std::filesystem::remove(dir_.at("ROOTBBS/KELPDAY.LCK"));
-  EXPECT_EQ(t.run({KELPDAY_PATH, "--directory=" + dir_.at("ROOTBBS"), "--run", "--wait=0"}).status, 0);
+  EXPECT_EQ(t.run({KELPDAY_PATH, "--directory=" + dir_.at("ROOTBBS"), "--run", "--wait=0"}).status,
+            0);
   ASSERT_EQ(::stat(dir_.at("ROOTBBS/KELPDAY.LCK").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_NE(t.run(as_nobody({}, {"flock", "-n", "ROOTBBS/KELPDAY.LCK", "true"})).status, 0);

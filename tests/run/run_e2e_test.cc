@@ -29,8 +29,8 @@ struct Rec {
   std::uint16_t kind = 1, mode = 0, arg = 0, last_or_month = 0, day = 0, bbs_only = 0,
                 file_count = 3, next_index = 0;
   std::string bytes() const {
-    return record_bytes(display, source, kind, mode, arg, last_or_month, day, bbs_only,
-                        file_count, next_index);
+    return record_bytes(display, source, kind, mode, arg, last_or_month, day, bbs_only, file_count,
+                        next_index);
   }
 };
 
@@ -100,8 +100,8 @@ class RunE2e : public ::testing::Test {
   }
   // Runs argv with its standard error kept apart.
   Result run(const std::vector<std::string>& argv) {
-    std::vector<std::string> cmd = {"sh", "-c", "exec \"$@\" 2>" + shell_quote(dir_.at("stderr.txt")),
-                                    "sh"};
+    std::vector<std::string> cmd = {"sh", "-c",
+                                    "exec \"$@\" 2>" + shell_quote(dir_.at("stderr.txt")), "sh"};
     cmd.insert(cmd.end(), argv.begin(), argv.end());
     Outcome o = run_program(cmd);
     return {o.status, o.output, dir_.read("stderr.txt").value_or("")};
@@ -178,7 +178,9 @@ TEST_F(RunE2e, AMissingDirectoryIsOneLineAndNothingChanged) {
   } cases[] = {
       {"data directory", "KDAT", {"--run"}, "KELPDAY Data Path \"KDAT\\\""},
       {"display directory", "DISP", {"--run"}, "Spitfire Display Path \"DISP\\\""},
-      {"data directory, missed days to make up", "KDAT", {"--run", "--catch-up"},
+      {"data directory, missed days to make up",
+       "KDAT",
+       {"--run", "--catch-up"},
        "KELPDAY Data Path \"KDAT\\\""},
   };
   for (const auto& c : cases) {
@@ -211,9 +213,10 @@ TEST_F(RunE2e, UnmappedDriveIsAFileErrorThatNamesTheVariable) {
   const Result r = run({"env", "-u", "KELPDAY_DRIVE_Q", KELPDAY_PATH, "--run"});
   EXPECT_EQ(r.status, 2);
   // Before any record, in one line; nothing is written, not even the log.
-  EXPECT_EQ(r.err,
-            "kelpday: KELPDAY.CFG: Spitfire Display Path \"Q:\\DISP\\\" cannot be used: drive Q: is "
-            "not mapped (set KELPDAY_DRIVE_Q); no file is touched\n");
+  EXPECT_EQ(
+      r.err,
+      "kelpday: KELPDAY.CFG: Spitfire Display Path \"Q:\\DISP\\\" cannot be used: drive Q: is "
+      "not mapped (set KELPDAY_DRIVE_Q); no file is touched\n");
   EXPECT_FALSE(dir_.exists("KELPDAY.LOG"));
 }
 
@@ -246,9 +249,10 @@ TEST_F(RunE2e, DryRunSaysWhatARunWouldDoAndChangesNothing) {
   EXPECT_EQ(tree(), before);
 
   const Result later = run(kelpday({"--dry-run", "--date=2027-12-26"}));
-  EXPECT_NE(later.out.find("#0 WELCOME: rotate every 7 days, last on day 13866, alternative 2 "
-                           "next: due\n    copy KDAT\\WELCOME.C2 to DISP\\WELCOME.CLR (10 bytes)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      later.out.find("#0 WELCOME: rotate every 7 days, last on day 13866, alternative 2 "
+                     "next: due\n    copy KDAT\\WELCOME.C2 to DISP\\WELCOME.CLR (10 bytes)\n"),
+      std::string::npos)
       << later.out;
   EXPECT_NE(later.out.find("write record 0 back: next alternative 0, last rotation on day 13873\n"),
             std::string::npos)
@@ -335,7 +339,8 @@ std::string local_date(int days) {
 // A record of `kind` due on that day.
 Rec dated_on(int days, std::uint16_t kind, const std::string& name) {
   const std::tm tm = local_day(days);
-  return dated(kind, name, static_cast<std::uint16_t>(tm.tm_mon + 1), static_cast<std::uint16_t>(tm.tm_mday));
+  return dated(kind, name, static_cast<std::uint16_t>(tm.tm_mon + 1),
+               static_cast<std::uint16_t>(tm.tm_mday));
 }
 
 // Two rotations of three alternatives, prepared, and the last run four
@@ -400,8 +405,9 @@ TEST_F(RunE2e, ManyFailuresForOneCauseAreAScreenful) {
 // failures and <6> after a run that went well.
 TEST_F(RunE2e, LinesToTheJournalCarryTheirPriority) {
   const auto in_journal = [](std::vector<std::string> argv) {
-    argv.insert(argv.begin(),
-                {"sh", "-c", "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) exec \"$@\"", "sh"});
+    argv.insert(
+        argv.begin(),
+        {"sh", "-c", "JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) exec \"$@\"", "sh"});
     return argv;
   };
   configure();
@@ -417,8 +423,9 @@ TEST_F(RunE2e, LinesToTheJournalCarryTheirPriority) {
   EXPECT_NE(failing.err.find("<3>kelpday: #1 WELCOME: cannot copy KDAT\\WELCOME.C0 to "),
             std::string::npos)
       << failing.err;
-  EXPECT_TRUE(failing.err.ends_with("<3>KELPDAY 2.20: File I/O Error\n"
-                                    "<5>kelpday: 1 of 2 records failed (see KELPDAY.HIS)\n"))
+  EXPECT_TRUE(
+      failing.err.ends_with("<3>KELPDAY 2.20: File I/O Error\n"
+                            "<5>kelpday: 1 of 2 records failed (see KELPDAY.HIS)\n"))
       << failing.err;
 
   prepare("WELCOME", 3);
@@ -434,20 +441,21 @@ TEST_F(RunE2e, LinesToTheJournalCarryTheirPriority) {
 
 TEST_F(RunE2e, FailingRecordsAreToldAndTheRestOfTheScheduleStillRuns) {
   configure();
-  schedule({rotation("FIRST", 0), rotation("WELCOME", 1), rotation("BAD.NAME", 0),
-            rotation("LAST", 0)});
+  schedule(
+      {rotation("FIRST", 0), rotation("WELCOME", 1), rotation("BAD.NAME", 0), rotation("LAST", 0)});
   prepare("FIRST", 1);
   prepare("LAST", 1);
   dir_.write("KDAT/WELCOME.B1", "b1");
   dir_.write("DISP/WELCOME.CLR", "old clr");
   const Result r = run(kelpday({"--run"}));
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err,
-            "kelpday: #1 WELCOME: cannot copy KDAT\\WELCOME.C1 to DISP\\WELCOME.CLR: "
-            "KDAT\\WELCOME.C1: No such file or directory\n"
-            "kelpday: #2 BAD.NAME: display name 'BAD.NAME' cannot name a file: the name holds a dot\n"
-            "KELPDAY 2.20: File I/O Error\n"
-            "kelpday: 2 of 4 records failed (see KELPDAY.HIS)\n");
+  EXPECT_EQ(
+      r.err,
+      "kelpday: #1 WELCOME: cannot copy KDAT\\WELCOME.C1 to DISP\\WELCOME.CLR: "
+      "KDAT\\WELCOME.C1: No such file or directory\n"
+      "kelpday: #2 BAD.NAME: display name 'BAD.NAME' cannot name a file: the name holds a dot\n"
+      "KELPDAY 2.20: File I/O Error\n"
+      "kelpday: 2 of 4 records failed (see KELPDAY.HIS)\n");
   // One log line for the run, however many records failed.
   EXPECT_EQ(dir_.read("KELPDAY.LOG"), kLogLine);
   EXPECT_EQ(dir_.read("DISP/FIRST.CLR"), "FIRST.C0");
@@ -472,7 +480,8 @@ TEST_F(RunE2e, WriteFailuresKeepTheOldDisplayFile) {
     bool needs_strace;
   };
   const Case cases[] = {
-      {"read-only display file", [](const ScratchDir& d) { ::chmod(d.at("DISP/WELCOME.CLR").c_str(), 0444); },
+      {"read-only display file",
+       [](const ScratchDir& d) { ::chmod(d.at("DISP/WELCOME.CLR").c_str(), 0444); },
        [] { return kelpday({"--run"}); }, "DISP\\WELCOME.CLR: Permission denied", false},
       // The flush of the file system fails, and then the display file's own
       // (and the history journal's before them).
@@ -504,7 +513,8 @@ TEST_F(RunE2e, WriteFailuresKeepTheOldDisplayFile) {
     EXPECT_FALSE(dir_.exists("DISP/WELCOME.BBS"));
     EXPECT_EQ(record(0), rotation("WELCOME", 0).bytes());
     std::size_t in_disp = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.at("DISP"))) in_disp += !is_directory_lock(e);
+    for (const auto& e : std::filesystem::directory_iterator(dir_.at("DISP")))
+      in_disp += !is_directory_lock(e);
     EXPECT_EQ(in_disp, 1u);
     ::chmod(dir_.at("DISP/WELCOME.CLR").c_str(), 0644);
   }
@@ -515,7 +525,8 @@ TEST_F(RunE2e, RecordThatCannotBeWrittenBackEndsWithStatusTwoAfterBothCopies) {
   configure();
   schedule({rotation("WELCOME", 0)});
   prepare("WELCOME", 1);
-  const Result r = run(under_strace("write,pwrite64", "EIO", "1", "KELPDAY.DAT", kelpday({"--run"})));
+  const Result r =
+      run(under_strace("write,pwrite64", "EIO", "1", "KELPDAY.DAT", kelpday({"--run"})));
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("cannot write record 0 back: KELPDAY.DAT: Input/output error"),
             std::string::npos)
@@ -531,7 +542,8 @@ TEST_F(RunE2e, SourceThatEndsBeforeItsSizeEndsTheCopy) {
   schedule({rotation("BIG", 0, 1)});
   dir_.write("KDAT/BIG.B0", std::string(12000, 'b'));
   // Reads of the source after the first give end of file.
-  std::vector<std::string> cmd = under_strace("read", "EIO", "2+", "KDAT/BIG.B0", kelpday({"--run"}));
+  std::vector<std::string> cmd =
+      under_strace("read", "EIO", "2+", "KDAT/BIG.B0", kelpday({"--run"}));
   for (std::string& word : cmd) {
     if (word.rfind("inject=", 0) == 0) word = "inject=read:retval=0:when=2+";
   }
@@ -557,7 +569,8 @@ class SmallDisk : public RunE2e {
   }
   std::size_t entries_in(const std::string& dir) const {
     std::size_t n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.at(dir))) n += !is_directory_lock(e);
+    for (const auto& e : std::filesystem::directory_iterator(dir_.at(dir)))
+      n += !is_directory_lock(e);
     return n;
   }
 };
@@ -584,8 +597,8 @@ TEST_F(SmallDisk, OneSyncfsStandsForEachFlushOnlyOnAKernelThatReportsErrors) {
   struct Case {
     const char* kernel;
     const char* wrapper;
-    std::size_t syncfs;                 // calls made
-    std::size_t temporaries_flushed;    // fsyncs of the new display files
+    std::size_t syncfs;               // calls made
+    std::size_t temporaries_flushed;  // fsyncs of the new display files
   };
   const Case cases[] = {
       {"this kernel", "", 1, 0},
@@ -608,7 +621,8 @@ TEST_F(SmallDisk, OneSyncfsStandsForEachFlushOnlyOnAKernelThatReportsErrors) {
     std::istringstream lines(dir_.read("trace.txt").value_or(""));
     for (std::string line; std::getline(lines, line);) {
       syncfs += line.find("syncfs(") != std::string::npos;
-      temporaries += line.find("sync(") != std::string::npos && line.find("/DISP/.kelpday-") != std::string::npos;
+      temporaries += line.find("sync(") != std::string::npos &&
+                     line.find("/DISP/.kelpday-") != std::string::npos;
     }
     EXPECT_EQ(syncfs, c.syncfs) << dir_.read("trace.txt").value_or("");
     EXPECT_EQ(temporaries, c.temporaries_flushed) << dir_.read("trace.txt").value_or("");
@@ -631,7 +645,8 @@ TEST_F(SmallDisk, ADiskTooSmallForAllNewFilesAtOnceStillTakesThemInTurn) {
   EXPECT_EQ(dir_.read("result/DISP/ONE.BBS"), std::string(20 * 1024, 'O'));
   EXPECT_EQ(dir_.read("result/DISP/TWO.BBS"), std::string(20 * 1024, 'T'));
   EXPECT_EQ(entries_in("result/DISP"), 2u);
-  EXPECT_EQ(dir_.read("result/KELPDAY.DAT"), rotation("ONE", 1, 1).bytes() + rotation("TWO", 1, 1).bytes());
+  EXPECT_EQ(dir_.read("result/KELPDAY.DAT"),
+            rotation("ONE", 1, 1).bytes() + rotation("TWO", 1, 1).bytes());
 }
 
 TEST_F(SmallDisk, MoveAcrossFileSystemsIsACopyAndARemoval) {
@@ -656,8 +671,8 @@ TEST_F(SmallDisk, MoveAcrossFileSystemsIsACopyAndARemoval) {
 // fails its own record: the records around it run, and it is no warning
 // of a file "written again".
 TEST_F(SmallDisk, ANewFileThatNeverFitsFailsItsRecordAlone) {
-  dir_.write("input/KELPDAY.DAT",
-             rotation("ONE", 0, 1).bytes() + rotation("TWO", 0, 1).bytes() + rotation("THREE", 0, 1).bytes());
+  dir_.write("input/KELPDAY.DAT", rotation("ONE", 0, 1).bytes() + rotation("TWO", 0, 1).bytes() +
+                                      rotation("THREE", 0, 1).bytes());
   dir_.write("input/DISP/ONE.BBS", std::string(20 * 1024, 'o'));
   dir_.write("input/DISP/TWO.BBS", "old two");
   dir_.write("KDAT/ONE.B0", std::string(20 * 1024, 'O'));
@@ -674,8 +689,9 @@ TEST_F(SmallDisk, ANewFileThatNeverFitsFailsItsRecordAlone) {
   EXPECT_EQ(dir_.read("result/DISP/TWO.BBS"), "old two");
   EXPECT_EQ(dir_.read("result/DISP/THREE.BBS"), "three");
   EXPECT_EQ(entries_in("result/DISP"), 3u);
-  EXPECT_EQ(dir_.read("result/KELPDAY.DAT"),
-            rotation("ONE", 1, 1).bytes() + rotation("TWO", 0, 1).bytes() + rotation("THREE", 1, 1).bytes());
+  EXPECT_EQ(dir_.read("result/KELPDAY.DAT"), rotation("ONE", 1, 1).bytes() +
+                                                 rotation("TWO", 0, 1).bytes() +
+                                                 rotation("THREE", 1, 1).bytes());
 }
 
 // A display file that is there only under another case is replaced under
@@ -686,8 +702,12 @@ TEST_F(RunE2e, ADisplayFileInAnotherCaseIsReplacedUnderItsOwnName) {
     const char* record;  // the display (and source) name
     const char* there;   // the display files' base name on the disk
   };
-  const Case cases[] = {{"BANNER", "banner"},     {"ABCDEFGH", "abcdefgh"}, {"IJKLMNOP", "ijklmnop"},
-                        {"qrstuvwx", "QRSTUVWX"}, {"yz", "YZ"},             {"ZA", "za"}};
+  const Case cases[] = {{"BANNER", "banner"},
+                        {"ABCDEFGH", "abcdefgh"},
+                        {"IJKLMNOP", "ijklmnop"},
+                        {"qrstuvwx", "QRSTUVWX"},
+                        {"yz", "YZ"},
+                        {"ZA", "za"}};
   configure();
   std::vector<Rec> records;
   std::map<std::string, std::string> expected;
@@ -722,9 +742,9 @@ TEST_F(RunE2e, ADisplayFileInAnotherCaseIsReplacedUnderItsOwnName) {
 TEST_F(RunE2e, AFailedWriteBackEndsTheRun) {
   if (!strace_works()) GTEST_FAIL() << "strace cannot trace here";
   struct Case {
-    const char* when;        // the write to KELPDAY.DAT that fails
-    bool later_files_in;     // records 1 and 2 have their display files
-    const char* due;         // records carried out
+    const char* when;     // the write to KELPDAY.DAT that fails
+    bool later_files_in;  // records 1 and 2 have their display files
+    const char* due;      // records carried out
   };
   // The run ends at the record that cannot be written back: the records
   // after it in its part are not carried out (write 1) or are (write 2).
@@ -737,12 +757,14 @@ TEST_F(RunE2e, AFailedWriteBackEndsTheRun) {
     schedule({rotation("ONE", 0), rotation("TWO", 0), rotation("THREE", 0)});
     for (const char* name : {"ONE", "TWO", "THREE"}) prepare(name, 1);
     const std::string before = dir_.read("KELPDAY.DAT").value();
-    const Result r = run(under_strace("write,pwrite64", "EIO", c.when, "KELPDAY.DAT", kelpday({"--run"})));
+    const Result r =
+        run(under_strace("write,pwrite64", "EIO", c.when, "KELPDAY.DAT", kelpday({"--run"})));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err,
               "kelpday: #0 ONE: cannot write record 0 back: KELPDAY.DAT: Input/output error\n"
               "KELPDAY 2.20: File I/O Error\n"
-              "kelpday: 1 of " + std::string(c.due) + " failed (see KELPDAY.HIS)\n");
+              "kelpday: 1 of " +
+                  std::string(c.due) + " failed (see KELPDAY.HIS)\n");
     EXPECT_EQ(dir_.read("KELPDAY.DAT"), before);
     EXPECT_EQ(dir_.read("DISP/ONE.CLR"), "ONE.C0");
     EXPECT_EQ(dir_.exists("DISP/TWO.CLR"), c.later_files_in);
@@ -761,12 +783,14 @@ TEST_F(RunE2e, AMoveWhoseTwoDirectoriesFailTheirFlushIsToldOnce) {
   xmas.bbs_only = 1;
   schedule({xmas});
   dir_.write("KDAT/XMAS.BBS", "xmas");
-  std::vector<std::string> cmd = {"strace", "-f", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+  std::vector<std::string> cmd = {"strace",    "-f", "-o",
+                                  "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0"};
   for (const char* d : {"DISP", "KDAT"}) {
     cmd.push_back("-P");
     cmd.push_back(std::filesystem::canonical(dir_.at(d)).string());
   }
-  for (const char* word : {"-e", "trace=fsync,fdatasync", "-e", "inject=fsync,fdatasync:error=EIO"}) {
+  for (const char* word :
+       {"-e", "trace=fsync,fdatasync", "-e", "inject=fsync,fdatasync:error=EIO"}) {
     cmd.push_back(word);
   }
   cmd.push_back(KELPDAY_PATH);
@@ -804,7 +828,8 @@ TEST_F(RunE2e, ACatchUpFlushesTheDirectoryOfItsRemovalsBeforeItRecordsTheDays) {
   bool removed = false, flushed = false, recorded_after = false;
   while (std::getline(lines, line)) {
     // The removal names the file from the display directory's descriptor.
-    if (line.find("unlink") != std::string::npos && line.find("<" + display + ">") != std::string::npos &&
+    if (line.find("unlink") != std::string::npos &&
+        line.find("<" + display + ">") != std::string::npos &&
         line.find("\"OLD.BBS\"") != std::string::npos) {
       removed = true;
     } else if (removed && line.find("fsync(") != std::string::npos &&
@@ -858,13 +883,16 @@ TEST_F(RunE2e, ACatchUpFlushesItsRecordsBeforeEachDateItRecords) {
     int dates = 0;
     while (std::getline(lines, line)) {
       const bool on_data = line.find("KELPDAY.DAT>") != std::string::npos;
-      if (on_data && (line.find("pwrite64(") != std::string::npos || line.find(" write(") != std::string::npos)) {
+      if (on_data && (line.find("pwrite64(") != std::string::npos ||
+                      line.find(" write(") != std::string::npos)) {
         written = true;
       } else if (on_data && line.find("sync(") != std::string::npos) {
         written = false;
-      } else if (line.find("rename") != std::string::npos && line.find("KELPDAY.RUN\"") != std::string::npos) {
+      } else if (line.find("rename") != std::string::npos &&
+                 line.find("KELPDAY.RUN\"") != std::string::npos) {
         ++dates;
-        EXPECT_FALSE(written) << "KELPDAY.RUN put in place before the records were flushed: " << line;
+        EXPECT_FALSE(written) << "KELPDAY.RUN put in place before the records were flushed: "
+                              << line;
       }
     }
     // The marks, the missed days' dates and today's.
@@ -892,8 +920,9 @@ TEST_F(RunE2e, ACatchUpFlushesItsManyHistoryLinesOnce) {
   std::strftime(state, sizeof state, "%Y-%m-%d\r\n", &last);
   dir_.write("KELPDAY.RUN", state);
   const std::string trace = dir_.at("trace.txt");
-  const Result r = run({"strace", "-f", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,unlink,unlinkat",
-                        "-E", "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run", "--catch-up"});
+  const Result r =
+      run({"strace", "-f", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,unlink,unlinkat", "-E",
+           "ASAN_OPTIONS=detect_leaks=0", KELPDAY_PATH, "--run", "--catch-up"});
   ASSERT_EQ(r.status, 0) << r.err;
   // 366 days of 80 copies: mebibytes of lines.
   ASSERT_GT(dir_.read("KELPDAY.HIS").value_or("").size(), std::size_t{2} << 20);
@@ -902,8 +931,10 @@ TEST_F(RunE2e, ACatchUpFlushesItsManyHistoryLinesOnce) {
   int flushes = 0;
   bool spool_removed = false;
   while (std::getline(lines, line) && !spool_removed) {
-    if (line.find("sync(") != std::string::npos && line.find("/KELPDAY.HIS>") != std::string::npos) ++flushes;
-    spool_removed = line.find("unlink") != std::string::npos && line.find("KELPDAY.HIC\"") != std::string::npos;
+    if (line.find("sync(") != std::string::npos && line.find("/KELPDAY.HIS>") != std::string::npos)
+      ++flushes;
+    spool_removed =
+        line.find("unlink") != std::string::npos && line.find("KELPDAY.HIC\"") != std::string::npos;
   }
   EXPECT_TRUE(spool_removed);
   EXPECT_EQ(flushes, 1);
@@ -926,15 +957,16 @@ TEST_F(RunE2e, ACatchUpMakesTodaysRunInItsOneCommit) {
   std::istringstream lines(dir_.read("trace.txt").value_or(""));
   for (std::string line; std::getline(lines, line);) {
     syncs += line.find("syncfs(") != std::string::npos;
-    states += line.find("rename") != std::string::npos && line.find("KELPDAY.RUN\"") != std::string::npos;
+    states +=
+        line.find("rename") != std::string::npos && line.find("KELPDAY.RUN\"") != std::string::npos;
   }
   std::filesystem::remove(trace);
   EXPECT_EQ(syncs, 1);
   EXPECT_EQ(states, 3);
   // Today's date with what the run left.
   EXPECT_EQ(dir_.read("KELPDAY.RUN").value_or("").rfind(local_date(0) + "\r\nleft ", 0), 0u);
-  // Each day's four changes (two display files of each record) and its totals, oldest first: "DAY PROGRAM" and
-  // " total" for a line of totals.
+  // Each day's four changes (two display files of each record) and its totals, oldest first: "DAY
+  // PROGRAM" and " total" for a line of totals.
   std::vector<std::string> told;
   std::istringstream history(dir_.read("KELPDAY.HIS").value_or(""));
   for (std::string line; std::getline(history, line);) {
@@ -947,7 +979,8 @@ TEST_F(RunE2e, ACatchUpMakesTodaysRunInItsOneCommit) {
   std::vector<std::string> want;
   for (int day = -3; day <= 0; ++day) {
     const std::string program = day == 0 ? "run" : "catch-up";
-    for (const char* what : {"", "", "", "", " total"}) want.push_back(local_date(day) + " " + program + what);
+    for (const char* what : {"", "", "", "", " total"})
+      want.push_back(local_date(day) + " " + program + what);
   }
   EXPECT_EQ(told, want);
 }
@@ -1025,7 +1058,8 @@ TEST_F(RunE2e, UsageErrorsAndTheManagerBranchTouchNothing) {
 // schedule; kdypack keeps its own status where there is no data file.
 TEST_F(RunE2e, EveryModeFailsWhereThereIsNoSchedule) {
   dir_.mkdir("EMPTY");
-  dir_.write("in.jsonl", R"({"kind":"deleted"})" "\n");
+  dir_.write("in.jsonl", R"({"kind":"deleted"})"
+                         "\n");
   const std::string kNoSchedule = "holds no KELPDAY.CFG: not a schedule's directory";
   const struct {
     std::vector<std::string> argv;
@@ -1174,22 +1208,24 @@ TEST_F(RunE2e, RunAsRootKeepsTheDisplayFilesOwnerAndMode) {
 // cases of a user other than root run as nobody (uid 65534), which needs
 // root to switch to.
 TEST_F(RunE2e, ARunKeepsModesAndGroupsAndLocksAsAnyUser) {
-  ASSERT_EQ(::geteuid(), 0u) << "the suite runs as root, to own files as other users and to switch to one";
+  ASSERT_EQ(::geteuid(), 0u)
+      << "the suite runs as root, to own files as other users and to switch to one";
   constexpr uid_t kNobody = 65534;
   constexpr gid_t kShared = 4242;  // the BBS's group
   struct Case {
     const char* what;
-    bool as_nobody;      // else as root
-    mode_t mode;         // of the display files
+    bool as_nobody;  // else as root
+    mode_t mode;     // of the display files
     uid_t owner;
     gid_t group;
-    bool lock_0444;      // KELPDAY.LCK there, mode 0444, owned by root
+    bool lock_0444;  // KELPDAY.LCK there, mode 0444, owned by root
     uid_t owner_after;
   };
   const Case cases[] = {
       {"root, sticky", false, 01664, kNobody, kShared, false, kNobody},
       {"root, set-group-ID", false, 02664, kNobody, kShared, false, kNobody},
-      {"root, set-group-ID and sticky, group may run it", false, 03775, kNobody, kShared, false, kNobody},
+      {"root, set-group-ID and sticky, group may run it", false, 03775, kNobody, kShared, false,
+       kNobody},
       {"a member of the group", true, 02664, 0, kShared, false, kNobody},
       {"a member of the group, group may run it", true, 03775, 0, kShared, false, kNobody},
       {"not root, a lock file it cannot write", true, 0664, kNobody, kNobody, true, kNobody},
@@ -1202,7 +1238,8 @@ TEST_F(RunE2e, ARunKeepsModesAndGroupsAndLocksAsAnyUser) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.as_nobody && !nobody_problem.empty()) continue;
-    for (const char* name : {"KELPDAY.LCK", "KELPDAY.RUN", "KELPDAY.LOG"}) std::filesystem::remove(dir_.at(name));
+    for (const char* name : {"KELPDAY.LCK", "KELPDAY.RUN", "KELPDAY.LOG"})
+      std::filesystem::remove(dir_.at(name));
     configure();
     schedule({rotation("WELCOME", 0)});
     prepare("WELCOME", 1);
@@ -1279,8 +1316,8 @@ TEST_F(RunE2e, TheHistoryHasTheLocalTimeOfEachRun) {
   configure();
   schedule({rotation("WELCOME", 0)});
   prepare("WELCOME", 3);
-  const Result preview = run(at_time("2027-12-25 00:01:00",
-                                     kelpday({"--preview", "WELCOME", "--date", "2027-12-26", "--raw"})));
+  const Result preview = run(at_time(
+      "2027-12-25 00:01:00", kelpday({"--preview", "WELCOME", "--date", "2027-12-26", "--raw"})));
   EXPECT_EQ(preview.status, 0) << preview.err;
   for (const char* when : {"2027-12-25 00:05:00", "2027-12-26 00:05:00"}) {
     const Result r = run(at_time(when, {"env", "TZ=UTC", KELPDAY_PATH, "--run"}));
@@ -1295,7 +1332,8 @@ TEST_F(RunE2e, TheHistoryHasTheLocalTimeOfEachRun) {
   EXPECT_NE(h.out.find(" run #0 WELCOME: rotate KDAT\\WELCOME.C1 to DISP\\WELCOME.CLR\n"),
             std::string::npos)
       << h.out;
-  EXPECT_NE(h.out.find(" run: totals: 1 record, 1 changed, 0 failed\n"), std::string::npos) << h.out;
+  EXPECT_NE(h.out.find(" run: totals: 1 record, 1 changed, 0 failed\n"), std::string::npos)
+      << h.out;
   EXPECT_EQ(std::count(h.out.begin(), h.out.end(), '\n'), 3);
 }
 
@@ -1312,7 +1350,8 @@ TEST_F(RunE2e, PreviewGivesATerminalOnlyWhatAScreenShows) {
     std::string out;
   };
   const Case cases[] = {
-      {{"LC_ALL=", "LC_CTYPE=", "LANG=xx_NOWHERE.UTF-8"}, {},
+      {{"LC_ALL=", "LC_CTYPE=", "LANG=xx_NOWHERE.UTF-8"},
+       {},
        "\x1B[1;33m╔═╗^[]52;c;eA==^G^[[c¢\x1B[0m\r\n"},
       {{"LC_ALL=xx_NOWHERE.utf8"}, {}, "\x1B[1;33m╔═╗^[]52;c;eA==^G^[[c¢\x1B[0m\r\n"},
       {{"LC_ALL=C"}, {}, "\x1B[1;33m\xC9\xCD\xBB^[]52;c;eA==^G^[[c<9B>\x1B[0m\r\n"},
@@ -1371,12 +1410,14 @@ TEST_F(RunE2e, AStandardOutputThatFailsIsAFailureOfEveryMode) {
       // The export tells it its own way.
       EXPECT_TRUE(r.err.find("write error: standard output") != std::string::npos ||
                   r.err.starts_with("kelpday: cannot write the export: standard output: "))
-          << line << " " << redirect << "\n" << r.err;
+          << line << " " << redirect << "\n"
+          << r.err;
       // kelpday says why, in every mode.
       if (c.argv[0] == KELPDAY_PATH) {
         EXPECT_TRUE(r.err.find("standard output: No space left on device\n") != std::string::npos ||
                     r.err.find("standard output: Bad file descriptor\n") != std::string::npos)
-            << line << " " << redirect << "\n" << r.err;
+            << line << " " << redirect << "\n"
+            << r.err;
       }
     }
     EXPECT_EQ(run(c.argv).status, 0) << line;
@@ -1390,7 +1431,8 @@ TEST_F(RunE2e, AStandardOutputThatFailsIsAFailureOfEveryMode) {
 // Memory that runs out during a run: a message, the log line, status 2 and
 // no temporary file left, at whatever point it runs out.
 TEST_F(RunE2e, OutOfMemoryEndsARunWithStatusTwoAndItsTemporariesRemoved) {
-  if (KELPDAY_SANITIZED) GTEST_SKIP() << "a sanitizer's runtime needs more address space than is limited";
+  if (KELPDAY_SANITIZED)
+    GTEST_SKIP() << "a sanitizer's runtime needs more address space than is limited";
   configure();
   std::vector<Rec> records;
   for (int i = 0; i < 2000; ++i) {
@@ -1403,12 +1445,13 @@ TEST_F(RunE2e, OutOfMemoryEndsARunWithStatusTwoAndItsTemporariesRemoved) {
   schedule(records);
   int out_of_memory = 0;
   for (int kbytes = 6000; kbytes <= 40000; kbytes += 2000) {
-    const Result r = run({"sh", "-c", "ulimit -v " + std::to_string(kbytes) + " && exec \"$@\"", "sh",
-                          KELPDAY_PATH, "--run"});
+    const Result r = run({"sh", "-c", "ulimit -v " + std::to_string(kbytes) + " && exec \"$@\"",
+                          "sh", KELPDAY_PATH, "--run"});
     if (r.status == 127) continue;  // too little to load the program at all
     if (r.status == 0) break;
     ASSERT_EQ(r.status, 2) << kbytes << " KiB:\n" << r.err;
-    EXPECT_NE(r.err.find("kelpday: out of memory"), std::string::npos) << kbytes << " KiB:\n" << r.err;
+    EXPECT_NE(r.err.find("kelpday: out of memory"), std::string::npos) << kbytes << " KiB:\n"
+                                                                       << r.err;
     EXPECT_NE(dir_.read("KELPDAY.LOG").value_or("").find("KELPDAY 2.20: Out of Memory\r\n"),
               std::string::npos);
     ++out_of_memory;
@@ -1476,7 +1519,8 @@ TEST_F(RunE2e, APartIsWholeAndOneThatStoppedEndsTheRun) {
     const Result r = run(traced("syncfs", trace, kelpday({"--run"})));
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(dir_.read("trace.txt").value_or(""));
-    for (std::string line; std::getline(lines, line);) syncs[k] += line.find("syncfs(") != std::string::npos;
+    for (std::string line; std::getline(lines, line);)
+      syncs[k] += line.find("syncfs(") != std::string::npos;
     std::filesystem::remove(trace);
   }
   EXPECT_GE(syncs[0], 1);
@@ -1485,7 +1529,8 @@ TEST_F(RunE2e, APartIsWholeAndOneThatStoppedEndsTheRun) {
   // The first part's write-back fails: the second part is not made, and
   // today is not recorded.
   lay_out(2049);
-  const Result failed = run(under_strace("write,pwrite64", "EIO", "1", "KELPDAY.DAT", kelpday({"--run"})));
+  const Result failed =
+      run(under_strace("write,pwrite64", "EIO", "1", "KELPDAY.DAT", kelpday({"--run"})));
   EXPECT_EQ(failed.status, 2) << failed.err;
   EXPECT_FALSE(dir_.exists("KELPDAY.RUN"));
   EXPECT_FALSE(dir_.exists("DISP/R2048.BBS"));
@@ -1502,7 +1547,8 @@ TEST_F(RunE2e, APartIsWholeAndOneThatStoppedEndsTheRun) {
   const Result stamped = run(kelpday({"--run"}));
   ASSERT_EQ(stamped.status, 0) << stamped.err;
   const std::string fresh = record(2048);
-  const unsigned stamp = static_cast<unsigned char>(fresh[24]) | static_cast<unsigned char>(fresh[25]) << 8;
+  const unsigned stamp =
+      static_cast<unsigned char>(fresh[24]) | static_cast<unsigned char>(fresh[25]) << 8;
   EXPECT_GE(stamp, static_cast<unsigned>(today - 1)) << "not a day count: " << stamp;
   EXPECT_LE(stamp, static_cast<unsigned>(today + 1));
   EXPECT_EQ(record(1), records[1].bytes());
@@ -1514,7 +1560,8 @@ TEST_F(RunE2e, APartIsWholeAndOneThatStoppedEndsTheRun) {
 TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
   // The sanitizers' runtime needs descriptors of its own (it checks that
   // memory is readable through a pipe), which these limits take from it.
-  if (KELPDAY_SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors these limits leave none of";
+  if (KELPDAY_SANITIZED)
+    GTEST_SKIP() << "the sanitizers need descriptors these limits leave none of";
   // Beside the standard streams a run holds KELPDAY.LCK, KELPDAY.DAT, its
   // two directories and their locks: a copy at a time needs two more.
   const struct {
@@ -1531,11 +1578,12 @@ TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
     // Only the standard streams open, as cron leaves them: every other
     // descriptor the test process passes on is closed (bash closes any
     // number, sh only those below 10).
-    const Result r = run({"bash", "-c",
-                          "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; "
-                          "done; ulimit -n " +
-                              std::to_string(c.limit) + " && exec \"$@\"",
-                          "bash", KELPDAY_PATH, "--run"});
+    const Result r =
+        run({"bash", "-c",
+             "for fd in $(ls /proc/$$/fd); do [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; "
+             "done; ulimit -n " +
+                 std::to_string(c.limit) + " && exec \"$@\"",
+             "bash", KELPDAY_PATH, "--run"});
     if (c.runs) {
       ASSERT_EQ(r.status, 0) << r.err;
       for (int i : {0, 17, 39}) {
@@ -1550,9 +1598,11 @@ TEST_F(RunE2e, AHardLimitOfFewOpenFilesCommitsInParts) {
       // With its files held and one more, a run is refused before it
       // begins, in one line, rather than failing every record.
       if (c.limit == 10) {
-        EXPECT_EQ(r.err.rfind("kelpday: cannot run the schedule: too few files can be opened (9 open, "
-                              "at most 10): Too many open files\n", 0),
-                  0u)
+        EXPECT_EQ(
+            r.err.rfind("kelpday: cannot run the schedule: too few files can be opened (9 open, "
+                        "at most 10): Too many open files\n",
+                        0),
+            0u)
             << r.err;
       }
       EXPECT_EQ(record(0), rotation("R0", 0).bytes());
@@ -1584,9 +1634,10 @@ TEST_F(RunE2e, TemporaryFilesGetTheirModeInTheSafeOrder) {
     ASSERT_EQ(::chmod(dir_.at(file).c_str(), 02770), 0);
   }
   const std::string trace = dir_.at("trace.txt");
-  const Result r = run(traced("openat,open,creat,fchmod,fchown,write,pwrite64,sendfile,"
-                              "copy_file_range,splice,syncfs,fsync,fdatasync",
-                              trace, kelpday({"--run"})));
+  const Result r =
+      run(traced("openat,open,creat,fchmod,fchown,write,pwrite64,sendfile,"
+                 "copy_file_range,splice,syncfs,fsync,fdatasync",
+                 trace, kelpday({"--run"})));
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* file : {"DISP/WELCOME.CLR", "DISP/WELCOME.BBS"}) {
     struct stat st;
@@ -1600,7 +1651,7 @@ TEST_F(RunE2e, TemporaryFilesGetTheirModeInTheSafeOrder) {
   // and the lines of its last write, of its set-group-ID mode set again
   // after that write, and of the first flush after it.
   struct Temporary {
-    std::string made;  // the mode of the open that made it
+    std::string made;                   // the mode of the open that made it
     int chowned = -1, group_bits = -1;  // its fchown; the first fchmod that gives its group bits
     int last_write = -1, restored = -1, flushed = -1;
   };
@@ -1673,9 +1724,9 @@ TEST_F(RunE2e, AFailedCloseOfStandardOutputIsAFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     dir_.write("out.txt", "");
-    const Result r = run({"sh", "-c", "exec \"$@\" >out.txt", "sh", "strace", "-f", "-o", "/dev/null",
-                          "-e", "trace=close", "-e", "inject=close:error=EIO", "-P", out, c.program,
-                          "--version"});
+    const Result r =
+        run({"sh", "-c", "exec \"$@\" >out.txt", "sh", "strace", "-f", "-o", "/dev/null", "-e",
+             "trace=close", "-e", "inject=close:error=EIO", "-P", out, c.program, "--version"});
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.told);
     EXPECT_NE(dir_.read("out.txt").value_or(""), "");  // written, then its close failed

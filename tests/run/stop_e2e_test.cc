@@ -4,8 +4,8 @@
 // the history of what stands, and a next run that ends normally.
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -126,13 +126,14 @@ TEST_F(StopE2e, ARunStopsAfterItsGroupCommitWithTheHistoryOfWhatStands) {
       data += field(name, 9) + field(name, 9) + u16(1) + u16(0) + u16(0) + u16(0) + u16(0) +
               u16(1) + u16(3) + u16(0);
       dir_.write("DISP/" + name + ".BBS", "old");
-      for (int k = 0; k < 3; ++k) dir_.write("KDAT/" + name + ".B" + std::to_string(k), name + std::to_string(k));
+      for (int k = 0; k < 3; ++k)
+        dir_.write("KDAT/" + name + ".B" + std::to_string(k), name + std::to_string(k));
     }
     dir_.write("KELPDAY.DAT", data);
 
-    const Result r = run(under_strace_signal(kRenames, sig.strace_name, "50", "",
-                                             program(KELPDAY_PATH, {"--run"})),
-                         200);
+    const Result r = run(
+        under_strace_signal(kRenames, sig.strace_name, "50", "", program(KELPDAY_PATH, {"--run"})),
+        200);
     EXPECT_EQ(r.status, 128 + sig.number) << r.err;
     EXPECT_NE(r.err.find(std::string("kelpday: stopped by ") + sig.name + "\n"), std::string::npos)
         << r.err;
@@ -202,10 +203,10 @@ TEST_F(StopE2e, AWriterOfOneFileStopsBeforeItsRenameOrFinishesIt) {
     const char* path;  // the program
     const char* tool;  // its name in the message
     std::vector<std::string> args;
-    const char* calls;       // the call the signal comes at,
-    const char* call_path;   // on this file (any when empty)
-    const char* nth;         // at this one of them
-    bool changes;            // whether the rename is made
+    const char* calls;      // the call the signal comes at,
+    const char* call_path;  // on this file (any when empty)
+    const char* nth;        // at this one of them
+    bool changes;           // whether the rename is made
     std::function<void()> before;
     std::function<std::string()> after;  // KELPDAY.DAT then
   };
@@ -221,17 +222,56 @@ TEST_F(StopE2e, AWriterOfOneFileStopsBeforeItsRenameOrFinishesIt) {
     fs::remove(dir_.at("KELPDAY.DAT"));
   };
   const Case cases[] = {
-      {"import, before", KELPDAY_PATH, "kelpday", {"--import", "in.jsonl"}, "fsync", "", "1", false,
-       import_input, [&] { return old_schedule; }},
-      {"import, at the rename", KELPDAY_PATH, "kelpday", {"--import", "in.jsonl"}, kRenames, "",
-       "2", true, import_input, [&] { return imported; }},
-      {"pack, before", KDYPACK_PATH, "kdypack", {}, "fsync", "KDYTEMP.220", "1", false,
+      {"import, before",
+       KELPDAY_PATH,
+       "kelpday",
+       {"--import", "in.jsonl"},
+       "fsync",
+       "",
+       "1",
+       false,
+       import_input,
+       [&] { return old_schedule; }},
+      {"import, at the rename",
+       KELPDAY_PATH,
+       "kelpday",
+       {"--import", "in.jsonl"},
+       kRenames,
+       "",
+       "2",
+       true,
+       import_input,
+       [&] { return imported; }},
+      {"pack, before",
+       KDYPACK_PATH,
+       "kdypack",
+       {},
+       "fsync",
+       "KDYTEMP.220",
+       "1",
+       false,
        [&] { dir_.write("KELPDAY.DAT", old_schedule); },
        [&] { return old_schedule; }},
-      {"pack, at the rename", KDYPACK_PATH, "kdypack", {}, kRenames, "", "1", true,
-       [&] { dir_.write("KELPDAY.DAT", old_schedule); }, [&] { return packed; }},
-      {"convert, before", KDYCVT_PATH, "kdycvt", {"-sD:\\KDAT", "-lY"}, "fsync", "", "1", false,
-       old_legacy, [] { return std::string("<none>"); }},
+      {"pack, at the rename",
+       KDYPACK_PATH,
+       "kdypack",
+       {},
+       kRenames,
+       "",
+       "1",
+       true,
+       [&] { dir_.write("KELPDAY.DAT", old_schedule); },
+       [&] { return packed; }},
+      {"convert, before",
+       KDYCVT_PATH,
+       "kdycvt",
+       {"-sD:\\KDAT", "-lY"},
+       "fsync",
+       "",
+       "1",
+       false,
+       old_legacy,
+       [] { return std::string("<none>"); }},
   };
   for (const Case& c : cases) {
     for (const StopSignal& sig : kSignals) {
@@ -239,9 +279,9 @@ TEST_F(StopE2e, AWriterOfOneFileStopsBeforeItsRenameOrFinishesIt) {
       fs::remove(dir_.at("KELPDAY.HIS"));
       fs::remove(dir_.at("KELPDAY.BAK"));
       c.before();
-      const Result r =
-          run(under_strace_signal(c.calls, sig.strace_name, c.nth, *c.call_path != '\0' ? dir_.at(c.call_path) : "",
-                                  program(c.path, c.args)));
+      const Result r = run(under_strace_signal(c.calls, sig.strace_name, c.nth,
+                                               *c.call_path != '\0' ? dir_.at(c.call_path) : "",
+                                               program(c.path, c.args)));
       EXPECT_EQ(r.status, 128 + sig.number) << r.err;
       EXPECT_NE(r.err.find(std::string(c.tool) + ": stopped by " + sig.name + "\n"),
                 std::string::npos)
@@ -249,7 +289,7 @@ TEST_F(StopE2e, AWriterOfOneFileStopsBeforeItsRenameOrFinishesIt) {
       EXPECT_EQ(temporaries(), std::vector<std::string>{});
       EXPECT_EQ(dir_.read("KELPDAY.DAT").value_or("<none>"), c.after());
       // One name: the run refuses a data file that has two.
-      struct stat st{};
+      struct stat st {};
       if (::stat(dir_.at("KELPDAY.DAT").c_str(), &st) == 0) {
         EXPECT_EQ(st.st_nlink, 1u);
       }

@@ -6,8 +6,8 @@ namespace kelpday::testing {
 namespace {
 
 constexpr std::size_t kSize = 34;
-constexpr std::size_t kKind = 18, kMode = 20, kArg = 22, kStamp = 24, kBbsOnly = 28,
-                      kCount = 30, kNext = 32;
+constexpr std::size_t kKind = 18, kMode = 20, kArg = 22, kStamp = 24, kBbsOnly = 28, kCount = 30,
+                      kNext = 32;
 
 }  // namespace
 
@@ -16,10 +16,12 @@ ModelDate model_date_of(long number) {
   const sys_days d{days(number)};
   const year_month_day ymd(d);
   const sys_days first = sys_days(ymd.year() / January / 1);
-  return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+  return {static_cast<int>(ymd.year()),
+          static_cast<int>(static_cast<unsigned>(ymd.month())),
           static_cast<int>(static_cast<unsigned>(ymd.day())),
           static_cast<int>((d - first).count()),
-          static_cast<int>(weekday(d).c_encoding()), number};
+          static_cast<int>(weekday(d).c_encoding()),
+          number};
 }
 
 ModelDate model_date(int year, int month, int day) {

@@ -186,10 +186,11 @@ TEST_P(SharedSchedule, BothSidesKeepOneScheduleAcrossNewYears) {
   EXPECT_GT(kelpday_days, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, SharedSchedule,
-                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kPatterns))),
-                                            ::testing::Range(0, static_cast<int>(std::size(kSpans))),
-                                            ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, SharedSchedule,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kPatterns))),
+                       ::testing::Range(0, static_cast<int>(std::size(kSpans))),
+                       ::testing::Bool()));
 
 }  // namespace
 }  // namespace kelpday::testing

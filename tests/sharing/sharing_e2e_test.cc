@@ -15,8 +15,8 @@
 #include "platform/directory_lock.h"
 #include "platform/schedule_lock.h"
 #include "platform/scratch_dir.h"
-#include "tests/tools/program.h"
 #include "tests/sharing/two_nodes.h"
+#include "tests/tools/program.h"
 #include "tests/tools/records.h"
 
 namespace kelpday::testing {
@@ -52,8 +52,8 @@ class SharingE2e : public ::testing::Test {
     }
   }
   Result run(std::vector<std::string> argv) {
-    std::vector<std::string> cmd = {"sh", "-c", "exec \"$@\" 2>" + shell_quote(dir_.at("stderr.txt")),
-                                    "sh"};
+    std::vector<std::string> cmd = {"sh", "-c",
+                                    "exec \"$@\" 2>" + shell_quote(dir_.at("stderr.txt")), "sh"};
     cmd.insert(cmd.end(), argv.begin(), argv.end());
     const Outcome o = run_program(cmd);
     return {o.status, o.output, dir_.read("stderr.txt").value_or("")};
@@ -113,7 +113,8 @@ TEST_F(SharingE2e, RunsAndPacksAtOnceLoseNothing) {
   // schedule rotated twice.
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
-    dir_.write("KELPDAY.DAT", deleted("A") + each_run("NEWS", 0) + deleted("B") + each_run("MENU", 1));
+    dir_.write("KELPDAY.DAT",
+               deleted("A") + each_run("NEWS", 0) + deleted("B") + each_run("MENU", 1));
     ScheduleLock holder;
     ASSERT_EQ(holder.acquire(0ms), ScheduleLock::Status::held);
     const pid_t first = start({KELPDAY_PATH, "--run"});
@@ -196,8 +197,9 @@ TEST_F(SharingE2e, TwoSchedulesOnOneDisplayDirectoryNeverMixTheirFiles) {
       const std::string home = "--directory=" + TwoNodes::home(node);
       // Odd rounds catch up (there is nothing to make up, but the run goes
       // that way).
-      started.push_back(round % 2 == 0 ? start({KELPDAY_PATH, home, "--run", "--wait=30"})
-                                       : start({KELPDAY_PATH, home, "--run", "--catch-up", "--wait=30"}));
+      started.push_back(round % 2 == 0
+                            ? start({KELPDAY_PATH, home, "--run", "--wait=30"})
+                            : start({KELPDAY_PATH, home, "--run", "--catch-up", "--wait=30"}));
       started.push_back(start({KDYPACK_PATH, home, "--wait=30"}));
     }
     for (pid_t pid : started) EXPECT_EQ(wait_for(pid), 0);
@@ -206,7 +208,8 @@ TEST_F(SharingE2e, TwoSchedulesOnOneDisplayDirectoryNeverMixTheirFiles) {
       EXPECT_EQ(nodes.data(node), TwoNodes::schedule(next[node])) << "node " << node;
     }
     // The last run shows the alternative before its node's next one.
-    nodes.expect_unmixed({TwoNodes::shown(1, (next[1] + 2) % 3), TwoNodes::shown(2, (next[2] + 2) % 3)});
+    nodes.expect_unmixed(
+        {TwoNodes::shown(1, (next[1] + 2) % 3), TwoNodes::shown(2, (next[2] + 2) % 3)});
   }
 }
 
@@ -222,7 +225,8 @@ TEST_F(SharingE2e, EveryFaultOfTheDataFileEndsTheRunWithTwo) {
   const std::string schedule = each_run("NEWS", 0) + deleted("X") + each_run("MENU", 1);
   const std::string data_path = std::filesystem::canonical(dir_.path()).string() + "/KELPDAY.DAT";
   int points = 0;
-  for (const char* calls : {"read", "lseek,write,pwrite64", "fstat,newfstatat,statx", "openat", "fsync,fdatasync"}) {
+  for (const char* calls :
+       {"read", "lseek,write,pwrite64", "fstat,newfstatat,statx", "openat", "fsync,fdatasync"}) {
     for (int when = 1;; ++when) {
       SCOPED_TRACE(std::string(calls) + " #" + std::to_string(when));
       ASSERT_LT(when, 50) << "the sweep does not end";
@@ -230,10 +234,11 @@ TEST_F(SharingE2e, EveryFaultOfTheDataFileEndsTheRunWithTwo) {
       std::filesystem::remove(dir_.at("KELPDAY.LOG"));
       for (const char* f : {"DISP/NEWS.BBS", "DISP/MENU.BBS"}) std::filesystem::remove(dir_.at(f));
       const std::string log = dir_.at("strace.log");
-      const Result r = run({"strace", "-f", "-o", log, "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
-                            data_path, "-e", std::string("trace=") + calls, "-e",
-                            std::string("inject=") + calls + ":error=EIO:when=" + std::to_string(when),
-                            KELPDAY_PATH, "--run"});
+      const Result r =
+          run({"strace", "-f", "-o", log, "-E", "ASAN_OPTIONS=detect_leaks=0", "-P", data_path,
+               "-e", std::string("trace=") + calls, "-e",
+               std::string("inject=") + calls + ":error=EIO:when=" + std::to_string(when),
+               KELPDAY_PATH, "--run"});
       const std::string trace = dir_.read("strace.log").value_or("");
       if (trace.find("(INJECTED)") == std::string::npos) {
         // The run did not make that many such calls: it must have ended well.
@@ -254,9 +259,9 @@ TEST_F(SharingE2e, TheWriteBacksAreFlushedOnceBeforeTheRunEnds) {
   ASSERT_TRUE(strace_works()) << "strace cannot trace here";
   dir_.write("KELPDAY.DAT", each_run("NEWS", 0) + each_run("MENU", 0));
   const std::string data_path = std::filesystem::canonical(dir_.path()).string() + "/KELPDAY.DAT";
-  const Result r = run({"strace", "-f", "-o", dir_.at("strace.log"), "-E",
-                        "ASAN_OPTIONS=detect_leaks=0", "-P", data_path, "-e",
-                        "trace=fsync,fdatasync,pwrite64,write", KELPDAY_PATH, "--run"});
+  const Result r =
+      run({"strace", "-f", "-o", dir_.at("strace.log"), "-E", "ASAN_OPTIONS=detect_leaks=0", "-P",
+           data_path, "-e", "trace=fsync,fdatasync,pwrite64,write", KELPDAY_PATH, "--run"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string trace = dir_.read("strace.log").value();
   // Both records are written back, then one flush follows them.

@@ -21,25 +21,30 @@ struct Case {
   const char* name;
   Operation (*make)();
   const char* call_class;
-  const char* file;     // the call is the first of its class on this file
-                        // ("X-": on a file whose name starts so)
+  const char* file;  // the call is the first of its class on this file
+                     // ("X-": on a file whose name starts so)
   const char* action;
-  const char* says;     // what the program shows
+  const char* says;  // what the program shows
 };
 
 const Case kCases[] = {
     // A change is flushed to the disk before the command says it is done.
     {"EditFlushFails", &manager_edit, "sync", "KELPDAY.DAT", "EIO", "Error writing KELPDAY.DAT"},
-    {"DeleteFlushFails", &manager_delete, "sync", "KELPDAY.DAT", "EIO", "Error writing KELPDAY.DAT"},
+    {"DeleteFlushFails", &manager_delete, "sync", "KELPDAY.DAT", "EIO",
+     "Error writing KELPDAY.DAT"},
     {"AddFlushFails", &manager_add, "sync", "KELPDAY.DAT", "EIO", "Error writing KELPDAY.DAT"},
     // Config that cannot read the file says so instead of doing nothing.
-    {"ConfigReadFails", &manager_config_save, "read", "KELPDAY.CFG", "EIO", "Error reading KELPDAY.CFG"},
+    {"ConfigReadFails", &manager_config_save, "read", "KELPDAY.CFG", "EIO",
+     "Error reading KELPDAY.CFG"},
     // A fatal File I/O Error names the file and the reason once the
     // terminal is given back.
-    {"AddReopenFails", &manager_add, "open", "KELPDAY.DAT", "EIO", "File I/O Error: KELPDAY.DAT: Input/output error"},
+    {"AddReopenFails", &manager_add, "open", "KELPDAY.DAT", "EIO",
+     "File I/O Error: KELPDAY.DAT: Input/output error"},
     // The configuration file replaced through a write that fails is kept.
-    {"ConfigWriteFails", &manager_config_save, "write", ".kelpday-", "ENOSPC", "Error writing KELPDAY.CFG"},
-    {"ConfigDirectoryFlushFails", &manager_config_save, "sync", ".", "EIO", "Error writing KELPDAY.CFG"},
+    {"ConfigWriteFails", &manager_config_save, "write", ".kelpday-", "ENOSPC",
+     "Error writing KELPDAY.CFG"},
+    {"ConfigDirectoryFlushFails", &manager_config_save, "sync", ".", "EIO",
+     "Error writing KELPDAY.CFG"},
 };
 
 // The number of the first call of a class on a file (a prefix of its name)
@@ -69,7 +74,8 @@ TEST_P(FaultPoint, IsSaidAndTheFilesStayWhole) {
 
   restore(root, old_tree);
   fs::remove(log);
-  const RunResult r = op.run(root, fault_env(root, {c.call_class, at, c.action}, log, op.from_first_key));
+  const RunResult r =
+      op.run(root, fault_env(root, {c.call_class, at, c.action}, log, op.from_first_key));
   ASSERT_NE(read_all(log).find(" INJECTED"), std::string::npos);
   EXPECT_NE(r.report.find(c.says), std::string::npos) << r.report;
   const Tree now = snapshot(root);
@@ -79,7 +85,9 @@ TEST_P(FaultPoint, IsSaidAndTheFilesStayWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Manager, FaultPoint, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // KELPDAY.DAT's flush at the end of a run fails: through either front end
 // of the run the run fails with the OS's reason, and KELPDAY.RUN keeps the
@@ -109,7 +117,8 @@ TEST(RunFlush, AFailedFlushOfTheRecordsFailsTheRunAndRecordsNoDate) {
     const RunResult r = op.run(root, fault_env(root, {"sync", at, "EIO"}, log, op.from_first_key));
     ASSERT_NE(read_all(log).find(" INJECTED"), std::string::npos);
     EXPECT_EQ(r.status, 2) << r.report;
-    EXPECT_NE(r.report.find(f.says + std::string(std::strerror(EIO))), std::string::npos) << r.report;
+    EXPECT_NE(r.report.find(f.says + std::string(std::strerror(EIO))), std::string::npos)
+        << r.report;
     EXPECT_EQ(snapshot(root).at("KELPDAY.RUN"), old_tree.at("KELPDAY.RUN"));
   }
 }

@@ -53,7 +53,8 @@ std::string describe(const std::optional<std::string>& v) {
 }
 
 // Whether the data file is, record by record, its old or its new version.
-bool records_old_or_new(const std::optional<std::string>& now, const std::optional<std::string>& old_v,
+bool records_old_or_new(const std::optional<std::string>& now,
+                        const std::optional<std::string>& old_v,
                         const std::optional<std::string>& new_v) {
   if (now == old_v || now == new_v) return true;
   if (!now || !old_v || !new_v) return false;
@@ -105,8 +106,10 @@ std::string base_of(const std::string& path) {
 // temporary file or a directory, that of a file in it that the operation
 // changes (the one the temporary file was to replace, the one whose rename
 // the directory's flush was to keep).
-std::vector<std::string> names_for(const std::string& path, const Tree& old_tree, const Tree& new_tree) {
-  const bool is_dir = path == "." || version(old_tree, path) == std::optional<std::string>(kDirectoryEntry) ||
+std::vector<std::string> names_for(const std::string& path, const Tree& old_tree,
+                                   const Tree& new_tree) {
+  const bool is_dir = path == "." ||
+                      version(old_tree, path) == std::optional<std::string>(kDirectoryEntry) ||
                       version(new_tree, path) == std::optional<std::string>(kDirectoryEntry);
   const bool is_temp = base_of(path).rfind(".kelpday-", 0) == 0;
   if (!is_dir && !is_temp) return {base_of(path)};
@@ -121,7 +124,8 @@ std::vector<std::string> names_for(const std::string& path, const Tree& old_tree
   if (dir.empty()) names = {"KELPDAY.HIJ"};
   if (is_dir && dir.empty()) names.push_back("KELPDAY.HIC");
   for (const std::string& p : all) {
-    if (parent_of(p) == dir && version(old_tree, p) != version(new_tree, p)) names.push_back(base_of(p));
+    if (parent_of(p) == dir && version(old_tree, p) != version(new_tree, p))
+      names.push_back(base_of(p));
   }
   // The history, left out of the trees, is made in the system directory
   // and flushed with it: a failed flush of that directory may be its.
@@ -170,10 +174,11 @@ class PointCheck {
         continue;
       }
       const bool ok = (op_.records_in_place && p == kDataFile ? records_old_or_new(v, o, n)
-                                                             : (v == o || v == n)) ||
+                                                              : (v == o || v == n)) ||
                       (v && op_.whole_between && op_.whole_between(p, *v));
-      if (!ok) fail(p + " is neither its old version (" + describe(o) + ") nor its new one (" +
-                    describe(n) + "): " + describe(v));
+      if (!ok)
+        fail(p + " is neither its old version (" + describe(o) + ") nor its new one (" +
+             describe(n) + "): " + describe(v));
     }
   }
 
@@ -188,7 +193,8 @@ class PointCheck {
 
   // The history invariant after the next run; its journal is gone.
   void history(const Tree& after, const fs::path& root) {
-    for (const std::string& v : history_violations(old_, after, read_all(root / "KELPDAY.HIS"))) fail(v);
+    for (const std::string& v : history_violations(old_, after, read_all(root / "KELPDAY.HIS")))
+      fail(v);
     if (fs::exists(root / "KELPDAY.HIJ")) fail("the next run leaves KELPDAY.HIJ");
     if (fs::exists(root / "KELPDAY.HIC")) fail("the next run leaves KELPDAY.HIC");
   }
@@ -198,13 +204,15 @@ class PointCheck {
   void data_file_history(const Tree& now, const fs::path& root) {
     const bool stood = version(old_, kDataFile) != version(new_, kDataFile) &&
                        version(now, kDataFile) == version(new_, kDataFile);
-    for (const std::string& v : data_file_history_violations(stood, read_all(root / "KELPDAY.HIS"))) fail(v);
+    for (const std::string& v : data_file_history_violations(stood, read_all(root / "KELPDAY.HIS")))
+      fail(v);
     if (fs::exists(root / "KELPDAY.HIJ")) fail("the next run leaves KELPDAY.HIJ");
   }
 
   // A run of an operation that writes no history left none.
   void no_history(const fs::path& root) {
-    if (op_.writes_no_history && fs::exists(root / "KELPDAY.HIS")) fail("the next run writes KELPDAY.HIS");
+    if (op_.writes_no_history && fs::exists(root / "KELPDAY.HIS"))
+      fail("the next run writes KELPDAY.HIS");
   }
 
   void fail(const std::string& what) { out_.push_back(label_ + ": " + what); }
@@ -267,7 +275,8 @@ std::vector<std::string> fault_env(const fs::path& root, const Fault& fault, con
   // A sanitizer's runtime wants to be the first library; the shim must be
   // first to see the program's calls before the sanitizer's interceptors.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+  env.push_back(std::string("ASAN_OPTIONS=") +
+                (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
                 "verify_asan_link_order=0:detect_leaks=0");
   if (!fault.call_class.empty()) {
     env.push_back("KELPDAY_FAULT_CLASS=" + fault.call_class);
@@ -281,10 +290,10 @@ std::vector<std::string> fault_env(const fs::path& root, const Fault& fault, con
 RunResult run_in(const fs::path& root, const std::vector<std::string>& env,
                  const std::vector<std::string>& argv) {
   const fs::path err = root.parent_path() / "stderr.txt";
-  std::vector<std::string> cmd = {"sh", "-c",
-                                  "cd " + shell_quote(root.string()) + " && exec env \"$@\" 2>" +
-                                      shell_quote(err.string()),
-                                  "sh"};
+  std::vector<std::string> cmd = {
+      "sh", "-c",
+      "cd " + shell_quote(root.string()) + " && exec env \"$@\" 2>" + shell_quote(err.string()),
+      "sh"};
   cmd.insert(cmd.end(), env.begin(), env.end());
   cmd.insert(cmd.end(), argv.begin(), argv.end());
   const Outcome o = run_program(cmd);
@@ -298,7 +307,9 @@ std::vector<std::string> history_violations(const Tree& old_tree, const Tree& af
     std::replace(dos.begin(), dos.end(), '\\', '/');
     return dos;
   };
-  const auto display = [](const std::string& p) { return p.rfind("DISP/", 0) == 0 || p.rfind("KDAT/", 0) == 0; };
+  const auto display = [](const std::string& p) {
+    return p.rfind("DISP/", 0) == 0 || p.rfind("KDAT/", 0) == 0;
+  };
   Tree model;
   for (const auto& [p, bytes] : old_tree) {
     if (display(p) && bytes != kDirectoryEntry) model[p] = bytes;
@@ -319,7 +330,8 @@ std::vector<std::string> history_violations(const Tree& old_tree, const Tree& af
       continue;
     }
     if (e->result != "ok") continue;
-    if (!told.insert(line.substr(line.find('\t'))).second) out.push_back("a run tells a change twice: " + line);
+    if (!told.insert(line.substr(line.find('\t'))).second)
+      out.push_back("a run tells a change twice: " + line);
     const std::string from = tree_path(e->from), to = tree_path(e->to);
     if (e->action == "delete") {
       if (!model.erase(to)) out.push_back("the history removes a file that is not there: " + line);
@@ -343,8 +355,8 @@ std::vector<std::string> history_violations(const Tree& old_tree, const Tree& af
   }
   for (const std::string& p : all) {
     if (version(model, p) != version(after, p)) {
-      out.push_back("the history does not tell what " + p + " is: it says " + describe(version(model, p)) +
-                    ", it is " + describe(version(after, p)));
+      out.push_back("the history does not tell what " + p + " is: it says " +
+                    describe(version(model, p)) + ", it is " + describe(version(after, p)));
     }
   }
   return out;
@@ -370,7 +382,8 @@ std::vector<std::string> data_file_history_violations(bool stood, const std::str
   runs.pop_back();
   const auto changes = [](const std::vector<HistoryEntry>& run) {
     int n = 0;
-    for (const HistoryEntry& e : run) n += e.type == HistoryType::change && e.result == "ok" && e.to == kDataFile;
+    for (const HistoryEntry& e : run)
+      n += e.type == HistoryType::change && e.result == "ok" && e.to == kDataFile;
     return n;
   };
   if (runs.empty() || runs.back().size() != 2 || changes(runs.back()) != 1) {
@@ -381,12 +394,15 @@ std::vector<std::string> data_file_history_violations(bool stood, const std::str
   int told = 0;
   for (const auto& run : runs) told += changes(run);
   if (runs.size() > 1) {
-    out.push_back("the run at the fault point has " + std::to_string(runs.size()) + " totals lines");
+    out.push_back("the run at the fault point has " + std::to_string(runs.size()) +
+                  " totals lines");
   }
   if (stood && (told != 1 || runs.empty())) {
-    out.push_back("the new data file stood, and the history tells it " + std::to_string(told) + " times");
+    out.push_back("the new data file stood, and the history tells it " + std::to_string(told) +
+                  " times");
   }
-  if (!stood && told != 0) out.push_back("the history tells a change of the data file that did not stand");
+  if (!stood && told != 0)
+    out.push_back("the history tells a change of the data file that did not stand");
   return out;
 }
 
@@ -416,7 +432,8 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
   const Tree new_tree = snapshot(root);
   op.check_new(old_tree, new_tree);
   if (op.history_tells_changes) {
-    for (const std::string& v : history_violations(old_tree, new_tree, read_all(root / "KELPDAY.HIS"))) {
+    for (const std::string& v :
+         history_violations(old_tree, new_tree, read_all(root / "KELPDAY.HIS"))) {
       ADD_FAILURE() << op.name << " without faults: " << v;
     }
   }
@@ -425,7 +442,8 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
   }
   if (op.history_tells_data_file) {
     // The clean run's lines alone: the next run's, with nothing before them.
-    for (const std::string& v : data_file_history_violations(false, read_all(root / "KELPDAY.HIS"))) {
+    for (const std::string& v :
+         data_file_history_violations(false, read_all(root / "KELPDAY.HIS"))) {
       ADD_FAILURE() << op.name << " without faults: " << v;
     }
   }
@@ -440,16 +458,19 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
         }
         restore(root, old_tree);
         fs::remove(log);
-        const RunResult r = op.run(root, fault_env(root, {call_class, at, action}, log, op.from_first_key));
+        const RunResult r =
+            op.run(root, fault_env(root, {call_class, at, action}, log, op.from_first_key));
         const Tree now = snapshot(root);
         const std::vector<Call> calls = parse_log(read_all(log));
-        const auto hit = std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.injected; });
+        const auto hit =
+            std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.injected; });
         const std::string label = call_class + " #" + std::to_string(at) + " " + action;
         if (hit == calls.end()) {
           // Fewer calls than that: the run must be the clean one.
           if (r.status != 0 || now != new_tree) {
-            result.violations.push_back(label + ": not reached, yet the run differs from the clean one (status " +
-                                        std::to_string(r.status) + "): " + r.report);
+            result.violations.push_back(
+                label + ": not reached, yet the run differs from the clean one (status " +
+                std::to_string(r.status) + "): " + r.report);
           }
           break;
         }
@@ -459,9 +480,9 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
         const std::vector<std::string> names = names_for(hit->path, old_tree, new_tree);
         // A failure before anything changed (a directory that cannot be
         // locked) may name the directory itself.
-        const bool untouched_dir = now == old_tree && hit->path != "." &&
-                                   version(old_tree, hit->path) ==
-                                       std::optional<std::string>(kDirectoryEntry);
+        const bool untouched_dir =
+            now == old_tree && hit->path != "." &&
+            version(old_tree, hit->path) == std::optional<std::string>(kDirectoryEntry);
         const bool named = names_one_of(r.report, names) ||
                            (untouched_dir && names_one_of(r.report, {base_of(hit->path)}));
         if (action == "kill") {
@@ -497,12 +518,12 @@ SweepResult sweep(const Operation& op, const fs::path& scratch) {
           if (c->call_class == "sync") unflushed = false;
         }
         const bool must_tell =
-            hit->path != kLockFile &&
-            fs::path(hit->path).filename() != kDirectoryLockFileName &&
+            hit->path != kLockFile && fs::path(hit->path).filename() != kDirectoryLockFileName &&
             (call_class == "write" || call_class == "sync" || call_class == "truncate" ||
              call_class == "rename" || (call_class == "close" && unflushed));
         // A signal, not an exit status (255 is kdypack's own).
-        if (r.status > 128 && r.status < 128 + 65) check.fail("crashed: status " + std::to_string(r.status));
+        if (r.status > 128 && r.status < 128 + 65)
+          check.fail("crashed: status " + std::to_string(r.status));
         if (!complete && r.status == 0 && !op.reports_on_screen) {
           check.fail("did not complete, yet ended with status 0: " + r.report);
         } else if ((!complete || must_tell || r.status != 0) && !named) {

@@ -57,14 +57,15 @@ struct RunResult {
 // Runs a command-line program in `root` with the environment words added;
 // standard error is collected.
 RunResult run_in(const std::filesystem::path& root, const std::vector<std::string>& env,
-                const std::vector<std::string>& argv);
+                 const std::vector<std::string>& argv);
 
 struct Operation {
   std::string name;
   // Lays out the files the operation starts from in the (empty) root.
   std::function<void(const std::filesystem::path& root)> prepare;
   // Runs the operation once in root with the given environment words.
-  std::function<RunResult(const std::filesystem::path& root, const std::vector<std::string>& env)> run;
+  std::function<RunResult(const std::filesystem::path& root, const std::vector<std::string>& env)>
+      run;
   // The run after a kill, when it is not the same run again (a converter
   // that keeps a schedule it finds must be told to replace it).
   std::function<RunResult(const std::filesystem::path& root)> next_run;
@@ -119,9 +120,9 @@ struct CountedRun {
 CountedRun counted_run(const Operation& op, const std::filesystem::path& scratch);
 
 struct SweepResult {
-  int points = 0;                       // fault points reached, both actions
+  int points = 0;                        // fault points reached, both actions
   std::map<std::string, int> per_class;  // points of each class (both actions)
-  std::vector<std::string> violations;  // "class #N action: what went wrong"
+  std::vector<std::string> violations;   // "class #N action: what went wrong"
 };
 
 // The history invariant (history_tells_changes) over the files before and

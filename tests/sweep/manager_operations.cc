@@ -29,10 +29,10 @@ std::string config(const std::string& display, const std::string& data, std::uin
 
 // A record as the manager stores it: names NUL-terminated in 9 bytes.
 std::string record(const std::string& display, const std::string& source, std::uint16_t kind,
-                   std::uint16_t month, std::uint16_t day, std::uint16_t bbs, std::uint16_t count = 0,
-                   std::uint16_t next = 0) {
-  return field(display, 9) + field(source, 9) + u16(kind) + u16(0) + u16(0) + u16(month) + u16(day) +
-         u16(bbs) + u16(count) + u16(next);
+                   std::uint16_t month, std::uint16_t day, std::uint16_t bbs,
+                   std::uint16_t count = 0, std::uint16_t next = 0) {
+  return field(display, 9) + field(source, 9) + u16(kind) + u16(0) + u16(0) + u16(month) +
+         u16(day) + u16(bbs) + u16(count) + u16(next);
 }
 
 const std::string kNews = record("NEWS", "XMAS", 2, 12, 25, 0xFFFF);
@@ -71,7 +71,8 @@ std::string telling_rows(const std::string& screen) {
     std::size_t end = screen.find('\n', start);
     if (end == std::string::npos) end = screen.size();
     const std::string row = screen.substr(start, end - start);
-    if (shows_failure(row) || gives_os_reason(row)) rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
+    if (shows_failure(row) || gives_os_reason(row))
+      rows += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
     start = end + 1;
   }
   return rows;
@@ -103,7 +104,8 @@ void end_program(Terminal& t) {
 // Starts the manager with the environment words, types the steps and ends
 // it. The report is every screen that a step ended on: a popup that says
 // why a command failed is on one of them.
-RunResult drive(const fs::path& root, const std::vector<std::string>& env, const std::vector<Step>& steps) {
+RunResult drive(const fs::path& root, const std::vector<std::string>& env,
+                const std::vector<Step>& steps) {
   Terminal t({KELPDAY_PATH}, {.cwd = root.string(), .env = env});
   RunResult result;
   const bool started = t.wait_for_text("F1=Help", 10000);
@@ -207,8 +209,8 @@ Operation rotations_run(const std::string& name) {
     EXPECT_EQ(version(is, "DISP/NEWS.BBS"), "new NEWS.B0");
     EXPECT_EQ(version(is, "DISP/MENU.BBS"), "new MENU.B1");
     EXPECT_EQ(version(is, "DISP/MENU.CLR"), "<absent>");
-    EXPECT_EQ(version(is, "KELPDAY.DAT"),
-              record("NEWS", "NEWS", 1, 0, 0, 0, 2, 1) + record("MENU", "MENU", 1, 0, 0, 0xFFFF, 2, 0));
+    EXPECT_EQ(version(is, "KELPDAY.DAT"), record("NEWS", "NEWS", 1, 0, 0, 0, 2, 1) +
+                                              record("MENU", "MENU", 1, 0, 0, 0xFFFF, 2, 0));
     EXPECT_EQ(version(is, "KELPDAY.RUN"), ran_state(today_iso(), version(is, "KELPDAY.DAT")));
   };
   return op;
@@ -217,16 +219,16 @@ Operation rotations_run(const std::string& name) {
 }  // namespace
 
 Operation manager_add() {
-  return manager_op(
-      "manager Add",
-      {{"da", " Enter Record Type"},
-       {keys::kEnter, "Move Online Record"},
-       {std::string("old") + keys::kTab + "old2" + keys::kTab + keys::kTab + "0131" + keys::kCtrlEnter,
-        "Move Online Record", true}},
-      [](const Tree&, const Tree& is) {
-        EXPECT_EQ(version(is, "KELPDAY.DAT"),
-                  kNews + kBull + record("OLD     ", "OLD2    ", 2, 1, 31, 1));
-      });
+  return manager_op("manager Add",
+                    {{"da", " Enter Record Type"},
+                     {keys::kEnter, "Move Online Record"},
+                     {std::string("old") + keys::kTab + "old2" + keys::kTab + keys::kTab + "0131" +
+                          keys::kCtrlEnter,
+                      "Move Online Record", true}},
+                    [](const Tree&, const Tree& is) {
+                      EXPECT_EQ(version(is, "KELPDAY.DAT"),
+                                kNews + kBull + record("OLD     ", "OLD2    ", 2, 1, 31, 1));
+                    });
 }
 
 // NEWS moved to the 26th, the flag as DOS wrote it kept.
@@ -251,11 +253,14 @@ Operation manager_edit() {
             {"de", "000  File:"},
             // The highlight starts on the second line.
             {std::string(keys::kUp) + keys::kEnter, edited ? "Moves on 12/26" : "Moves on 12/25"},
-            {std::string(keys::kTab) + keys::kTab + keys::kTab + keys::kTab + "26" + keys::kCtrlEnter,
+            {std::string(keys::kTab) + keys::kTab + keys::kTab + keys::kTab + "26" +
+                 keys::kCtrlEnter,
              "Month to Move:", true},
             {keys::kEsc, "000  File: NEWS", true}};
       },
-      [](const Tree&, const Tree& is) { EXPECT_EQ(version(is, "KELPDAY.DAT"), kNewsEdited + kBull); }));
+      [](const Tree&, const Tree& is) {
+        EXPECT_EQ(version(is, "KELPDAY.DAT"), kNewsEdited + kBull);
+      }));
 }
 
 std::string news_deleted() {
@@ -271,13 +276,17 @@ Operation manager_delete() {
       [](const std::string& data_file) {
         // A record that stands deleted is not picked again.
         if (data_file.rfind(news_deleted(), 0) == 0) {
-          return std::vector<Step>{{"dd", "000  File: deleted"}, {keys::kEsc, "000  File: deleted", true}};
+          return std::vector<Step>{{"dd", "000  File: deleted"},
+                                   {keys::kEsc, "000  File: deleted", true}};
         }
-        return std::vector<Step>{{"dd", "000  File:"},
-                                 {std::string(keys::kUp) + keys::kEnter, "Delete record 000 NEWS? (Y/N)"},
-                                 {"y", "Delete record 000 NEWS? (Y/N)", true}};
+        return std::vector<Step>{
+            {"dd", "000  File:"},
+            {std::string(keys::kUp) + keys::kEnter, "Delete record 000 NEWS? (Y/N)"},
+            {"y", "Delete record 000 NEWS? (Y/N)", true}};
       },
-      [](const Tree&, const Tree& is) { EXPECT_EQ(version(is, "KELPDAY.DAT"), news_deleted() + kBull); }));
+      [](const Tree&, const Tree& is) {
+        EXPECT_EQ(version(is, "KELPDAY.DAT"), news_deleted() + kBull);
+      }));
 }
 
 Operation manager_config_save() {

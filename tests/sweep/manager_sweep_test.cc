@@ -17,18 +17,14 @@ struct Row {
 };
 
 const Row kOperations[] = {
-    {"Add", &manager_add},
-    {"Edit", &manager_edit},
-    {"Delete", &manager_delete},
-    {"ConfigSave", &manager_config_save},
+    {"Add", &manager_add},       {"Edit", &manager_edit},
+    {"Delete", &manager_delete}, {"ConfigSave", &manager_config_save},
     {"Rotate", &manager_rotate},
 };
 
 class ManagerSweep : public ::testing::TestWithParam<Row> {};
 
-TEST_P(ManagerSweep, EveryFaultPointHolds) {
-  sweep_and_record(GetParam().make());
-}
+TEST_P(ManagerSweep, EveryFaultPointHolds) { sweep_and_record(GetParam().make()); }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ManagerSweep, ::testing::ValuesIn(kOperations),
                          [](const ::testing::TestParamInfo<Row>& info) {

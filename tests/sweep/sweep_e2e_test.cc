@@ -63,9 +63,9 @@ std::vector<Rec> run_schedule(Today t) {
       {"MENU", "MENU", 1, 0, 0, 0, 0, 0xFFFF, 3, 1},       // rotate, .BBS only (a DOS flag)
       {"XMAS", "XMAS", 2, 0, 0, t.month, t.day, 0, 0, 0},  // move, both variants
       {"BULL", "BULL2", 3, 0, 0, t.month, t.day, 0xFFFF, 0, 0},  // copy, .BBS only
-      {"OLD", "", 4, 0, 0, t.month, t.day, 0, 0, 0},       // delete, both variants
-      {"ODD", "ODD", 5, 0, 0, 0, 0, 0, 0, 0},              // unknown kind: passed over
-      {"WEEK", "WEEK", 1, 1, 7, 0, 0, 2, 2, 1},            // every 7 days, .BBS only (flag 2)
+      {"OLD", "", 4, 0, 0, t.month, t.day, 0, 0, 0},             // delete, both variants
+      {"ODD", "ODD", 5, 0, 0, 0, 0, 0, 0, 0},                    // unknown kind: passed over
+      {"WEEK", "WEEK", 1, 1, 7, 0, 0, 2, 2, 1},                  // every 7 days, .BBS only (flag 2)
   };
 }
 
@@ -81,7 +81,9 @@ Day day_from_today(int offset) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
-  const sys_days d = sys_days(year_month_day(year(local.tm_year + 1900), month(t.month), day(t.day))) + days(offset);
+  const sys_days d =
+      sys_days(year_month_day(year(local.tm_year + 1900), month(t.month), day(t.day))) +
+      days(offset);
   const year_month_day ymd(d);
   char iso[16];
   std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
@@ -105,9 +107,9 @@ Operation schedule_run() {
     put(root, "KELPDAY.DAT", data);
     // Every alternative is there, so that a run after one cut short finds
     // the next one too.
-    for (const char* f : {"NEWS.C0", "NEWS.B0", "NEWS.C1", "NEWS.B1", "MENU.B0", "MENU.B1", "MENU.B2",
-                          "MENU.C1", "XMAS.CLR", "XMAS.BBS", "BULL2.CLR", "BULL2.BBS", "WEEK.B0",
-                          "WEEK.B1", "WEEK.C1"}) {
+    for (const char* f :
+         {"NEWS.C0", "NEWS.B0", "NEWS.C1", "NEWS.B1", "MENU.B0", "MENU.B1", "MENU.B2", "MENU.C1",
+          "XMAS.CLR", "XMAS.BBS", "BULL2.CLR", "BULL2.BBS", "WEEK.B0", "WEEK.B1", "WEEK.C1"}) {
       put(root, std::string("KDAT/") + f, std::string("new ") + f);
     }
     for (const char* f : {"NEWS.CLR", "NEWS.BBS", "XMAS.CLR", "XMAS.BBS", "BULL.BBS", "OLD.CLR",
@@ -119,7 +121,8 @@ Operation schedule_run() {
     return run_in(root, env, {KELPDAY_PATH, "--run"});
   };
   op.whole_between = [](const std::string& path, const std::string& bytes) {
-    return path == "KELPDAY.RUN" && left_by_a_run(bytes, day_from_today(0).iso, run_schedule(today()).size());
+    return path == "KELPDAY.RUN" &&
+           left_by_a_run(bytes, day_from_today(0).iso, run_schedule(today()).size());
   };
   op.check_new = [](const Tree& was, const Tree& is) {
     EXPECT_EQ(version(is, "DISP/NEWS.CLR"), "new NEWS.C0");
@@ -142,12 +145,12 @@ Operation schedule_run() {
     const std::string after = version(is, "KELPDAY.DAT");
     ASSERT_EQ(after.size(), before.size());
     int changed = 0;
-    for (std::size_t at = 0; at < after.size(); at += 34) changed += after.compare(at, 34, before, at, 34) != 0;
+    for (std::size_t at = 0; at < after.size(); at += 34)
+      changed += after.compare(at, 34, before, at, 34) != 0;
     EXPECT_EQ(changed, 3);
   };
   return op;
 }
-
 
 // Nine missed days (the last run ten days ago): rotations by weekday and
 // every seven days that come twice in them and not today, a move, a copy
@@ -165,23 +168,25 @@ Operation catch_up_run() {
               d2 = day_from_today(-2), d1 = day_from_today(-1), d0 = day_from_today(0);
     put(root, "KELPDAY.CFG", config("DISP\\", "KDAT\\"));
     const std::vector<Rec> records = {
-        {"WEEK", "WEEK", 1, 2, d1.weekday, 0, 0, 0, 3, 0},  // on yesterday's weekday: days -8 and -1
+        {"WEEK", "WEEK", 1, 2, d1.weekday, 0, 0, 0, 3,
+         0},  // on yesterday's weekday: days -8 and -1
         {"deleted", "GONE", 0, 0, 0, 0, 0, 0, 0, 0},
-        {"SEVEN", "SEVEN", 1, 1, 7, static_cast<std::uint16_t>(d9.number - 7), 0, 1, 3, 1},  // days -9, -2
-        {"XMAS", "XMAS", 2, 0, 0, d5.month, d5.day, 0, 0, 0},     // move
+        {"SEVEN", "SEVEN", 1, 1, 7, static_cast<std::uint16_t>(d9.number - 7), 0, 1, 3,
+         1},                                                         // days -9, -2
+        {"XMAS", "XMAS", 2, 0, 0, d5.month, d5.day, 0, 0, 0},        // move
         {"BULL", "BULL2", 3, 0, 0, d3.month, d3.day, 0xFFFF, 0, 0},  // copy, .BBS only
-        {"OLD", "", 4, 0, 0, d2.month, d2.day, 0, 0, 0},          // delete
+        {"OLD", "", 4, 0, 0, d2.month, d2.day, 0, 0, 0},             // delete
         {"ODD", "ODD", 5, 0, 0, 0, 0, 0, 0, 0},
-        {"TODAY", "TODAY", 3, 0, 0, d0.month, d0.day, 0, 0, 0},   // copy today
+        {"TODAY", "TODAY", 3, 0, 0, d0.month, d0.day, 0, 0, 0},  // copy today
     };
     std::string data;
     for (const Rec& r : records) data += r.bytes();
     put(root, "KELPDAY.DAT", data);
     // The last run left the records as they are: every missed day is made.
     put(root, "KELPDAY.RUN", testing::ran_state(day_from_today(-10).iso, data));
-    for (const char* f : {"WEEK.C0", "WEEK.B0", "WEEK.C1", "WEEK.B1", "WEEK.C2", "WEEK.B2", "SEVEN.B1",
-                          "SEVEN.B2", "SEVEN.B0", "XMAS.CLR", "XMAS.BBS", "BULL2.BBS", "TODAY.CLR",
-                          "TODAY.BBS"}) {
+    for (const char* f :
+         {"WEEK.C0", "WEEK.B0", "WEEK.C1", "WEEK.B1", "WEEK.C2", "WEEK.B2", "SEVEN.B1", "SEVEN.B2",
+          "SEVEN.B0", "XMAS.CLR", "XMAS.BBS", "BULL2.BBS", "TODAY.CLR", "TODAY.BBS"}) {
       put(root, std::string("KDAT/") + f, std::string("new ") + f);
     }
     for (const char* f : {"WEEK.CLR", "SEVEN.BBS", "XMAS.BBS", "OLD.CLR", "OLD.BBS", "TODAY.BBS"}) {
@@ -197,7 +202,8 @@ Operation catch_up_run() {
   // made with the days (the next run finishes it and makes none of it again).
   op.whole_between = [](const std::string& path, const std::string& bytes) {
     if (path != "KELPDAY.RUN") return false;
-    const std::string first = day_from_today(-10).iso + "\r\ncatch-up through " + day_from_today(-1).iso;
+    const std::string first =
+        day_from_today(-10).iso + "\r\ncatch-up through " + day_from_today(-1).iso;
     const std::string in_place = first + ", files in place through ";
     return bytes == day_from_today(-1).iso + "\r\n" || bytes.rfind(first + "\r\n", 0) == 0 ||
            bytes.rfind(in_place + day_from_today(-1).iso + "\r\n", 0) == 0 ||
@@ -246,9 +252,9 @@ Operation day_by_day_catch_up() {
     const std::vector<Rec> records = {
         {"WELCOME", "NEWS", 3, 0, 0, d3.month, d3.day, 1, 0, 0},  // copy, .BBS only
         {"NEWS", "FRESH", 3, 0, 0, d3.month, d3.day, 1, 0, 0},    // then NEWS overwritten
-        {"ROT", "ALT", 1, 2, d2.weekday, 0, 0, 1, 3, 1},           // on day -2's weekday
-        {"XMAS", "XMASP", 2, 0, 0, d1.month, d1.day, 1, 0, 0},     // move
-        {"TODAY", "TODAYP", 3, 0, 0, d0.month, d0.day, 1, 0, 0},   // copy today
+        {"ROT", "ALT", 1, 2, d2.weekday, 0, 0, 1, 3, 1},          // on day -2's weekday
+        {"XMAS", "XMASP", 2, 0, 0, d1.month, d1.day, 1, 0, 0},    // move
+        {"TODAY", "TODAYP", 3, 0, 0, d0.month, d0.day, 1, 0, 0},  // copy today
     };
     std::string data;
     for (const Rec& r : records) data += r.bytes();
@@ -271,7 +277,8 @@ Operation day_by_day_catch_up() {
     // Today's run made, with what it left of records that failed on the way.
     if (bytes.rfind(day_from_today(0).iso + "\r\nleft ", 0) == 0) return true;
     for (int back = 5; back >= 1; --back) {
-      if (bytes.rfind(day_from_today(-back).iso + "\r\ncatch-up through " + last, 0) == 0) return true;
+      if (bytes.rfind(day_from_today(-back).iso + "\r\ncatch-up through " + last, 0) == 0)
+        return true;
     }
     return false;
   };
@@ -327,7 +334,8 @@ Operation pack() {
     return run_in(root, env, {KDYPACK_PATH});
   };
   op.check_new = [](const Tree&, const Tree& is) {
-    EXPECT_EQ(version(is, "KELPDAY.DAT"), data_record(1, 'b') + data_record(4, 'd') + data_record(2, 'e'));
+    EXPECT_EQ(version(is, "KELPDAY.DAT"),
+              data_record(1, 'b') + data_record(4, 'd') + data_record(2, 'e'));
     EXPECT_EQ(version(is, "KDYTEMP.220"), "<absent>");
   };
   return op;
@@ -338,10 +346,21 @@ Operation convert() {
   op.name = "kdycvt";
   op.history_tells_data_file = true;
   op.prepare = [](const fs::path& root) {
-    Legacy rotate{.type = 1, .file_count = 3, .next_index = 1, .bbs_only = 0xFFFF, .source_name = "NEWS",
-                  .display_path = "C:\\BBS\\DISP", .display_name = "NEWS"};
-    Legacy move{.type = 2, .source_name = "XMAS", .display_path = "C:\\BBS\\DISP", .on_day = 25,
-                .on_month = 12, .display_name = "XMAS", .off_day = 2, .off_month = 1};
+    Legacy rotate{.type = 1,
+                  .file_count = 3,
+                  .next_index = 1,
+                  .bbs_only = 0xFFFF,
+                  .source_name = "NEWS",
+                  .display_path = "C:\\BBS\\DISP",
+                  .display_name = "NEWS"};
+    Legacy move{.type = 2,
+                .source_name = "XMAS",
+                .display_path = "C:\\BBS\\DISP",
+                .on_day = 25,
+                .on_month = 12,
+                .display_name = "XMAS",
+                .off_day = 2,
+                .off_month = 1};
     put(root, "KELPDAY.CFG", rotate.bytes() + move.bytes());
     fs::create_directories(root / "KDAT");
   };
@@ -350,7 +369,9 @@ Operation convert() {
   };
   // A conversion cut short after KELPDAY.DAT took its place is done again
   // with --force, which keeps that data file as KELPDAY.BAK.
-  op.next_run = [](const fs::path& root) { return run_in(root, {}, {KDYCVT_PATH, "--force", "-sKDAT", "-lY"}); };
+  op.next_run = [](const fs::path& root) {
+    return run_in(root, {}, {KDYCVT_PATH, "--force", "-sKDAT", "-lY"});
+  };
   op.kept_by_next_run = {"KELPDAY.BAK"};
   op.check_new = [](const Tree& was, const Tree& is) {
     EXPECT_EQ(version(is, "KELPDAY.CFG").size(), 124u);
@@ -379,9 +400,7 @@ const Row kOperations[] = {
 
 class SweepE2e : public ::testing::TestWithParam<Row> {};
 
-TEST_P(SweepE2e, EveryFaultPointHolds) {
-  sweep_and_record(GetParam().make());
-}
+TEST_P(SweepE2e, EveryFaultPointHolds) { sweep_and_record(GetParam().make()); }
 
 INSTANTIATE_TEST_SUITE_P(Operations, SweepE2e, ::testing::ValuesIn(kOperations),
                          [](const ::testing::TestParamInfo<Row>& info) {
@@ -390,7 +409,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, SweepE2e, ::testing::ValuesIn(kOperations),
 
 // The number of the n-th call of a class on a file in the shim's log; 0
 // when there are fewer.
-long nth_call(const std::string& log, const std::string& call_class, const std::string& file, int n) {
+long nth_call(const std::string& log, const std::string& call_class, const std::string& file,
+              int n) {
   std::istringstream in(log);
   std::string c, path;
   long at = 0;
@@ -425,7 +445,8 @@ TEST(HistoryAfterAKill, TheNextRunTellsWhatStoodOnce) {
     ASSERT_GT(at, 0) << read_all(log);
     restore(root, old_tree);
     fs::remove(log);
-    EXPECT_EQ(op.run(root, fault_env(root, {c.call_class, at, "kill"}, log, false)).status, 128 + 9);
+    EXPECT_EQ(op.run(root, fault_env(root, {c.call_class, at, "kill"}, log, false)).status,
+              128 + 9);
     EXPECT_TRUE(fs::exists(root / "KELPDAY.HIJ"));
     const RunResult again = op.run(root, {});
     EXPECT_EQ(again.status, 0) << again.report;
@@ -434,7 +455,8 @@ TEST(HistoryAfterAKill, TheNextRunTellsWhatStoodOnce) {
     EXPECT_FALSE(fs::exists(root / "KELPDAY.HIJ"));
     // The run cut short has its totals line, written by the next one when
     // it had not written it itself.
-    EXPECT_EQ(read_all(root / "KELPDAY.HIS").find("\tcut short;") != std::string::npos, c.cut_short);
+    EXPECT_EQ(read_all(root / "KELPDAY.HIS").find("\tcut short;") != std::string::npos,
+              c.cut_short);
   }
 }
 
@@ -452,9 +474,9 @@ TEST(HistoryAfterAKill, TheNextRunTellsTheDataFileOnce) {
   // backup's, where the program keeps one), and the history about to take
   // the lines.
   const Point points[] = {
-      {&import, "sync", ".", 3, true},       {&import, "open", "KELPDAY.HIS", 1, false},
-      {&pack, "sync", ".", 2, true},         {&pack, "open", "KELPDAY.HIS", 1, false},
-      {&convert, "sync", ".", 3, true},      {&convert, "open", "KELPDAY.HIS", 1, false},
+      {&import, "sync", ".", 3, true},  {&import, "open", "KELPDAY.HIS", 1, false},
+      {&pack, "sync", ".", 2, true},    {&pack, "open", "KELPDAY.HIS", 1, false},
+      {&convert, "sync", ".", 3, true}, {&convert, "open", "KELPDAY.HIS", 1, false},
   };
   for (const Point& p : points) {
     const Operation op = p.make();
@@ -468,7 +490,8 @@ TEST(HistoryAfterAKill, TheNextRunTellsTheDataFileOnce) {
       ASSERT_GT(at, 0) << read_all(log);
       restore(root, old_tree);
       fs::remove(log);
-      EXPECT_EQ(op.run(root, fault_env(root, {p.call_class, at, "kill"}, log, false)).status, 128 + 9);
+      EXPECT_EQ(op.run(root, fault_env(root, {p.call_class, at, "kill"}, log, false)).status,
+                128 + 9);
       // Killed after its commit: the new data file stands, its lines wait.
       EXPECT_EQ(snapshot(root).at("KELPDAY.DAT"), new_data);
       EXPECT_TRUE(fs::exists(root / "KELPDAY.HIJ"));
@@ -483,7 +506,8 @@ TEST(HistoryAfterAKill, TheNextRunTellsTheDataFileOnce) {
 }
 
 // The calls of a class in the shim's log whose file is under `dir`.
-std::vector<long> calls_under(const std::string& log, const std::string& call_class, const std::string& dir) {
+std::vector<long> calls_under(const std::string& log, const std::string& call_class,
+                              const std::string& dir) {
   std::istringstream in(log);
   std::string c, path;
   long at = 0;
@@ -499,7 +523,8 @@ std::vector<long> calls_under(const std::string& log, const std::string& call_cl
 Tree schedule_files(const Tree& t) {
   Tree out;
   for (const auto& [p, bytes] : t) {
-    if (p.rfind("DISP/", 0) == 0 || p.rfind("KDAT/", 0) == 0 || p == "KELPDAY.DAT" || p == "KELPDAY.RUN") {
+    if (p.rfind("DISP/", 0) == 0 || p.rfind("KDAT/", 0) == 0 || p == "KELPDAY.DAT" ||
+        p == "KELPDAY.RUN") {
       out.emplace(p, bytes);
     }
   }
@@ -542,8 +567,8 @@ TEST(DataFileHistoryViolations, TellAChangeMissingTwiceOrNotStood) {
     e.result = result;
     return format_history_line(e);
   };
-  const std::string change = line("KELPDAY.DAT", "ok", false), failed = line("KELPDAY.DAT", "failed", false),
-                    total = line("", "ok", true);
+  const std::string change = line("KELPDAY.DAT", "ok", false),
+                    failed = line("KELPDAY.DAT", "failed", false), total = line("", "ok", true);
   struct Case {
     const char* what;
     bool stood;

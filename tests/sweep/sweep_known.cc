@@ -13,7 +13,8 @@ bool shows(const std::string& text, const std::string& pattern) {
   std::size_t from = 0;
   while (true) {
     const std::size_t star = pattern.find('*', from);
-    const std::string part = pattern.substr(from, star == std::string::npos ? std::string::npos : star - from);
+    const std::string part =
+        pattern.substr(from, star == std::string::npos ? std::string::npos : star - from);
     at = text.find(part, at);
     if (at == std::string::npos) return false;
     at += part.size();

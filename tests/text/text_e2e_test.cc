@@ -47,10 +47,9 @@ class TextE2e : public ::testing::Test {
   // given, standard error kept apart; `wrap` puts a command in front.
   Result kelpday(const std::vector<std::string>& args, const std::string& input = "/dev/null",
                  std::vector<std::string> wrap = {}) {
-    std::vector<std::string> cmd = {"sh", "-c",
-                                    "exec \"$@\" <" + shell_quote(input) + " 2>" +
-                                        shell_quote(dir_.at("stderr.txt")),
-                                    "sh"};
+    std::vector<std::string> cmd = {
+        "sh", "-c",
+        "exec \"$@\" <" + shell_quote(input) + " 2>" + shell_quote(dir_.at("stderr.txt")), "sh"};
     cmd.insert(cmd.end(), wrap.begin(), wrap.end());
     cmd.push_back(KELPDAY_PATH);
     cmd.insert(cmd.end(), args.begin(), args.end());
@@ -70,8 +69,9 @@ TEST_F(TextE2e, ExportThenImportGivesBackTheFileByteForByte) {
   const Result to_file = kelpday({"--export", "-C", "BBS", "schedule.jsonl"});
   ASSERT_EQ(to_file.status, 0) << to_file.err;
   EXPECT_EQ(to_file.out, "");
-  EXPECT_EQ(to_file.err,
-            "kelpday: KELPDAY.DAT ends in 7 bytes of an incomplete record, which is not exported\n");
+  EXPECT_EQ(
+      to_file.err,
+      "kelpday: KELPDAY.DAT ends in 7 bytes of an incomplete record, which is not exported\n");
   const std::string text = dir_.read("BBS/schedule.jsonl").value_or("");
   EXPECT_EQ(lines_of(text).size(), 3000u);
 
@@ -97,7 +97,8 @@ TEST_F(TextE2e, ExportThenImportGivesBackTheFileByteForByte) {
 
 TEST_F(TextE2e, AHandWrittenLineIsACompleteSchedule) {
   dir_.write("xmas.jsonl",
-             R"({"kind":"copy","display":"XMAS","source":"XMASNEW","month":12,"day":25})" "\n");
+             R"({"kind":"copy","display":"XMAS","source":"XMASNEW","month":12,"day":25})"
+             "\n");
   const Result r = kelpday({"--import", "-", "-C", "BBS", "--verbose"}, dir_.at("xmas.jsonl"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Imported 1 record into KELPDAY.DAT.\n");
@@ -113,11 +114,10 @@ TEST_F(TextE2e, AHandWrittenLineIsACompleteSchedule) {
 
 TEST_F(TextE2e, ListShowsEveryRecordInEightyColumns) {
   std::string bytes;
-  for (const Rec& r : {Rec{"WELCOME", "WELC", 1, 2, 3, 0, 0, 0, 4, 1},
-                       Rec{"deleted", "OLD", 0, 1, 7, 100},
-                       Rec{"NEWS", "NEWS", 1, 0, 0, 0, 0, 1, 2, 0},
-                       Rec{"BULL", "", 4, 0, 0, 1, 31},
-                       Rec{"ABCDEFGHI", "ABCDEFGHI", 1, 1, 65535, 65535, 0, 0, 65535, 65535}}) {
+  for (const Rec& r :
+       {Rec{"WELCOME", "WELC", 1, 2, 3, 0, 0, 0, 4, 1}, Rec{"deleted", "OLD", 0, 1, 7, 100},
+        Rec{"NEWS", "NEWS", 1, 0, 0, 0, 0, 1, 2, 0}, Rec{"BULL", "", 4, 0, 0, 1, 31},
+        Rec{"ABCDEFGHI", "ABCDEFGHI", 1, 1, 65535, 65535, 0, 0, 65535, 65535}}) {
     bytes += r.bytes();
   }
   dir_.write("BBS/KELPDAY.DAT", bytes);
@@ -138,11 +138,15 @@ TEST_F(TextE2e, BadLinesAreToldAndChangeNothing) {
   const std::string old = Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes();
   dir_.write("BBS/KELPDAY.DAT", old);
   dir_.write("BBS/bad.jsonl",
-             R"({"kind":"copy","display":"XMAS","source":"XMASNEW","month":12,"day":25})" "\n"
-             R"({"kind":"copy","display":"../ETC","source":"X"})" "\n"
+             R"({"kind":"copy","display":"XMAS","source":"XMASNEW","month":12,"day":25})"
              "\n"
-             R"({"kind":"rotate","display":"W","source":"W","mode":"hourly"})" "\n"
-             R"({"kind":"copy","display":"XMAS","source":"X","month":70000})" "\n");
+             R"({"kind":"copy","display":"../ETC","source":"X"})"
+             "\n"
+             "\n"
+             R"({"kind":"rotate","display":"W","source":"W","mode":"hourly"})"
+             "\n"
+             R"({"kind":"copy","display":"XMAS","source":"X","month":70000})"
+             "\n");
   const Result r = kelpday({"-C", "BBS", "--import", "bad.jsonl"});
   EXPECT_EQ(r.status, 65);
   EXPECT_EQ(r.out, "");
@@ -187,8 +191,9 @@ TEST_F(TextE2e, AnExportOntoAFullDiskLeavesTheFileAsItWas) {
     dir_.write("input/KELPDAY.DAT", bytes);
     if (there) dir_.write("input/OUT.JSONL", "the export before\n");
     // About 100 KiB of schedule on 160 KiB: the export does not fit.
-    const Outcome o = run_program(on_small_disk(
-        160, shell_quote(KELPDAY_PATH) + " --export OUT.JSONL 2>" + shell_quote(dir_.at("stderr.txt"))));
+    const Outcome o =
+        run_program(on_small_disk(160, shell_quote(KELPDAY_PATH) + " --export OUT.JSONL 2>" +
+                                           shell_quote(dir_.at("stderr.txt"))));
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(dir_.read("stderr.txt"),
               "kelpday: cannot write the export: OUT.JSONL: No space left on device\n");
@@ -215,8 +220,9 @@ TEST_F(TextE2e, AFailedFlushLeavesTheOldScheduleInPlace) {
     const char* err;
     bool backed_up;
   } cases[] = {
-      {"1", "kelpday: cannot keep the schedule in KELPDAY.BAK: KELPDAY.BAK: Input/output error; "
-            "nothing was changed\n",
+      {"1",
+       "kelpday: cannot keep the schedule in KELPDAY.BAK: KELPDAY.BAK: Input/output error; "
+       "nothing was changed\n",
        false},
       {"3", "kelpday: cannot write the schedule: KELPDAY.DAT: Input/output error\n", true},
   };
@@ -226,13 +232,13 @@ TEST_F(TextE2e, AFailedFlushLeavesTheOldScheduleInPlace) {
     ASSERT_EQ(::chmod(dir_.at("KELPDAY.DAT").c_str(), 0600), 0);
     dir_.write("KELPDAY.BAK", "older");
     dir_.write("in.jsonl", R"({"kind":"deleted"})");
-    const Result r = kelpday({"--import", "in.jsonl"}, "/dev/null",
-                             under_strace("fsync", "EIO", c.nth, "", {}));
+    const Result r =
+        kelpday({"--import", "in.jsonl"}, "/dev/null", under_strace("fsync", "EIO", c.nth, "", {}));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(dir_.read("KELPDAY.DAT"), old);
     EXPECT_EQ(dir_.read("KELPDAY.BAK"), c.backed_up ? old : "older");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(dir_.at("KELPDAY.DAT").c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 1u);
     if (c.backed_up) {
@@ -305,7 +311,9 @@ TEST_F(TextE2e, AStandardInputThatCannotBeReadChangesNothing) {
   // A read that fails part way.
   ASSERT_TRUE(strace_works()) << "strace cannot trace here";
   std::string text;
-  for (int i = 0; i < 3000; ++i) text += R"({"kind":"deleted"})" "\n";
+  for (int i = 0; i < 3000; ++i)
+    text += R"({"kind":"deleted"})"
+            "\n";
   dir_.write("in.jsonl", text);
   const Result r = kelpday({"--import", "-"}, dir_.at("in.jsonl"),
                            under_strace("read", "EIO", "2", dir_.at("in.jsonl"), {}));
@@ -334,7 +342,9 @@ TEST_F(TextE2e, AnExportThatFailsPartWayIsAFileError) {
       {"a read error of the schedule", "OUT.JSONL",
        under_strace("read,pread64", "EIO", "2", dir_.at("KELPDAY.DAT"), {}),
        "kelpday: cannot read the schedule: KELPDAY.DAT: Input/output error\n"},
-      {"a device that refuses writes", "/dev/full", {},
+      {"a device that refuses writes",
+       "/dev/full",
+       {},
        "kelpday: cannot write the export: /dev/full: No space left on device\n"},
       {"a failed close", "/dev/null", under_strace("close", "EIO", "1", "/dev/null", {}),
        "kelpday: cannot write the export: /dev/null: Input/output error\n"},
@@ -386,7 +396,8 @@ TEST_F(TextE2e, AHistoryThatCannotBeReadIsAFileError) {
                         : under_strace("read,pread64", "EIO", c.when, dir_.at("KELPDAY.HIS"), {});
     const Result r = kelpday({"--history"}, "/dev/null", wrap);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, std::string("kelpday: cannot read the history: KELPDAY.HIS: ") + c.reason + "\n");
+    EXPECT_EQ(r.err,
+              std::string("kelpday: cannot read the history: KELPDAY.HIS: ") + c.reason + "\n");
   }
 }
 
@@ -395,7 +406,10 @@ TEST_F(TextE2e, AHistoryThatCannotBeReadIsAFileError) {
 TEST_F(TextE2e, AnInterruptedReadOfStandardInputIsMadeAgain) {
   ASSERT_TRUE(strace_works()) << "strace cannot trace here";
   dir_.write("KELPDAY.DAT", Rec{"OLD", "OLD", 3, 0, 0, 1, 1}.bytes());
-  dir_.write("in.jsonl", R"({"kind":"deleted"})" "\n" R"({"kind":"deleted"})" "\n");
+  dir_.write("in.jsonl", R"({"kind":"deleted"})"
+                         "\n"
+                         R"({"kind":"deleted"})"
+                         "\n");
   for (const char* when : {"1", "1..3"}) {
     SCOPED_TRACE(when);
     const Result r = kelpday({"--import", "-"}, dir_.at("in.jsonl"),

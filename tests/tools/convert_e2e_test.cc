@@ -34,7 +34,9 @@ std::vector<std::string> kdycvt(std::vector<std::string> args) {
   return args;
 }
 
-std::string progress(const std::string& name) { return "\rConverting record for " + name + "         "; }
+std::string progress(const std::string& name) {
+  return "\rConverting record for " + name + "         ";
+}
 
 // A rotated file, a type that is not converted, and a period.
 const Legacy kNews{1, 4, 2, 1, "NEWSSRC", "C:\\SF\\OLD", 0, 0, "NEWS", 0, 0};
@@ -47,14 +49,12 @@ const std::string kLegacyFile = kNews.bytes() + kSkip.bytes() + kXmas.bytes();
 // 12/27. Fields a record does not set keep the record before's values.
 const std::string kConverted =
     field("NEWS", 9) + field("NEWSSRC", 9) + u16(1) + u16(0) + u16(0) + u16(0) + u16(0) + u16(1) +
-    u16(4) + u16(2) +
-    field("XMAS", 9) + field("XMASSRC", 9) + u16(3) + u16(0) + u16(0) + u16(12) + u16(24) + u16(0) +
-    u16(4) + u16(2) +
-    field("XMAS", 9) + field("XMASSRC", 9) + u16(4) + u16(0) + u16(0) + u16(12) + u16(27) + u16(0) +
-    u16(4) + u16(2);
+    u16(4) + u16(2) + field("XMAS", 9) + field("XMASSRC", 9) + u16(3) + u16(0) + u16(0) + u16(12) +
+    u16(24) + u16(0) + u16(4) + u16(2) + field("XMAS", 9) + field("XMASSRC", 9) + u16(4) + u16(0) +
+    u16(0) + u16(12) + u16(27) + u16(0) + u16(4) + u16(2);
 
-const std::string kDone = kBanner + progress("NEWS") + progress("SKIP") + progress("XMAS") +
-                          "\nKDYCVT is Done.\n";
+const std::string kDone =
+    kBanner + progress("NEWS") + progress("SKIP") + progress("XMAS") + "\nKDYCVT is Done.\n";
 
 TEST(Kdycvt, ConvertsTheLegacySchedule) {
   struct Case {
@@ -119,7 +119,8 @@ TEST(Kdycvt, EmptyAndIncompleteLegacyFiles) {
   const Case cases[] = {
       {"empty", "", "", "\\", kBanner + "\nKDYCVT is Done.\n"},
       {"incomplete last record", kNews.bytes() + kXmas.bytes().substr(0, 69),
-       kConverted.substr(0, 34), "C:\\SF\\OLD\\", kBanner + progress("NEWS") + "\nKDYCVT is Done.\n"},
+       kConverted.substr(0, 34), "C:\\SF\\OLD\\",
+       kBanner + progress("NEWS") + "\nKDYCVT is Done.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,13 +163,15 @@ TEST(Kdycvt, DirectoryOptionConvertsThatSchedule) {
   struct Line {
     std::vector<std::string> args;
     int status;
-    bool converted;  // NODE1's schedule
+    bool converted;   // NODE1's schedule
     const char* err;  // what standard error starts with
   };
   const Line lines[] = {
       {{"-C", "NODE1", "-sD:\\KDAT", "-lY"}, 0, true, ""},
       {{"-sD:\\KDAT", "--directory=NODE1", "-lY"}, 0, true, ""},
-      {{"-C", "NOWHERE", "-sD:\\KDAT", "-lY"}, 2, false,
+      {{"-C", "NOWHERE", "-sD:\\KDAT", "-lY"},
+       2,
+       false,
        "kdycvt: -C 'NOWHERE': No such file or directory\n"},
       {{"-C", "", "-sD:\\KDAT", "-lY"}, 64, false, "kdycvt: option '-C' needs a directory"},
       {{"-C", "NODE1", "-lY"}, 64, false, "KELPDAY Conversion Program."},
@@ -207,7 +210,8 @@ TEST(Kdycvt, HelpSaysWhatTheSwitchesSet) {
                           "directory of\n"),
             std::string::npos)
       << o.output;
-  EXPECT_NE(o.output.find(" -l[y|n]            : the log switch of KELPDAY.CFG"), std::string::npos);
+  EXPECT_NE(o.output.find(" -l[y|n]            : the log switch of KELPDAY.CFG"),
+            std::string::npos);
 }
 
 TEST(Kdycvt, LongestDataPathFits) {
@@ -252,8 +256,8 @@ TEST(Kdycvt, FileErrorsKeepTheLegacySchedule) {
       // told: the first write and the first flush of the run are its own.
       // A failed conversion leaves no KELPDAY.DAT.
       {"the write of the records fails", Needs::kStrace, legacy,
-       [&] { return under_strace("write,pwrite64", "ENOSPC", "1", "", kdycvt(args)); },
-       kLegacyFile, false},
+       [&] { return under_strace("write,pwrite64", "ENOSPC", "1", "", kdycvt(args)); }, kLegacyFile,
+       false},
       {"read error inside the legacy file", Needs::kStrace, legacy,
        [&] { return under_strace("read", "EIO", "2", "KELPDAY.CFG", kdycvt(args)); }, kLegacyFile,
        false},

@@ -50,8 +50,7 @@ TEST(Kdypack, EverySituation) {
       {"packs", Needs::kNothing, data_file, [] { return kdypack(); }, 0, kPacked, std::nullopt, ""},
       {"empty data file", Needs::kNothing, [](ScratchDir& d) { d.write("KELPDAY.DAT", ""); },
        [] { return kdypack(); }, 0, "", std::nullopt, ""},
-      {"all deleted",
-       Needs::kNothing,
+      {"all deleted", Needs::kNothing,
        [](ScratchDir& d) { d.write("KELPDAY.DAT", data_record(0, 'a') + data_record(0, 'b')); },
        [] { return kdypack(); }, 0, "", std::nullopt, ""},
       {"incomplete last record dropped", Needs::kNothing,
@@ -83,8 +82,8 @@ TEST(Kdypack, EverySituation) {
        },
        [] { return kdypack(); }, 1, kData, std::nullopt, kLogLine},
       {"data file is a FIFO", Needs::kNothing,
-       [](ScratchDir& d) { ::mkfifo(d.at("KELPDAY.DAT").c_str(), 0644); },
-       [] { return kdypack(); }, 1, std::nullopt, std::nullopt, kLogLine},
+       [](ScratchDir& d) { ::mkfifo(d.at("KELPDAY.DAT").c_str(), 0644); }, [] { return kdypack(); },
+       1, std::nullopt, std::nullopt, kLogLine},
       {"planted link as temporary file", Needs::kNothing,
        [](ScratchDir& d) {
          data_file(d);
@@ -188,7 +187,8 @@ TEST(Kdypack, DirectoryOptionPacksThatSchedule) {
     data_file(dir);
     dir.mkdir("NODE1");
     dir.mkdir("NODE1/SUB");
-    for (const char* node : {"NODE1", "NODE1/SUB"}) dir.write(std::string(node) + "/KELPDAY.DAT", kData);
+    for (const char* node : {"NODE1", "NODE1/SUB"})
+      dir.write(std::string(node) + "/KELPDAY.DAT", kData);
     std::vector<std::string> cmd = {"sh", "-c", "exec \"$@\" 2>&1 >/dev/null", "sh", KDYPACK_PATH};
     cmd.insert(cmd.end(), l.args.begin(), l.args.end());
     const Outcome o = run_program(cmd);

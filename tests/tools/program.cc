@@ -59,7 +59,8 @@ std::vector<std::string> strace_to(const std::string& log) {
   // with status 1.
   const char* asan = std::getenv("ASAN_OPTIONS");
   cmd.push_back("-E");
-  cmd.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+  cmd.push_back(std::string("ASAN_OPTIONS=") +
+                (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
                 "detect_leaks=0");
   return cmd;
 }
@@ -122,15 +123,20 @@ std::string shell_quote(const std::string& word) {
 std::vector<std::string> on_small_disk(int kbytes, const std::string& script) {
   const std::string wrapper =
       "set -e; mkdir -p disk result; "
-      "mount -t tmpfs -o size=" + std::to_string(kbytes) + "k tmpfs disk; "
-      "cp -a input/. disk/; cd disk; set +e; ( " + script + " ); rc=$?; cd ..; "
+      "mount -t tmpfs -o size=" +
+      std::to_string(kbytes) +
+      "k tmpfs disk; "
+      "cp -a input/. disk/; cd disk; set +e; ( " +
+      script +
+      " ); rc=$?; cd ..; "
       "cp -a disk/. result/; umount disk; exit $rc";
   return {"unshare", "-rm", "sh", "-c", wrapper};
 }
 
 bool small_disk_works() {
   static const bool works =
-      run_program({"unshare", "-rm", "sh", "-c", "mount -t tmpfs -o size=8k tmpfs /mnt"}).status == 0;
+      run_program({"unshare", "-rm", "sh", "-c", "mount -t tmpfs -o size=8k tmpfs /mnt"}).status ==
+      0;
   return works;
 }
 
@@ -159,7 +165,8 @@ std::vector<std::string> as_nobody(const std::vector<unsigned>& groups,
 std::string as_nobody_problem() {
   if (::geteuid() != 0) return "needs root, to switch to another user";
   static const bool works = run_program(as_nobody({}, {"true"})).status == 0;
-  return works ? "" : "cannot switch to nobody in a private root here (unshare -m, chroot, setpriv)";
+  return works ? ""
+               : "cannot switch to nobody in a private root here (unshare -m, chroot, setpriv)";
 }
 
 }  // namespace kelpday::testing

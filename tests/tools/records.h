@@ -38,9 +38,9 @@ inline std::string record_bytes(const std::string& display, const std::string& s
 
 // A 34-byte schedule record; the tag makes every record's bytes different.
 inline std::string data_record(std::uint16_t kind, char tag) {
-  return field(std::string(8, tag), 9) + field(std::string(1, tag), 9) + u16(kind) +
-         u16(1) + u16(static_cast<std::uint16_t>(tag)) + u16(0xbeef) + u16(12) + u16(1) +
-         u16(5) + u16(static_cast<std::uint16_t>(tag * 7));
+  return field(std::string(8, tag), 9) + field(std::string(1, tag), 9) + u16(kind) + u16(1) +
+         u16(static_cast<std::uint16_t>(tag)) + u16(0xbeef) + u16(12) + u16(1) + u16(5) +
+         u16(static_cast<std::uint16_t>(tag * 7));
 }
 
 struct Legacy {

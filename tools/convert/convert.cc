@@ -8,20 +8,20 @@
 
 #include "common/base_name.h"
 #include "common/change_journal.h"
-#include "common/left_records.h"
 #include "common/config.h"
 #include "common/dos_record_limit.h"
 #include "common/error.h"
 #include "common/history_writer.h"
-#include "platform/stop_signals.h"
-#include "common/program_frame.h"
+#include "common/left_records.h"
 #include "common/never_due.h"
+#include "common/program_frame.h"
 #include "common/record.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
 #include "platform/host_path.h"
 #include "platform/replacement_file.h"
 #include "platform/stale_replacements.h"
+#include "platform/stop_signals.h"
 #include "tools/convert/legacy_record.h"
 
 namespace kelpday {
@@ -95,8 +95,8 @@ std::string shown_name(const NameField& field) {
 // source); other types are not converted at all.
 std::optional<std::string> legacy_name_problem(const LegacyScheduleRecord& legacy) {
   if (legacy.record_type != 1 && legacy.record_type != 2) return std::nullopt;
-  const std::pair<const char*, const NameField*> names[] = {
-      {"display name", &legacy.display_name}, {"source name", &legacy.source_name}};
+  const std::pair<const char*, const NameField*> names[] = {{"display name", &legacy.display_name},
+                                                            {"source name", &legacy.source_name}};
   for (const auto& [what, field] : names) {
     std::string name = name_text(*field);
     name.erase(name.find_last_not_of(' ') + 1);  // trailing blanks are padding
@@ -136,16 +136,17 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   const auto tell = [&](const std::string& failure) { journal.finish(lines(failure)); };
   // error_exit ends the process without unwinding: the hook closes the
   // legacy file and removes the temporary file of an unfinished conversion.
-  error_init("KDYCVT", kLogFileName,
-             [&legacy_file, &converted, &converting, &tell] {
-               if (converting) {
-                 const std::string& failure = error_state().exit_reason;
-                 tell(failure.empty() ? "file error" : failure);
-               }
-               legacy_file.close();
-               converted.abort();
-             },
-             nullptr, 1, 3, kKdycvtMessages);
+  error_init(
+      "KDYCVT", kLogFileName,
+      [&legacy_file, &converted, &converting, &tell] {
+        if (converting) {
+          const std::string& failure = error_state().exit_reason;
+          tell(failure.empty() ? "file error" : failure);
+        }
+        legacy_file.close();
+        converted.abort();
+      },
+      nullptr, 1, 3, kKdycvtMessages);
   error_state().log_failure_hook = tell_log_failure_once(err, "KDYCVT");
   const ErrorHooksScope hooks_scope;
   if (!args.ok) {
@@ -198,7 +199,8 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
     // whole one.
     for (std::size_t at = 0; at + kLegacyRecordSize <= got; at += kLegacyRecordSize) {
       legacy = decode_legacy(block.data() + at);
-      std::fprintf(out, "\rConverting record for %s         ", shown_name(legacy.display_name).c_str());
+      std::fprintf(out, "\rConverting record for %s         ",
+                   shown_name(legacy.display_name).c_str());
       if (std::optional<std::string> problem = legacy_name_problem(legacy)) {
         left_out.push_back("kdycvt: legacy record " + std::to_string(read_index) +
                            " not converted: " + *problem);
@@ -268,8 +270,8 @@ int run_convert(const ConvertArgs& args, std::FILE* out, std::FILE* err) {
   converting = false;
   tell({});
   // The schedule is this side's now, record for record.
-  if (const IoResult<> kept = keep_left_records(
-          [&digests](LeftRecords& left) { left.digests = std::move(digests); });
+  if (const IoResult<> kept =
+          keep_left_records([&digests](LeftRecords& left) { left.digests = std::move(digests); });
       !kept) {
     warn(kept.failure().message());
   }

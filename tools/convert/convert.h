@@ -27,7 +27,7 @@ struct ConvertArgs {
   bool ok = false;        // false: print the usage text and touch no file
   std::string data_path;  // normalised, fits ConfigRecord::data_path
   std::uint16_t log_on = 0;
-  bool force = false;     // replace a KELPDAY.DAT that holds records
+  bool force = false;  // replace a KELPDAY.DAT that holds records
 };
 
 // Exit statuses besides 0 (converted) and 2 (File I/O Error).

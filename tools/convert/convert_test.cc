@@ -1,5 +1,5 @@
-#include "platform/replacement_file.h"
 #include "tools/convert/convert.h"
+#include "platform/replacement_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "common/config.h"
 #include "common/dos_record_limit.h"
 #include "common/error_testing.h"
-#include "common/left_records.h"
 #include "common/history_writer.h"
+#include "common/left_records.h"
 #include "common/record.h"
 #include "platform/captured_output.h"
 #include "platform/file_size_limit.h"
@@ -262,7 +262,8 @@ TEST_F(ConvertRun, OneRecordIsASchedule) {
     std::size_t size;  // of KELPDAY.DAT before
     bool refused;
   };
-  const Case cases[] = {{0, false}, {kRecordSize - 1, false}, {kRecordSize, true}, {kRecordSize + 1, true}};
+  const Case cases[] = {
+      {0, false}, {kRecordSize - 1, false}, {kRecordSize, true}, {kRecordSize + 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     const std::string legacy_file = legacy(1, "NEWS", "C:\\OLD");
@@ -316,7 +317,8 @@ TEST_F(ConvertRun, NamesThatCannotNameAFileAreReportedNotConverted) {
     const Case& c = cases[i];
     file += legacy(c.type, c.display, "C:\\OLD", c.source);
     if (c.report != nullptr) {
-      expected += "kdycvt: legacy record " + std::to_string(i) + " not converted: " + c.report + "\n";
+      expected +=
+          "kdycvt: legacy record " + std::to_string(i) + " not converted: " + c.report + "\n";
     } else if (c.type != 0) {
       ++records_expected;
     }

@@ -57,7 +57,6 @@ TEST(LegacyRecord, PathWithoutNulIsTheWholeField) {
   EXPECT_EQ(legacy_path_text(r), std::string(40, 'P'));
 }
 
-
 TEST(ConvertLegacy, RotatedFileBecomesOneRotateRecord) {
   LegacyScheduleRecord l = sample();
   l.record_type = 1;

@@ -95,7 +95,8 @@ static int cvt_main(int argc, char** argv) {
 
   std::vector<const char*> words{"KDYCVT"};
   for (const std::string& h : historic) words.push_back(h.c_str());
-  kelpday::ConvertArgs args = kelpday::parse_convert_args(static_cast<int>(words.size()), words.data());
+  kelpday::ConvertArgs args =
+      kelpday::parse_convert_args(static_cast<int>(words.size()), words.data());
   if (!args.ok) return usage_error("");
   args.force = force;
   if (!kelpday::enter_directories(shared.directories, "kdycvt", std::cerr)) return 2;

@@ -71,7 +71,8 @@ static int pack_main(int argc, char** argv) {
       return usage_error(kelpday::option_refusal(argv, opt));
     }
   }
-  if (::optind < argc) return usage_error(std::string("unexpected argument '") + argv[::optind] + "'");
+  if (::optind < argc)
+    return usage_error(std::string("unexpected argument '") + argv[::optind] + "'");
   if (!kelpday::enter_directories(shared.directories, "kdypack", std::cerr)) return 1;
   if (const int owner = kelpday::act_as_owner("kdypack", verbose, std::cerr); owner != 0) {
     return owner;

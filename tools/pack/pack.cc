@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "common/change_journal.h"
-#include "common/left_records.h"
 #include "common/error.h"
 #include "common/history_writer.h"
-#include "platform/stop_signals.h"
+#include "common/left_records.h"
 #include "common/program_frame.h"
 #include "platform/dos_path.h"
 #include "platform/file.h"
 #include "platform/file_operations.h"
 #include "platform/stale_replacements.h"
+#include "platform/stop_signals.h"
 
 namespace kelpday {
 namespace {
@@ -33,7 +33,8 @@ constexpr std::size_t kBlockRecords = 32768;
 // line alone without one; the log's "KDYPACK: ..." is shown as "kdypack:
 // ...", as every message of the programs begins.
 void say(std::FILE* err, std::string line, const std::string& failure) {
-  if (line.starts_with(kLogProgram)) line.replace(0, std::string_view(kLogProgram).size(), "kdypack");
+  if (line.starts_with(kLogProgram))
+    line.replace(0, std::string_view(kLogProgram).size(), "kdypack");
   if (failure.empty()) {
     std::fprintf(err, "%s\n", line.c_str());
   } else {
@@ -90,17 +91,18 @@ int run_pack(std::FILE* out, std::FILE* err) {
                               read_count - kept_count, 0, failure, stood);
   };
   const auto tell = [&](const std::string& failure) { journal.finish(lines(failure)); };
-  error_init(kLogProgram, kLogFileName,
-             [&temp, &temp_made, &packing, &tell] {
-               if (packing) tell(failure_text(error_state().exit_reason));
-               data_file.close();
-               temp.close();
-               // A failed pack leaves the data file as it was and nothing
-               // else: a partial copy only takes room on a full disk.
-               if (temp_made) ::unlink(temp.host_path().c_str());
-             },
-             [err](const std::string& line) { say(err, line, error_state().exit_reason); }, 1, 1,
-             kKdypackMessages);
+  error_init(
+      kLogProgram, kLogFileName,
+      [&temp, &temp_made, &packing, &tell] {
+        if (packing) tell(failure_text(error_state().exit_reason));
+        data_file.close();
+        temp.close();
+        // A failed pack leaves the data file as it was and nothing
+        // else: a partial copy only takes room on a full disk.
+        if (temp_made) ::unlink(temp.host_path().c_str());
+      },
+      [err](const std::string& line) { say(err, line, error_state().exit_reason); }, 1, 1,
+      kKdypackMessages);
   error_state().log_failure_hook = tell_log_failure_once(err, "KDYPACK");
   // Memory that runs out (an exception) removes KDYTEMP.220 as error_exit does.
   const ErrorHooksScope hooks_scope;

@@ -48,7 +48,8 @@ class PackTest : public ::testing::Test {
   // Runs the packer; returns its status, or error_exit's code.
   int pack() {
     testing::CapturedOutput out, err;
-    int status = ErrorExitTrap::exit_code_of([&] { status_ = run_pack(out.stream(), err.stream()); });
+    int status =
+        ErrorExitTrap::exit_code_of([&] { status_ = run_pack(out.stream(), err.stream()); });
     if (status == -1000) status = status_;
     banner_ = out.text();
     said_ = err.text();
@@ -78,8 +79,7 @@ TEST_F(PackTest, KeepsEveryRecordWithANonzeroKind) {
        rec(1, 'a') + rec(4, 'c') + rec(2, 'e')},
       {"unknown kinds are kept", rec(7, 'a') + rec(0xffff, 'b') + rec(0x0100, 'c'),
        rec(7, 'a') + rec(0xffff, 'b') + rec(0x0100, 'c')},
-      {"incomplete last record dropped", rec(3, 'a') + rec(1, 'b').substr(0, 33),
-       rec(3, 'a')},
+      {"incomplete last record dropped", rec(3, 'a') + rec(1, 'b').substr(0, 33), rec(3, 'a')},
       {"only a fragment", std::string(20, 'x'), ""},
   };
   for (const Case& c : cases) {
@@ -101,9 +101,8 @@ TEST_F(PackTest, KeepsEveryRecordWithANonzeroKind) {
 // The digests of what this side left move with their records; the one of a
 // record another program changed stays a mismatch.
 TEST_F(PackTest, WhatThisSideLeftFollowsItsRecords) {
-  const std::string left = "2027-01-01\r\nleft 2027-01-01 4 " +
-                           hex_digest(rec(1, 'a')) + hex_digest(rec(0, 'b')) + "00000000" +
-                           hex_digest(rec(0, 'd')) + "\r\n";
+  const std::string left = "2027-01-01\r\nleft 2027-01-01 4 " + hex_digest(rec(1, 'a')) +
+                           hex_digest(rec(0, 'b')) + "00000000" + hex_digest(rec(0, 'd')) + "\r\n";
   dir_.write("KELPDAY.RUN", left);
   // Record 2 changed by another program, record 4 appended by it.
   dir_.write("KELPDAY.DAT", rec(1, 'a') + rec(0, 'b') + rec(4, 'c') + rec(0, 'd') + rec(2, 'e'));
