@@ -22,7 +22,7 @@ namespace {
 // A write or read of the data file that failed is said so: the sysop must
 // not take the record for stored or deleted.
 constexpr const char* kWriteFailed = "Error writing KELPDAY.DAT";
-constexpr const char* kReadFailed = "Error reading KELPDAY.DAT";
+constexpr const char* kReadFailed = kDataReadFailed;
 
 // Writes current_record at an index and flushes it to the disk: a change is
 // stored only when it is there. 0 success, 1 failure.

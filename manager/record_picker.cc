@@ -4,8 +4,10 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include "common/record.h"
+#include "kit/error_popup.h"
 #include "kit/picklist.h"
 #include "kit/window.h"
 #include "manager/record_summary.h"
@@ -59,12 +61,12 @@ class PickerLines {
 };
 
 // The length of the longest line, from the display names read in large
-// chunks; records that cannot be read are not counted.
-std::size_t longest_line(std::uint64_t count) {
+// chunks; nullopt when the records the file's size counts cannot be read.
+std::optional<std::size_t> longest_line(std::uint64_t count) {
   constexpr std::uint64_t kChunk = 4096;
   std::vector<std::uint8_t> bytes(kChunk * kRecordSize);
   std::size_t longest = 0;
-  if (!data_file.seek(0)) return 0;
+  if (!data_file.seek(0)) return std::nullopt;
   for (std::uint64_t i = 0; i < count; i += kChunk) {
     const std::uint64_t want = std::min(kChunk, count - i);
     const std::uint64_t got = data_file.read(bytes.data(), want * kRecordSize) / kRecordSize;
@@ -77,7 +79,7 @@ std::size_t longest_line(std::uint64_t count) {
                          : kNameField;
       longest = std::max(longest, picker_line_length(i + k, length));
     }
-    if (got < want) break;
+    if (got < want) return std::nullopt;
   }
   return longest;
 }
@@ -101,6 +103,12 @@ void record_picker() {
   picked_index = -1;
   const std::uint64_t count = listed_count();
   if (count == 0) return;
+  // A list that cannot be read is said so, not shown empty.
+  const std::optional<std::size_t> longest = longest_line(count);
+  if (!longest) {
+    kit::error_popup(kDataReadFailed);
+    return;
+  }
   PickerLines source(count);
   kit::PickList list{
       .top = 1,
@@ -113,7 +121,7 @@ void record_picker() {
       .bar_attr = 0x71,
       .entry_count = static_cast<int>(count),
       .entry = [&](int i) { return source.line(static_cast<std::uint64_t>(i)); },
-      .longest = longest_line(count),
+      .longest = *longest,
       .initial = [](int i) { return picker_line_initial(static_cast<std::uint64_t>(i)); },
       .start = 1,
       .open_action = [] { kit::window_shadow(); }};

@@ -24,8 +24,12 @@ namespace kelpday {
 // The index of the record chosen, or -1 when nothing was (Esc, no records).
 extern std::int64_t picked_index;
 
+// What the picker says when the data file's records cannot be read.
+inline constexpr const char* kDataReadFailed = "Error reading KELPDAY.DAT";
+
 // Shows the picker and leaves its outcome in picked_index. Shows nothing
-// when the data file has no whole record. current_record holds the last
+// when the data file has no whole record, and kDataReadFailed (nothing
+// picked) when its records cannot be read. current_record holds the last
 // record of the file afterwards, as after a pick that read every record.
 void record_picker();
 

@@ -88,5 +88,19 @@ TEST_F(RecordPickerLinesTest, LinesAreReadWhenShown) {
   EXPECT_EQ(picked_index, 0);
 }
 
+// A list whose records cannot be read is said so, and nothing is picked:
+// an empty picker would pass the failure over in silence.
+TEST_F(RecordPickerLinesTest, AListThatCannotBeReadIsAnError) {
+  write_data(std::vector<ScheduleRecord>(3, make_record(1, "NEWS", "S")), {}, "ab");
+  keys_.then([&] {
+    EXPECT_NE(screen_text().find(kDataReadFailed), std::string::npos) << screen_text();
+    EXPECT_EQ(screen_text().find("File: "), std::string::npos) << screen_text();
+  });
+  keys_.add(kit::kKeyEsc);
+  record_picker();
+  EXPECT_TRUE(keys_.done());
+  EXPECT_EQ(picked_index, -1);
+}
+
 }  // namespace
 }  // namespace kelpday
