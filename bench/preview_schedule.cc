@@ -6,6 +6,7 @@
 #include <random>
 
 #include "bench/measure.h"
+#include "bench/mixed_schedule.h"
 #include "tests/tools/records.h"
 
 namespace kelpday::bench {
@@ -20,7 +21,6 @@ constexpr int kDisplayNames = 400;
 
 void lay_out_preview_schedule() {
   std::mt19937 rng(20261225);
-  auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   std::system("mkdir -p DISP KDAT");
   put_file("KELPDAY.CFG", field("DISP\\", 61) + field("KDAT\\", 61) + u16(1));
   std::string data;
@@ -31,27 +31,9 @@ void lay_out_preview_schedule() {
     std::snprintf(source, sizeof source, "P%05d", i);
     const std::string s = source;
     const int kind = i % 4 + 1;
-    std::uint16_t mode = 0, arg = 0, last_or_month = 0, day = 0;
-    if (kind == 1) {
-      mode = static_cast<std::uint16_t>(pick(3));
-      arg = static_cast<std::uint16_t>(mode == 1 ? 1 + pick(14) : pick(7));
-      last_or_month = static_cast<std::uint16_t>(13800 + pick(100));
-      for (int a = 0; a < 3; ++a) {
-        for (const char* ext : {".C", ".B"}) {
-          if (pick(10) != 0) put_file("KDAT/" + s + ext + std::to_string(a), s);
-        }
-      }
-    } else {
-      last_or_month = static_cast<std::uint16_t>(1 + pick(12));
-      day = static_cast<std::uint16_t>(1 + pick(28));
-      if (kind != 4) {
-        for (const char* ext : {".CLR", ".BBS"}) {
-          if (pick(10) != 0) put_file("KDAT/" + s + ext, s);
-        }
-      }
-    }
-    data += field(display, 9) + field(s, 9) + u16(static_cast<std::uint16_t>(kind)) + u16(mode) +
-            u16(arg) + u16(last_or_month) + u16(day) + u16(0) + u16(3) + u16(0);
+    const MixedTiming t = lay_out_mixed_record(kind, s, rng);
+    data += field(display, 9) + field(s, 9) + u16(static_cast<std::uint16_t>(kind)) + u16(t.mode) +
+            u16(t.arg) + u16(t.last_or_month) + u16(t.day) + u16(0) + u16(3) + u16(0);
   }
   for (int d = 0; d < kDisplayNames; ++d) {
     char name[16];
